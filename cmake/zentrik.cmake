@@ -1,0 +1,44 @@
+# Build helpers shared by every subsystem folder.
+
+function(zk_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+set(ZK_LIBRARIES "" CACHE INTERNAL "")
+
+# zk_library(name folder deps...): a static library of every .cpp directly in
+# `folder` (not in its sub-folders, which are libraries of their own).
+function(zk_library name folder)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
+  if(NOT srcs)
+    set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(${name} PUBLIC ${ARGN})
+  zk_warnings(${name})
+  set(ZK_LIBRARIES ${ZK_LIBRARIES} ${name} CACHE INTERNAL "")
+endfunction()
+
+# zk_all: every subsystem library in one link group (the subsystems call one
+# another in both directions, as one program body does).
+macro(zk_make_all)
+  add_library(zk_all INTERFACE)
+  string(REPLACE ";" "," _zk_group "${ZK_LIBRARIES}")
+  target_link_libraries(zk_all INTERFACE "$<LINK_GROUP:RESCAN,${_zk_group}>"
+    ZLIB::ZLIB CURL::libcurl PkgConfig::LUA51 PkgConfig::MXML Threads::Threads)
+endmacro()
+
+# zk_test(name folder): one GoogleTest executable of every .cpp in tests/<folder>.
+function(zk_test name folder)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE zk_all zk_testkit GTest::gtest GTest::gtest_main GTest::gmock)
+  zk_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "ZK_SERVER_BIN=$<TARGET_FILE:zentrik-dedicated>;ZK_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZK_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
