@@ -1,0 +1,28 @@
+#include "core/clock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace zk {
+
+namespace {
+
+class RealClock : public Clock {
+public:
+    int32_t millisecs() override {
+        auto t = std::chrono::steady_clock::now().time_since_epoch();
+        auto msv = std::chrono::duration_cast<std::chrono::milliseconds>(t).count();
+        return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(msv)));
+    }
+    void sleep_ms(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+RealClock real_clock;
+Clock* current = &real_clock;
+
+}  // namespace
+
+Clock& platform_clock() { return *current; }
+void set_platform_clock(Clock* clock) { current = clock ? clock : &real_clock; }
+
+}  // namespace zk

@@ -1,0 +1,32 @@
+// The platform millisecond clock: whole milliseconds in a 32-bit signed value
+// that wraps. Tests install their own clock to run wraps and the frame limiter
+// without waiting.
+#pragma once
+
+#include <cstdint>
+
+namespace zk {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual int32_t millisecs() = 0;
+    virtual void sleep_ms(int ms) = 0;
+};
+
+// The clock in use (the real monotonic clock unless a test installed another).
+Clock& platform_clock();
+// Installs a clock; nullptr restores the real one. The caller keeps ownership.
+void set_platform_clock(Clock* clock);
+
+// A clock under the test's control: time moves only by sleep or advance.
+class ManualClock : public Clock {
+public:
+    explicit ManualClock(int32_t start = 0) : now(start) {}
+    int32_t millisecs() override { return now; }
+    void sleep_ms(int ms) override { advance(ms); }
+    void advance(int ms) { now = static_cast<int32_t>(static_cast<uint32_t>(now) + static_cast<uint32_t>(ms)); }
+    int32_t now;
+};
+
+}  // namespace zk

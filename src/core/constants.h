@@ -1,0 +1,13 @@
+// Values this system chooses for itself: markers, keys and defaults that no
+// file format or peer fixes. One place, so that readers and writers agree.
+#pragma once
+
+#include <string_view>
+
+namespace zk::constants {
+
+// The game version and the texts built from it.
+inline constexpr std::u16string_view kVersion = u"1.0.1.8";
+inline constexpr std::u16string_view kAppTitle = u"Zentrik Dedicated Server";
+
+}  // namespace zk::constants

@@ -1,0 +1,204 @@
+#include "core/files.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <system_error>
+#include <unistd.h>
+
+namespace zk {
+
+namespace fs = std::filesystem;
+
+std::string native_path(StringView path) {
+    String p(path);
+    for (auto& c : p)
+        if (c == u'\\') c = u'/';
+    return to_utf8(p);
+}
+
+static bool exists(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0;
+}
+
+std::string resolve_read_path(StringView path) {
+    std::string native = native_path(path);
+    if (native.empty()) return {};
+    if (exists(native)) return native;
+    // Walk the components, matching each one without regard to letter case.
+    std::string built = native[0] == '/' ? "/" : "";
+    size_t i = native[0] == '/' ? 1 : 0;
+    while (i <= native.size()) {
+        size_t j = native.find('/', i);
+        if (j == std::string::npos) j = native.size();
+        std::string part = native.substr(i, j - i);
+        i = j + 1;
+        if (part.empty() || part == ".") continue;
+        std::string candidate = built.empty() ? part : (built.back() == '/' ? built + part : built + "/" + part);
+        if (!exists(candidate)) {
+            std::error_code ec;
+            std::string dir = built.empty() ? "." : built;
+            String want = lower(from_utf8(part));
+            bool found = false;
+            for (auto& e : fs::directory_iterator(dir, ec)) {
+                std::string name = e.path().filename().string();
+                if (lower(from_utf8(name)) == want) {
+                    candidate = built.empty() ? name : (built.back() == '/' ? built + name : built + "/" + name);
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) return {};
+        }
+        built = candidate;
+    }
+    return built;
+}
+
+bool path_is_safe(StringView path) {
+    if (path.empty()) return false;
+    if (path[0] == u'/' || path[0] == u'\\') return false;
+    if (path.size() >= 2 && path[1] == u':') return false;
+    for (char16_t c : path)
+        if (c < 32 || c == 127) return false;
+    for (const auto& part : split(replace_all(path, u"\\", u"/"), u"/"))
+        if (part == u"..") return false;
+    return true;
+}
+
+int file_type(StringView path) {
+    struct stat st;
+    if (::stat(native_path(path).c_str(), &st) != 0) return FILETYPE_NONE;
+    if (S_ISDIR(st.st_mode)) return FILETYPE_DIR;
+    return FILETYPE_FILE;
+}
+
+int64_t file_size(StringView path) {
+    struct stat st;
+    if (::stat(native_path(path).c_str(), &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+int64_t file_time(StringView path) {
+    struct stat st;
+    if (::stat(native_path(path).c_str(), &st) != 0) return 0;
+    return static_cast<int64_t>(st.st_mtime);
+}
+
+std::vector<String> read_dir(StringView path) {
+    std::vector<String> names;
+    std::error_code ec;
+    std::string p = native_path(path);
+    for (auto& e : fs::directory_iterator(p.empty() ? "." : p, ec)) names.push_back(from_utf8(e.path().filename().string()));
+    return names;
+}
+
+bool create_dir(StringView path, bool recurse) {
+    std::error_code ec;
+    std::string p = native_path(path);
+    if (recurse) fs::create_directories(p, ec);
+    else fs::create_directory(p, ec);
+    return file_type(path) == FILETYPE_DIR;
+}
+
+bool delete_file(StringView path) { return std::remove(native_path(path).c_str()) == 0; }
+
+bool delete_dir(StringView path, bool recurse) {
+    std::error_code ec;
+    if (recurse) return fs::remove_all(native_path(path), ec) > 0;
+    return fs::remove(native_path(path), ec);
+}
+
+bool rename_file(StringView from, StringView to) {
+    return std::rename(native_path(from).c_str(), native_path(to).c_str()) == 0;
+}
+
+bool copy_file(StringView from, StringView to) {
+    std::error_code ec;
+    return fs::copy_file(native_path(from), native_path(to), fs::copy_options::overwrite_existing, ec);
+}
+
+String current_dir() {
+    std::error_code ec;
+    return from_utf8(fs::current_path(ec).string());
+}
+
+bool change_dir(StringView path) { return ::chdir(native_path(path).c_str()) == 0; }
+
+static std::map<String, std::string_view>& embedded_files() {
+    static std::map<String, std::string_view> files;
+    return files;
+}
+
+void register_embedded(StringView name, std::string_view data) { embedded_files()[String(name)] = data; }
+
+std::optional<std::string_view> find_embedded(StringView name) {
+    if (starts_with(name, kEmbeddedPrefix)) name.remove_prefix(kEmbeddedPrefix.size());
+    auto& files = embedded_files();
+    auto it = files.find(String(name));
+    if (it == files.end()) return std::nullopt;
+    return it->second;
+}
+
+std::unique_ptr<Stream> open_read_stream(StringView path) {
+    if (starts_with(path, kEmbeddedPrefix)) {
+        auto data = find_embedded(path);
+        if (!data) return nullptr;
+        return std::make_unique<MemoryStream>(std::vector<uint8_t>(data->begin(), data->end()));
+    }
+    return FileStream::open_read(path);
+}
+
+std::optional<std::string> load_bytes(StringView path) {
+    if (starts_with(path, kEmbeddedPrefix)) {
+        auto data = find_embedded(path);
+        if (!data) return std::nullopt;
+        return std::string(*data);
+    }
+    std::string native = resolve_read_path(path);
+    if (native.empty()) return std::nullopt;
+    std::ifstream in(native, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+String decode_text_file(std::string_view b) {
+    auto u8 = [&](size_t i) { return static_cast<unsigned char>(b[i]); };
+    if (b.size() >= 2 && ((u8(0) == 0xFF && u8(1) == 0xFE) || (u8(0) == 0xFE && u8(1) == 0xFF))) {
+        bool le = u8(0) == 0xFF;
+        String out;
+        for (size_t i = 2; i + 1 < b.size(); i += 2)
+            out += static_cast<char16_t>(le ? (u8(i) | (u8(i + 1) << 8)) : ((u8(i) << 8) | u8(i + 1)));
+        return out;
+    }
+    if (b.size() >= 3 && u8(0) == 0xEF && u8(1) == 0xBB && u8(2) == 0xBF) return from_utf8(b.substr(3));
+    return from_utf8_or_latin1(b);
+}
+
+std::optional<String> load_text(StringView path) {
+    auto bytes = load_bytes(path);
+    if (!bytes) return std::nullopt;
+    return decode_text_file(*bytes);
+}
+
+bool write_file_atomic(StringView path, std::string_view bytes) {
+    std::string target = native_path(path);
+    std::string tmp = target + ".tmp";
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = ::fsync(fileno(f)) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || std::rename(tmp.c_str(), target.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zk

@@ -1,0 +1,62 @@
+// The file layer. Paths are texts relative to the working folder; "\" is
+// taken as "/"; a file opened for reading whose exact name does not exist is
+// looked up again matching each folder and file name without regard to letter
+// case; names beginning "incbin::" are files carried inside the program.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/stream.h"
+#include "core/text.h"
+
+namespace zk {
+
+enum FileKind { FILETYPE_NONE = 0, FILETYPE_FILE = 1, FILETYPE_DIR = 2 };
+
+// The path as the operating system takes it ("\" turned into "/", UTF-8).
+std::string native_path(StringView path);
+// The existing file for reading (exact name first, then without regard to
+// letter case); empty when there is none.
+std::string resolve_read_path(StringView path);
+
+// The one check for paths that come from outside (map files, peers, scripts):
+// refuses empty and absolute paths, drive letters, ".." components and
+// control characters. Operator-given paths do not go through it.
+bool path_is_safe(StringView path);
+
+int file_type(StringView path);
+int64_t file_size(StringView path);        // -1 when missing
+int64_t file_time(StringView path);        // modification time in seconds since 1970, 0 when missing
+std::vector<String> read_dir(StringView path);  // names without "." and ".."; empty when missing
+bool create_dir(StringView path, bool recurse = false);
+bool delete_file(StringView path);
+bool delete_dir(StringView path, bool recurse = false);
+bool rename_file(StringView from, StringView to);
+bool copy_file(StringView from, StringView to);
+String current_dir();
+bool change_dir(StringView path);
+
+// A stream for reading any path of the file layer, embedded files included;
+// null when it cannot be opened.
+std::unique_ptr<Stream> open_read_stream(StringView path);
+// Whole file as bytes; nothing when it cannot be read.
+std::optional<std::string> load_bytes(StringView path);
+// Whole text file: a UTF-16 or UTF-8 byte-order mark selects that encoding,
+// else valid UTF-8 is read as UTF-8, else Latin-1.
+std::optional<String> load_text(StringView path);
+String decode_text_file(std::string_view bytes);
+// Writes through a temporary file beside the target and a rename, so that a
+// crash never leaves half a file.
+bool write_file_atomic(StringView path, std::string_view bytes);
+
+// Embedded files, registered at start-up under their "incbin::" names.
+constexpr std::u16string_view kEmbeddedPrefix = u"incbin::";
+void register_embedded(StringView name, std::string_view data);
+std::optional<std::string_view> find_embedded(StringView name);
+
+}  // namespace zk
