@@ -1,0 +1,45 @@
+// The game step and the match state other subsystems read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/array.h"
+#include "core/text.h"
+
+namespace zk {
+
+struct Ttimer;
+
+// The game step, once per frame while a game runs.
+void game();
+// Builds the game-mode tables and `set_sc` at start-up.
+void gmode_setup();
+// Copies slot 0 of every two-slot setting into slot 1 (id 0), or announces one
+// setting's value in force to the joined players (ids 1..24).
+void game_serversettings(int id, int value, const String& text);
+
+// Game timers created by the start-up sequence.
+inline std::shared_ptr<Ttimer> game_mapstart, game_roundstart, game_bombtimer, game_bombsubtimer, game_roundend,
+    e_leavetimer, e_changemaptimer;
+
+// Statistics.
+inline int set_stats = 0;
+inline int set_stats_update = 5;
+inline Array<int> stats_players;
+inline int stats_loaded = 0;
+inline int stats_savecounter = 0;
+
+struct Tstats_general {
+    int64_t up = 0, down = 0;
+    uint8_t players = 0;
+    // The record of the current day, created when missing.
+    static std::shared_ptr<Tstats_general> getstats();
+};
+struct Tstats_user {
+    static void GenerateTop();
+};
+void stats_save();
+void stats_generateoutput();
+
+}  // namespace zk
