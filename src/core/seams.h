@@ -43,4 +43,14 @@ void world_tables_setup();
 // Console (console/): the option registry.
 void options_setup();
 
+// Command line and language table (core/).
+void commandline();
+void commandline_postload();
+void commandline_postload_action();
+inline int cmdl_prompt = 0;
+inline String cmdl_join, cmdl_pw;
+void language_load(const String& name);
+// Loads the enabled mods at start-up.
+void mods_reload_at_startup();
+
 }  // namespace zk

@@ -1,0 +1,243 @@
+#include "core/frameclock.h"
+
+#include <cmath>
+
+#include "client/gui/gui.h"
+#include "client/menus/menus.h"
+#include "console/con.h"
+#include "core/clock.h"
+#include "core/helpers.h"
+#include "core/seams.h"
+#include "game/game.h"
+#include "game/player.h"
+
+namespace zk {
+
+int32_t MilliSecs() {
+    return static_cast<int32_t>(static_cast<uint32_t>(platform_clock().millisecs()) - static_cast<uint32_t>(millisecs_start));
+}
+
+std::shared_ptr<Ttimer> Ttimer::set(int32_t delay) {
+    auto t = std::make_shared<Ttimer>();
+    t->reset(delay);
+    list.add(t);
+    return t;
+}
+
+std::shared_ptr<Ttimer> Ttimer::free(const std::shared_ptr<Ttimer>& t) {
+    if (t) list.remove(t);
+    return nullptr;
+}
+
+void Ttimer::freeall() { list.clear(); }
+
+void Ttimer::reset(int32_t delay) {
+    time = static_cast<int32_t>(static_cast<uint32_t>(ms) + static_cast<uint32_t>(delay));
+}
+
+void Ttimer::update() {
+    // When `ms` wraps, every stamp moves back by one whole turn of the 32-bit
+    // clock (2^32), which leaves the stored 32-bit stamps as they are: timers
+    // compared in wrapping arithmetic then fire exactly on time after the wrap.
+    lastms = ms;
+}
+
+std::shared_ptr<TDebugTimer> TDebugTimer::Create() { return std::make_shared<TDebugTimer>(); }
+
+void TDebugTimer::Begin() {
+    start = MilliSecs();
+    if (secStart + timerLength < start) {
+        secResult = secProgress;
+        secStart = start;
+        secProgress = 0;
+    }
+}
+
+void TDebugTimer::Stop() {
+    result = MilliSecs() - start;
+    secProgress += result;
+}
+
+int32_t TDebugTimer::GetInSec() const {
+    if (secStart < MilliSecs() - 2 * timerLength) return 0;
+    return secResult;
+}
+
+void frameclock_create_stopwatches() {
+    for (auto* t : {&timer_network, &timer_waitForRender, &timer_render, &timer_update, &timer_physics, &timer_hud,
+                    &timer_bots, &timer_game, &timer_lighting, &timer_daylighting, &timer_sockets, &timer_process})
+        *t = TDebugTimer::Create();
+}
+
+void frameclock_create_timers() {
+    server_fps.fill(0);
+    server_ticks.fill(0);
+    fpst = Ttimer::set(0);
+    fpslag = {0, 0};
+    sec = Ttimer::set(0);
+    minute = Ttimer::set(0);
+    t50 = Ttimer::set(0);
+    t100 = Ttimer::set(0);
+}
+
+static void ring_push(std::array<int32_t, 180>& ring, int32_t v) {
+    for (size_t i = ring.size() - 1; i > 0; --i) ring[i] = ring[i - 1];
+    ring[0] = v;
+}
+
+void UpdateServerFps(int32_t v) { ring_push(server_fps, v); }
+
+int GetServerFps() {
+    int64_t sum = 0;
+    int n = 0;
+    while (n < 180 && sum < 1000) sum += server_fps[static_cast<size_t>(n++)];
+    return n;
+}
+
+void UpdateServerTicks(int v) { ring_push(server_ticks, v); }
+
+int GetServerMinTicks() {
+    int32_t m = 180;
+    for (auto v : server_ticks) m = std::min(m, v);
+    return m;
+}
+
+// A period timer fires when |ms - stamp| in wrapping arithmetic reaches its period.
+static int fire(const std::shared_ptr<Ttimer>& t, int32_t period) {
+    int64_t d = std::abs(static_cast<int64_t>(t->elapsed()));
+    if (d >= period) {
+        t->reset(0);
+        return 1;
+    }
+    return 0;
+}
+
+void getinput() {
+    fpsframe = 0;
+    if (fpstime > 1.0f) {
+        fpstime = std::fmod(fpstime, 1.0f);
+        fpsframe = 1;
+    }
+    ms_old = ms;
+    ms = MilliSecs();
+    if (e_server == 1 && ms_old > 0) {
+        UpdateServerFps(ms - ms_old);
+        e_server_fps = GetServerFps();
+        UpdateServerTicks(e_server_fps);
+        e_server_ticks = GetServerMinTicks();
+    }
+    Ttimer::update();
+    if (static_cast<int32_t>(static_cast<uint32_t>(ms) - static_cast<uint32_t>(DownloadSpeedTime)) > 999) {
+        DownloadSpeed = CONST_DOWNLOAD - DownloadOld;
+        if (e_server == 1) e_server_traffic_down = DownloadSpeed;
+        DownloadOld = CONST_DOWNLOAD;
+        DownloadSpeedTime = ms;
+    }
+    if (static_cast<int32_t>(static_cast<uint32_t>(ms) - static_cast<uint32_t>(UploadSpeedTime)) > 999) {
+        UploadSpeed = CONST_UPLOAD - UploadOld;
+        if (e_server == 1) e_server_traffic_up = UploadSpeed;
+        UploadOld = CONST_UPLOAD;
+        UploadSpeedTime = ms;
+    }
+    sec_over = fire(sec, 1000);
+    if (sec_over) {
+        ++sec_counter;
+        Tudp_ignore_update(1);
+    }
+    minute_over = fire(minute, 60000);
+    t50_over = fire(t50, 50);
+    t100_over = fire(t100, 100);
+    gui_input();
+    if (e_server == 1 && (e_state_set == 1 || e_state_set == 2))
+        lua_time_hooks(t100_over, sec_over, minute_over, fpsframe, fpsfac * 20.0f / 1000.0f);
+}
+
+void flushinput() {}
+
+// The network step: the game's in run states 1..3, the menu's in 0 and 4.
+static void net_step(int flag) {
+    if (!udp_is_open()) return;
+    if (e_state_set >= 1 && e_state_set <= 3) game_net(flag);
+    else if (e_state_set == 0 || e_state_set == 4) menu_net(flag);
+}
+
+static void minute_statistics() {
+    if (set_stats == 1 && e_state_set == 2 && e_server == 1) {
+        int m = to_int(mid(CurrentTime(), 3, 2));
+        if (m >= 0 && m <= 59 && stats_players.valid(m)) stats_players[m] = static_cast<int>(Tpl::list.size());
+        auto day = Tstats_general::getstats();
+        day->up += traffic_up_min;
+        day->down += traffic_down_min;
+        if (++stats_savecounter >= set_stats_update) {
+            stats_savecounter = 0;
+            int sum = 0;
+            for (int v : stats_players) sum += v;
+            day->players = static_cast<uint8_t>((sum + 59) / 60);
+            Tstats_user::GenerateTop();
+            if (stats_loaded) stats_save();
+            stats_generateoutput();
+        }
+    }
+    traffic_up_min = 0;
+    traffic_down_min = 0;
+}
+
+void endinput() {
+    if (sec_over) TSimpleProt_UpdateSec();
+    timer_network->Begin();
+    net_step(1);
+    timer_network->Stop();
+    TVoiceChatSendPacket_UpdateAll();
+    if (in_makeshot == 1) {
+        con(u"\u00A9255000000ERROR: Dedicated server can't take screenshots!");
+        in_makeshot = 0;
+    }
+    timer_render->Begin();
+    timer_render->Stop();
+
+    // Frame limiter: hold the frame to at least 1000/65 ms, polling the
+    // network every millisecond while waiting.
+    timer_waitForRender->Begin();
+    const float min_frame = 1000.0f / 65.0f;
+    int polls = 0;
+    int32_t e = MilliSecs() - ms;
+    if (static_cast<float>(e) > min_frame) {
+        e = MilliSecs() - ms;
+        fpslag[0] += std::max(0, e - 1);
+    } else {
+        for (;;) {
+            e = MilliSecs() - ms;
+            if (!(static_cast<float>(e) < min_frame)) break;
+            net_step(0);
+            ++polls;
+            platform_clock().sleep_ms(1);
+            if (MilliSecs() - ms < 0) break;  // the clock went backwards
+        }
+    }
+    timer_waitForRender->Stop();
+
+    ++fpsf;
+    ++fpsc;
+    if (fpst->elapsed() > 999) {
+        fpst->reset(0);
+        fps = fpsf;
+        fpsf = 0;
+        fpslag[1] = fpslag[0];
+        fpslag[0] = 0;
+        buffer = polls;
+        traffic_down = udp_down;
+        traffic_up = udp_up;
+        traffic_down_min += traffic_down;
+        traffic_up_min += traffic_up;
+        CONST_DOWNLOAD += traffic_down;
+        CONST_UPLOAD += traffic_up;
+        udp_down = 0;
+        udp_up = 0;
+    }
+    if (minute_over) minute_statistics();
+    fpsfac = static_cast<float>(MilliSecs() - ms) / 20.0f;
+    if (fpsfac > 10.0f) fpsfac = 10.0f;
+    fpstime += fpsfac;
+}
+
+}  // namespace zk

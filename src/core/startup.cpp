@@ -1,0 +1,214 @@
+#include "core/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <random>
+#include <string>
+
+#include "client/gui/gui.h"
+#include "client/menus/menus.h"
+#include "console/con.h"
+#include "console/parse.h"
+#include "console/settings.h"
+#include "core/clock.h"
+#include "core/constants.h"
+#include "core/files.h"
+#include "core/frameclock.h"
+#include "core/helpers.h"
+#include "core/package.h"
+#include "core/random.h"
+#include "core/seams.h"
+#include "core/state.h"
+#include "game/game.h"
+#include "objects/weapons.h"
+#include "physics/world/smartphysics.h"
+
+namespace zk {
+
+String read_console_line() {
+    std::string line;
+    if (!std::getline(std::cin, line)) {
+        std::cin.clear();
+        return String();
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return from_utf8_or_latin1(line);
+}
+
+void dedicated_welcome() {
+    const String bar(55, u'#');
+    con(bar);
+    con(u"Game Version: " + String(constants::kVersion) + u" p1");
+    con(u"Server Build for " + String(constants::kVersion) + u" p1: 1.0");
+    con(u"System Time: " + CurrentDate() + u" - " + CurrentTime());
+    con(u"Operating System: GNU/Linux");
+    con(bar);
+    if (file_type(set_sysfolder) != FILETYPE_DIR || file_type(u"maps") != FILETYPE_DIR) {
+        con(u"");
+        con(u"!!!!!!!!!! CRITICAL ERROR: MISSING DATA !!!!!!!!!!");
+        con(u"PUT THE DEDICATED SERVER INTO A FOLDER WITH ALL REQUIRED Zentrik FILES!");
+        con(u"PLEASE READ THE INCLUDED README FOR DETAILS!");
+        con(u"");
+    }
+}
+
+void saveversion() {
+    String path = set_sysfolder + u"\\core\\version.cfg";
+    if (auto f = FileStream::open_read(path)) {
+        String first = f->read_line();
+        f->close();
+        if (first == constants::kVersion) return;
+    }
+    auto f = FileStream::open_write(path);
+    if (!f) return;
+    f->write_line(constants::kVersion);
+}
+
+void LoadInternalGameResources() {
+    // The server loads no images; what lasts is that the built-in entries
+    // are taken out of the imported packages (a missing one ends the program).
+    static const char16_t* const kEntries[] = {
+        u"gfx_toning.png",     u"gfx_light.png",      u"gfx_flashlight.png", u"gfx_penumbra.png",
+        u"gfx_roommap.png",    u"gfx_roommap_invert.png", u"gfx_stream.png", u"gfx_blur.png",
+        u"gfx_shadowmap.png",  u"gfx_oclussionmap.png", u"minimap_player.png", u"minimap_arrow.png",
+        u"hud_radar_mask.png", u"line.png",           u"circle8px.png",      u"circle16px.png",
+        u"circle32px.png",     u"circle64px.png",     u"circle128px.png",    u"circle256px.png",
+        u"circle512px.png"};
+    for (const char16_t* name : kEntries) TPackage::LoadFile(name);
+}
+
+void dedicated_loadmap() {
+    if (e_state_set != 0) return;
+    if (cmdl_prompt) {
+        stdout_line(u"Dedicated server is ready. Execute your commands via RCon!");
+        return;
+    }
+    if (file_type(u"maps/" + set_sv_map[0] + u".map") == FILETYPE_FILE) game_start_server();
+    if (e_state_set == 2) return;
+    stdout_line(u"Trying to load map from mapcycle...");
+    set_sv_map[0] = map_getfromcycle();
+    if (!set_sv_map[0].empty()) {
+        menu_changeserveroptionsmap();
+        game_start_server();
+    }
+    if (e_state_set == 2) return;
+    stdout_line(u"No map loaded! Check your configuration!");
+    stdout_line(u"Dedicated server is ready. Execute your commands via RCon!");
+}
+
+void dedicated_menu() { parse(read_console_line()); }
+
+void shutdown() {
+    if (e_server == 1) {
+        game_leave(0, 4, 1, String());
+        if (udp_is_open()) korb_server();
+    }
+    lua_shutdown_hook();
+    lua_close();
+    con(u"!!! Dedicated Server Shutdown !!!");
+    con_closelog();
+}
+
+static void startup(int argc, char** argv) {
+    app_argc = argc;
+    app_argv = argv;
+    // 1-2: libraries and globals are ready; remember the start time.
+    millisecs_start = platform_clock().millisecs();
+    // 3: stopwatches, tables of fixed size, the empty language table.
+    frameclock_create_stopwatches();
+    // 4-5: first command-line pass (system and working folder), language.
+    commandline();
+    language_load(u"EN-English");
+    // 6: remaining globals, the frame-clock timers, game timers, settings.
+    ms = MilliSecs();
+    frameclock_create_timers();
+    stats_players.resize(60);
+    for (auto* t : {&game_mapstart, &game_roundstart, &game_bombtimer, &game_bombsubtimer, &game_roundend,
+                    &e_leavetimer, &e_changemaptimer})
+        *t = Ttimer::set(0);
+    // 7-8: second command-line pass; seed the random generator.
+    commandline();
+    SeedRnd(static_cast<uint32_t>(MilliSecs()));
+    // 9-11: version file and the built-in data packages.
+    saveversion();
+    TPackage::LoadPackages();
+    // 12-15: weapon arrays, built-in resources, weapon table, mods.
+    weapons_create_arrays();
+    LoadInternalGameResources();
+    LoadInternalMenuResources();
+    weapons_setup();
+    mods_reload_at_startup();  // TModLoader::ReloadMods(1)
+    // 16: key names, options, game modes, console window, world tables,
+    // buildings, menus, bot skills, controller and hook tables.
+    keynames_setup();
+    options_setup();
+    gmode_setup();
+    console_setup();
+    world_tables_setup();
+    do_setup();
+    menu_setup();
+    bot_tables_setup();
+    gamepad_setup();
+    hooks_setup();
+    // 17-18: no script state yet; HUD menus and physics.
+    lua_reset();
+    hud_menu_setup();
+    SmartPhysics::Initialize();
+    // 19-23: banner, bot names, options, configuration scripts, command-line
+    // values, online network.
+    p_boot = 1;
+    dedicated_welcome();
+    bot_loadnames();
+    menu_loadoptions();
+    parse_file(set_sysfolder + u"\\server.cfg");
+    parse_file(set_sysfolder + u"\\autoexec.cfg");
+    commandline_postload();
+    korb_ini();
+    // 24-25: start-up action, then the first map.
+    if (cmdl_action == 1) {
+        e_server_pw = cmdl_pw;
+        game_net_serverdata(cmdl_join);
+        game_join(5);
+    } else if (cmdl_action == 2) {
+        commandline_postload_action();
+    }
+    dedicated_loadmap();
+    p_boot = 0;
+}
+
+bool frame() {
+    try {
+        getinput();
+        lua_http_UpdateAll();
+        TSmartSocket_UpdateAll();
+        lua_bind_UpdateAll();
+        if (e_state_set == 0) {
+            dedicated_menu();
+        } else if (e_state_set >= 1 && e_state_set <= 3) {
+            SmartPhysics::enabled = set_sv_physics[1] != 0 ? 1 : 0;
+            if (SmartPhysics::enabled == 1) SmartPhysics::Update();
+            game();
+        } else {
+            return false;
+        }
+        endinput();
+    } catch (const std::exception& e) {
+        con(u"FATAL ERROR: " + latin1(e.what()));
+    } catch (...) {
+        con(u"FATAL ERROR: Unknown error");
+    }
+    return true;
+}
+
+int zk_main(int argc, char** argv) {
+    startup(argc, argv);
+    while (frame()) {
+    }
+    std::atexit([] { shutdown(); });
+    return 0;
+}
+
+}  // namespace zk

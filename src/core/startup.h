@@ -1,0 +1,30 @@
+// The program body: the start-up sequence, the frame loop and the exit.
+#pragma once
+
+#include "core/text.h"
+
+namespace zk {
+
+// Runs start-up and the frame loop; returns the process exit status when the
+// loop is left through a run state outside 0..3.
+int zk_main(int argc, char** argv);
+
+// The process arguments, for the command-line reader.
+inline int app_argc = 0;
+inline char** app_argv = nullptr;
+
+void dedicated_welcome();
+void saveversion();
+void LoadInternalGameResources();
+void dedicated_loadmap();
+void dedicated_menu();
+// One turn of the frame loop; returns false when the loop must be left.
+bool frame();
+// The end-of-program handler.
+void shutdown();
+
+// A line of standard input (UTF-8, Latin-1 where not valid UTF-8), the line
+// break removed with one white-space character before it; empty at the end.
+String read_console_line();
+
+}  // namespace zk

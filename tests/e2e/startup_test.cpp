@@ -1,0 +1,107 @@
+// Start-up of the real server binary in a prepared working folder.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "testkit/server_process.h"
+
+using zk::testkit::ServerProcess;
+using zk::testkit::WorkFolder;
+
+namespace {
+
+const char* kReady = "Dedicated server is ready. Execute your commands via RCon!";
+const std::string kBar(55, '#');
+
+std::vector<std::string> read_until(ServerProcess& p, const std::string& last) {
+    EXPECT_TRUE(p.wait_for(last)) << "no line: " << last;
+    return p.lines();
+}
+
+}  // namespace
+
+TEST(Startup, PromptPrintsBannerThenReadyLine) {
+    WorkFolder dir;
+    ServerProcess p;
+    p.start(dir.path(), {"-prompt", "-offline"});
+    auto lines = read_until(p, kReady);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], kBar);
+    EXPECT_EQ(lines[1], "Game Version: 1.0.1.8 p1");
+    EXPECT_EQ(lines[2], "Server Build for 1.0.1.8 p1: 1.0");
+    EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"(System Time: \d\d [A-Z][a-z]{2} \d{4} - \d\d:\d\d:\d\d)")))
+        << lines[3];
+    EXPECT_EQ(lines[4], "Operating System: GNU/Linux");
+    EXPECT_EQ(lines[5], kBar);
+    EXPECT_EQ(lines[6], kReady);
+    EXPECT_TRUE(p.running());
+}
+
+TEST(Startup, MissingMapsFolderWarnsAndGoesOn) {
+    WorkFolder dir;
+    dir.remove("maps");
+    ServerProcess p;
+    p.start(dir.path(), {"-prompt", "-offline"});
+    auto lines = read_until(p, kReady);
+    ASSERT_GE(lines.size(), 12u);
+    std::vector<std::string> warning(lines.begin() + 6, lines.begin() + 11);
+    EXPECT_EQ(warning, (std::vector<std::string>{"", "!!!!!!!!!! CRITICAL ERROR: MISSING DATA !!!!!!!!!!",
+                                                 "PUT THE DEDICATED SERVER INTO A FOLDER WITH ALL REQUIRED Zentrik FILES!",
+                                                 "PLEASE READ THE INCLUDED README FOR DETAILS!", ""}));
+}
+
+TEST(Startup, MissingPackageEndsTheProgram) {
+    WorkFolder dir;
+    dir.remove("sys/core/packages/basicshapes.package");
+    ServerProcess p;
+    p.start(dir.path(), {"-prompt", "-offline"});
+    EXPECT_EQ(p.wait_exit(), 0);
+    p.drain();
+    const auto& lines = p.lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "Error: Failed to load data package");
+    EXPECT_EQ(lines[1], "sys/core/packages/basicshapes.package");
+    EXPECT_EQ(lines[2], "Please make sure that this file is in place (relative to the executable).");
+    EXPECT_EQ(lines[3], "Re-install Zentrik if you are unable to fix this problem manually.");
+}
+
+TEST(Startup, NoMapPrintsTheFirstMapLinesEvenWhenSilent) {
+    WorkFolder dir;
+    ServerProcess p;
+    p.start(dir.path(), {"-offline", "-silent"});
+    ASSERT_TRUE(p.wait_for(kReady));
+    EXPECT_EQ(p.lines(), (std::vector<std::string>{"Trying to load map from mapcycle...",
+                                                   "No map loaded! Check your configuration!", kReady}));
+}
+
+TEST(Startup, VersionFileIsKeptAtTheGameVersion) {
+    struct Case {
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {nullptr, "1.0.1.8\r\n"},
+        {"1.0.1.7\r\n", "1.0.1.8\r\n"},
+        {"1.0.1.8 \r\n", "1.0.1.8\r\n"},
+        {"1.0.1.8\r\nmore\r\n", "1.0.1.8\r\nmore\r\n"},
+    };
+    for (const auto& c : cases) {
+        WorkFolder dir;
+        if (c.before) dir.write("sys/core/version.cfg", c.before);
+        ServerProcess p;
+        p.start(dir.path(), {"-prompt", "-offline"});
+        ASSERT_TRUE(p.wait_for(kReady));
+        EXPECT_EQ(dir.read("sys/core/version.cfg").value_or(""), c.after) << (c.before ? c.before : "(missing)");
+    }
+}
+
+TEST(Startup, LogFileHasItsNameHeaderAndStamps) {
+    WorkFolder dir;
+    ServerProcess p;
+    p.start(dir.path(), {"-prompt", "-offline"});
+    ASSERT_TRUE(p.wait_for(kReady));
+    p.kill();  // the log is flushed in batches; a killed server may keep the tail
+    auto files = dir.list("sys/logs");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(std::regex_match(files[0], std::regex(R"(\d\d-[A-Z][a-z]{2}-\d{4}_\d\d-\d\d-\d\d\.txt)"))) << files[0];
+}
