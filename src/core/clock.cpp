@@ -1,6 +1,7 @@
 #include "core/clock.h"
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace zk {
@@ -19,8 +20,12 @@ public:
 
 RealClock real_clock;
 Clock* current = &real_clock;
+WallClockFn wall_fn = nullptr;
 
 }  // namespace
+
+int64_t wall_clock_seconds() { return wall_fn ? wall_fn() : static_cast<int64_t>(std::time(nullptr)); }
+void set_wall_clock(WallClockFn fn) { wall_fn = fn; }
 
 Clock& platform_clock() { return *current; }
 void set_platform_clock(Clock* clock) { current = clock ? clock : &real_clock; }

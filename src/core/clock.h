@@ -19,6 +19,12 @@ Clock& platform_clock();
 // Installs a clock; nullptr restores the real one. The caller keeps ownership.
 void set_platform_clock(Clock* clock);
 
+// The wall clock in seconds since 1970 (local date and time texts, time
+// stamps); tests install a fixed one. nullptr restores the real one.
+using WallClockFn = int64_t (*)();
+int64_t wall_clock_seconds();
+void set_wall_clock(WallClockFn fn);
+
 // A clock under the test's control: time moves only by sleep or advance.
 class ManualClock : public Clock {
 public:

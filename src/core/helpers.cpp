@@ -3,6 +3,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "core/clock.h"
 #include "core/files.h"
 
 namespace zk {
@@ -175,10 +176,10 @@ int arraycount(const std::vector<int32_t>& a, int32_t v) {
     return n;
 }
 
-int32_t GetTimeStamp() { return static_cast<int32_t>(std::time(nullptr)); }
+int32_t GetTimeStamp() { return static_cast<int32_t>(wall_clock_seconds()); }
 
 static String format_local(const char* fmt) {
-    std::time_t t = std::time(nullptr);
+    std::time_t t = static_cast<std::time_t>(wall_clock_seconds());
     std::tm tmv{};
     localtime_r(&t, &tmv);
     char buf[256];

@@ -179,22 +179,9 @@ static void startup(int argc, char** argv) {
     p_boot = 0;
 }
 
-bool frame() {
+bool run_guarded(bool (*work)()) {
     try {
-        getinput();
-        lua_http_UpdateAll();
-        TSmartSocket_UpdateAll();
-        lua_bind_UpdateAll();
-        if (e_state_set == 0) {
-            dedicated_menu();
-        } else if (e_state_set >= 1 && e_state_set <= 3) {
-            SmartPhysics::enabled = set_sv_physics[1] != 0 ? 1 : 0;
-            if (SmartPhysics::enabled == 1) SmartPhysics::Update();
-            game();
-        } else {
-            return false;
-        }
-        endinput();
+        return work();
     } catch (const std::exception& e) {
         con(u"FATAL ERROR: " + latin1(e.what()));
     } catch (...) {
@@ -202,6 +189,26 @@ bool frame() {
     }
     return true;
 }
+
+static bool frame_work() {
+    getinput();
+    lua_http_UpdateAll();
+    TSmartSocket_UpdateAll();
+    lua_bind_UpdateAll();
+    if (e_state_set == 0) {
+        dedicated_menu();
+    } else if (e_state_set >= 1 && e_state_set <= 3) {
+        SmartPhysics::enabled = set_sv_physics[1] != 0 ? 1 : 0;
+        if (SmartPhysics::enabled == 1) SmartPhysics::Update();
+        game();
+    } else {
+        return false;
+    }
+    endinput();
+    return true;
+}
+
+bool frame() { return run_guarded(frame_work); }
 
 int zk_main(int argc, char** argv) {
     startup(argc, argv);

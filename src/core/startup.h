@@ -20,6 +20,10 @@ void dedicated_loadmap();
 void dedicated_menu();
 // One turn of the frame loop; returns false when the loop must be left.
 bool frame();
+// Runs one frame's work under the frame's exception handler: anything thrown
+// prints "FATAL ERROR: " and its text, and the rest of the frame is skipped.
+// Returns what the work returned, or true after an error.
+bool run_guarded(bool (*work)());
 // The end-of-program handler.
 void shutdown();
 
