@@ -1,0 +1,218 @@
+// The reliable-datagram transport: one UDP socket, one connection record per
+// peer address and port, numbered packets that are acknowledged and resent
+// (even ids) or sent once (odd ids), in-order delivery to the dispatcher, an
+// ignore list and a limit on the number of connections. All work happens in
+// Fudp_update and Fudp_process, called by the network step; no thread, no timer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/bank.h"
+#include "core/list.h"
+#include "core/text.h"
+
+namespace zk {
+
+// One datagram: the 16-bit id and the payload. Nothing larger is ever sent or
+// parsed, so a payload holds at most kUdpMaxPayload bytes.
+constexpr int kUdpDatagramSize = 2048;
+constexpr int kUdpMaxPayload = kUdpDatagramSize - 2;
+
+// System entry types at the start of a payload.
+constexpr uint8_t kUdpSysAck = 1;
+constexpr uint8_t kUdpSysReset = 3;
+
+// One datagram's payload with a read position and the resend bookkeeping.
+// Writers append little-endian fields; readers never fail: past the end
+// numbers read 0, texts "" and byte blocks none.
+struct Tudp_p {
+    int32_t id = 0;
+    // The payload; `hasd` is false once the packet is finished with.
+    std::vector<uint8_t> d;
+    bool hasd = true;
+    int32_t readpos = 0;
+    // 0 queued, never sent; 1 sent, awaiting its acknowledgement (received: handed
+    // out); 2 acknowledged; 3 unreliable, sent once.
+    int32_t done = 0;
+    int32_t rs_timer = 0;
+    int32_t rs_delay = 0;
+    int32_t rs_attempt = 0;
+
+    static std::shared_ptr<Tudp_p> Create();
+
+    int32_t size() const { return hasd ? static_cast<int32_t>(d.size()) : 0; }
+    int32_t avail() const { return size() - readpos; }
+    // Forgets the payload.
+    void drop();
+
+    // System entries: in front of everything, or behind the leading entries.
+    int wsys(uint8_t type, uint16_t value);
+    int wlastsys(uint8_t type, uint16_t value);
+
+    int wbyte(uint8_t v);
+    int wshort(uint16_t v);
+    int wint(int32_t v);
+    int wlong(int64_t v);
+    int wfloat(float v);
+    int wdouble(double v);
+    // Short text: u8 count (cut to 255 characters), one byte per character.
+    int wsstr(StringView text);
+    // Long text: u16 count (cut to 65535 characters), one byte per character.
+    int wstr(StringView text);
+    // Terminated text: one byte per character, then the terminator.
+    int wtstr(StringView text, uint8_t term);
+    // Byte block: u16 count, then the bytes; none writes the count 0.
+    int wbank(const Bank* bank);
+    int wbank(const Bank& bank) { return wbank(&bank); }
+
+    uint8_t rbyte();
+    uint16_t rshort();
+    int32_t rint();
+    int64_t rlong();
+    float rfloat();
+    double rdouble();
+    void rbytes(int32_t n);
+    String rsstr();
+    String rstr();
+    String rtstr(uint8_t term);
+    std::optional<Bank> rbank();
+
+private:
+    void append(const void* bytes, size_t n);
+    // Advances the read position by n and says where the n bytes start, or -1
+    // when they are not all inside the payload.
+    int64_t take(int n);
+    uint64_t rfixed(int n);
+};
+
+// End of the system entries at the start of a payload (0 when there are none).
+size_t udp_system_end(const uint8_t* d, size_t size);
+
+// The game socket: IPv4, datagrams, non-blocking.
+class TUDPStream {
+public:
+    // A new socket, or null when the system refuses one.
+    static std::unique_ptr<TUDPStream> Create();
+    ~TUDPStream();
+    TUDPStream(const TUDPStream&) = delete;
+    TUDPStream& operator=(const TUDPStream&) = delete;
+
+    // Binds to the port on every local address (0: the system chooses).
+    bool Bind(int port);
+    // The port the socket is bound to, 0 when it is not bound.
+    int LocalPort() const;
+    // The broadcast permission; 1 on success.
+    int SetBroadcast(int on);
+    // Takes the next waiting datagram: copies at most `cap` bytes and returns
+    // its whole length (which may exceed `cap`), or -1 when none is waiting.
+    int RecvFrom(uint8_t* buf, int cap, int32_t& ip, uint16_t& port);
+    void SendTo(const uint8_t* buf, int n, int32_t ip, uint16_t port);
+    int fd() const { return fd_; }
+
+private:
+    explicit TUDPStream(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+// One peer.
+struct Tudp_con {
+    int32_t sessionid = 0;
+    int32_t ip = 0;  // IPv4 address, a.b.c.d as (a << 24 | b << 16 | c << 8 | d)
+    uint16_t port = 0;
+    // Received packets not yet handled, sorted by id.
+    std::vector<std::shared_ptr<Tudp_p>> in;
+    int32_t in_id = 2;
+    // Outgoing packets not yet finished, in creation order.
+    std::vector<std::shared_ptr<Tudp_p>> out;
+    int32_t out_id = 2;
+    // The open packet senders write into.
+    std::shared_ptr<Tudp_p> lp;
+    int32_t timeout = 0;
+    int32_t timeoutr = 0;
+    int32_t kill = 0;
+    int32_t error = 0;
+    int32_t isReliable = 0;
+    int64_t up = 0, down = 0;
+    // Packets due in the current update.
+    std::vector<std::shared_ptr<Tudp_p>> tmp;
+
+    static inline TList<Tudp_con> list;
+
+    static std::shared_ptr<Tudp_con> Create(int32_t ip, uint16_t port);
+    static void free(const std::shared_ptr<Tudp_con>& con);
+    void reset(int32_t session, int clear);
+    static std::shared_ptr<Tudp_con> get(int32_t ip, uint16_t port, int create);
+    // The packet to write the next messages into.
+    std::shared_ptr<Tudp_p> Createpacket(int reliable, int isnew);
+    // The open packet when `need` more bytes still fit in it, else a new one:
+    // senders of long lists use it so that no packet outgrows a datagram.
+    std::shared_ptr<Tudp_p> Createpacket_fit(int reliable, int need);
+    std::shared_ptr<Tudp_p> inbuffer(int32_t id, std::vector<uint8_t> payload, int system);
+    void clearoutbuffer(int32_t id);
+    // Sends an unreliable packet at once.
+    void sendnow(const std::shared_ptr<Tudp_p>& p);
+    // Before the packets written since the last update leave: drops or
+    // renumbers the ones that must not go out as they are.
+    void fix_unsent();
+};
+
+// One ignored peer; port 0 stands for every port of the address.
+struct Tudp_ignore {
+    int32_t ip = 0;
+    uint16_t port = 0;
+    int32_t timeout = 0;  // seconds left, 0 = for ever
+
+    static inline TList<Tudp_ignore> list;
+
+    static void add(int32_t ip, uint16_t port, int32_t seconds);
+    static int isIgnored(int32_t ip, uint16_t port);
+    static int check(int32_t ip, uint16_t port) { return isIgnored(ip, port) ? 0 : 1; }
+    // Once a second: counts the timed entries down and removes the expired
+    // (the argument is not used).
+    static void update(int n = 0);
+};
+
+// Module state.
+inline std::unique_ptr<TUDPStream> udp;
+inline std::shared_ptr<Tudp_con> udp_con;
+inline std::shared_ptr<Tudp_p> udp_p;
+// Bytes sent and received, the two id bytes included; the frame code takes
+// them every frame and sets them back to 0.
+inline int64_t udp_up = 0, udp_down = 0;
+inline int32_t udp_s_conLimit = 256;
+inline int32_t udp_s_recvLimit = 5000;
+inline int32_t udp_s_rsdelay = 500;
+inline int32_t udp_s_rsdelaym = 5000;
+inline int32_t udp_s_rsmax = 20;
+// Where the transport tells the operator about a packet it refused; the
+// network layer points it at the console. Null: standard error.
+inline void (*udp_report)(const String& line) = nullptr;
+
+// Most unreliable packets one connection holds back while they wait for an
+// earlier reliable packet; later ones are dropped, as a lost datagram would be.
+constexpr size_t kUdpMaxWaitingUnreliable = 512;
+// Most datagrams taken from the socket in one update, so that a flood cannot
+// hold the frame; the rest wait for the next update.
+constexpr int kUdpMaxReceivePerUpdate = 4096;
+
+void Fudp_initialize();
+void Fudp_port(int port);
+void Fudp_close(int keep);
+void Fudp_update();
+std::shared_ptr<Tudp_p> Fudp_process();
+int Fudp_window(int32_t a, int32_t b, int32_t width);
+int32_t Ntohl(int32_t value);
+
+// The two halves of Fudp_update: one received datagram (`size` is its whole
+// length, of which `data` holds the first min(size, kUdpDatagramSize) bytes),
+// and the sending of everything due at `now`.
+void Fudp_receive(const uint8_t* data, int size, int32_t ip, uint16_t port);
+void Fudp_send(int32_t now);
+
+// Dotted text of an address ("127.0.0.1").
+String udp_dotted(int32_t ip);
+
+}  // namespace zk
