@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -37,8 +38,11 @@ public:
 
     class iterator {
     public:
+        using iterator_category = std::forward_iterator_tag;
         using value_type = Ptr;
         using difference_type = std::ptrdiff_t;
+        using pointer = const Ptr*;
+        using reference = const Ptr&;
         iterator() = default;
         explicit iterator(std::shared_ptr<Node> n) : cur_(std::move(n)) { skip(); }
         const Ptr& operator*() const { return cur_->value; }
@@ -87,6 +91,27 @@ public:
         head_ = n;
         ++count_;
         return Link(n);
+    }
+
+    // Inserts before the element at `at`; appends when `at` is invalid. A walk
+    // standing before `at` visits the new element, one standing on or after it
+    // does not.
+    Link insert_before(const Link& at, Ptr value) {
+        Node* n = at.node_.get();
+        if (!n || n->removed) return add(std::move(value));
+        auto w = std::make_shared<Node>();
+        w->value = std::move(value);
+        w->prev = n->prev;
+        if (n->prev) {
+            w->next = std::move(n->prev->next);
+            n->prev->next = w;
+        } else {
+            w->next = std::move(head_);
+            head_ = w;
+        }
+        n->prev = w.get();
+        ++count_;
+        return Link(w);
     }
 
     // Removes the element at `link`; a link already removed is ignored.
