@@ -70,6 +70,12 @@ bool path_is_safe(StringView path) {
     return true;
 }
 
+bool map_name_is_safe(StringView name) {
+    for (char16_t c : name)
+        if (c < 32 || c == 127 || c == u';' || c == u'"' || c == u'/' || c == u'\\') return false;
+    return name.find(u"..") == StringView::npos;
+}
+
 int file_type(StringView path) {
     struct stat st;
     if (::stat(native_path(path).c_str(), &st) != 0) return FILETYPE_NONE;

@@ -29,6 +29,11 @@ std::string resolve_read_path(StringView path);
 // control characters. Operator-given paths do not go through it.
 bool path_is_safe(StringView path);
 
+// The check for map names: a name reaches file paths and is written into
+// sys/server.cfg, which is run as commands later, so it may hold no ";", no
+// double quote, no control character, no "..", "/" or "\".
+bool map_name_is_safe(StringView name);
+
 int file_type(StringView path);
 int64_t file_size(StringView path);        // -1 when missing
 int64_t file_time(StringView path);        // modification time in seconds since 1970, 0 when missing

@@ -8,6 +8,10 @@ void menu_setup();
 void menu_loadoptions();
 // Rewrites the sv_map line of the server configuration file.
 void menu_changeserveroptionsmap();
+// Runs the server configuration file (client main menu).
+void menu_loadserveroptions();
+// Shows the server browser's filter state on its filter button.
+void menu_setfilterbutton();
 // The network step while no game runs.
 void menu_net(int flag);
 

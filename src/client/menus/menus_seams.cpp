@@ -6,7 +6,7 @@ namespace zk {
 
 void menu_setup() {}
 void menu_loadoptions() {}
-void menu_changeserveroptionsmap() {}
+void menu_setfilterbutton() {}
 void menu_net(int) {}
 
 }  // namespace zk
