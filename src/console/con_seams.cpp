@@ -4,7 +4,6 @@
 
 namespace zk {
 
-int con_runLogHook(const String&) { return 1; }
 void con_send(const String&) {}
 void Tconlog::forward(const String&) {}
 String conlog_current_sender_ip() { return String(); }

@@ -5,20 +5,13 @@
 
 namespace zk {
 
-void lua_reset() {}
-// The time hooks of a frame: "ms100", "second", "minute", "always" when their
-// flag is set, then "frame" with the frame's length in seconds, then the
-// script timers.
-void lua_time_hooks(int, int, int, int, float) {}
 void lua_http_UpdateAll() {}
 void lua_bind_UpdateAll() {}
-// Calls the functions of hook "shutdown".
-void lua_shutdown_hook() {}
-// Closes the script state, if one exists.
-void lua_close() {}
 void bot_loadnames() {}
 void bot_tables_setup() {}
-void hooks_setup() {}
 void keynames_setup() {}
+int bot_add(int, const String&) { return 0; }
+void bot_killall() {}
+void bot_remove(int) {}
 
 }  // namespace zk

@@ -1,0 +1,8 @@
+-- The server script: runs at every server start and map change, before the
+-- scripts in sys/lua/autorun/ and the map's own script. Register hook
+-- functions here, for example:
+--
+--   function greet(id)
+--       msg("Welcome, player " .. id .. "!")
+--   end
+--   addhook("join", "greet")

@@ -1,0 +1,246 @@
+#include "lua/lua_call.h"
+
+#include <lua.hpp>
+
+#include <memory>
+
+#include "console/settings.h"
+#include "lua/lua_helper.h"
+#include "lua/lua_host.h"
+
+namespace zk {
+
+namespace {
+
+// One recorded argument.
+struct Arg {
+    enum Kind : uint8_t { Int, Float, Text, Bool, Table };
+    Kind kind = Int;
+    int64_t i = 0;
+    double d = 0;
+    bool b = false;
+    std::string s;
+    std::vector<std::string> list;
+    size_t list_len = 0;
+};
+
+// The call prepared (and then running) at one nesting level. Frames are
+// reused, so a steady stream of calls allocates nothing.
+struct Frame {
+    const LuaCall* owner = nullptr;
+    const std::vector<std::string>* parts = nullptr;
+    std::vector<Arg> args;
+    int nargs = 0;
+    String debug;
+    int results = 0;
+    // The result as read inside the protected call.
+    int64_t result_int = 0;
+    double result_num = 0;
+    std::string result_text;
+    bool result_lost = false;
+
+    Arg& next_arg() {
+        if (static_cast<size_t>(nargs) == args.size()) args.emplace_back();
+        return args[static_cast<size_t>(nargs++)];
+    }
+};
+
+std::vector<std::unique_ptr<Frame>> frames;
+int level = 0;
+
+Frame& frame_at(int l) {
+    while (static_cast<int>(frames.size()) <= l) frames.push_back(std::make_unique<Frame>());
+    return *frames[static_cast<size_t>(l)];
+}
+
+// Registry keys (their addresses) of the handler and the trampoline.
+char traceback_key;
+char trampoline_key;
+
+bool debug_on() { return set_debuglua == 1; }
+
+void append_debug(Frame& f, StringView text) {
+    f.debug += text;
+    f.debug += u", ";
+}
+
+String short_number(float v) {
+    String t = str(v);
+    if (t.find(u'.') != String::npos && t.find(u'E') == String::npos) {
+        while (!t.empty() && t.back() == u'0') t.pop_back();
+        if (!t.empty() && t.back() == u'.') t.pop_back();
+    }
+    return t;
+}
+
+// Copies bytes into the frame; called inside the protected call, so nothing
+// may be thrown from here.
+void keep_text(Frame& f, const char* s, size_t len) noexcept {
+    try {
+        f.result_text.assign(s, len);
+    } catch (...) {
+        f.result_lost = true;
+    }
+}
+
+void push_recorded(lua_State* L, const Arg& a) {
+    switch (a.kind) {
+    case Arg::Int: lua_pushnumber(L, static_cast<lua_Number>(a.i)); break;
+    case Arg::Float: lua_pushnumber(L, a.d); break;
+    case Arg::Bool: lua_pushboolean(L, a.b ? 1 : 0); break;
+    case Arg::Text: lua_pushlstring(L, a.s.data(), a.s.size()); break;
+    case Arg::Table:
+        lua_createtable(L, static_cast<int>(a.list_len), 0);
+        for (size_t j = 0; j < a.list_len; ++j) {
+            lua_pushlstring(L, a.list[j].data(), a.list[j].size());
+            lua_rawseti(L, -2, static_cast<int>(j + 1));
+        }
+        break;
+    }
+}
+
+// Runs inside the protected call: resolves the name, pushes the recorded
+// arguments, calls and reads the result into the frame. Only plain locals
+// live here, so any Lua error may jump out of it.
+int trampoline(lua_State* L) {
+    Frame* f = static_cast<Frame*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    const std::vector<std::string>& parts = *f->parts;
+    lua_getfield(L, LUA_GLOBALSINDEX, parts[0].c_str());
+    for (size_t i = 1; i < parts.size(); ++i) lua_getfield(L, -1, parts[i].c_str());
+    luaL_checkstack(L, f->nargs + 2, "too many arguments");
+    for (int k = 0; k < f->nargs; ++k) push_recorded(L, f->args[static_cast<size_t>(k)]);
+    lua_call(L, f->nargs, f->results);
+    if (f->results > 0) {
+        f->result_int = lua_tointeger(L, -1);
+        f->result_num = lua_tonumber(L, -1);
+        size_t len = 0;
+        const char* s = lua_isstring(L, -1) ? lua_tolstring(L, -1, &len) : nullptr;
+        if (s) keep_text(*f, s, len);
+        else f->result_text.clear();
+    }
+    return 0;
+}
+
+}  // namespace
+
+void lua_call_setup(lua_State* L) {
+    lua_pushlightuserdata(L, &traceback_key);
+    lua_pushcfunction(L, lua_traceback);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, &trampoline_key);
+    lua_pushcfunction(L, trampoline);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+void lua_call_push_traceback(lua_State* L) {
+    lua_pushlightuserdata(L, &traceback_key);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+LuaCall::LuaCall(StringView function_name, LuaErrorReport report) : name_(function_name), report_(report) {
+    for (const auto& part : split(function_name, u".")) parts_.push_back(lua_bytes(part));
+}
+
+void LuaCall::call() {
+    Frame& f = frame_at(level);
+    f.owner = this;
+    f.nargs = 0;
+    if (debug_on()) f.debug.clear();
+}
+
+void LuaCall::pushInt(int64_t i) {
+    Frame& f = frame_at(level);
+    Arg& a = f.next_arg();
+    a.kind = Arg::Int;
+    a.i = i;
+    if (debug_on()) append_debug(f, str(i));
+}
+
+void LuaCall::pushFloat(float v) {
+    Frame& f = frame_at(level);
+    Arg& a = f.next_arg();
+    a.kind = Arg::Float;
+    a.d = v;
+    if (debug_on()) append_debug(f, short_number(v));
+}
+
+void LuaCall::pushString(StringView s) {
+    Frame& f = frame_at(level);
+    Arg& a = f.next_arg();
+    a.kind = Arg::Text;
+    size_t end = s.find(u'\0');
+    StringView cut = end == StringView::npos ? s : s.substr(0, end);
+    a.s.resize(cut.size());
+    for (size_t k = 0; k < cut.size(); ++k) a.s[k] = static_cast<char>(cut[k] & 0xFF);
+    if (debug_on()) append_debug(f, u"'" + String(s) + u"'");
+}
+
+void LuaCall::pushBool(bool b) {
+    Frame& f = frame_at(level);
+    Arg& a = f.next_arg();
+    a.kind = Arg::Bool;
+    a.b = b;
+    if (debug_on()) append_debug(f, b ? u"true" : u"false");
+}
+
+void LuaCall::pushTableString(const std::vector<String>& list) {
+    Frame& f = frame_at(level);
+    Arg& a = f.next_arg();
+    a.kind = Arg::Table;
+    if (a.list.size() < list.size()) a.list.resize(list.size());
+    a.list_len = list.size();
+    for (size_t j = 0; j < list.size(); ++j) a.list[j] = lua_bytes(list[j]);
+    if (debug_on()) append_debug(f, u"table");
+}
+
+int LuaCall::run() { return execute(Result::None, nullptr, true); }
+int LuaCall::runQuiet() { return execute(Result::None, nullptr, false); }
+int LuaCall::runIntResult(int& out) { return execute(Result::Int, &out, true); }
+int LuaCall::runFloatResult(float& out) { return execute(Result::Float, &out, true); }
+int LuaCall::runStringResult(String& out) { return execute(Result::String, &out, true); }
+
+const String& LuaCall::paramsDebug() { return frame_at(level).debug; }
+int LuaCall::params() { return frame_at(level).nargs; }
+
+int LuaCall::execute(Result kind, void* out, bool report_caller) {
+    Frame& f = frame_at(level);
+    if (f.owner != this) call();  // run without call: no arguments
+    f.owner = nullptr;            // the prepared call is used up
+    lua_State* L = lua;
+    if (!L) return 1;
+    f.parts = &parts_;
+    f.results = kind == Result::None ? 0 : 1;
+    f.result_lost = false;
+    int top = lua_gettop(L);
+    if (!lua_checkstack(L, 3)) return 1;
+    const bool traceback = report_ == LuaErrorReport::Traceback;
+    if (traceback) lua_call_push_traceback(L);
+    lua_pushlightuserdata(L, &trampoline_key);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, &f);
+    ++level;
+    lua_enter();
+    int status = lua_pcall(L, 1, 0, traceback ? top + 1 : 0);
+    lua_leave();
+    --level;
+    String message = status != 0 && !traceback ? lua_error_text(L, -1) : String();
+    lua_settop(L, top);
+    if (status != 0) {
+        if (!traceback) lua_error_line(message);
+        if (report_caller) errorMessage();
+        return 1;
+    }
+    switch (kind) {
+    case Result::None: break;
+    case Result::Int: *static_cast<int*>(out) = static_cast<int>(f.result_int); break;
+    case Result::Float: *static_cast<float*>(out) = static_cast<float>(f.result_num); break;
+    case Result::String:
+        if (f.result_lost) return 1;
+        *static_cast<String*>(out) = latin1(f.result_text);
+        break;
+    }
+    return 0;
+}
+
+}  // namespace zk

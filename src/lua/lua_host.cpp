@@ -1,0 +1,360 @@
+#include "lua/lua_host.h"
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+#include "console/con.h"
+#include "console/settings.h"
+#include "core/constants.h"
+#include "core/files.h"
+#include "core/state.h"
+#include "lua/hooks.h"
+#include "lua/lua_call.h"
+#include "lua/lua_helper.h"
+#include "lua/script_api.h"
+#include "lua/timers.h"
+
+namespace zk {
+
+namespace {
+
+const String kErrorPrefix = u"\u00A9255000000LUA ERROR: ";
+const String kTracePrefix = u"\u00A9255000000 -> ";
+
+// Protected calls into any state that are still running.
+int lua_running = 0;
+// States replaced by a reset while a call was running on them.
+std::vector<lua_State*> lua_retired;
+
+// Prints from inside a function that Lua called: nothing may be thrown back.
+void print_error_guarded(const char* bytes, size_t len) noexcept {
+    try {
+        PRINT_ERROR_TO_Zentrik_CONSOLE(lua_text(bytes, len));
+    } catch (...) {
+    }
+}
+
+String error_text(lua_State* L) { return lua_error_text(L, -1); }
+
+bool is_line_blank(char16_t c) { return c <= 32; }
+
+String trim_blanks(StringView s) {
+    size_t b = 0, e = s.size();
+    while (b < e && is_line_blank(s[b])) ++b;
+    while (e > b && is_line_blank(s[e - 1])) --e;
+    return String(s.substr(b, e - b));
+}
+
+// Extends package.path by the script folders, with the separator the path
+// already uses.
+void extend_package_path(lua_State* L) {
+    lua_getglobal(L, "package");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_getfield(L, -1, "path");
+    std::string path;
+    lua_tobytes_safe(L, -1, path);
+    lua_pop(L, 1);
+    const char* s = path.find('\\') != std::string::npos ? "\\" : "/";
+    std::string S(s);
+    path += ";." + S + "sys" + S + "lua" + S + "?.lua";
+    path += ";." + S + "sys" + S + "lua" + S + "?" + S + "init.lua";
+    path += ";." + S + "mods" + S + "?.lua";
+    path += ";." + S + "mods" + S + "?" + S + "init.lua";
+    lua_pushlstring(L, path.data(), path.size());
+    lua_setfield(L, -2, "path");
+    lua_pop(L, 1);
+}
+
+lua_State* make_state() {
+    lua_State* L = luaL_newstate();
+    if (!L) return nullptr;
+    luaL_openlibs(L);
+    lua_call_setup(L);
+    script_register_all(L);
+    std::string version = lua_bytes(constants::kVersion);
+    lua_pushlstring(L, version.data(), version.size());
+    lua_setglobal(L, "_ZentrikVERSION");
+    extend_package_path(L);
+    lua_settop(L, 0);
+    return L;
+}
+
+// Global assignments from the program run inside a protected call.
+struct GlobalAssignment {
+    const char* name;
+    int type;  // LUA_TNIL, LUA_TBOOLEAN or LUA_TSTRING
+    bool boolean;
+    const char* bytes;
+    size_t len;
+};
+
+int assign_global(lua_State* L) {
+    auto* a = static_cast<const GlobalAssignment*>(lua_touserdata(L, 1));
+    if (a->type == LUA_TBOOLEAN) lua_pushboolean(L, a->boolean ? 1 : 0);
+    else if (a->type == LUA_TSTRING) lua_pushlstring(L, a->bytes, a->len);
+    else lua_pushnil(L);
+    lua_setglobal(L, a->name);
+    return 0;
+}
+
+bool set_global(const GlobalAssignment& a) {
+    lua_State* L = lua;
+    if (!L) return false;
+    int top = lua_gettop(L);
+    lua_enter();
+    int status = lua_cpcall(L, assign_global, const_cast<GlobalAssignment*>(&a));
+    String message = status != 0 ? error_text(L) : String();
+    lua_settop(L, top);
+    lua_leave();
+    if (status != 0) lua_error_line(message);
+    return status == 0;
+}
+
+// A script file, found as the file layer finds files for reading (another
+// letter case included).
+bool script_file_exists(StringView path) {
+    std::string found = resolve_read_path(path);
+    return !found.empty() && file_type(from_utf8(found)) == FILETYPE_FILE;
+}
+
+bool has_lua_extension(StringView name) {
+    size_t dot = name.rfind(u'.');
+    return dot != StringView::npos && lower(name.substr(dot + 1)) == u"lua";
+}
+
+}  // namespace
+
+void lua_enter() { ++lua_running; }
+
+void lua_leave() {
+    if (lua_running > 0) --lua_running;
+}
+
+void lua_collect_retired() {
+    if (lua_running > 0) return;
+    std::vector<lua_State*> old;
+    old.swap(lua_retired);
+    for (lua_State* L : old) ::lua_close(L);
+}
+
+void lua_reset() {
+    lua_activehooks = 0;
+    hooks_clear();
+    Tluatimer::freeall();
+    if (lua) {
+        if (lua_running > 0) lua_retired.push_back(lua);
+        else ::lua_close(lua);
+        lua = nullptr;
+    }
+    lua_collect_retired();
+    if (e_server == 1) lua = make_state();
+}
+
+void lua_close() {
+    if (lua) {
+        if (lua_running > 0) lua_retired.push_back(lua);
+        else ::lua_close(lua);
+        lua = nullptr;
+    }
+    lua_collect_retired();
+}
+
+int lua_enabled() { return lua_activehooks > 0 ? 1 : 0; }
+
+void lua_error_line(StringView text) { con(kErrorPrefix + String(text)); }
+
+void PRINT_ERROR_TO_Zentrik_CONSOLE(StringView text) {
+    if (text.find(u'\n') == StringView::npos) {
+        lua_error_line(text);
+        return;
+    }
+    std::vector<String> lines = split(text, u"\n");
+    lua_error_line(lines[0]);
+    for (size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i] == u"stack traceback:") continue;
+        con(kTracePrefix + trim_blanks(lines[i]));
+    }
+}
+
+int lua_traceback(lua_State* L) {
+    if (!lua_isstring(L, 1)) return 1;  // a table or other value prints nothing
+    lua_settop(L, 1);
+    lua_getglobal(L, "debug");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "traceback");
+        if (lua_isfunction(L, -1)) {
+            lua_pushvalue(L, 1);
+            lua_pushinteger(L, 2);
+            lua_call(L, 2, 1);
+            size_t len = 0;
+            const char* s = lua_tolstring(L, -1, &len);
+            if (s) print_error_guarded(s, len);
+            lua_settop(L, 1);
+            return 1;
+        }
+    }
+    size_t len = 0;
+    const char* s = lua_tolstring(L, 1, &len);
+    print_error_guarded(s, len);
+    lua_settop(L, 1);
+    return 1;
+}
+
+int lua_pcall2(lua_State* L, int nargs, int nresults) {
+    int func = lua_gettop(L) - nargs;
+    if (func < 1) return LUA_ERRRUN;
+    for (int i = 1; i < func; ++i) lua_remove(L, 1);
+    lua_call_push_traceback(L);
+    lua_insert(L, 1);
+    lua_enter();
+    int status = lua_pcall(L, nargs, nresults, 1);
+    lua_leave();
+    lua_remove(L, 1);
+    if (status != 0) lua_pop(L, 1);
+    return status;
+}
+
+int lua_load_script(lua_State* L, StringView path, std::string& error) {
+    auto bytes = load_bytes(path);
+    if (!bytes) {
+        error = "cannot open " + lua_bytes(path);
+        return LUA_ERRFILE;
+    }
+    std::string& code = *bytes;
+    // A first line starting with "#" is skipped, as Lua's own file loader
+    // does; its line break stays so that line numbers are right.
+    if (!code.empty() && code[0] == '#') code.erase(0, std::min(code.find('\n'), code.size()));
+    std::string chunkname = "@" + lua_bytes(path);
+    int status = luaL_loadbuffer(L, code.data(), code.size(), chunkname.c_str());
+    if (status != 0) {
+        lua_tobytes_safe(L, -1, error);
+        lua_pop(L, 1);
+    }
+    return status;
+}
+
+bool lua_run_file(StringView path) {
+    lua_State* L = lua;
+    if (!L) return false;
+    int top = lua_gettop(L);
+    std::string error;
+    int status = lua_load_script(L, path, error);
+    String message;
+    if (status == 0) {
+        lua_enter();
+        status = lua_pcall(L, 0, 0, 0);
+        lua_leave();
+        if (status != 0) message = error_text(L);
+    } else {
+        message = latin1(error);
+    }
+    lua_settop(L, top);
+    if (status != 0) lua_error_line(message);
+    return status == 0;
+}
+
+void lua_pfile(StringView path) {
+    if (e_server != 1) return;
+    lua_run_file(path);
+}
+
+int luaL_dofile2(lua_State* L, StringView path) {
+    std::string error;
+    if (lua_load_script(L, path, error) != 0) {
+        PRINT_ERROR_TO_Zentrik_CONSOLE(latin1(error));
+        return 0;
+    }
+    int func = lua_gettop(L);
+    for (int i = 1; i < func; ++i) lua_remove(L, 1);
+    lua_call_push_traceback(L);
+    lua_insert(L, 1);
+    lua_enter();
+    int status = lua_pcall(L, 0, 0, 1);
+    lua_leave();
+    lua_remove(L, 1);
+    if (status != 0) lua_pop(L, 1);
+    return 0;
+}
+
+void lua_pcmd(const String& text, int nargs, int nresults) {
+    lua_State* L = lua;
+    if (e_server != 1 || !L) return;
+    int base = std::max(0, lua_gettop(L) - nargs);
+    std::string code = lua_bytes(text);
+    if (luaL_loadbuffer(L, code.data(), code.size(), code.c_str()) != 0) {
+        String message = error_text(L);
+        lua_settop(L, base);
+        lua_error_line(message);
+        return;
+    }
+    lua_insert(L, base + 1);
+    lua_enter();
+    int status = lua_pcall(L, nargs, nresults, 0);
+    lua_leave();
+    String message = status != 0 ? error_text(L) : String();
+    // Results are not kept: nothing reads them, and a console that keeps them
+    // would grow the stack with every command.
+    lua_settop(L, base);
+    if (status != 0) lua_error_line(message);
+}
+
+void lua_addtolib(lua_State* L, const char* library, const char* name, LuaCFunction fn) {
+    lua_getglobal(L, library);
+    lua_pushcfunction(L, fn);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 1);
+}
+
+bool lua_set_global_nil(const char* name) { return set_global({name, LUA_TNIL, false, nullptr, 0}); }
+
+bool lua_set_global_bool(const char* name, bool value) { return set_global({name, LUA_TBOOLEAN, value, nullptr, 0}); }
+
+bool lua_set_global_string(const char* name, StringView value) {
+    std::string bytes = lua_bytes(value);
+    return set_global({name, LUA_TSTRING, false, bytes.data(), bytes.size()});
+}
+
+void lua_run_scripts(const std::function<void()>& mod_scripts) {
+    if (!lua) return;
+    const String folder = set_sysfolder + u"/lua/";
+
+    if (!set_sv_luaserver.empty()) {
+        String path = folder + set_sv_luaserver;
+        if (script_file_exists(path)) {
+            if (set_debug != 0) con(u"parsing Lua server script (mp_luaserver = '" + set_sv_luaserver + u"')");
+            lua_run_file(path);
+        }
+    }
+
+    std::vector<String> names = read_dir(folder + u"autorun");
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        if (!has_lua_extension(name)) continue;
+        String path = folder + u"autorun/" + name;
+        if (file_type(path) != FILETYPE_FILE) continue;
+        if (set_debug != 0) con(u"parsing Lua autorun script '" + set_sysfolder + u"/lua/autorun/" + name + u"'");
+        lua_set_global_bool("AUTORUN", true);
+        lua_run_file(path);
+        lua_set_global_nil("AUTORUN");
+    }
+
+    if (mod_scripts) mod_scripts();
+
+    const String& map = set_sv_map[1];
+    if (set_sv_luamap == 1 && script_file_exists(u"maps/" + map + u".lua")) {
+        if (set_debug != 0) con(u"parsing Lua map script 'maps/" + map + u".lua'");
+        lua_run_file(u"maps/" + map + u".lua");
+    }
+
+    const String bot_script = u"bots/Standard AI.lua";
+    if (script_file_exists(bot_script)) lua_run_file(bot_script);
+    else con(u"Warning: 'bots/Standard AI.lua' not found. Bots will not work properly.");
+}
+
+}  // namespace zk

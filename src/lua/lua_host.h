@@ -1,0 +1,105 @@
+// The script host: the server game's one Lua 5.1 state, the script runners,
+// the error lines and the traceback handler.
+//
+// Lua raises errors with longjmp. Code in this folder keeps two rules: no C++
+// exception leaves a function that Lua called, and no Lua error is raised
+// while a C++ object with a destructor lives between the raising call and the
+// protected call that catches it. Everything that can run script code (and
+// so raise) runs inside a protected call.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/text.h"
+
+struct lua_State;
+
+namespace zk {
+
+using LuaCFunction = int (*)(lua_State*);
+
+// The state; null while no server game runs. Replaced only by `lua_reset`.
+inline lua_State* lua = nullptr;
+// Hook numbers switched on by `addhook`; tells clients that the server uses scripts.
+inline int lua_activehooks = 0;
+
+// Sets `lua_activehooks` to 0, empties the hooks and the script timers,
+// closes the state and, while this process hosts a game (`e_server` 1), makes
+// a new one with the whole script interface, `_ZentrikVERSION` and the
+// extended `package.path`. Safe to call from inside a running script (a
+// script that runs "luareset" or changes the map): the old state then stays
+// open until the running call has returned and is closed at the next frame.
+void lua_reset();
+// Closes the state, if one exists (end of the program).
+void lua_close();
+// 1 when `lua_activehooks` is above 0.
+int lua_enabled();
+
+// Runs a script file in the server's state: loaded (via the file layer, so a
+// name is also found in another letter case) and called protected without
+// message handler. A failure prints "LUA ERROR: " + the message. Returns true
+// when the file loaded and ran without error. Nothing without a state.
+bool lua_run_file(StringView path);
+// The same, only while this process hosts a game.
+void lua_pfile(StringView path);
+// Loads a file and runs it with `lua_traceback` as message handler; load
+// errors print as script errors. Returns 0.
+int luaL_dofile2(lua_State* L, StringView path);
+
+// The scripts of a server start, in this order: the server script
+// (`<sysfolder>/lua/<mp_luaserver>`), the autorun scripts of
+// `<sysfolder>/lua/autorun/` in byte order of their names (extension "lua" in
+// any letter case, `AUTORUN` true while each runs), the server mods' scripts
+// (`mod_scripts`, called when given), the map script
+// (`maps/<map in force>.lua`, when `mp_luamap` is 1) and the bot script.
+// Reads `set_sysfolder`, `set_sv_luaserver`, `set_sv_luamap`, `set_sv_map`
+// (slot 1) and `set_debug`.
+void lua_run_scripts(const std::function<void()>& mod_scripts = {});
+
+// The console command `lua`: compiles the text and runs it protected with
+// `nargs` arguments from the stack. A compile or run error prints
+// "LUA ERROR: " + the message. Only while this process hosts a game. The
+// stack is left as it was before the arguments.
+void lua_pcmd(const String& text, int nargs = 0, int nresults = -1);
+
+// The protected call with traceback for a function and its `nargs` arguments
+// on the stack: removes every value below the function, calls with
+// `lua_traceback` as handler, removes the handler and, after an error, the
+// error value. Returns the Lua status (0 success). Prefer `LuaCall`
+// (lua/lua_call.h), which also reads the function's name inside protection.
+int lua_pcall2(lua_State* L, int nargs, int nresults);
+// The message handler: prints a string or number error value with its
+// traceback (`debug.traceback(message, 2)`) and returns the value unchanged.
+int lua_traceback(lua_State* L);
+
+// Prints a script error: the first line as "LUA ERROR: " + line, every
+// further line (other than "stack traceback:") as " -> " + the trimmed line.
+void PRINT_ERROR_TO_Zentrik_CONSOLE(StringView text);
+// "LUA ERROR: " + text as one console call.
+void lua_error_line(StringView text);
+
+// Stores a program function into the global table `library`.
+void lua_addtolib(lua_State* L, const char* library, const char* name, LuaCFunction fn);
+
+// Sets a global of the server's state from the program, protected (a
+// script's metatable on the global table may run code). False when there is
+// no state or the assignment raised an error (which is printed).
+bool lua_set_global_nil(const char* name);
+bool lua_set_global_bool(const char* name, bool value);
+bool lua_set_global_string(const char* name, StringView value);
+
+// Bookkeeping of calls into a state: every protected call made by the
+// program is bracketed by these, so that a reset during a call does not free
+// the state under it.
+void lua_enter();
+void lua_leave();
+// Closes states that a reset replaced while they were running, once nothing
+// runs any more (called at frame start, reset and close).
+void lua_collect_retired();
+
+// Reads a script file into a loaded chunk on top of the stack (0), or leaves
+// the stack as it was and stores the error text (non-zero Lua status).
+int lua_load_script(lua_State* L, StringView path, std::string& error);
+
+}  // namespace zk

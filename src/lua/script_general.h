@@ -1,0 +1,40 @@
+// General script functions (printing, console commands, checksums, folders,
+// the clock, the platform) and the bodies of the hook and timer functions.
+#pragma once
+
+#include <vector>
+
+#include "core/text.h"
+#include "lua/script_api.h"
+
+namespace zk {
+
+// 1 while command lines from scripts are held back (the round start sets it
+// around its "spawn" hook walk); the held lines, in order.
+inline int lua_postparse = 0;
+inline std::vector<String> lua_parsebuffer;
+// Runs every held line through `parse` in order and empties the buffer.
+void lua_runpostparse();
+
+void script_print(const ScriptArgs& a, ScriptResults& out);
+void script_print_prepare(lua_State* L, ScriptArgs& a);
+void script_parse(const ScriptArgs& a, ScriptResults& out);
+void script_vars_prepare(lua_State* L, ScriptArgs& a);
+void script_funcs_prepare(lua_State* L, ScriptArgs& a);
+void script_print_lines(const ScriptArgs& a, ScriptResults& out);
+void script_addhook(const ScriptArgs& a, ScriptResults& out);
+void script_freehook(const ScriptArgs& a, ScriptResults& out);
+void script_sethookstate(const ScriptArgs& a, ScriptResults& out);
+void script_checksumstring(const ScriptArgs& a, ScriptResults& out);
+void script_checksumfile(const ScriptArgs& a, ScriptResults& out);
+void script_timer(const ScriptArgs& a, ScriptResults& out);
+void script_freetimer(const ScriptArgs& a, ScriptResults& out);
+void script_io_enumdir(const ScriptArgs& a, ScriptResults& out);
+void script_io_isdir(const ScriptArgs& a, ScriptResults& out);
+void script_os_millisecs(const ScriptArgs& a, ScriptResults& out);
+void script_os_info(const ScriptArgs& a, ScriptResults& out);
+// The physics functions' gate: with `sv_physics` (slot 0) off, the error
+// line and false; else the function's answer for a missing record.
+void script_physics_gate(const ScriptArgs& a, ScriptResults& out);
+
+}  // namespace zk

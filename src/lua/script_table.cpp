@@ -1,0 +1,160 @@
+// Every script function, in the order it is registered into a new state.
+// A row without a body answers as for a missing record: its subsystem does
+// not exist yet, and scripts written today keep working as it arrives. Its
+// argument rules already hold.
+#include "lua/script_api.h"
+#include "lua/script_general.h"
+
+namespace zk {
+
+namespace {
+
+using M = ScriptMissing;
+
+const std::vector<ScriptFunction> kFunctions = {
+    // General group.
+    {nullptr, "print", "...", M::Nothing, script_print, script_print_prepare},
+    {nullptr, "addbind", "s", M::False, nullptr},
+    {nullptr, "removebind", "s", M::False, nullptr},
+    {nullptr, "removeallbinds", "", M::Nothing, nullptr},
+    {nullptr, "msg", "s", M::Nothing, nullptr},
+    {nullptr, "msg2", "i s", M::Nothing, nullptr},
+    {nullptr, "parse", "s [i=1]", M::Nothing, script_parse},
+    {nullptr, "vars", "", M::Nothing, script_print_lines, script_vars_prepare},
+    {nullptr, "funcs", "", M::Nothing, script_print_lines, script_funcs_prepare},
+    {nullptr, "addhook", "s s [i=0]", M::Nothing, script_addhook},
+    {nullptr, "freehook", "s s", M::Nothing, script_freehook},
+    {nullptr, "sethookstate", "s i", M::Nothing, script_sethookstate},
+    {nullptr, "menu", "i s", M::Nothing, nullptr},
+    {nullptr, "reqhttp", "s s [i=0]", M::Zero, nullptr},
+    {nullptr, "reqcld", "i i [s=]", M::Nothing, nullptr},
+    {nullptr, "checksumfile", "s", M::Nothing, script_checksumfile},
+    {nullptr, "checksumstring", "s", M::Nothing, script_checksumstring},
+    {nullptr, "fow_in", "i i i", M::Zero, nullptr},
+    {nullptr, "findpath", "i i i i [i=0]", M::EmptyTable, nullptr},
+    {nullptr, "addfiletransfer", "s", M::Nothing, nullptr},
+    {nullptr, "removefiletransfer", "s", M::Nothing, nullptr},
+    {nullptr, "reqfiletransfer", "s [i=0]", M::Nothing, nullptr},
+    {nullptr, "freeline", "i i i i [i=0]", M::False, nullptr},
+    {nullptr, "freerect", "i i i i [i=0]", M::False, nullptr},
+
+    // Image group.
+    {nullptr, "image", "s n n i [i=0]", M::Zero, nullptr},
+    {nullptr, "imagecolor", "i i i i", M::Nothing, nullptr},
+    {nullptr, "imagealpha", "i n", M::Nothing, nullptr},
+    {nullptr, "imageblend", "i i", M::Nothing, nullptr},
+    {nullptr, "imagescale", "i n n", M::Nothing, nullptr},
+    {nullptr, "imagepos", "i n n n", M::Nothing, nullptr},
+    {nullptr, "imagehitzone", "i i [i=-1] [i=-1] [i=2] [i=2]", M::Nothing, nullptr},
+    {nullptr, "imageframe", "i i", M::Nothing, nullptr},
+    {nullptr, "imageparam", "i s", M::False, nullptr},
+    {nullptr, "imageshadow", "i i", M::Nothing, nullptr},
+    {nullptr, "freeimage", "i", M::Nothing, nullptr},
+    {nullptr, "imagephysicsparent", "i i i", M::Nothing, nullptr},
+
+    // Tween group.
+    {nullptr, "tween_move", "i i n n [n]", M::Nothing, nullptr},
+    {nullptr, "tween_rotate", "i i n", M::Nothing, nullptr},
+    {nullptr, "tween_rotateconstantly", "i n", M::Nothing, nullptr},
+    {nullptr, "tween_alpha", "i i n", M::Nothing, nullptr},
+    {nullptr, "tween_color", "i i i i i", M::Nothing, nullptr},
+    {nullptr, "tween_scale", "i i n n", M::Nothing, nullptr},
+    {nullptr, "tween_frame", "i i i", M::Nothing, nullptr},
+    {nullptr, "tween_animate", "i i i", M::Nothing, nullptr},
+
+    // Physics group: each passes the physics gate first.
+    {nullptr, "physics", "i s", M::False, script_physics_gate},
+    {nullptr, "physics_destroy", "i", M::False, script_physics_gate},
+    {nullptr, "physics_platform_rectangle", "n n n n n", M::Zero, script_physics_gate},
+    {nullptr, "physics_platform_circle", "n n n n n", M::Zero, script_physics_gate},
+    {nullptr, "physics_platform_polygon", "n n n s", M::Zero, script_physics_gate},
+    {nullptr, "physics_object_polygon", "n n n s", M::False, script_physics_gate},
+    {nullptr, "physics_object_tile", "n n n i", M::False, script_physics_gate},
+    {nullptr, "physics_object_rectangle", "n n n n n", M::False, script_physics_gate},
+    {nullptr, "physics_object_tire", "n n n n n", M::False, script_physics_gate},
+    {nullptr, "physics_object_circle", "n n n n n", M::False, script_physics_gate},
+    {nullptr, "physics_controller", "n n n i i", M::Zero, script_physics_gate},
+    {nullptr, "physics_setparent", "i i", M::False, script_physics_gate},
+    {nullptr, "physics_setbounciness", "i n", M::False, script_physics_gate},
+    {nullptr, "physics_setfriction", "i n", M::False, script_physics_gate},
+    {nullptr, "physics_setlineardrag", "i n", M::False, script_physics_gate},
+    {nullptr, "physics_setrotationaldrag", "i n", M::False, script_physics_gate},
+    {nullptr, "physics_setmass", "i n", M::False, script_physics_gate},
+    {nullptr, "physics_settexture", "i s", M::False, script_physics_gate},
+    {nullptr, "physics_setforce", "i n n", M::False, script_physics_gate},
+    {nullptr, "physics_settorque", "i n", M::False, script_physics_gate},
+    {nullptr, "physics_addforce", "i n n", M::False, script_physics_gate},
+    {nullptr, "physics_addtorque", "i n", M::False, script_physics_gate},
+    {nullptr, "physics_clearforce", "i", M::False, script_physics_gate},
+    {nullptr, "physics_cleartorque", "i", M::False, script_physics_gate},
+    {nullptr, "physics_setattribute", "i s [v]", M::False, script_physics_gate},
+
+    // Bot group.
+    {nullptr, "ai_say", "i s", M::Nothing, nullptr},
+    {nullptr, "ai_sayteam", "i s", M::Nothing, nullptr},
+    {nullptr, "ai_radio", "i i", M::Nothing, nullptr},
+    {nullptr, "ai_goto", "i i i [i=0]", M::Zero, nullptr},
+    {nullptr, "ai_move", "i i [i=0]", M::Zero, nullptr},
+    {nullptr, "ai_respawn", "i", M::Nothing, nullptr},
+    {nullptr, "ai_findtarget", "i", M::Zero, nullptr},
+    {nullptr, "ai_freeline", "i i i", M::False, nullptr},
+    {nullptr, "ai_aim", "i i i", M::Nothing, nullptr},
+    {nullptr, "ai_iattack", "i", M::Nothing, nullptr},
+    {nullptr, "ai_attack", "i [i=0]", M::Nothing, nullptr},
+    {nullptr, "ai_buy", "i i", M::Nothing, nullptr},
+    {nullptr, "ai_use", "i", M::Nothing, nullptr},
+    {nullptr, "ai_rotate", "i n", M::Nothing, nullptr},
+    {nullptr, "ai_selectweapon", "i i", M::Nothing, nullptr},
+    {nullptr, "ai_reload", "i", M::Nothing, nullptr},
+    {nullptr, "ai_drop", "i", M::Nothing, nullptr},
+    {nullptr, "ai_spray", "i", M::Nothing, nullptr},
+    {nullptr, "ai_build", "i i i i", M::Nothing, nullptr},
+    {nullptr, "ai_debug", "i s", M::Nothing, nullptr},
+
+    // Player group.
+    {nullptr, "player", "i s", M::False, nullptr},
+    {nullptr, "playerweapons", "i", M::EmptyTable, nullptr},
+    {nullptr, "playerammo", "i i [i=1]", M::False, nullptr},
+    {nullptr, "closeplayers", "i i i [i=0]", M::EmptyTable, nullptr},
+    {nullptr, "hascloseplayers", "i i i [i=0]", M::False, nullptr},
+    {nullptr, "stats", "i s", M::False, nullptr},
+    {nullptr, "steamstats", "s s", M::False, nullptr},
+
+    // Single functions.
+    {nullptr, "timer", "i s [s=] [i=1]", M::Nothing, script_timer},
+    {nullptr, "freetimer", "[s=] [s=]", M::Nothing, script_freetimer},
+    {nullptr, "game", "s", M::EmptyText, nullptr},
+    {nullptr, "map", "s", M::False, nullptr},
+    {nullptr, "tile", "i i s", M::False, nullptr},
+    {nullptr, "tileproperty", "i", M::Zero, nullptr},
+    {nullptr, "item", "i s", M::False, nullptr},
+    {nullptr, "closeitems", "i i", M::EmptyTable, nullptr},
+    {nullptr, "itemtype", "i s", M::False, nullptr},
+    {nullptr, "itemsat", "i i [i=0]", M::EmptyTable, nullptr},
+    {nullptr, "entity", "i i s", M::False, nullptr},
+    {nullptr, "entitylist", "[i=-1]", M::EmptyTable, nullptr},
+    {nullptr, "inentityzone", "i i i", M::False, nullptr},
+    {nullptr, "randomentity", "i [i=-1] [i=-1]", M::NoPosition, nullptr},
+    {nullptr, "setentityaistate", "i i i", M::Nothing, nullptr},
+    {nullptr, "hostage", "i s", M::False, nullptr},
+    {nullptr, "randomhostage", "i", M::NoPosition, nullptr},
+    {nullptr, "closehostage", "i", M::NoPosition, nullptr},
+    {nullptr, "object", "i s", M::False, nullptr},
+    {nullptr, "objectat", "i i [i=0]", M::Zero, nullptr},
+    {nullptr, "closeobjects", "i i n [i=0]", M::EmptyTable, nullptr},
+    {nullptr, "objecttype", "i s", M::False, nullptr},
+    {nullptr, "projectile", "i i s", M::False, nullptr},
+    {nullptr, "projectilelist", "[i=0] [i=0]", M::EmptyTable, nullptr},
+
+    // Library fields.
+    {"io", "enumdir", "s [b=false]", M::EmptyTable, script_io_enumdir},
+    {"io", "isdir", "s", M::False, script_io_isdir},
+    {"os", "millisecs", "", M::Zero, script_os_millisecs},
+    {"os", "info", "", M::EmptyTable, script_os_info},
+};
+
+}  // namespace
+
+const std::vector<ScriptFunction>& script_functions() { return kFunctions; }
+
+}  // namespace zk

@@ -1,0 +1,156 @@
+#include <filesystem>
+#include <regex>
+
+#include "lua/script_api.h"
+#include "lua_fixture.h"
+
+namespace zk::test {
+namespace {
+
+using luaHost = LuaTest;
+
+bool has_line(const std::vector<std::string>& lines, const std::string& line) {
+    for (const auto& l : lines)
+        if (l == line) return true;
+    return false;
+}
+
+bool has_line_starting(const std::vector<std::string>& lines, const std::string& start) {
+    for (const auto& l : lines)
+        if (l.rfind(start, 0) == 0) return true;
+    return false;
+}
+
+TEST_F(luaHost, ServerStartRunsTheScriptsInTheirOrder) {
+    std::filesystem::copy(std::string(ZK_SOURCE_DIR) + "/tests/lua/fixtures/start", folder_,
+                          std::filesystem::copy_options::recursive);
+    set_sv_luamap = 1;
+    set_sv_map[1] = u"de_test";
+    set_debug = 1;
+    lua_run_scripts([this] { run("note('mod')"); });
+
+    // Autorun files in byte order of their names, ".lua" in any case; a
+    // failing file stops only itself; AUTORUN is set only around autorun files.
+    EXPECT_EQ(eval("table.concat(order, ',')"), "server,A+,B+,b+,c+,mod-,map-");
+    EXPECT_EQ(eval("AUTORUN"), "nil");
+    auto lines = output();
+    EXPECT_TRUE(has_line(lines, "LUA ERROR: sys/lua/autorun/B_fails.lua:2: stop here"));
+    EXPECT_TRUE(has_line(lines, "parsing Lua server script (mp_luaserver = 'server.lua')"));
+    EXPECT_TRUE(has_line(lines, "parsing Lua autorun script 'sys/lua/autorun/c.LUA'"));
+    EXPECT_FALSE(has_line_starting(lines, "parsing Lua autorun script 'sys/lua/autorun/d.txt'"));
+    EXPECT_TRUE(has_line(lines, "parsing Lua map script 'maps/de_test.lua'"));
+    EXPECT_TRUE(has_line(lines, "Warning: 'bots/Standard AI.lua' not found. Bots will not work properly."));
+}
+
+TEST_F(luaHost, AnEmptyServerScriptSettingSkipsTheServerScriptSilently) {
+    write("sys/lua/server.lua", "ran = true");
+    set_sv_luaserver = u"";
+    set_debug = 1;
+    lua_run_scripts();
+    EXPECT_EQ(eval("ran"), "nil");
+    EXPECT_FALSE(has_line_starting(output(), "parsing Lua server script"));
+}
+
+TEST_F(luaHost, ANewStateHoldsTheInterfaceTheVersionAndTheScriptFolders) {
+    EXPECT_EQ(eval("_ZentrikVERSION"), "1.0.1.8");
+    std::string path = eval("package.path");
+    const std::string tail = ";./sys/lua/?.lua;./sys/lua/?/init.lua;./mods/?.lua;./mods/?/init.lua";
+    ASSERT_GE(path.size(), tail.size());
+    EXPECT_EQ(path.substr(path.size() - tail.size()), tail);
+
+    ASSERT_EQ(script_functions().size(), 124u);
+    for (const auto& fn : script_functions()) {
+        std::string name = fn.library ? std::string(fn.library) + "." + fn.name : fn.name;
+        EXPECT_EQ(eval("type(" + name + ")"), "function") << name;
+    }
+}
+
+TEST_F(luaHost, APackagePathWithBackslashesIsExtendedWithBackslashes) {
+    setenv("LUA_PATH", ".\\?.lua", 1);
+    lua_reset();
+    unsetenv("LUA_PATH");
+    EXPECT_EQ(eval("package.path"),
+              ".\\?.lua;.\\sys\\lua\\?.lua;.\\sys\\lua\\?\\init.lua;.\\mods\\?.lua;.\\mods\\?\\init.lua");
+}
+
+TEST_F(luaHost, ResetLeavesAFreshStateWithoutHooksTimersOrScriptGlobals) {
+    run("x = 5 function f() end addhook('say', 'f') timer(100, 'f')");
+    ASSERT_EQ(hook_active[HOOK_SAY], 1);
+    lua_reset();
+    EXPECT_EQ(eval("x"), "nil");
+    EXPECT_EQ(eval("type(addhook)"), "function");
+    EXPECT_EQ(eval("_ZentrikVERSION"), "1.0.1.8");
+    EXPECT_EQ(hook_active[HOOK_SAY], 0);
+    EXPECT_TRUE(hook_list[HOOK_SAY].empty());
+    EXPECT_EQ(lua_activehooks, 0);
+    EXPECT_EQ(Tluatimer::count, 0);
+}
+
+TEST_F(luaHost, AResetFromInsideARunningScriptDoesNotPullTheStateFromUnderIt) {
+    lua_register(lua, "doreset", [](lua_State*) -> int {
+        lua_reset();
+        return 0;
+    });
+    lua_State* before = lua;
+    run("function tick() doreset() after = 1 print('still running', after) end addhook('second', 'tick')");
+    lua_hook(HOOK_SECOND);
+    EXPECT_TRUE(has_line(output(), "still running\t1"));
+    EXPECT_NE(lua, before);
+    EXPECT_EQ(eval("after"), "nil");
+    lua_time_hooks(0, 0, 0, 0, 0.0f);  // the next frame closes the old state
+}
+
+TEST_F(luaHost, ConsoleCodeThatDoesNotCompileRunsNothing) {
+    run("ran = 1 x = = 1");
+    EXPECT_EQ(eval("ran"), "nil");
+    run("error('boom')");
+    auto lines = output();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("LUA ERROR: [string \"ran = 1 x = = 1\"]:1:", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "LUA ERROR: [string \"error('boom')\"]:1: boom");
+}
+
+TEST_F(luaHost, ErrorTextsPrintAsOneErrorLineAndTracebackLines) {
+    struct Case {
+        const char16_t* text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {u"a", {"LUA ERROR: a"}},
+        {u"a\nstack traceback:\n\tb", {"LUA ERROR: a", " -> b"}},
+        {u"x:1: boom\nstack traceback:\n\t[C]: in function 'error'\n  y:2: in main chunk  ",
+         {"LUA ERROR: x:1: boom", " -> [C]: in function 'error'", " -> y:2: in main chunk"}},
+    };
+    for (const auto& c : cases) {
+        PRINT_ERROR_TO_Zentrik_CONSOLE(c.text);
+        EXPECT_EQ(output(), c.lines);
+    }
+    PRINT_ERROR_TO_Zentrik_CONSOLE(u"a");
+    EXPECT_EQ(con_lasttext, u"\u00A9255000000LUA ERROR: a");
+}
+
+TEST_F(luaHost, AnErrorInAHookShowsTheTracebackAndAnErrorValueThatIsATableNothing) {
+    run("function fails() error('boom') end function silent() error({}) end");
+    run("addhook('second', 'fails') addhook('minute', 'silent')");
+    output();
+    lua_hook(HOOK_SECOND);
+    auto lines = output();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("LUA ERROR: [string \"function fails()", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 8), ":1: boom");
+    EXPECT_EQ(lines[1].rfind(" -> ", 0), 0u);
+    lua_hook(HOOK_MINUTE);
+    EXPECT_TRUE(output().empty());
+}
+
+TEST_F(luaHost, ADottedNameThroughAMissingTableIsAnOrdinaryScriptError) {
+    run("addhook('say', 'no.such.table') function ok() reached = 1 end addhook('say', 'ok', 1)");
+    EXPECT_EQ(hook_int(HOOK_SAY, 1, u"hi"), 0);
+    EXPECT_EQ(eval("reached"), "1");
+    auto lines = output();
+    EXPECT_TRUE(has_line_starting(lines, "LUA ERROR: attempt to index a nil value"));
+    EXPECT_TRUE(has_line(lines, " -> in Lua hook 'say', params: 1, 'hi'"));
+}
+
+}  // namespace
+}  // namespace zk::test
