@@ -12,6 +12,7 @@ void Tluatimer::addtimer(int32_t time, StringView func, StringView param, int32_
     t->func = String(func);
     t->funct = split(func, u".");
     t->param = String(param);
+    t->made_in_walk = walks;
     t->caller = LuaCall(func, LuaErrorReport::Message);
     list.add(t);
     count = static_cast<int>(list.size());
@@ -33,8 +34,10 @@ void Tluatimer::freeall() {
 }
 
 void Tluatimer::update() {
+    ++walks;
     for (auto it = list.begin(); it != list.end(); ++it) {
         const std::shared_ptr<Tluatimer> t = *it;
+        if (t->made_in_walk == walks) continue;
         auto link = it.link();
         const int64_t now = ms;
         if (!(now - t->start >= t->time || now < t->start)) continue;

@@ -30,11 +30,14 @@ struct Tluatimer {
     static void freetimer(StringView func, StringView param);
     static void freeall();
     // Calls the due timers, once per frame at most each. A timer freed during
-    // the walk is not called; timers made during the walk are appended and
-    // reached in the same walk.
+    // the walk is not called; a timer made during the walk is appended and
+    // first considered in the next frame (so a function that re-arms itself
+    // with a time of 0 runs once a frame instead of without end).
     static void update();
 
 private:
+    static inline int64_t walks = 0;
+    int64_t made_in_walk = 0;
     // The call through which the timer runs its function (resolved by name
     // at each call, errors printed as one "LUA ERROR: " line).
     LuaCall caller{u"", LuaErrorReport::Message};

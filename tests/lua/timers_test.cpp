@@ -73,6 +73,15 @@ TEST_F(luaTimers, ATimerFreedDuringTheWalkIsNotCalled) {
     EXPECT_EQ(Tluatimer::count, 0);
 }
 
+TEST_F(luaTimers, ATimerMadeDuringTheWalkWaitsForTheNextFrame) {
+    run("function again(p) calls[#calls + 1] = 'a' timer(0, 'again') end timer(0, 'again')");
+    frame(0);
+    EXPECT_EQ(calls(), "a");
+    frame(1);
+    EXPECT_EQ(calls(), "a,a");
+    EXPECT_EQ(Tluatimer::count, 1);
+}
+
 TEST_F(luaTimers, AnUnknownFunctionIsAScriptErrorThatStillCounts) {
     run("timer(10, 'nothing', '', 2)");
     output();
