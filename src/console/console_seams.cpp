@@ -5,9 +5,5 @@
 namespace zk {
 
 void options_setup() {}
-void commandline() {}
-void commandline_postload() {}
-void commandline_postload_action() {}
-void language_load(const String&) {}
 
 }  // namespace zk

@@ -2,13 +2,57 @@
 // command, alias and script call of `parse` runs through here.
 #pragma once
 
+#include "core/list.h"
 #include "core/text.h"
 
 namespace zk {
 
-// Interprets one text. Re-entrant.
+// Tokenizer state of the innermost `parse` that runs. Handlers read their
+// arguments through the token readers below, which advance `p_p`.
+inline String p_t;    // the text being interpreted
+inline int p_p = 0;   // reading position, a character index into p_t
+inline int p_l = 0;   // length of p_t
+inline String p_cmd;  // the current command word, lower-cased
+
+// How deep texts may nest (aliases, command files, scripts running `parse`)
+// before the whole outermost text is abandoned with an error line.
+constexpr int kParseMaxDepth = 64;
+// Current nesting depth of `parse`.
+inline int p_depth = 0;
+
+// Interprets one text. Re-entrant: a nested call keeps the caller's
+// tokenizer state and gives it back when it returns.
 void parse(StringView text);
-// Runs a command file; 1 when it could be opened, else 0.
+// Runs a command file (taken from the system folder when no such file exists
+// in the working folder); 1 when it could be read, else 0.
 int parse_file(StringView path);
+
+// The next word, plain or in double quotes; "" when none is left.
+String parse_p();
+// The next text argument: up to the next ";" or double quote.
+String parse_ps();
+// Everything from the next word to the end of the text.
+String parse_rest();
+
+// A separator between words: any code of 32 or less, or ";".
+inline bool parse_is_separator(char16_t c) { return c <= 32 || c == u';'; }
+
+// The "parse" script hook: called with every text while a hosted game runs.
+// 2 drops the text; any other non-zero result lets unknown words pass
+// silently. Runs `parse_hook_fn`, which the script host sets; 0 while unset.
+int parse_run_hook(const String& text);
+inline int (*parse_hook_fn)(const String& text) = nullptr;
+
+// An alias: a name that runs a command text. Names are compared exactly.
+struct Talias {
+    String name;
+    String script;
+
+    static inline TList<Talias> list;
+    // Defines, redefines or (with an empty script) deletes an alias.
+    static void Create(const String& name, const String& script);
+    // Runs the alias named `word`; 1 when there was one.
+    static int exec(const String& word);
+};
 
 }  // namespace zk

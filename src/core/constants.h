@@ -10,4 +10,7 @@ namespace zk::constants {
 inline constexpr std::u16string_view kVersion = u"1.0.1.8";
 inline constexpr std::u16string_view kAppTitle = u"Zentrik Dedicated Server";
 
+// Where the error line for unknown console words points the operator.
+inline constexpr std::u16string_view kCommandReference = u"the command list in the server documentation";
+
 }  // namespace zk::constants

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/commandline.h"
+#include "core/language.h"
 #include "core/text.h"
 
 namespace zk {
@@ -43,13 +45,24 @@ void world_tables_setup();
 // Console (console/): the option registry.
 void options_setup();
 
-// Command line and language table (core/).
-void commandline();
-void commandline_postload();
-void commandline_postload_action();
-inline int cmdl_prompt = 0;
-inline String cmdl_join, cmdl_pw;
-void language_load(const String& name);
+// What the console words call in the network (net/).
+// Tban::unban of one entry; emptying Tban.list, then Tban::saveall.
+void ban_unban(const String& entry);
+void ban_unbanall();
+// The stored account login changed: korb_uid and korb_user_mode 0,
+// korb_user_update 1, korb_uname empty.
+void korb_login_reset();
+// The server a running client moves to after `connect`.
+inline String e_server_connect_address, e_server_connect_pw;
+
+// What the console words call in the scripts and bots (lua/).
+int bot_add(int team, const String& name);
+void bot_killall();
+void bot_remove(int team);
+// 1 stops every call into the bot script (after a script error).
+inline int bot_freeze = 0;
+// Team asked for by queued bots.
+inline int bot_join_team = 0;
 // Loads the enabled mods at start-up.
 void mods_reload_at_startup();
 

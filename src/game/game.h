@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "console/settings.h"
 #include "core/array.h"
 #include "core/text.h"
 
@@ -23,9 +24,7 @@ void game_serversettings(int id, int value, const String& text);
 inline std::shared_ptr<Ttimer> game_mapstart, game_roundstart, game_bombtimer, game_bombsubtimer, game_roundend,
     e_leavetimer, e_changemaptimer;
 
-// Statistics.
-inline int set_stats = 0;
-inline int set_stats_update = 5;
+// Statistics (the settings `set_stats` and `set_stats_update` are in console/settings.h).
 inline Array<int> stats_players;
 inline int stats_loaded = 0;
 inline int stats_savecounter = 0;
@@ -41,5 +40,16 @@ struct Tstats_user {
 };
 void stats_save();
 void stats_generateoutput();
+
+}  // namespace zk
+
+namespace zk {
+
+// What the console words use until the game rules land.
+void game_soundpos(int x, int y, const String& text, int player);
+void game_changename(int player, const String& name, int a, int b, int hide);
+// Per game mode (0..4): 1 when the mode has teams; the team names of each mode.
+inline Array<int> gmode_teams;
+inline Array<String> gmode_name1, gmode_name2;
 
 }  // namespace zk

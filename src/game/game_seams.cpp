@@ -25,3 +25,10 @@ void stats_save() {}
 void stats_generateoutput() {}
 
 }  // namespace zk
+
+namespace zk {
+
+void game_soundpos(int, int, const String&, int) {}
+void game_changename(int, const String&, int, int, int) {}
+
+}  // namespace zk

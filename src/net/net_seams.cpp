@@ -17,5 +17,8 @@ void game_start_server() {}
 void game_join(int) {}
 void game_net_serverdata(const String&) {}
 void game_leave(int, int, int, const String&) {}
+void ban_unban(const String&) {}
+void ban_unbanall() {}
+void korb_login_reset() {}
 
 }  // namespace zk

@@ -9,5 +9,7 @@ void console_setup();
 void hud_menu_setup();
 void gamepad_setup();
 void gui_input();
+// Rebuilds the widgets after a language change.
+void gui_reinit();
 
 }  // namespace zk

@@ -8,5 +8,6 @@ void console_setup() {}
 void hud_menu_setup() {}
 void gamepad_setup() {}
 void gui_input() {}
+void gui_reinit() {}
 
 }  // namespace zk
