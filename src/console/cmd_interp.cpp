@@ -435,6 +435,8 @@ void commands_add_interpreter(void (*add)(StringView, void (*)())) {
     add(u"serveraction2", [] { game_message(0, 4, u"2", 1, 0); });
     add(u"serveraction3", [] { game_message(0, 4, u"3", 1, 0); });
     add(u"cl_mods", [] { t(); });
+    add(u"shadow_angle", cmd_deprecated);
+    add(u"shadow_frameskipping", cmd_deprecated);
 }
 
 }  // namespace zk

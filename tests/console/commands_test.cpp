@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include "console/commands.h"
+#include "console/parse.h"
+#include "console/settings.h"
+#include "console/settings_def.h"
+#include "console_test_util.h"
+#include "core/state.h"
+#include "game/game.h"
+
+namespace zk {
+namespace {
+
+using test::run;
+
+class CommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        e_server = 0;
+        e_state_set = 0;
+        e_changemap = 0;
+    }
+    void TearDown() override {
+        e_server = 0;
+        e_state_set = 0;
+        e_changemap = 0;
+        Talias::list.clear();
+    }
+};
+
+// Each word with the arguments it reads: "<word> <args> echo next" must end
+// with the line "next" and give no unknown-command line, so the word took
+// exactly its arguments.
+const char16_t* const kWordsWithArguments[] = {
+    // player commands
+    u"setmoney 1 2", u"sethealth 1 2", u"setmaxhealth 1 2", u"setarmor 1 2", u"setscore 1 2", u"setdeaths 1 2",
+    u"setassists 1 2", u"setmvp 1 2", u"setrank 1 2", u"speedmod 1 2", u"setname 1 new name; 0", u"setpos 1 2 3",
+    u"setweapon 1 2", u"setammo 1 2 3 4", u"equip 1 2", u"strip 1 2", u"slap some one;", u"deathslap some one;",
+    u"customkill 1 by lightning; 2", u"maket bob;", u"makect bob;", u"makespec bob;", u"spawnplayer 1 2 3",
+    u"flashplayer 1 50", u"shake 1 50", u"lastinv", u"weapon 1", u"autobuy",
+    // world commands
+    u"spawnitem 1 2 3 4 5", u"spawnobject 1 2 3 4 5 6 7", u"spawnnpc 1 2 3 4", u"damageobject 1 2 3",
+    u"upgradeobject 1 2 3", u"spawnprojectile 1 2 3 4 5 6", u"freeprojectile 1 2", u"shoot 1 2 3.5",
+    u"settile 5 5 3 0 255 255 255 0 bottom 2", u"damagetile 1 2 3", u"trigger door one,door two;",
+    u"triggerposition 1 2", u"explosion 1 2 3 4 5", u"effect fire 1 2 3 4 5 6 7", u"flashposition 1 2 3",
+    u"setbackground some image;", u"setbackgroundscroll 1 2", u"setbackgroundtiles 1", u"setteamscores 1 2",
+    u"restart 3", u"restartround 3", u"sv_restart 3", u"sv_restartround 3", u"endround 1", u"loadweaponcfg",
+    u"mp_wpndmg ak47 10", u"mp_wpndmg_z1 ak47 10", u"mp_wpndmg_z2 ak47 10", u"mp_building_price wall 10",
+    u"mp_building_limit wall 10", u"mp_building_health wall 10", u"phys_spawnvehicle 1 2 3 4", u"bot_freeze 0",
+    u"mp_supply_items 1,2",
+    // HUD texts
+    u"hudtxt 1 some text; 2 3 4 5 6", u"hudtxt2 1 2 some text; 3 4 5 6 7", u"hudtxtclear 0",
+    u"hudtxtmove 1 2 3 4 5", u"hudtxtalphafade 1 2 3 4", u"hudtxtcolorfade 1 2 3 4 5 6",
+    // kick, ban, reroute, listings, online network, votes
+    u"kick some one; a reason;", u"banip 1.2.3.4 5 reason", u"banname bob 5 reason", u"bankorb 12 5 reason",
+    u"bansteam 12 5 reason", u"reroute 1 example.org:36963;", u"listbans", u"banlist", u"bans", u"players",
+    u"listplayers", u"playerlist", u"connections", u"cons", u"maps", u"listmaps", u"mapinfo", u"resources",
+    u"entities", u"items", u"aliases", u"debugstats", u"memory", u"netinfo", u"korb_info", u"korb_ping",
+    u"korb_checkip 127.0.0.1", u"korb_getname 5", u"korb_addserver", u"vote some one;", u"votemap de dust;",
+    u"res 800x600", u"win 1", u"graphics gl", u"logaddress_add 127.0.0.1", u"logaddress_remove 127.0.0.1",
+    u"logaddress_removeall",
+    // the interpreter's own words
+    u"say hello there;", u"sayteam hello;", u"msg hello;", u"sv_msg hello;", u"sv_msg2 3 hello;",
+    u"sv_sound a b.wav; 0.5", u"sv_sound2 1 a.wav; 1", u"sv_soundpos a.wav; 1 2 3 1", u"sv_stopsound a.wav; 1",
+    u"cmsg hello; 0", u"sv_clearmods", u"alias x \"echo y\"", u"unban 1.2.3.4;", u"unbanall", u"killplayer 1",
+    u"luareset", u"exit", u"disconnect", u"bot_add", u"bot_add_t", u"bot_add_ct", u"bot_kill", u"bot_remove",
+    u"bot_remove_t", u"bot_remove_ct", u"bot_remove_all", u"sv_map de;", u"exec missing.cfg;", u"include missing.cfg;",
+    // client words kept by the server build
+    u"attack", u"attack2", u"forward", u"back", u"left", u"right", u"speed", u"showscores", u"voicesay",
+    u"voicesayteam", u"use", u"slot0", u"slot1", u"slot9", u"slot10", u"invprev", u"invnext", u"connection",
+    u"record demo", u"ch_red 1", u"ch_size 1", u"steamreq 1 2 3", u"reload", u"drop", u"spray", u"flashlight",
+    u"kill", u"nightvision", u"buyammo1", u"primammo", u"buyammo2", u"secammo", u"usp", u"ak47", u"nvgs",
+    u"buy", u"rebuy", u"chooseteam", u"radio3", u"votemenu", u"bot", u"specplayer", u"serverinfo", u"console",
+    u"close", u"clear", u"specmode", u"snapshot", u"screenshot", u"bind k \"say hi\"", u"unbindall",
+    u"serveraction1", u"serveraction2", u"serveraction3", u"cl_mods a,b;", u"cl_modlist", u"name bob;",
+    u"nick bob;", u"shadows 50", u"mapshadows 2", u"light 1", u"screen4by3 1", u"controller 0", u"menumusic 0",
+    u"sounddriver x;", u"korb_user u;", u"korb_pw p;", u"render3d 0", u"filter_name abc;",
+};
+
+TEST_F(CommandsTest, EveryWordTakesExactlyItsArguments) {
+    for (const char16_t* text : kWordsWithArguments) {
+        SCOPED_TRACE(to_utf8(text));
+        auto lines = run(String(text) + u" echo next");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), u"next");
+        for (const auto& line : lines) EXPECT_FALSE(contains(line, u"Unknown command")) << to_utf8(line);
+    }
+}
+
+TEST_F(CommandsTest, EveryHandlerWordIsRecognised) {
+    // Words with output or whole-line arguments, checked for recognition only.
+    for (StringView word : {u"rcon", u"lua", u"quit", u"fps", u"server", u"address", u"copyaddress", u"cpa",
+                            u"ban", u"echo", u"sv_mods", u"sv_modlist", u"logaddress_add", u"logaddress_remove",
+                            u"logaddress_removeall", u"removeitem", u"killobject", u"menuselect", u"connect",
+                            u"retry", u"reconnect", u"steamisachieved", u"language", u"rcon_password", u"rcon_pw",
+                            u"map", u"changemap", u"changelevel", u"shadowshade_wall", u"shadow_angle",
+                            u"shadow_frameskipping", u"clearcache"})
+        EXPECT_TRUE(command_exists(word)) << to_utf8(word);
+    // Every setting word is a command word.
+    for (const auto& d : settings_table()) {
+        if (!d.word) continue;
+        EXPECT_TRUE(command_exists(d.word)) << to_utf8(d.word);
+    }
+    EXPECT_GT(command_words().size(), 500u);
+}
+
+TEST_F(CommandsTest, RestOfLineAndConditionalArguments) {
+    EXPECT_TRUE(run(u"rcon status; echo not run").empty());  // the command is the whole rest
+    // Read only while hosting a game: otherwise the number is the next word.
+    EXPECT_EQ(run(u"removeitem 5"), std::vector<String>{u"ERROR: Unknown command '5' (removeitem 5). Maybe missing "
+                                                        u"quotes? Reference at the command list in the server "
+                                                        u"documentation"});
+    EXPECT_EQ(run(u"killobject 5").size(), 1u);
+    e_server = 1;
+    e_state_set = 2;
+    EXPECT_TRUE(run(u"removeitem 5; killobject 6").empty());
+}
+
+TEST_F(CommandsTest, MessagesOfTheInterpretersWords) {
+    EXPECT_EQ(run(u"echo  two  blanks "), std::vector<String>{u"two  blanks "});
+    EXPECT_EQ(run(u"ban"), std::vector<String>{u"ERROR: 'ban' does not exist. Please use 'banip', 'banname', "
+                                               u"'bankorb' or 'bansteam' instead. Use 'unbanall' to remove all bans."});
+    EXPECT_EQ(run(u"lua \"print(1)\""), std::vector<String>{u"LUA ERROR: cannot run Lua script as client"});
+    e_server = 1;
+    e_state_set = 2;
+    p_rconmode = 1;
+    auto lines = run(u"lua \"print(1)\"");
+    p_rconmode = 0;
+    EXPECT_EQ(lines, std::vector<String>{u"LUA ERROR: cannot run Lua script via rcon"});
+    EXPECT_EQ(run(u"exit"), std::vector<String>{u"exit/disconnect is not available for dedicated servers. Use quit "
+                                                u"instead if you want to stop the server completely."});
+    e_server = 0;
+    e_state_set = 0;
+    EXPECT_TRUE(run(u"disconnect").empty());
+    EXPECT_EQ(run(u"retry"), std::vector<String>{u"ERROR: Can't reconnect. No server joined yet."});
+    EXPECT_EQ(run(u"steamisachieved x"), std::vector<String>{u"is 'x' achieved? -> 0"});
+    EXPECT_EQ(run(u"shadowshade_wall"), std::vector<String>{u"The command shadowshade_wall is deprecated"});
+    EXPECT_EQ(run(u"rcon_pw secret"), std::vector<String>{u"rcon password set! use 'rcon' to execute commands!"});
+    EXPECT_EQ(set_rcon_pw, u"secret");
+    EXPECT_EQ(run(u"res 800"), std::vector<String>{u"ERROR: failed to recognize resolution argument! (800)"});
+    EXPECT_TRUE(run(u"res 800x600").empty());
+}
+
+TEST_F(CommandsTest, ModList) {
+    EXPECT_EQ(run(u"sv_mods a,,b"),
+              (std::vector<String>{u"Enabling mods for server: a,b", u"Changes will be applied on server restart."}));
+    EXPECT_EQ(run(u"sv_modlist"), std::vector<String>{u"Loaded mods: a,b"});
+    run(u"sv_clearmods");
+    EXPECT_EQ(set_cmdMods, 0);
+    EXPECT_TRUE(set_cmdModList.empty());
+}
+
+TEST_F(CommandsTest, NameAndLight) {
+    run(u"name \"   \"");
+    EXPECT_EQ(set_playername, u"Player");
+    run(u"nick 01234567890123456789012345678");
+    EXPECT_EQ(set_playername, u"0123456789012345678901234");
+    run(u"sv_forcelight 1");
+    settings_copy_all();
+    e_state_set = 2;
+    auto lines = run(u"light 0");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(set_light, 1);
+    run(u"sv_forcelight 0");
+    settings_copy_all();
+}
+
+class MapWordsTest : public CommandsTest {
+protected:
+    test::TempWorkFolder dir_;
+    void SetUp() override {
+        CommandsTest::SetUp();
+        dir_.write(u"maps/de_test.map", "map");
+        dir_.write(u"maps/de_other.map", "map");
+        set_sv_map = {u"de_test", u"de_test"};
+    }
+};
+
+TEST_F(MapWordsTest, MissingMapKeepsTheOldName) {
+    EXPECT_EQ(run(u"map de_none"), std::vector<String>{u"LOAD MAP: 'maps/de_none.map' does not exist"});
+    EXPECT_EQ(set_sv_map[0], u"de_test");
+}
+
+TEST_F(MapWordsTest, SvMapOnlyRecordsTheName) {
+    EXPECT_TRUE(run(u"sv_map de_other").empty());
+    EXPECT_EQ(set_sv_map[0], u"de_other");
+    EXPECT_EQ(e_state_set, 0);
+}
+
+TEST_F(MapWordsTest, WhileHosting) {
+    e_server = 1;
+    e_state_set = 2;
+    run(u"sv_map de_test");  // the running map named by a script: nothing happens
+    EXPECT_EQ(e_changemap, 0);
+    run(u"map de_other");
+    EXPECT_EQ(e_changemap, 1);
+    EXPECT_EQ(set_sv_map[1], u"de_other");
+    run(u"changelevel de_test");  // a change is pending: nothing more
+    EXPECT_EQ(set_sv_map[1], u"de_other");
+}
+
+TEST_F(MapWordsTest, NamesThatCouldPlantCommandsAreRefused) {
+    // A text argument ends at ";" and quotes, so these are the names that can reach the word.
+    for (StringView name : {u"../de_test", u"sub/de_test", u"sub\\de_test", u"de\x01x", u"..", u"de\x7fx"}) {
+        String text = u"sv_map " + String(name);
+        auto lines = run(text);
+        ASSERT_FALSE(lines.empty()) << to_utf8(name);
+        EXPECT_TRUE(starts_with(lines[0], u"ERROR: sv_map - map name not allowed: '")) << to_utf8(lines[0]);
+        EXPECT_EQ(set_sv_map[0], u"de_test");
+    }
+}
+
+}  // namespace
+}  // namespace zk
