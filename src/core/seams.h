@@ -7,14 +7,11 @@
 #include "core/commandline.h"
 #include "core/language.h"
 #include "core/text.h"
+#include "net/net.h"
 
 namespace zk {
 
 // Network (net/).
-bool udp_is_open();
-inline int64_t udp_down = 0, udp_up = 0;
-void game_net(int flag);
-void Tudp_ignore_update(int n);
 void TSimpleProt_UpdateSec();
 void TVoiceChatSendPacket_UpdateAll();
 void TSmartSocket_UpdateAll();

@@ -2,12 +2,10 @@
 // until its own code lands. Whoever builds a real function deletes its stub
 // here (and its declaration in core/seams.h, including the real header there).
 #include "core/seams.h"
+#include "game/player.h"
 
 namespace zk {
 
-bool udp_is_open() { return false; }
-void game_net(int) {}
-void Tudp_ignore_update(int) {}
 void TSimpleProt_UpdateSec() {}
 void TVoiceChatSendPacket_UpdateAll() {}
 void TSmartSocket_UpdateAll() {}
@@ -16,9 +14,112 @@ void korb_server() {}
 void game_start_server() {}
 void game_join(int) {}
 void game_net_serverdata(const String&) {}
-void game_leave(int, int, int, const String&) {}
+// The least a leave must do: the player record goes.
+void game_leave(int id, int, int, const String&) {
+    if (auto pl = Tpl::get(id)) Tpl::list.remove(pl);
+}
 void ban_unban(const String&) {}
 void ban_unbanall() {}
 void korb_login_reset() {}
+
+}  // namespace zk
+
+// Message handlers not built yet: each answers "no handler".
+#include "net/handlers.h"
+
+namespace zk {
+
+int n010_pos() { return 2; }
+int n011_pos() { return 2; }
+int n012_rot() { return 2; }
+int n013_posrot() { return 2; }
+int n014_posrot() { return 2; }
+int n015_setpos() { return 2; }
+int n032_specpos() { return 2; }
+int n044_move_r() { return 2; }
+int n045_move_w() { return 2; }
+int n046_move_r_d() { return 2; }
+int n047_move_w_d() { return 2; }
+int n067_clientspec() { return 2; }
+int n70_rot() { return 2; }
+int n71_posrot() { return 2; }
+int n72_posrot() { return 2; }
+int n007_fire() { return 2; }
+int n008_firemode() { return 2; }
+int n009_weapon() { return 2; }
+int n016_reload() { return 2; }
+int n027_projectile() { return 2; }
+int n050_portalfire() { return 2; }
+int n056_weaponimpulse() { return 2; }
+int n057_flashlight() { return 2; }
+int n060_specflash() { return 2; }
+int n068_firedirection() { return 2; }
+int n069_weapondata() { return 2; }
+int n017_damage() { return 2; }
+int n019_kill() { return 2; }
+int n020_team() { return 2; }
+int n021_spawn() { return 2; }
+int n022_roundstart() { return 2; }
+int n039_dmrsreq() { return 2; }
+int n064_setteamscores() { return 2; }
+int n226_competitive_msg() { return 2; }
+int n023_buy() { return 2; }
+int n024_drop() { return 2; }
+int n025_collect() { return 2; }
+int n026_use() { return 2; }
+int n029_hostage() { return 2; }
+int n030_process() { return 2; }
+int n031_entityevent() { return 2; }
+int n033_spawnitem() { return 2; }
+int n034_build() { return 2; }
+int n035_doremove() { return 2; }
+int n036_domode() { return 2; }
+int n037_dohealth() { return 2; }
+int n038_dodata() { return 2; }
+int n040_killdwpn() { return 2; }
+int n049_dospawn() { return 2; }
+int n041_killprojectile() { return 2; }
+int n048_fx() { return 2; }
+int n051_dynamicimage() { return 2; }
+int n052_groundprojectile() { return 2; }
+int n054_tween() { return 2; }
+int n055_killprojectile() { return 2; }
+int n058_spawnprojectile() { return 2; }
+int n059_imagehitzone() { return 2; }
+int n061_setammo() { return 2; }
+int n062_settile() { return 2; }
+int n063_moveprojectile() { return 2; }
+int n065_positionalsound() { return 2; }
+int n066_setbackground() { return 2; }
+int n234_hudtxt() { return 2; }
+int n028_spray() { return 2; }
+int n042_playerdata() { return 2; }
+int n043_vote() { return 2; }
+int n232_clientsettings() { return 2; }
+int n237_changesettings() { return 2; }
+int n238_changename() { return 2; }
+int n239_changemap() { return 2; }
+int n240_msg() { return 2; }
+int n243_conmsg() { return 2; }
+int n053_clientdata() { return 2; }
+int n224_luabindlist() { return 2; }
+int n227_luabind() { return 2; }
+int n228_luabind() { return 2; }
+int n235_luamenu() { return 2; }
+int n230_leaderboard() { return 2; }
+int n225_voicechatdata() { return 2; }
+int n236_rconcheck() { return 2; }
+int n241_rcon() { return 2; }
+int n242_rcon() { return 2; }
+int n100_tempfiletransfer() { return 2; }
+int n229_clockping() { return 2; }
+int n247_pinglist() { return 2; }
+int n248_playerjoins() { return 2; }
+int n249_ping() { return 2; }
+int n250_ping() { return 2; }
+int n251_info() { return 2; }
+int n252_join() { return 2; }
+int n253_leave() { return 2; }
+int korb_message(int) { return 2; }
 
 }  // namespace zk
