@@ -1,0 +1,92 @@
+// Arbitrary datagrams from a few peers through the transport's receive path,
+// the acknowledgements it sends and the message dispatcher: no crash, no hang,
+// and no queue that grows without bound. No socket is opened: what would be
+// sent is only counted.
+//
+// Input: records of [flags u8][length u16][datagram bytes]. Flag bits 0-1 pick
+// one of four peers, bit 6 claims a datagram larger than the buffer, bit 7
+// lets a second pass (time-outs, ignore list count-down), bit 5 makes this
+// process a hosting server.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "console/con.h"
+#include "console/settings.h"
+#include "core/clock.h"
+#include "core/state.h"
+#include "game/player.h"
+#include "net/net.h"
+
+namespace {
+
+zk::ManualClock fuzz_clock(5000);
+
+void ignore_report(const zk::String&) {}
+
+void check_bounds() {
+    // Datagrams make at most the limit; the player's connection is made here.
+    if (static_cast<int64_t>(zk::Tudp_con::list.size()) > zk::udp_s_conLimit + 1) std::abort();
+    for (const auto& con : zk::Tudp_con::list) {
+        // Reliable packets wait only within 500 ids of the next expected one.
+        if (con->in.size() > 1000 + zk::kUdpMaxWaitingUnreliable) std::abort();
+        if (con->out.size() > 64) std::abort();
+        for (const auto& p : con->in)
+            if (p->size() > zk::kUdpMaxPayload) std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool ready = [] {
+        zk::set_platform_clock(&fuzz_clock);
+        zk::udp_report = ignore_report;
+        zk::set_debuglog = 0;
+        zk::set_silent = 1;
+        return true;
+    }();
+    (void)ready;
+    zk::Fudp_close(0);
+    zk::Tudp_con::list.clear();
+    zk::Tudp_ignore::list.clear();
+    zk::Tpl::list.clear();
+    zk::udp_s_conLimit = 3;
+    zk::e_server = 0;
+
+    size_t pos = 0;
+    while (pos + 3 <= size) {
+        uint8_t flags = data[pos];
+        size_t len = static_cast<size_t>(data[pos + 1] | (data[pos + 2] << 8));
+        pos += 3;
+        if (len > size - pos) len = size - pos;
+        zk::e_server = (flags & 0x20) ? 1 : 0;
+        const int32_t ip = 0x7F000001;  // 127.0.0.1
+        uint16_t port = static_cast<uint16_t>(40000 + (flags & 3));
+        if ((flags & 3) == 3 && zk::Tpl::list.empty()) {
+            auto pl = std::make_shared<zk::Tpl>();
+            pl->id = 1;
+            pl->ip = ip;
+            pl->port = port;
+            pl->con = zk::Tudp_con::get(ip, port, 1);
+            zk::Tpl::list.add(pl);
+        }
+        int claimed = static_cast<int>(len) + ((flags & 0x40) ? zk::kUdpDatagramSize + 1 : 0);
+        zk::Fudp_receive(data + pos, claimed, ip, port);
+        pos += len;
+
+        zk::game_net_process();
+        fuzz_clock.advance(700);
+        zk::Fudp_send(fuzz_clock.now);
+        if (flags & 0x80) {
+            zk::sec_over = 1;
+            zk::game_net_connection_timeouts();
+            zk::Tudp_ignore::update(1);
+            zk::sec_over = 0;
+        }
+        check_bounds();
+    }
+    zk::Tpl::list.clear();
+    zk::Tudp_con::list.clear();
+    return 0;
+}
