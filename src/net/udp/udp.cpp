@@ -268,31 +268,27 @@ std::shared_ptr<Tudp_p> Fudp_process() {
                 q.erase(q.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
             }
-            bool deliverable = false;
             if (p->id + 1 == con->in_id) {
-                deliverable = true;
+                // unreliable, sent after the last reliable packet that arrived
             } else if (p->id == con->in_id) {
                 con->in_id = next_reliable(con->in_id);
                 con->isReliable = 1;
-                deliverable = true;
             } else if (Fudp_window(p->id, con->in_id, 500)) {
-                ++i;
+                ++i;  // early, or a late copy of a handled packet: it waits
                 continue;
             } else {
-                p->done = 1;
+                p->done = 1;  // stale
                 p->drop();
                 q.erase(q.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
             }
-            if (deliverable) {
-                p->done = 1;
-                if (p->size() > 0) {
-                    udp_con = con;
-                    udp_p = p;
-                    return p;
-                }
-                ++i;
+            p->done = 1;
+            if (p->size() > 0) {
+                udp_con = con;
+                udp_p = p;
+                return p;
             }
+            ++i;
         }
     }
     return nullptr;
