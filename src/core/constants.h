@@ -10,6 +10,10 @@ namespace zk::constants {
 inline constexpr std::u16string_view kVersion = u"1.0.1.8";
 inline constexpr std::u16string_view kAppTitle = u"Zentrik Dedicated Server";
 
+// The fixed 17-character marker line of a map file, after the background
+// colour; the map writer writes it and the reader compares the whole line.
+inline constexpr std::u16string_view kMapMarker = u"zk:map:tiles:v1.0";
+
 // Where the error line for unknown console words points the operator.
 inline constexpr std::u16string_view kCommandReference = u"the command list in the server documentation";
 

@@ -45,6 +45,28 @@ void stats_generateoutput();
 
 namespace zk {
 
+// Frees every match and world object before a new map.
+void clear();
+
+// Game rules the world's entities use.
+void game_damage(int victim, int attacker, int damage, int d, int weapon, int f, int g);
+void game_kill(int victim, int killer, int c, int weapon, int e, int f, int g);
+void game_explosion(float x, float y, int attacker, int weapon, int full, int open, int range, int damage);
+void game_spawnitem(int typ, int x, int y, int a, int b, int ammo, int reserve);
+void game_message(int sender, int kind, const String& text, int h, int receiver);
+void game_roundend_mode(int mode, int type, int delay, int player);
+void game_changemap(int a, int b, const String& name);
+// Not 0 while a round end is under way.
+inline int game_roundend_mode_set = 0;
+// 1 while a map change is pending.
+inline int e_changemap = 0;
+// Per game mode (0..4): 1 when the mode has a round timer.
+inline Array<int> gmode_timing;
+
+}  // namespace zk
+
+namespace zk {
+
 // What the console words use until the game rules land.
 void game_soundpos(int x, int y, const String& text, int player);
 void game_changename(int player, const String& name, int a, int b, int hide);

@@ -26,6 +26,54 @@ void stats_generateoutput() {}
 
 }  // namespace zk
 
+// What the world's entities use until the game rules land.
+#include "objects/dynobject.h"
+#include "objects/hostage.h"
+#include "objects/item.h"
+#include "objects/projectile.h"
+#include "world/world.h"
+
+namespace zk {
+
+void clear() {
+    world_clear();
+    Titem::list.clear();
+    Tdo::list.clear();
+    Tpro::freeall();
+    Thostage::list.clear();
+}
+
+int Tpl::count_in_area(int x, int y, int w, int h) {
+    int n = 0;
+    for (const auto& p : list)
+        if (p->health > 0 && p->tilex >= x && p->tilex < x + w && p->tiley >= y && p->tiley < y + h) ++n;
+    return n;
+}
+
+int Tpl::count_living(int team) {
+    int n = 0;
+    for (const auto& p : list)
+        if (p->health > 0 && (team == 1 ? p->team == 1 : (p->team == 2 || p->team == 3))) ++n;
+    return n;
+}
+
+void Tpl::tilepos(int) {}
+void Tpl::drawAll() {}
+
+void game_damage(int victim, int, int damage, int, int, int, int) {
+    if (auto p = Tpl::get(victim)) p->health = p->health > damage ? p->health - damage : 0;
+}
+void game_kill(int victim, int, int, int, int, int, int) {
+    if (auto p = Tpl::get(victim)) p->health = 0;
+}
+void game_explosion(float, float, int, int, int, int, int, int) {}
+void game_spawnitem(int typ, int x, int y, int, int, int, int) { Titem::add(-1, typ, x, y); }
+void game_message(int, int, const String&, int, int) {}
+void game_roundend_mode(int, int, int, int) {}
+void game_changemap(int, int, const String&) { e_changemap = 1; }
+
+}  // namespace zk
+
 namespace zk {
 
 void game_soundpos(int, int, const String&, int) {}

@@ -34,6 +34,14 @@ struct Tpl {
     static inline TList<Tpl> list;
     // The player with that id (ids above 0), or null.
     static std::shared_ptr<Tpl> get(int id);
+    // Living players whose tile lies in the tile rectangle.
+    static int count_in_area(int x, int y, int w, int h);
+    // Living players of team 1, or with 2 of teams 2 and 3.
+    static int count_living(int team);
+    // The tile logic for the tile the player stands on.
+    void tilepos(int a);
+    // The per-frame pass of every player.
+    static void drawAll();
 };
 
 }  // namespace zk

@@ -1,0 +1,25 @@
+// Hostages.
+#pragma once
+
+#include <memory>
+
+#include "core/list.h"
+
+namespace zk {
+
+struct Thostage;
+using ThostageRef = std::shared_ptr<Thostage>;
+
+struct Thostage {
+    int id = 0;
+    int health = 100;
+    int tilex = 0, tiley = 0;
+
+    static inline TList<Thostage> list;
+
+    static ThostageRef get(int id);
+    void damage(int attacker, int damage);
+    static void draw();
+};
+
+}  // namespace zk

@@ -1,0 +1,7 @@
+#include "world/trigger.h"
+
+namespace zk {
+
+void Tee::freeall() { list.clear(); }
+
+}  // namespace zk

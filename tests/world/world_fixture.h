@@ -1,0 +1,110 @@
+// Shared set-up of the world tests: a temporary working folder holding the
+// test tile sets, the world tables built, console lines captured.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/con.h"
+#include "console/settings.h"
+#include "core/clock.h"
+#include "core/frameclock.h"
+#include "core/state.h"
+#include "game/game.h"
+#include "game/player.h"
+#include "testkit/server_process.h"
+#include "world/entity.h"
+#include "world/mapfile.h"
+#include "world/tiles.h"
+#include "world/world.h"
+
+namespace zk::worldtest {
+
+namespace fs = std::filesystem;
+
+// Where the build wrote the test maps and tile sets (see tools/mapmaker).
+inline std::string fixtures_dir() { return testkit::build_dir() + "/tests/world/fixtures"; }
+
+class WorldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_cwd_ = fs::current_path();
+        folder_ = std::make_unique<testkit::WorkFolder>();
+        fs::current_path(folder_->path());
+        fs::copy(fixtures_dir() + "/gfx", "gfx", fs::copy_options::recursive);
+        set_platform_clock(&clock_);
+        millisecs_start = 0;
+        ms = 0;
+        set_silent = 0;
+        set_debuglog = 0;
+        con_silent = 0;
+        e_server = 0;
+        e_state_set = 0;
+        map_tables_create();
+        world_tables_setup();
+        clear();
+        Tpl::list.clear();
+        map_xsize = map_ysize = 0;
+    }
+
+    void TearDown() override {
+        clear();
+        Tpl::list.clear();
+        Ttimer::freeall();
+        set_platform_clock(nullptr);
+        fs::current_path(old_cwd_);
+        folder_.reset();
+    }
+
+    // Copies a test map into maps/.
+    void use_map(const std::string& name) {
+        fs::copy_file(fixtures_dir() + "/maps/" + name + ".map", "maps/" + name + ".map",
+                      fs::copy_options::overwrite_existing);
+    }
+
+    // Runs f and returns the console lines it printed (colour codes removed).
+    std::vector<std::string> lines_of(const std::function<void()>& f) {
+        ::testing::internal::CaptureStdout();
+        f();
+        std::string out = ::testing::internal::GetCapturedStdout();
+        std::vector<std::string> lines;
+        size_t p = 0;
+        while (p < out.size()) {
+            size_t n = out.find('\n', p);
+            if (n == std::string::npos) n = out.size();
+            lines.push_back(out.substr(p, n - p));
+            p = n + 1;
+        }
+        return lines;
+    }
+
+    // Loads a test map and returns the result with the printed lines.
+    int load(const std::string& name, std::vector<std::string>* lines = nullptr) {
+        use_map(name);
+        int result = 0;
+        auto out = lines_of([&] { result = map_load(latin1(name), u"maps/"); });
+        if (lines) *lines = out;
+        return result;
+    }
+
+    // Sets the clock to `t` ms since start and takes it as the frame's time.
+    void at(int32_t t) {
+        clock_.now = t;
+        ms = t;
+    }
+
+    testkit::WorkFolder& folder() { return *folder_; }
+    ManualClock clock_{0};
+
+private:
+    fs::path old_cwd_;
+    std::unique_ptr<testkit::WorkFolder> folder_;
+};
+
+}  // namespace zk::worldtest
