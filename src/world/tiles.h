@@ -53,7 +53,7 @@ inline Array<int32_t> map_tls_wlkbl;
 inline Array<int32_t> map_tls_render;
 
 // Background colour (red, green, blue).
-inline Array<uint8_t> map_back_color;
+inline Array<uint8_t> map_back_color = Array<uint8_t>(3);
 
 // Start-up: the per-tile arrays at 0 x 0 and the background colour array.
 void map_tables_create();

@@ -42,7 +42,9 @@ TEST_F(worldDefaultMap, IsPlayable) {
         SCOPED_TRACE(testing::Message() << "type " << e->typ << " at " << e->x << "," << e->y);
         EXPECT_EQ(map_tls_wlkbl[map_mode(e->x, e->y)], 1);
         EXPECT_TRUE(reachable(e->x, e->y));
-        if (e->typ < 2) EXPECT_EQ(Te::inzone(e->x, e->y, e->typ), 1);
+        if (e->typ < 2) {
+            EXPECT_EQ(Te::inzone(e->x, e->y, e->typ), 1);
+        }
     }
 }
 

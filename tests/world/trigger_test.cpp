@@ -1,0 +1,422 @@
+#include <lua.hpp>
+
+#include "lua/hooks.h"
+#include "lua/lua_host.h"
+#include "net/udp/udp.h"
+#include "objects/dynobject.h"
+#include "objects/item.h"
+#include "world/trigger.h"
+#include "world_fixture.h"
+
+namespace zk::worldtest {
+namespace {
+
+class worldTriggers : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        e_server = 1;
+        map_createblank(16, 16, u"fx_tiles.png", 0);
+    }
+    void TearDown() override {
+        e_server = 0;
+        lua_reset();
+        for (const auto& p : Tpl::list)
+            if (p->con) Tudp_con::free(p->con);
+        set_sv_luamap = 0;
+        set_sv_map = {u"", u""};
+        e_changemap = 0;
+        gmode_timing = Array<int>();
+        do_name = Array<String>();
+        do_iname = Array<String>();
+        do_type = Array<int>();
+        WorldTest::TearDown();
+    }
+    TeRef entity(int typ, int x, int y, const char16_t* name = u"", const char16_t* trigger = u"") {
+        auto e = Te::add();
+        e->typ = typ;
+        e->x = x;
+        e->y = y;
+        e->name = name;
+        e->trigger = trigger;
+        return e;
+    }
+    std::shared_ptr<Tpl> player(int id, int team, int tx, int ty, bool joined) {
+        auto p = std::make_shared<Tpl>();
+        p->id = id;
+        p->team = team;
+        p->health = 100;
+        p->tilex = tx;
+        p->tiley = ty;
+        if (joined) {
+            p->con = Tudp_con::Create(0x7F000001, static_cast<uint16_t>(40000 + id));
+            p->net_mode = 1;
+        }
+        Tpl::list.add(p);
+        return p;
+    }
+    static std::vector<uint8_t> sent(const std::shared_ptr<Tpl>& p) {
+        if (!p->con || !p->con->lp) return {};
+        return p->con->lp->d;
+    }
+    // A script state whose hook functions note every call in `calls`.
+    void scripts() {
+        lua_reset();
+        ASSERT_NE(lua, nullptr);
+        lua_pcmd(u"calls = ''\n"
+                 u"function ontrigger(name, cmd) calls = calls .. 't:' .. name .. ':' .. tostring(cmd) .. ' '\n"
+                 u"  if name == 'stop' then return 1 end end\n"
+                 u"function onentity(x, y) calls = calls .. 'e:' .. x .. ',' .. y .. ' '\n"
+                 u"  if x == 15 then return 1 end end\n"
+                 u"function onbreak(x, y, p) calls = calls .. 'b:' .. x .. ',' .. y .. ',' .. p .. ' ' end\n",
+                 0, -1);
+        addhook(u"trigger", u"ontrigger", 0);
+        addhook(u"triggerentity", u"onentity", 0);
+        addhook(u"break", u"onbreak", 0);
+    }
+    std::string calls() {
+        lua_getglobal(lua, "calls");
+        std::string s = lua_tostring(lua, -1) ? lua_tostring(lua, -1) : "";
+        lua_pop(lua, 1);
+        return s;
+    }
+    static bool recorded(int x, int y, int event) {
+        for (const auto& r : Tee::list)
+            if (r->x == x && r->y == y) return r->event == event;
+        return event == 0;
+    }
+};
+
+TEST_F(worldTriggers, EventOnATileWithoutEntityIsSentAndRecorded) {
+    auto joined = player(1, 1, 0, 0, true);
+    auto bot = player(2, 2, 0, 0, false);
+    auto joining = player(3, 1, 0, 0, true);
+    joining->net_mode = 0;
+    Tee::run(3, 300, 1, 0, 1, 0, 0);
+    EXPECT_EQ(sent(joined), (std::vector<uint8_t>{31, 3, 0, 44, 1, 1}));
+    EXPECT_TRUE(sent(joining).empty());
+    ASSERT_EQ(Tee::list.size(), 1u);
+    EXPECT_TRUE(recorded(3, 300, 1));
+    Tee::run(3, 300, 0, 0, 0, 0, 0);
+    EXPECT_TRUE(Tee::list.empty());
+}
+
+TEST_F(worldTriggers, ClientsTakeTheEventOnly) {
+    e_server = 0;
+    auto e = entity(6, 2, 2);
+    Tee::run(2, 2, 5, 0, 1, 0, 0);
+    EXPECT_EQ(e->state, 5);
+    Tee::run(4, 4, 1, 0, 1, 0, 0);
+    EXPECT_TRUE(Tee::list.empty());
+    e->trigger = u"x";
+    entity(6, 3, 3, u"x");
+    e->triggerentities(1);  // a client never fires with broadcast
+    EXPECT_EQ(Te::get(3, 3)->state, 0);
+}
+
+TEST_F(worldTriggers, FlagFiredTwice) {
+    scripts();
+    auto flag = entity(15, 2, 2, u"flag", u"alarm");
+    Tee::run(2, 2, 1, 0, 1, 0, 0);
+    EXPECT_EQ(flag->state, 1);
+    EXPECT_TRUE(recorded(2, 2, 1));
+    Tee::run(2, 2, 1, 0, 1, 0, 0);
+    EXPECT_EQ(flag->state, 0);
+    EXPECT_TRUE(Tee::list.empty());
+    EXPECT_EQ(calls(), "t:alarm:false t:alarm:false ");
+}
+
+TEST_F(worldTriggers, TriggerListPieces) {
+    scripts();
+    auto a1 = entity(6, 1, 1, u"a");
+    auto b = entity(6, 2, 1, u"b");
+    auto a2 = entity(6, 3, 1, u"a");
+    entity(6, 4, 1, u"");
+    auto src = entity(72, 5, 5, u"src", u" a , b");
+    src->triggerentities(1);
+    EXPECT_EQ(calls(), "t:a:false e:1,1 e:3,1 t:b:false e:2,1 ");
+    EXPECT_EQ(a1->state + a2->state + b->state, 3);
+
+    scripts();
+    src->trigger = u"a,,a";
+    src->triggerentities(1);
+    EXPECT_EQ(calls(), "t:a:false e:1,1 e:3,1 t::false t:a:false e:1,1 e:3,1 ");
+    EXPECT_EQ(a1->state, 1);  // toggled twice more
+}
+
+TEST_F(worldTriggers, HooksCancel) {
+    scripts();
+    auto a = entity(6, 1, 1, u"a");
+    auto src = entity(72, 5, 5, u"src", u"stop,a");
+    src->triggerentities(1);
+    EXPECT_EQ(a->state, 0);  // the hook stopped the whole list
+    EXPECT_EQ(calls(), "t:stop:false ");
+
+    auto joined = player(1, 1, 0, 0, true);
+    auto refused = entity(6, 15, 2);
+    Tee::run(15, 2, 1, 0, 1, 1, 0);
+    EXPECT_EQ(refused->state, 0);
+    EXPECT_TRUE(sent(joined).empty());
+    EXPECT_TRUE(Tee::list.empty());
+}
+
+TEST_F(worldTriggers, OnceFiresOncePerRound) {
+    auto once = entity(95, 1, 1, u"once", u"t");
+    auto target = entity(6, 2, 2, u"t");
+    for (int i = 0; i < 3; ++i) Tee::run(1, 1, 1, 0, 1, 0, 0);
+    EXPECT_EQ(once->state, 1);
+    EXPECT_EQ(target->state, 1);
+}
+
+TEST_F(worldTriggers, DelayRestartsWhenFiredWhileWaiting) {
+    auto delay = entity(94, 1, 1);
+    at(1000);
+    Tee::run(1, 1, 1, 0, 1, 0, 0);
+    ASSERT_NE(delay->timer, nullptr);
+    EXPECT_EQ(delay->timer->time, 1000);
+    EXPECT_EQ(delay->state, 1);
+    at(1700);
+    Tee::run(1, 1, 1, 0, 1, 0, 0);
+    EXPECT_EQ(delay->timer->time, 1700);
+    EXPECT_EQ(Ttimer::list.size(), 1u);
+}
+
+TEST_F(worldTriggers, Conditions) {
+    gmode_timing = Array<int>(5);
+    do_type = Array<int>(20);
+    do_type[3] = 1;
+    auto target = entity(6, 0, 0, u"t");
+    auto on = entity(6, 9, 9);
+    on->state = 1;
+    player(1, 1, 4, 4, false);
+    player(2, 2, 4, 5, false);
+    player(3, 3, 9, 2, false)->health = 0;
+    Titem::add(-1, 5, 7, 7);
+    Tdo::add(-1, 3, 8 * 32, 8 * 32);
+    struct Case {
+        std::array<int, 6> ints;
+        bool fires;
+    };
+    const std::vector<Case> cases = {
+        {{1, 2, 4, 4, 1, 2}, true},  {{1, 3, 4, 4, 1, 2}, false}, {{2, 1, 4, 4, 1, 1}, true},
+        {{3, 9, 9}, false},          {{4, 9, 9}, true},           {{3, 1, 1}, false},
+        {{5, 1}, true},              {{6, 2}, false},             {{7, 0}, false},
+        {{8, 1}, true},              {{9, 1000}, true},           {{10, 1000}, false},
+        {{11, 1, 7, 7}, true},       {{12, 0, 7, 7}, false},      {{13, 8, 8}, true},
+        {{14, 8, 8}, false},         {{99}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "condition " << c.ints[0] << " operand " << c.ints[1]);
+        auto cond = entity(96, 12, 12, u"", u"t");
+        for (int i = 0; i < 6; ++i) cond->ints[i] = c.ints[i];
+        target->state = 0;
+        Tee::run(12, 12, 1, 0, 1, 0, 0);
+        EXPECT_EQ(target->state, c.fires ? 1 : 0);
+        Te::list.remove(cond);
+    }
+}
+
+TEST_F(worldTriggers, RoundTimeConditions) {
+    gmode_timing = Array<int>(5);
+    gmode_timing[0] = 1;
+    set_sv_gamemode = {0, 0};
+    set_sv_roundtime = {2, 2};
+    game_roundstart = Ttimer::set(0);  // the round began at 0
+    auto target = entity(6, 0, 0, u"t");
+    auto cond = entity(96, 12, 12, u"", u"t");
+    at(30500);  // 90 seconds left
+    struct Case {
+        int condition, seconds;
+        bool fires;
+    };
+    for (const Case& c : std::vector<Case>{{9, 90, true}, {9, 91, false}, {10, 90, true}, {10, 89, false}}) {
+        SCOPED_TRACE(testing::Message() << c.condition << " " << c.seconds);
+        cond->ints[0] = c.condition;
+        cond->ints[1] = c.seconds;
+        target->state = 0;
+        Tee::run(12, 12, 1, 0, 1, 0, 0);
+        EXPECT_EQ(target->state, c.fires ? 1 : 0);
+    }
+    game_roundstart = nullptr;
+    set_sv_roundtime = {5, 5};
+}
+
+TEST_F(worldTriggers, ScriptCondition) {
+    auto target = entity(6, 0, 0, u"t");
+    auto cond = entity(96, 12, 12, u"", u"t");
+    auto fire = [&] {
+        target->state = 0;
+        auto out = lines_of([] { Tee::run(12, 12, 1, 0, 1, 0, 0); });
+        return std::make_pair(target->state, out);
+    };
+    EXPECT_EQ(fire().second, std::vector<std::string>{"TRIGGER ERROR: Trigger_If @ tile 12|12 has no condition!"});
+    cond->strs[0] = u"1 == 1";
+    EXPECT_EQ(fire().second,
+              std::vector<std::string>{"TRIGGER ERROR: Failed to check Trigger_If condition. Lua engine not initialized."});
+    lua_reset();
+    EXPECT_EQ(fire(), std::make_pair(0, std::vector<std::string>{}));  // map scripts are off
+    set_sv_luamap = 1;
+    EXPECT_EQ(fire().first, 1);
+    cond->strs[0] = u"nil";
+    EXPECT_EQ(fire().first, 0);
+    cond->strs[0] = u"1 ==";
+    auto [state, out] = fire();
+    EXPECT_EQ(state, 0);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0].rfind("LUA ERROR: ", 0), 0u);
+}
+
+TEST_F(worldTriggers, BreakableBreaksAndItsListFires) {
+    scripts();
+    auto joined = player(1, 1, 0, 0, true);
+    auto wall = entity(25, 4, 4, u"wall", u"t");
+    wall->ints[1] = 0;
+    auto target = entity(6, 0, 0, u"t");
+    map_update(1, 1, 1, -1, -1, -1, -1);
+    EXPECT_EQ(map_mode(4, 4), 1);
+    Tee::run(4, 4, 1, 0, 1, 0, 7);
+    EXPECT_EQ(Te::get(4, 4), nullptr);
+    EXPECT_EQ(map_mode(4, 4), 13);
+    EXPECT_EQ(target->state, 1);
+    EXPECT_TRUE(recorded(4, 4, 1));
+    EXPECT_EQ(calls(), "b:4,4,7 t:t:false e:0,0 ");
+    EXPECT_EQ(sent(joined), (std::vector<uint8_t>{31, 4, 0, 4, 0, 1, 31, 0, 0, 0, 0, 1}));
+}
+
+TEST_F(worldTriggers, ReplayedBreakIsRemovedWithoutEffects) {
+    scripts();
+    e_server = 0;  // a client replaying the events of the round at its join
+    auto wall = entity(25, 4, 4, u"wall", u"t");
+    auto target = entity(6, 0, 0, u"t");
+    Tee::run(4, 4, 1, 1, 1, 0, 0);
+    EXPECT_EQ(Te::get(4, 4), nullptr);
+    EXPECT_EQ(target->state, 0);
+    EXPECT_EQ(calls(), "");
+}
+
+TEST_F(worldTriggers, WalkGoesOnWhenAnEntityBreaksDuringIt) {
+    auto wall = entity(25, 4, 4, u"x");
+    auto after = entity(6, 5, 4, u"x");
+    auto src = entity(72, 1, 1, u"", u"x");
+    src->triggerentities(1);
+    EXPECT_EQ(Te::get(4, 4), nullptr);
+    EXPECT_EQ(after->state, 1);
+}
+
+TEST_F(worldTriggers, ChainsThatFireThemselvesStop) {
+    gmode_timing = Array<int>(5);
+    auto loop = entity(96, 1, 1, u"loop", u"loop");
+    loop->ints[0] = 9;  // always true without a round timer
+    auto a = entity(96, 2, 2, u"a", u"b,count");
+    a->ints[0] = 9;
+    auto b = entity(96, 3, 3, u"b", u"a,count");
+    b->ints[0] = 9;
+    auto flag = entity(15, 4, 4, u"flag", u"flag");
+    auto count = entity(21, 5, 5, u"count");
+    count->ints[1] = 3;
+    count->ints[0] = 7;
+
+    Tee::run(1, 1, 1, 0, 1, 0, 0);
+    Tee::run(2, 2, 1, 0, 1, 0, 0);
+    EXPECT_EQ(Titem::countAtTile(5, 5, 7), 1);  // a fired b once, and b's way back to a was cut
+    Tee::run(4, 4, 1, 0, 1, 0, 0);
+    EXPECT_EQ(flag->state, 0);  // toggled, then toggled back once by its own list
+    EXPECT_EQ(loop->firing + a->firing + b->firing + flag->firing, 0);
+}
+
+TEST_F(worldTriggers, LongChainsAreBounded) {
+    gmode_timing = Array<int>(5);
+    for (int i = 0; i < 500; ++i) {
+        auto e = entity(96, i % 16, i / 16, (u"n" + str(i)).c_str(), (u"n" + str(i + 1)).c_str());
+        e->ints[0] = 9;
+    }
+    Tee::run(0, 0, 1, 0, 1, 0, 0);  // must return, not exhaust the stack
+    SUCCEED();
+}
+
+TEST_F(worldTriggers, MapChangeAction) {
+    folder().write("maps/next.map", "");
+    folder().write("sys/evil.map", "");
+    set_sv_map = {u"current", u"current"};
+    auto action = entity(73, 1, 1);
+    action->ints[0] = 7;
+    for (const char16_t* bad : {u"missing", u"../sys/evil"}) {
+        action->strs[0] = bad;
+        auto out = lines_of([] { Tee::run(1, 1, 1, 0, 1, 0, 0); });
+        EXPECT_EQ(out, std::vector<std::string>{"LOAD MAP: 'maps/" + to_latin1(bad) + ".map' does not exist"});
+        EXPECT_EQ(set_sv_map[0], u"current");
+        EXPECT_EQ(e_changemap, 0);
+    }
+    action->strs[0] = u"next";
+    Tee::run(1, 1, 1, 0, 1, 0, 0);
+    EXPECT_EQ(e_changemap, 1);
+    EXPECT_EQ(set_sv_map[0], u"next");
+    EXPECT_EQ(set_sv_map[1], u"next");
+    EXPECT_TRUE(Tee::list.empty());  // game actions are not sent or recorded
+}
+
+TEST_F(worldTriggers, KillActions) {
+    auto t = player(1, 1, 0, 0, false);
+    auto ct = player(2, 2, 0, 0, false);
+    auto vip = player(3, 3, 0, 0, false);
+    auto action = entity(73, 1, 1);
+    action->ints[0] = 5;
+    Tee::run(1, 1, 1, 0, 1, 0, 0);
+    EXPECT_EQ(t->health, 100);
+    EXPECT_EQ(ct->health, 0);
+    EXPECT_EQ(vip->health, 0);
+    action->ints[0] = 6;
+    Tee::run(1, 1, 1, 0, 1, 0, 0);
+    EXPECT_EQ(t->health, 0);
+}
+
+TEST_F(worldTriggers, DynamicWallClosing) {
+    auto joined = player(1, 1, 6, 6, true);
+    auto wall = entity(71, 6, 6);
+    wall->state = 1;  // open
+    wall->ints[2] = 1;
+    Tee::run(6, 6, 1, 0, 1, 0, 0);
+    EXPECT_EQ(wall->state, 1);
+    EXPECT_EQ(joined->health, 100);
+    EXPECT_TRUE(sent(joined).empty());
+    EXPECT_TRUE(Tee::list.empty());
+
+    wall->ints[2] = 0;
+    Tee::run(6, 6, 1, 0, 1, 0, 0);
+    EXPECT_EQ(wall->state, 0);
+    EXPECT_EQ(joined->health, 0);
+    EXPECT_EQ(map_mode(6, 6), 1);
+    EXPECT_FALSE(sent(joined).empty());
+}
+
+TEST_F(worldTriggers, BuildingFiredTwice) {
+    do_name = Array<String>(20);
+    do_iname = Array<String>(20);
+    do_type = Array<int>(20);
+    do_iname[4] = u"wall";
+    do_type[4] = 1;
+    auto b = entity(30, 3, 3);
+    b->ints[0] = 4;
+    b->ints[1] = 2;
+    Tee::run(3, 3, 1, 0, 1, 0, 0);
+    ASSERT_EQ(Tdo::list.size(), 1u);
+    EXPECT_EQ(Tdo::list.first()->x, 96);
+    EXPECT_EQ(Tdo::list.first()->team, 2);
+    EXPECT_EQ(b->state, 0);
+    Tee::run(3, 3, 1, 0, 1, 0, 0);
+    EXPECT_TRUE(Tdo::list.empty());
+    EXPECT_EQ(b->state, 1);
+}
+
+TEST_F(worldTriggers, StartTriggersFireWithoutMessages) {
+    auto joined = player(1, 1, 0, 0, true);
+    entity(90, 1, 1, u"", u"door");
+    auto door = entity(71, 2, 2, u"door");
+    Tee::triggerstart();
+    EXPECT_EQ(door->state, 1);
+    EXPECT_TRUE(sent(joined).empty());
+    EXPECT_TRUE(recorded(2, 2, 1));  // kept for joining clients all the same
+}
+
+}  // namespace
+}  // namespace zk::worldtest
