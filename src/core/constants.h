@@ -14,6 +14,10 @@ inline constexpr std::u16string_view kAppTitle = u"Zentrik Dedicated Server";
 // colour; the map writer writes it and the reader compares the whole line.
 inline constexpr std::u16string_view kMapMarker = u"zk:map:tiles:v1.0";
 
+// Ends the console line that refuses a transfer path from a script which
+// fails the path check ("ERROR: Can't add '<path>" is put before it).
+inline constexpr std::u16string_view kTransferPathRefused = u"' to transfer list: path not allowed!";
+
 // Where the error line for unknown console words points the operator.
 inline constexpr std::u16string_view kCommandReference = u"the command list in the server documentation";
 

@@ -3,6 +3,4 @@
 
 namespace zk {
 
-void mods_reload_at_startup() {}
-
 }  // namespace zk
