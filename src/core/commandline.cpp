@@ -7,6 +7,7 @@
 #include "console/settings.h"
 #include "core/files.h"
 #include "core/seams.h"
+#include "world/mapcycle.h"
 #include "core/startup.h"
 #include "core/state.h"
 

@@ -8,6 +8,9 @@
 #include "core/language.h"
 #include "core/text.h"
 #include "net/net.h"
+#include "net/server_start.h"
+#include "world/mapcycle.h"
+#include "world/world.h"
 
 namespace zk {
 
@@ -17,10 +20,6 @@ void TVoiceChatSendPacket_UpdateAll();
 void TSmartSocket_UpdateAll();
 void korb_ini();
 void korb_server();
-void game_start_server();
-void game_join(int mode);
-void game_net_serverdata(const String& address);
-void game_leave(int player, int reason, int flag, const String& text);
 inline String e_server_pw;
 
 // Scripts (lua/).
@@ -35,10 +34,6 @@ void bot_tables_setup();
 void hooks_setup();
 void keynames_setup();
 
-// World (world/).
-String map_getfromcycle();
-void world_tables_setup();
-
 // Console (console/): the option registry.
 void options_setup();
 
@@ -46,6 +41,10 @@ void options_setup();
 // Tban::unban of one entry; emptying Tban.list, then Tban::saveall.
 void ban_unban(const String& entry);
 void ban_unbanall();
+// The stored account login: loads it into set_korbu and set_korbp; stores the
+// name and the password field of the client's options.
+void korb_password_load();
+void korb_password_save();
 // The stored account login changed: korb_uid and korb_user_mode 0,
 // korb_user_update 1, korb_uname empty.
 void korb_login_reset();

@@ -25,6 +25,8 @@
 #include "game/game.h"
 #include "objects/weapons.h"
 #include "physics/world/smartphysics.h"
+#include "world/mapcycle.h"
+#include "world/world.h"
 
 namespace zk {
 
@@ -89,6 +91,9 @@ void dedicated_loadmap() {
     if (file_type(u"maps/" + set_sv_map[0] + u".map") == FILETYPE_FILE) game_start_server();
     if (e_state_set == 2) return;
     stdout_line(u"Trying to load map from mapcycle...");
+    // The cycle file is otherwise read only inside a successful server start,
+    // so read it here for the fallback to find a map.
+    map_loadcycle();
     set_sv_map[0] = map_getfromcycle();
     if (!set_sv_map[0].empty()) {
         menu_changeserveroptionsmap();

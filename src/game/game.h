@@ -34,10 +34,14 @@ struct Tstats_general {
     uint8_t players = 0;
     // The record of the current day, created when missing.
     static std::shared_ptr<Tstats_general> getstats();
+    static void loadstats();
 };
 struct Tstats_user {
     static void GenerateTop();
+    static void loaduser();
 };
+// Empties the leaderboard lists (a server start).
+void leaderboard_clear();
 void stats_save();
 void stats_generateoutput();
 
@@ -55,7 +59,20 @@ void game_explosion(float x, float y, int attacker, int weapon, int full, int op
 void game_spawnitem(int typ, int x, int y, int a, int b, int ammo, int reserve);
 void game_message(int sender, int kind, const String& text, int h, int receiver);
 void game_roundend_mode(int mode, int type, int delay, int player);
-void game_changemap(int a, int b, const String& name);
+// Map change: mode 1 begins a change to `name` on a server, mode 2 records
+// that the client of `player` is ready.
+void game_changemap(int player, int mode, const String& name);
+// Completes a pending change once every player is ready or 7500 ms passed.
+void game_changemap_check();
+inline String e_changemapnewmap;
+// Drops the player's item of that type (bomb, flag) where he stands.
+void game_drop(int player, int typ);
+// Removes the player's buildings and projectiles (he leaves).
+void player_objects_remove(int player);
+// Re-checks the round's end conditions (a player left).
+void game_check_roundend();
+// The flood guard of leave messages: 10 per 10000 ms; false refuses.
+bool leave_floodguard(int player);
 // Not 0 while a round end is under way.
 inline int game_roundend_mode_set = 0;
 // 1 while a map change is pending.

@@ -2,6 +2,8 @@
 // own code lands. Whoever builds a real function deletes its stub here.
 #include "game/game.h"
 #include "game/player.h"
+#include "net/server_start.h"
+#include "world/world_tick.h"
 
 namespace zk {
 
@@ -12,9 +14,31 @@ std::shared_ptr<Tpl> Tpl::get(int id) {
     return nullptr;
 }
 
-void game() {}
+// The game step until the game rules land: the world tick, then a pending
+// leave or map change.
+void Tpl::free(int id) {
+    if (auto p = get(id)) list.remove(p);
+}
+void Tpl::freeall() { list.clear(); }
+
+void game() {
+    dedicated_draw();
+    if (e_leave == 1) game_leave_check();
+    if (e_changemap != 0) game_changemap_check();
+}
 void gmode_setup() {}
-void game_serversettings(int, int, const String&) {}
+// Id 0 puts every requested server setting into force; the announcements of
+// single settings to the clients come with the game rules.
+void game_serversettings(int id, int, const String&) {
+    if (id == 0) settings_copy_all();
+}
+void leaderboard_clear() {}
+void game_drop(int, int) {}
+void player_objects_remove(int) {}
+void game_check_roundend() {}
+bool leave_floodguard(int) { return true; }
+void Tstats_user::loaduser() {}
+void Tstats_general::loadstats() {}
 
 std::shared_ptr<Tstats_general> Tstats_general::getstats() {
     static auto today = std::make_shared<Tstats_general>();
@@ -70,7 +94,6 @@ void game_explosion(float, float, int, int, int, int, int, int) {}
 void game_spawnitem(int typ, int x, int y, int, int, int, int) { Titem::add(-1, typ, x, y); }
 void game_message(int, int, const String&, int, int) {}
 void game_roundend_mode(int, int, int, int) {}
-void game_changemap(int, int, const String&) { e_changemap = 1; }
 
 }  // namespace zk
 

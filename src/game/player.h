@@ -30,10 +30,15 @@ struct Tpl {
     int nv = 0;
     int validrconpw = 0;
     int votekick = 0, votemap = 0, lastvote = 0;
+    int bomb = 0;
+    int net_changemap = 0;  // 1 once the client answered a map change
 
     static inline TList<Tpl> list;
     // The player with that id (ids above 0), or null.
     static std::shared_ptr<Tpl> get(int id);
+    // Removes the player record with that id; every record.
+    static void free(int id);
+    static void freeall();
     // Living players whose tile lies in the tile rectangle.
     static int count_in_area(int x, int y, int w, int h);
     // Living players of team 1, or with 2 of teams 2 and 3.

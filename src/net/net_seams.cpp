@@ -11,13 +11,8 @@ void TVoiceChatSendPacket_UpdateAll() {}
 void TSmartSocket_UpdateAll() {}
 void korb_ini() {}
 void korb_server() {}
-void game_start_server() {}
-void game_join(int) {}
-void game_net_serverdata(const String&) {}
-// The least a leave must do: the player record goes.
-void game_leave(int id, int, int, const String&) {
-    if (auto pl = Tpl::get(id)) Tpl::list.remove(pl);
-}
+void ban_loadall() {}
+void resid_build() {}
 void ban_unban(const String&) {}
 void ban_unbanall() {}
 void korb_login_reset() {}
@@ -119,7 +114,15 @@ int n249_ping() { return 2; }
 int n250_ping() { return 2; }
 int n251_info() { return 2; }
 int n252_join() { return 2; }
-int n253_leave() { return 2; }
 int korb_message(int) { return 2; }
+
+}  // namespace zk
+
+namespace zk {
+
+// The stored account login (read by the options loader at start-up, written
+// by the client's options writer).
+void korb_password_load() {}
+void korb_password_save() {}
 
 }  // namespace zk

@@ -7,6 +7,7 @@ namespace zk {
 void weapons_create_arrays() {}
 void weapons_setup() {}
 void do_setup() {}
+void weapons_loadValuesFromFile() {}
 
 }  // namespace zk
 

@@ -12,6 +12,8 @@ void weapons_create_arrays();
 void weapons_setup();
 // Builds the building tables, then their set-up, and the NPC health table.
 void do_setup();
+// Applies sys/weapons.cfg and sys/weapons_recoil.cfg to the weapon table.
+void weapons_loadValuesFromFile();
 
 }  // namespace zk
 

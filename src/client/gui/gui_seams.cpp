@@ -8,6 +8,7 @@ void console_setup() {}
 void hud_menu_setup() {}
 void gamepad_setup() {}
 void gui_input() {}
+void serverinfo_load(const String&) {}
 void gui_reinit() {}
 
 }  // namespace zk

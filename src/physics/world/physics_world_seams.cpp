@@ -5,6 +5,7 @@ namespace zk {
 
 void SmartPhysics::Initialize() {}
 void SmartPhysics::Update() {}
+void SmartPhysics::RoundStart() {}
 
 }  // namespace zk
 

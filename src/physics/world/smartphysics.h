@@ -8,6 +8,8 @@ struct SmartPhysics {
     static inline int enabled = 0;
     static void Initialize();
     static void Update();
+    // The start of a round of the physics world (a server start).
+    static void RoundStart();
 };
 
 }  // namespace zk

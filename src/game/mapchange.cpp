@@ -1,0 +1,72 @@
+// Map change: the server announces the new map, the clients answer when
+// ready, and once all have (or 7500 ms passed) the match is torn down and
+// hosting starts again on the new map.
+#include "console/con.h"
+#include "console/settings.h"
+#include "core/frameclock.h"
+#include "core/state.h"
+#include "game/game.h"
+#include "game/player.h"
+#include "lua/hooks.h"
+#include "net/server_start.h"
+#include "net/udp/udp.h"
+
+namespace zk {
+
+void game_changemap(int player, int mode, const String& name) {
+    if (e_server != 1) {
+        if (mode == 1) {
+            e_changemap = 1;
+            e_changemaptimer->reset(0);
+        }
+        return;
+    }
+    if (mode == 1) {
+        hook_run(HOOK_MAPCHANGE, name);
+        e_changemap = 1;
+        e_changemaptimer->reset(0);
+        e_changemapnewmap = name;
+        for (const auto& p : Tpl::list) {
+            if (!p->con || p->net_mode != 1) continue;
+            auto packet = p->con->Createpacket(1, 0);
+            packet->wbyte(239);
+            packet->wbyte(1);
+        }
+    } else if (mode == 2) {
+        if (auto p = Tpl::get(player)) p->net_changemap = 1;
+    }
+}
+
+void game_changemap_check() {
+    bool over = e_changemaptimer->elapsed() > 7500;
+    size_t players = Tpl::list.size(), ready = 0;
+    for (const auto& p : Tpl::list)
+        if (!p->con || p->net_changemap == 1) ++ready;
+    if (ready == players) {
+        for (const auto& p : Tpl::list) {
+            int id = p->id;
+            hook_run(HOOK_LEAVE, id, 20);
+            hook_run(HOOK_DISCONNECT, id, 20);
+        }
+    } else if (!over) {
+        return;
+    }
+    e_state_set = 0;
+    clear();
+    e_changemap = 0;
+    flushinput();
+    con(u"\u00A9255255255----- Mapchange -----");
+    set_sv_map[1] = e_changemapnewmap;
+    // The server start hosts the map of slot 0, which the command that began
+    // the change has set.
+    set_sv_map[0] = e_changemapnewmap;
+    if (set_stats == 1) {
+        Tstats_user::GenerateTop();
+        if (stats_loaded) stats_save();
+    }
+    e_changemap_starting = 1;
+    game_start_server();
+    e_changemap_starting = 0;
+}
+
+}  // namespace zk

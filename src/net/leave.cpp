@@ -1,0 +1,206 @@
+// Leaving a game: the one way a player leaves, whatever the cause, and the
+// process's own leave with its wait for the others.
+#include <memory>
+
+#include "console/con.h"
+#include "console/parse.h"
+#include "console/settings.h"
+#include "core/frameclock.h"
+#include "core/language.h"
+#include "core/mods.h"
+#include "core/seams.h"
+#include "core/state.h"
+#include "game/game.h"
+#include "game/player.h"
+#include "lua/hooks.h"
+#include "net/net.h"
+#include "net/server_start.h"
+#include "net/serversound.h"
+#include "net/udp/udp.h"
+
+namespace zk {
+
+namespace {
+
+// The language text of a leave notice, 0 when the reason has none.
+int notice_text(int reason) {
+    switch (reason) {
+        case 0: return 649;
+        case 2: return 651;
+        case 6: return 654;
+        case 8: return 655;
+        case 10: return 656;
+        case 11: return 657;
+        case 12: return 658;
+        case 13: return 659;
+        case 14: return 661;
+        case 15: return 662;
+        case 16: return 664;
+        case 17: return 665;
+        case 18: return 666;
+        case 19: return 667;
+        default: return 0;
+    }
+}
+
+// The match and the world go; the process returns to run state 0.
+void teardown() {
+    e_state_set = 0;
+    clear();
+    e_leave = 0;
+    flushinput();
+    Tserversound::stopAll();
+    TModLoader::ReloadMods(0);
+    con(u"\u00A9255255255----- Disconnected -----");
+}
+
+}  // namespace
+
+String leave_reason_label(int reason, const String& text) {
+    switch (reason) {
+        case 0: return u"Client request";
+        case 1: return lv(668);
+        case 2: return lv(670);
+        case 4: return lv(647);
+        case 5: return lv(647) + u" (client confirmation)";
+        case 6: return lv(674);
+        case 7: return u"Error during join process";
+        case 8: return u"Failed to load map";
+        case 9: return u"Join process cancelled by client";
+        case 10: return lv(676);
+        case 11: return lv(678);
+        case 12: return lv(680);
+        case 13: return lv(682);
+        case 14: return lv(684);
+        case 15: return lv(686);
+        case 16: return lv(670) + u" - '" + text + u"'";
+        case 17: return lv(228) + u" -> '" + text + u"'";
+        case 18: return lv(690);
+        case 19: return u"Chat flood";
+        default: return u"Unknown";
+    }
+}
+
+void game_leave(int id, int reason, int local, const String& text) {
+    auto pl = Tpl::get(id);
+    if (!pl && reason != 4) return;
+    if (e_server == 1 || local == 0) {
+        // The notice is for a client's display; a bot never leaves on a ping time-out.
+        if (reason == 1 && pl && pl->bot) return;
+        if (int n = notice_text(reason); n != 0 && pl) (void)lv(n, {pl->name, text});
+        if (id != 0 && reason != 7 && reason != 8 && reason != 9) hook_run(HOOK_LEAVE, id, reason);
+    }
+    if (e_server == 1) {
+        if (pl) {
+            if (pl->bomb == 1) game_drop(id, 55);
+            if (pl->flag == 1) game_drop(id, pl->team == 1 ? 71 : 70);
+            player_objects_remove(id);
+        }
+        // Every joined player hears of it, the leaving one included.
+        for (const auto& other : Tpl::list) {
+            if (!other->con || other->net_mode != 1) continue;
+            auto p = other->con->Createpacket(1, 0);
+            p->wbyte(253);
+            p->wbyte(static_cast<uint8_t>(id));
+            p->wbyte(static_cast<uint8_t>(reason));
+            if (reason >= 16) p->wsstr(text);
+        }
+        if (pl && pl->con && pl->con->timeout < 27) {
+            pl->con->timeout = 27;
+            pl->con->kill = 27;
+        }
+        Tpl::free(id);
+        if (id != 0) hook_run(HOOK_DISCONNECT, id, reason);
+        if (reason == 4) {
+            Tserversound::stopAll();
+            for (const auto& other : Tpl::list) {
+                int oid = other->id;
+                hook_run(HOOK_LEAVE, oid, 5);
+                hook_run(HOOK_DISCONNECT, oid, 5);
+            }
+            lua_shutdown_hook();
+        } else if (reason != 5 && game_roundend_mode_set == 0) {
+            game_check_roundend();
+        }
+        return;
+    }
+    // Client side.
+    if (local == 1) {
+        if (auto c = Tudp_con::get(e_server_ip, static_cast<uint16_t>(e_server_port), 0)) {
+            auto p = c->Createpacket(1, 0);
+            p->wbyte(253);
+            p->wbyte(static_cast<uint8_t>(reason));
+        }
+        return;
+    }
+    if (reason == 4) {
+        if (auto c = Tudp_con::get(e_server_ip, static_cast<uint16_t>(e_server_port), 0)) {
+            auto p = c->Createpacket(1, 0);
+            p->wbyte(253);
+            p->wbyte(5);
+        }
+        e_leave = 1;
+        e_leavetimer->reset(0);
+        return;
+    }
+    if (id == 0) {
+        if (e_state_set != 0) {
+            e_state_set = 0;
+            con(u"Disconnect Reason: " + leave_reason_label(reason, text) + u" (Code " + str(reason) + u")");
+        }
+        teardown();
+        game_leave_reconnect();
+    }
+}
+
+int n253_leave() {
+    if (e_server == 1) {
+        int pid = udp_con ? game_net_pid(udp_con->ip, udp_con->port) : 0;
+        if (pid == 0) return kNetOk;
+        if (udp_p->avail() < 1) return kNetMalformed;
+        int reason = udp_p->rbyte();
+        String text;
+        if (reason >= 16 && udp_p->avail() > 0) text = udp_p->rsstr();
+        if (reason == 4) return kNetBadSubtype;  // a client may not shut the server down
+        if (set_sv_floodprot == 1 && !leave_floodguard(pid)) return kNetOk;
+        game_leave(pid, reason, 1, text);
+        return kNetOk;
+    }
+    if (!udp_con || udp_con->ip != e_server_ip || udp_con->port != e_server_port) return kNetOk;
+    if (udp_p->avail() < 2) return kNetMalformed;
+    int id = udp_p->rbyte();
+    int reason = udp_p->rbyte();
+    String text;
+    if (reason >= 16 && udp_p->avail() > 0) text = udp_p->rsstr();
+    game_leave(id, reason, 0, text);
+    return kNetOk;
+}
+
+void game_leave_check() {
+    bool timed_out = false;
+    int32_t waited = e_leavetimer->elapsed();
+    if (waited < 5001) {
+        if (e_server != 1 || korb_server_mode != 0) return;
+    } else {
+        if (e_server != 1 || korb_server_mode != 0) {
+            teardown();
+            game_leave_reconnect();
+            return;
+        }
+        timed_out = true;
+    }
+    size_t players = Tpl::list.size(), without_connection = 0;
+    for (const auto& p : Tpl::list)
+        if (!p->con) ++without_connection;
+    if (without_connection == players || timed_out) {
+        e_server = 0;
+        teardown();
+        game_leave_reconnect();
+    }
+}
+
+void game_leave_reconnect() {
+    if (!e_server_connect_address.empty()) parse(u"connect " + e_server_connect_address + u" " + e_server_connect_pw);
+}
+
+}  // namespace zk

@@ -1,0 +1,245 @@
+#include "net/server_start.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+
+#include "console/con.h"
+#include "console/parse.h"
+#include "console/settings.h"
+#include "core/digest.h"
+#include "core/helpers.h"
+#include "core/seams.h"
+#include "core/files.h"
+#include "core/frameclock.h"
+#include "core/mods.h"
+#include "core/random.h"
+#include "core/random_table.h"
+#include "core/state.h"
+#include "core/transfer.h"
+#include "game/game.h"
+#include "game/player.h"
+#include "lua/lua_host.h"
+#include "net/net.h"
+#include "net/udp/udp.h"
+#include "objects/weapons.h"
+#include "client/gui/gui.h"
+#include "physics/world/smartphysics.h"
+#include "world/mapcycle.h"
+#include "world/mapfile.h"
+#include "world/mapreset.h"
+
+namespace zk {
+
+String makeJoinNonce(int n) {
+    String out;
+    for (int i = 0; i < n; ++i) {
+        switch (Rand(0, 2)) {
+            case 0: out += static_cast<char16_t>(u'0' + Rand(0, 9)); break;
+            case 1: out += static_cast<char16_t>(u'A' + Rand(0, 25)); break;
+            default: out += static_cast<char16_t>(u'a' + Rand(0, 25)); break;
+        }
+    }
+    return out;
+}
+
+int autogamemode_for(const String& map) {
+    String prefix = map.substr(0, map.find(u'_'));
+    if (prefix == u"as" || prefix == u"cs" || prefix == u"de") return 0;
+    for (const char16_t* p : {u"dm", u"ctf", u"dom", u"pl", u"fy", u"he", u"ka", u"awp", u"aim"})
+        if (prefix == p) return 2;
+    if (prefix == u"con") return 3;
+    if (prefix == u"zm") return 4;
+    return -1;
+}
+
+static void debug_line(const String& text) {
+    if (set_debug != 0) con(text);
+}
+
+// A map that cannot be loaded leaves no game behind: hosting stops, the run
+// state goes back to 0 and the operator is told, as at start-up.
+static void stop_hosting_after_failed_map(const String& name) {
+    clear();
+    e_server = 0;
+    e_state_set = 0;
+    con(u"\u00A9255000000ERROR: map '" + name + u"' could not be started; the server is not hosting a game.");
+}
+
+void game_start_server() {
+    // 1
+    con(u"Starting server...");
+    leaderboard_clear();
+    if (SmartPhysics::enabled) SmartPhysics::RoundStart();
+    // 2
+    modsLoadServerList();
+    TModLoader::ReloadMods(0);
+    // 3
+    clear();
+    e_server = 1;
+    game_serversettings(0, 0, u"0");
+    // 4
+    game_net_ini(set_sv_port[1]);
+    udp_s_conLimit = set_sv_connectionlimit;
+    for (const auto& c : Tudp_con::list)
+        if (c->ip != korb_ip) Tudp_con::free(c);
+    // 5
+    Tstats_user::loaduser();
+    Tstats_general::loadstats();
+    stats_loaded = 1;
+    Tstats_user::GenerateTop();
+    serverinfo_load(set_sysfolder + u"\\serverinfo.txt");
+    weapons_loadValuesFromFile();
+    // 6
+    lua_reset();
+    // 7
+    const String name = set_sv_map[1];
+    if (map_load(name, u"maps/") == 0) {
+        // No game runs on a map that did not load: hosting stops. A map
+        // change has emptied the world already, so the operator is told.
+        if (e_changemap_starting) stop_hosting_after_failed_map(name);
+        else e_server = 0;
+        return;
+    }
+    // 8
+    map_reset();
+    e_state_set = 2;
+    // 9
+    sec_clientverification_old = sec_clientverification;
+    sec_clientverification = makeJoinNonce(10);
+    if (sec_clientverification_old.empty()) sec_clientverification_old = sec_clientverification;
+    // 10
+    map_checksum.clear();
+    String map_path = u"maps/" + name + u".map";
+    if (file_type(map_path) == FILETYPE_FILE) map_checksum = SHA256String(Checksum(map_path));
+    // 11
+    e_server_ip = 0;
+    e_server_port = udp ? udp->LocalPort() : 0;
+    e_server_pw = set_sv_password[1];
+    e_server_name = set_sv_name[1];
+    // 12
+    Tres::freeall();
+    if (file_type(set_sysfolder + u"\\servertransfer.lst") == FILETYPE_FILE) Tres::loadServerTransfer();
+    mods_loadServerTransfer();
+    resid_build();
+    // 13
+    korb_user_update = 0;
+    korb_server_update = 1;
+    korb_server_mode = 0;
+    // 14
+    bot_addcount = set_bot_count;
+    bot_addteam = set_bot_jointeam;
+    bot_addtimer = 150;
+    bot_freeze = 0;
+    // 15
+    Tpl::freeall();
+    game_mapstart->reset(0);
+    game_roundstart->reset(0);
+    ban_loadall();
+    // 16
+    if (set_sv_autogamemode == 1) {
+        debug_line(u"trying to automatically find best gamemode (mp_autogamemode)");
+        int mode = autogamemode_for(name);
+        set_sv_gamemode[0] = static_cast<uint8_t>(mode < 0 ? 0 : mode);
+        set_sv_gamemode[1] = set_sv_gamemode[0];
+    }
+    // 17
+    map_loadcycle();
+    String cmds = trimstr(map_getcyclecommands(name));
+    if (!cmds.empty()) {
+        debug_line(u"parsing mapcycle cmds ('" + set_sysfolder + u"/mapcycle.cfg'): " + cmds);
+        parse(cmds);
+    }
+    // 18
+    con(u"\u00A9255255255----- Server started -----");
+    if (set_sv_lan[1] == 1)
+        con(u"\u00A9255000000Warning: 'Offline / LAN'-mode is ENABLED. Server will NOT be added to serverlist. "
+            u"Other players on the internet will NOT see this server on their serverlist. They will still be able "
+            u"to connect when they know your IP though. Enter 'sv_lan 0' in your console or disable the "
+            u"'Offline / LAN'-checkbox to change this setting.");
+    // 19
+    if (set_sv_forcelight[1] != 0 && set_light == 0) parse(u"light 1");
+    // 20
+    Tmap_a::rspawns_create();
+    // 21
+    lua_run_scripts([] { mods_load_lua(); });
+    // 22
+    set_random = static_cast<int32_t>(Rnd(1.0, 100000.0));
+    if (set_random < 1) set_random = 1;
+    if (set_random > 99999) set_random = 99999;
+    TRandom::GenerateSeed(set_random);
+}
+
+void game_start_client() {
+    leaderboard_clear();
+    e_server = 0;
+    e_state_set = 2;
+    con(u"\u00A9255255255----- Server joined -----");
+    if (set_sv_forcelight[1] != 0 && set_light == 0) parse(u"light 1");
+}
+
+int32_t GetHostIPInt(const String& host) {
+    std::string h = to_latin1(host);
+    in_addr a{};
+    if (inet_pton(AF_INET, h.c_str(), &a) == 1) return static_cast<int32_t>(ntohl(a.s_addr));
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* res = nullptr;
+    int32_t ip = 0;
+    if (!h.empty() && getaddrinfo(h.c_str(), nullptr, &hints, &res) == 0 && res) {
+        ip = static_cast<int32_t>(ntohl(reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr.s_addr));
+        freeaddrinfo(res);
+    }
+    return ip;
+}
+
+void game_net_serverdata(const String& text) {
+    e_server_port = 36963;
+    e_server_ip = 0;
+    int colon = find(text, u":");
+    if (colon < 0) {
+        e_server_ip = GetHostIPInt(text);
+    } else {
+        e_server_ip = GetHostIPInt(text.substr(0, static_cast<size_t>(colon)));
+        e_server_port = to_int(StringView(text).substr(static_cast<size_t>(colon) + 1));
+    }
+}
+
+static String dotted_ip(int32_t ip) {
+    uint32_t u = static_cast<uint32_t>(ip);
+    return str(int64_t(u >> 24)) + u"." + str(int64_t((u >> 16) & 255)) + u"." + str(int64_t((u >> 8) & 255)) + u"." +
+           str(int64_t(u & 255));
+}
+
+void game_join(int delay) {
+    game_net_ini(set_localport);
+    if (delay > 0) return;
+    if (udp) {
+        auto c = Tudp_con::get(e_server_ip, static_cast<uint16_t>(e_server_port), 1);
+        if (c) {
+            int32_t session = MilliSecs() / 100;
+            c->reset(session, 1);
+            auto p = Tudp_con::get(e_server_ip, static_cast<uint16_t>(e_server_port), 1)->Createpacket(1, 1);
+            p->wsys(3, static_cast<uint16_t>(session));
+            p->wbyte(252);
+            p->wbyte(e_competitive_join == 1 ? 100 : 0);
+        }
+    }
+    String where = dotted_ip(e_server_ip) + u":" + str(e_server_port);
+    if (korb_uid != 0) con(u"Connecting to " + where + u" (using K.O.R.B. ID #" + str(korb_uid) + u") ...");
+    else con(u"Connecting to " + where + u"...");
+}
+
+void net_join_showUserInfo(const String& name, int32_t ip, int port, int32_t korbid, int64_t steamid,
+                           const String& steamname) {
+    String line = name + u" is using IP " + dotted_ip(ip) + u":" + str(port);
+    line += korbid != 0 ? u", K.O.R.B. ID #" + str(korbid) : String(u", no K.O.R.B. ID");
+    if (steamid > 0) {
+        line += u" and Steam ID #" + str(steamid);
+        if (!steamname.empty()) line += u" (" + steamname + u")";
+    } else {
+        line += u" and no Steam";
+    }
+    con(line);
+}
+
+}  // namespace zk

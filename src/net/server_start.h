@@ -1,0 +1,60 @@
+// Starting a server game, joining a server and leaving a game.
+#pragma once
+
+#include <cstdint>
+
+#include "core/text.h"
+
+namespace zk {
+
+// Start state of the hosted game.
+inline String e_server_name;
+// The join nonce of this map start and of the previous one.
+inline String sec_clientverification, sec_clientverification_old;
+// SHA-256 of the map file, "" when it is missing.
+inline String map_checksum;
+// The spread seed of this map start, 1..99999.
+inline int32_t set_random = 0;
+// Client: 1 to ask for the competitive join stage.
+inline int e_competitive_join = 0;
+
+// Online-network counters the server start sets so that the server announces
+// itself to the master on the next one-second step.
+inline int korb_user_update = 0, korb_server_update = 0, korb_server_mode = 0;
+
+// Bots to add after a server start.
+inline int bot_addcount = 0, bot_addteam = 0, bot_addtimer = 0;
+
+// 1 while a completed map change starts the new map.
+inline int e_changemap_starting = 0;
+
+// 1 while this process is leaving its game.
+inline int e_leave = 0;
+
+// Starts hosting the map named by slot 0 of `sv_map`.
+void game_start_server();
+// Client: enters a joined server's game once the join handshake finished.
+void game_start_client();
+// Client: starts joining the server in e_server_ip / e_server_port.
+void game_join(int delay);
+// Sets e_server_ip and e_server_port from "host" or "host:port".
+void game_net_serverdata(const String& address);
+// The IPv4 address of a host name or dotted address, 0 when unresolvable.
+int32_t GetHostIPInt(const String& host);
+void net_join_showUserInfo(const String& name, int32_t ip, int port, int32_t korbid, int64_t steamid,
+                           const String& steamname);
+// A random text of n digits and ASCII letters.
+String makeJoinNonce(int n);
+// The game mode a map name asks for (its text before the first "_"), or -1
+// when the name gives none.
+int autogamemode_for(const String& map);
+
+// Leaving: see leave.cpp.
+void game_leave(int id, int reason, int local, const String& text);
+int n253_leave();
+void game_leave_check();
+void game_leave_reconnect();
+// The label a client prints for a leave reason.
+String leave_reason_label(int reason, const String& text);
+
+}  // namespace zk

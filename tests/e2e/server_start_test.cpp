@@ -1,0 +1,112 @@
+// Hosting a game with the real binary: the start sequence, the socket, the
+// scripts, a map that cannot be started, and quitting.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "net/udp/test_peer.h"
+#include "testkit/server_process.h"
+
+using zk::testkit::ServerProcess;
+using zk::testkit::WorkFolder;
+using zk::testpeer::Peer;
+using zk::testpeer::SysEntry;
+
+namespace {
+
+const char* kStarted = "----- Server started -----";
+
+int index_of(const std::vector<std::string>& lines, const std::string& text) {
+    auto it = std::find(lines.begin(), lines.end(), text);
+    return it == lines.end() ? -1 : static_cast<int>(it - lines.begin());
+}
+
+}  // namespace
+
+TEST(ServerStart, HostsTheDefaultMapAndAcknowledgesReliableDatagrams) {
+    WorkFolder dir(true);
+    int port = zk::testkit::free_udp_port();
+    ServerProcess p;
+    p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
+    ASSERT_TRUE(p.wait_for(kStarted));
+    const auto& lines = p.lines();
+    int starting = index_of(lines, "Starting server...");
+    int socket = index_of(lines, "UDP socket initialized using port " + std::to_string(port));
+    ASSERT_GE(starting, 0);
+    ASSERT_GT(socket, starting);
+
+    Peer peer;
+    peer.send(static_cast<uint16_t>(port), 2, {}, {18});
+    bool acknowledged = false;
+    for (int i = 0; i < 20 && !acknowledged; ++i) {
+        auto d = peer.recv(200);
+        if (!d) continue;
+        for (auto e : d->sys) acknowledged = acknowledged || e == SysEntry{1, 2};
+    }
+    EXPECT_TRUE(acknowledged);
+    EXPECT_TRUE(p.running());
+}
+
+TEST(ServerStart, RunsTheScriptsInTheirOrder) {
+    WorkFolder dir(true);
+    dir.write("sys/server.cfg", "mp_luaserver server.lua\r\nmp_luamap 1\r\n");
+    dir.write("sys/lua/server.lua", "print('server script')\n");
+    dir.write("sys/lua/autorun/b.lua", "print('autorun b ' .. tostring(AUTORUN))\n");
+    dir.write("sys/lua/autorun/A.LUA", "print('autorun A')\n");
+    dir.write("sys/lua/autorun/c.txt", "print('not a script')\n");
+    dir.write("maps/zk_outpost.lua", "print('map script ' .. tostring(AUTORUN))\n");
+    ServerProcess p;
+    p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
+    ASSERT_TRUE(p.wait_for("map script"));
+    const auto& lines = p.lines();
+    int started = index_of(lines, kStarted);
+    int server = index_of(lines, "server script");
+    int a = index_of(lines, "autorun A");
+    int b = index_of(lines, "autorun b true");
+    int map = index_of(lines, "map script nil");
+    EXPECT_GT(server, started);
+    EXPECT_GT(a, server);
+    EXPECT_GT(b, a);
+    EXPECT_GT(map, b);
+    EXPECT_EQ(index_of(lines, "not a script"), -1);
+}
+
+TEST(ServerStart, FirstMapFallsBackToTheMapCycle) {
+    WorkFolder dir(true);
+    dir.write("sys/server.cfg", "sv_map missing_map\r\n");
+    dir.write("sys/mapcycle.cfg", "zk_outpost\r\n");
+    ServerProcess p;
+    p.start(dir.path(), {"-offline"});
+    ASSERT_TRUE(p.wait_for(kStarted));
+    EXPECT_GE(index_of(p.lines(), "Trying to load map from mapcycle..."), 0);
+    EXPECT_EQ(index_of(p.lines(), "No map loaded! Check your configuration!"), -1);
+    // The configuration's map line now names the map that runs.
+    EXPECT_NE(dir.read("sys/server.cfg").value_or("").find("sv_map zk_outpost"), std::string::npos);
+}
+
+TEST(ServerStart, AMapChangeToABrokenMapStopsHostingAndTheConsoleAnswersAgain) {
+    WorkFolder dir(true);
+    dir.write("maps/broken.map", "this is not a map");
+    dir.write("sys/lua/autorun/change.lua", "function go() parse('map broken') end\ntimer(100, 'go')\n");
+    ServerProcess p;
+    p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
+    ASSERT_TRUE(p.wait_for(kStarted));
+    ASSERT_TRUE(p.wait_for("----- Mapchange -----"));
+    ASSERT_TRUE(p.wait_for("the server is not hosting a game"));
+    // Back in run state 0, standard input is read again.
+    p.send_line("echo still here");
+    EXPECT_TRUE(p.wait_for("still here"));
+}
+
+TEST(ServerStart, QuitFromAScriptLeavesTheGameAndEndsTheProcess) {
+    WorkFolder dir(true);
+    dir.write("sys/lua/autorun/quit.lua",
+              "addhook('shutdown', 'bye')\nfunction bye() print('shutdown hook') end\n"
+              "function go() parse('quit') end\ntimer(100, 'go')\n");
+    ServerProcess p;
+    p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
+    ASSERT_TRUE(p.wait_for(kStarted));
+    EXPECT_EQ(p.wait_exit(), 0);
+    p.drain();
+    EXPECT_GE(index_of(p.lines(), "shutdown hook"), 0);
+}
