@@ -1,0 +1,260 @@
+#include "console/options.h"
+
+#include <memory>
+
+#include "console/con.h"
+#include "console/parse.h"
+#include "console/settings.h"
+#include "console/settings_def.h"
+#include "core/files.h"
+#include "core/helpers.h"
+
+namespace zk {
+
+namespace {
+
+String trim_ctl(StringView t) {
+    size_t a = 0, b = t.size();
+    while (a < b && t[a] <= 32) ++a;
+    while (b > a && t[b - 1] <= 32) --b;
+    return String(t.substr(a, b - a));
+}
+
+// A decimal value as the screens show and compare it: cut two characters
+// after the first point (no rounding), trimmed, trailing zeros removed.
+String float_shown(StringView text) {
+    size_t p = text.find(u'.');
+    if (p != StringView::npos) text = text.substr(0, std::min(text.size(), p + 3));
+    return trimfloat(trim_ctl(text));
+}
+
+String shown_value(const Tmo& m) { return !m.values.empty() && m.values[0] == u'f' ? float_shown(m.cv) : m.cv; }
+
+char16_t kind_of(const Tmo& m) { return m.values.empty() ? u'\0' : m.values[0]; }
+
+// The bounds of an "i:" or "f:" spec as the texts of the two pieces.
+struct Bounds {
+    String min, max;
+};
+
+Bounds spec_bounds(const String& values) {
+    String rest = mid(values, 2);
+    Bounds b;
+    if (values[0] == u'i' && !rest.empty() && rest[0] == u'-') {
+        auto pieces = split(mid(rest, 1), u"-");
+        b.min = u"-" + pieces[0];
+        if (pieces.size() > 1) b.max = pieces[1];
+    } else {
+        auto pieces = split(rest, u"-");
+        b.min = pieces[0];
+        if (pieces.size() > 1) b.max = pieces[1];
+    }
+    return b;
+}
+
+// Option files are run as commands: a value may not end its command early or
+// start another one. A file holds the low 8 bits of each character, so the
+// characters are judged by those.
+bool ends_quoted_value(char16_t c) {
+    char16_t b = c & 0xFF;
+    return b < 32 || b == u'"' || b == u';';
+}
+
+bool ends_plain_value(char16_t c) { return (c & 0xFF) <= 32 || ends_quoted_value(c); }
+
+// A value without quotes is one word: it ends where the command would stop
+// reading it.
+String plain_safe(StringView v) {
+    size_t a = 0;
+    while (a < v.size() && (v[a] & 0xFF) <= 32) ++a;
+    size_t b = a;
+    while (b < v.size() && !ends_plain_value(v[b])) ++b;
+    return String(v.substr(a, b - a));
+}
+
+// The command line of one option with its screen value.
+String option_line(const Tmo& m) {
+    if (kind_of(m) == u's') return m.cmd + u" \"" + option_text_safe(m.cv) + u"\"";
+    return m.cmd + u" " + plain_safe(m.cv);
+}
+
+bool at_default(const Tmo& m) {
+    if (kind_of(m) == u'f') return float_shown(m.cv) == float_shown(m.def);
+    return m.cv == m.def;
+}
+
+// The writer's pass: a line per changed option; options at their default are
+// run again now, or collected into `deferred` to be run by the caller.
+void raw_pass(const TList<Tmo>& list, Stream& out, std::vector<String>* deferred) {
+    for (const auto& m : list) {
+        if (m->header()) continue;
+        String line = option_line(*m);
+        if (!at_default(*m)) out.write_line(line);
+        else if (deferred) deferred->push_back(std::move(line));
+        else parse(line);
+    }
+}
+
+// ---- option screens ----
+
+void updatelist(OptionScreen& w, const TList<Tmo>& list) {
+    if (w.list.empty())
+        for (const auto& m : list) m->getcvalue();
+    w.list.clear();
+    std::shared_ptr<Tmo> selected;
+    for (const auto& m : list) {
+        if (m->header()) {
+            w.list.push_back(m->cmd);
+            continue;
+        }
+        String key = m->cmd + kOptionRowBar;
+        w.list.push_back(key + shown_value(*m));
+        if (starts_with(w.sel, key)) selected = m;
+    }
+    w.maxscr = static_cast<int>(w.list.size());
+    w.info_visible = w.in_visible = w.combo_visible = false;
+    w.save_visible = w.default_visible = w.link_visible = false;
+    if (!selected) return;
+    const Tmo& m = *selected;
+    w.info = m.info;
+    w.info_visible = w.save_visible = w.default_visible = w.link_visible = true;
+    switch (kind_of(m)) {
+        case u'b':
+            w.combo = {u"0 - Off / False", u"1 - On / True"};
+            w.combo_id = to_int(m.cv);
+            w.combo_visible = true;
+            break;
+        case u'c':
+            w.combo = split(mid(m.values, 2), u",");
+            w.combo_id = to_int(m.cv);
+            w.combo_visible = true;
+            break;
+        case u'i':
+        case u's':
+        case u'f':
+            w.in = shown_value(m);
+            w.in_visible = true;
+            break;
+        default: break;
+    }
+}
+
+void setvalue(OptionScreen& w, const TList<Tmo>& list, int mode, void (*refill)()) {
+    std::shared_ptr<Tmo> target;
+    for (const auto& m : list)
+        if (starts_with(w.sel, m->cmd + kOptionRowBar)) {
+            target = m;
+            break;
+        }
+    if (!target) return;
+    Tmo& m = *target;
+    if (mode == 1) {
+        m.cv = m.def;
+    } else {
+        switch (kind_of(m)) {
+            case u'b':
+            case u'c': m.cv = str(w.combo_id); break;
+            case u'i': {
+                Bounds b = spec_bounds(m.values);
+                int v = to_int(w.in);
+                const String& chosen = v < to_int(b.min) ? b.min : to_int(b.max) < v ? b.max : w.in;
+                m.cv = str(to_int(chosen));
+                break;
+            }
+            case u'f': {
+                Bounds b = spec_bounds(m.values);
+                float v = to_float(w.in);
+                const String& chosen = v < to_float(b.min) ? b.min : v > to_float(b.max) ? b.max : w.in;
+                m.cv = trimfloat(chosen);
+                break;
+            }
+            case u's': m.cv = trimstr(w.in); break;
+            default: break;
+        }
+    }
+    refill();
+    String key = m.cmd + kOptionRowBar;
+    for (const auto& row : w.list)
+        if (starts_with(row, key)) {
+            w.sel = row;
+            break;
+        }
+}
+
+String getcmd(const OptionScreen& w) {
+    size_t p = w.sel.find(kOptionRowBar);
+    return p == String::npos ? w.sel : w.sel.substr(0, p);
+}
+
+}  // namespace
+
+String option_text_safe(StringView text) {
+    String out;
+    for (char16_t c : text)
+        if (!ends_quoted_value(c)) out += c;
+    return out;
+}
+
+void Tmo::add(int cat, const String& cmd, const String& values, const String& def, const String& info) {
+    auto m = std::make_shared<Tmo>();
+    m->cat = cat;
+    m->cmd = cmd;
+    m->def = def;
+    m->values = values;
+    m->info = info;
+    (cat > 99 ? slist : list).add(std::move(m));
+}
+
+String Tmo::getv(StringView name) { return settings_value(name); }
+
+String Tmo::getcvalue() {
+    cv = getv(cmd);
+    return cv;
+}
+
+String Tmo::getcmd_options() { return getcmd(men_w_om); }
+String Tmo::getcmd_server() { return getcmd(men_w_svmo); }
+void Tmo::updatelist_options() { updatelist(men_w_om, list); }
+void Tmo::updatelist_server() { updatelist(men_w_svmo, slist); }
+void Tmo::setvalue_options(int mode) { setvalue(men_w_om, list, mode, updatelist_options); }
+void Tmo::setvalue_server(int mode) { setvalue(men_w_svmo, slist, mode, updatelist_server); }
+
+void Tmo::save_raw(Stream* stream, const TList<Tmo>& which) {
+    if (!stream) return;
+    raw_pass(which, *stream, nullptr);
+}
+
+void Tmo::save_server(Stream* stream) { save_raw(stream, slist); }
+
+void Tmo::save_options() {
+    // The file is built in memory and put in place whole; the options at
+    // their default are applied only once it was written.
+    MemoryStream out;
+    out.write_line(u"// Zentrik More Options");
+    out.write_line(u"// (contains only options which use not the default value)");
+    std::vector<String> deferred;
+    raw_pass(list, out, &deferred);
+    const auto& b = out.bytes();
+    if (!write_file_atomic(set_sysfolder + u"\\more.cfg",
+                           std::string_view(reinterpret_cast<const char*>(b.data()), b.size()))) {
+        con(u"\u00A9255000000ERROR: failed to write '" + set_sysfolder + u"\\more.cfg'");
+        return;
+    }
+    for (const auto& line : deferred) parse(line);
+}
+
+void options_setup() {
+    Tmo::list.clear();
+    Tmo::slist.clear();
+    for (const auto& d : settings_table()) {
+        if (!d.registry.present) continue;
+        if (!d.word) {
+            Tmo::add(d.registry.cat, d.header, String(), String(), String());
+            continue;
+        }
+        String def = d.registry.def ? String(d.registry.def) : d.initial;
+        Tmo::add(d.registry.cat, d.word, d.registry.spec, def, d.registry.help);
+    }
+}
+
+}  // namespace zk

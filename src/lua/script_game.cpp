@@ -1,0 +1,35 @@
+#include "lua/script_game.h"
+
+#include "console/options.h"
+#include "console/settings.h"
+#include "core/constants.h"
+#include "core/frameclock.h"
+#include "core/state.h"
+#include "game/game.h"
+#include "net/udp/udp.h"
+#include "world/mapcycle.h"
+
+namespace zk {
+
+// The game's own values come first; every other name is a setting's command
+// word, answered by the option registry. The round phase, round number, round
+// clock, scores and win rows arrive with the round state of the game rules;
+// until then those names answer like an unknown word.
+void script_game(const ScriptArgs& a, ScriptResults& out) {
+    const String name = a.text(1);
+    if (name == u"version") return out.text(constants::kVersion);
+    if (name == u"dedicated") return out.boolean(true);
+    if (name == u"maptimeleft") {
+        int limit = set_sv_timelimit[1];
+        if (limit < 1 || !game_mapstart) return out.number(-1000);
+        return out.number((static_cast<double>(limit) * 60000.0 + game_mapstart->time - ms) / 1000.0);
+    }
+    if (name == u"nextmap") return out.text(map_getfromcycle());
+    if (name == u"ticks") return out.integer(e_server_ticks);
+    if (name == u"port") return out.text(udp ? str(static_cast<int32_t>(udp->LocalPort())) : String(u"no socket"));
+    if (name == u"bombplanted") return out.boolean(game_bombtimer && game_bombtimer->time != 0);
+    if (name == u"sysfolder") return out.text(set_sysfolder);
+    out.text(Tmo::getv(name));
+}
+
+}  // namespace zk

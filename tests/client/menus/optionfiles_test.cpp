@@ -1,0 +1,202 @@
+// The client option files: start-up loading, the options, controls and
+// filter files, the control list and the map types.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "client/menus/menus.h"
+#include "console/con.h"
+#include "console/options.h"
+#include "console/parse.h"
+#include "console/settings.h"
+#include "core/commandline.h"
+#include "core/files.h"
+#include "core/language.h"
+#include "core/mods.h"
+#include "core/state.h"
+
+namespace zk {
+namespace {
+
+class OptionFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/zk-optfiles-XXXXXX";
+        dir_ = latin1(mkdtemp(tmpl));
+        old_dir_ = current_dir();
+        change_dir(dir_);
+        create_dir(u"sys");
+        saved_sys_ = set_sysfolder;
+        set_sysfolder = u"sys";
+        set_debuglog = 0;
+        set_silent = 0;
+        con_silent = 0;
+        e_state_set = 0;
+        language_load(u"EN-English");
+        options_setup();
+        men_w_om = OptionScreen{};
+        men_w_o = OptionsDialog{};
+        men_w_f = FilterDialog{};
+        for (int* f : {&set_f_online, &set_f_pw, &set_f_korb, &set_f_player, &set_f_bots, &set_f_full, &set_f_fog,
+                       &set_f_scripts, &set_f_forcelight, &set_f_recoil, &set_f_offScreenDamage,
+                       &set_f_hasTransfers, &set_f_mode})
+            *f = 0;
+        set_f_name.clear();
+        set_f_map.clear();
+    }
+    void TearDown() override {
+        change_dir(old_dir_);
+        set_sysfolder = saved_sys_;
+        set_clientModList.clear();
+        delete_dir(dir_, true);
+    }
+    static void write(StringView path, std::string_view text) { write_file_atomic(path, text); }
+    static std::string read(StringView path) { return load_bytes(path).value_or("(missing)"); }
+    // Runs f and returns what it printed.
+    template <class F>
+    static std::string printed(F f) {
+        testing::internal::CaptureStdout();
+        f();
+        return testing::internal::GetCapturedStdout();
+    }
+    String dir_, old_dir_, saved_sys_;
+};
+
+TEST_F(OptionFiles, LoadOptionsRunsModFilesThenTheMoreFile) {
+    create_dir(u"mods/one/", true);
+    create_dir(u"mods/two/", true);
+    write(u"mods/one/config.cfg", "screen_folder fromone\nhud_red 11\n");
+    write(u"mods/two/config.cfg", "hud_red 22\n");
+    write(u"sys/more.cfg", "screen_folder frommore\r\n");
+    create_dir(u"x");
+    write(u"x/config.cfg", "hud_green 99\n");
+    set_hudg = 150;
+    set_clientModList = {u"one", u"missing", u"two", u"../x"};
+    EXPECT_EQ(printed([] { menu_loadoptions(); }), "");
+    EXPECT_EQ(set_scr_folder, u"frommore");
+    EXPECT_EQ(set_hudr, 22);
+    EXPECT_EQ(set_hudg, 150);  // a mod name cannot lead out of the game folder
+
+    delete_file(u"sys/more.cfg");
+    EXPECT_EQ(printed([] { menu_loadoptions(); }), "ERROR: failed to load 'sys/more.cfg'\n");
+}
+
+TEST_F(OptionFiles, MapTypes) {
+    write(u"sys/maptypes.lst", "de\tBomb Defuse\ncs Hostage  Rescue \nonly\n \t\n\xA0x\xA0 \xA0\nfy\t  pool day\n");
+    menu_loadmaptypes();
+    EXPECT_EQ(set_map_prefix, (std::vector<String>{u"de", u"cs", u"fy"}));
+    EXPECT_EQ(set_map_descr, (std::vector<String>{u"Bomb Defuse", u"Hostage  Rescue", u"pool day"}));
+    EXPECT_EQ(men_w_svm_show.entries,
+              (std::vector<String>{u"All Maps", u"Bomb Defuse", u"Hostage  Rescue", u"pool day", u"Other Maps"}));
+    EXPECT_EQ(men_w_svm_show.shown(), u"All Maps");
+    delete_file(u"sys/maptypes.lst");
+    EXPECT_EQ(printed([] { menu_loadmaptypes(); }), "");
+    EXPECT_EQ(set_map_prefix.size(), 3u);  // kept
+}
+
+TEST_F(OptionFiles, ControlList) {
+    write(u"sys/controls.lst",
+          "\"attack\"  \"Primary Attack\"\n"
+          "\n"
+          "\"blank\"\t\"\"\n"
+          "\"broken\n"
+          "\"use\" \"$14\"\n"
+          "\"a\" \"$0\"\n"
+          "\"b\" \"$1500\"\n");
+    menu_loadctrl();
+    EXPECT_EQ(set_ctrl_bind, (std::vector<String>{u"attack", u"blank", u"use", u"a", u"b", u""}));
+    EXPECT_EQ(set_ctrl_info, (std::vector<String>{u"Primary Attack", u"", u"Options", u"$0", u"$1500", u""}));
+    EXPECT_EQ(set_ctrl_key, std::vector<int>(6, 0));
+    delete_file(u"sys/controls.lst");
+    EXPECT_EQ(printed([] { menu_loadctrl(); }), "ERROR: failed to load 'sys\\controls.lst'\n");
+    EXPECT_EQ(set_ctrl_bind.size(), 6u);
+    EXPECT_EQ(printed([] { menu_loadctrldefault(); }), "ERROR: failed to load default control'\n");
+}
+
+TEST_F(OptionFiles, FilterButtonCountsActiveFilters) {
+    menu_setfilterbutton();
+    EXPECT_EQ(men_filterbutton_caption, u"Filters (0)");
+    parse(u"filter_online 2; filter_mode 5; filter_map de_");
+    EXPECT_EQ(men_filterbutton_caption, u"Filters (3)");
+}
+
+TEST_F(OptionFiles, FiltersWrittenFromTheWindowReadBack) {
+    parse(u"filter_online 1; filter_bots 3; filter_name x");
+    menu_openfiltermenu();
+    EXPECT_TRUE(men_w_f.visible);
+    EXPECT_EQ(men_w_f.bots, 3);
+    men_w_f.mode = 4;
+    men_w_f.name = u"my;quit\"server";
+    menu_savefilters();
+    EXPECT_EQ(read(u"sys/filters.cfg"),
+              "// Zentrik Serverlist Filter Configuration\r\nfilter_online 1\r\nfilter_nokorb 0\r\nfilter_nopw 0\r\n"
+              "filter_players 0\r\nfilter_bots 3\r\nfilter_notfull 0\r\nfilter_fog 0\r\nfilter_scripts 0\r\n"
+              "filter_forcelight 0\r\nfilter_recoil 0\r\nfilter_offscreendamage 0\r\nfilter_transfers 0\r\n"
+              "filter_mode 4\r\nfilter_name myquitserver\r\nfilter_map \r\n");
+    parse(u"filter_mode 0; filter_bots 0");
+    EXPECT_EQ(printed([] { menu_loadfilters(); }), "");
+    EXPECT_EQ(set_f_mode, 4);
+    EXPECT_EQ(set_f_bots, 3);
+    EXPECT_EQ(set_f_name, u"myquitserver");
+    delete_file(u"sys/filters.cfg");
+    EXPECT_EQ(printed([] { menu_loadfilters(); }), "ERROR: failed to load 'sys/filters.cfg'\n");
+}
+
+TEST_F(OptionFiles, OptionsDialogWritesTheConfigurationThatReadsBack) {
+    write(u"sys/more.cfg", "");
+    parse(u"name \"Some One\"; lefthand 1; gore 3; drawradar 2; fowalpha 55; korb_user acc; localport 4000");
+    menu_setoptions(2);
+    EXPECT_EQ(men_w_o.tab, 2);
+    EXPECT_EQ(men_w_o.lefthand_box, 0);  // the hand box shows the opposite of the setting
+    EXPECT_EQ(men_w_o.sounddriver.shown(), u"Automatic / Default");
+    EXPECT_FALSE(men_w_o.language.entries.empty());
+    men_w_o.name = u"  Some;quit Player Name That Is Far Too Long";
+    men_w_o.volume = 40;
+    set_dx = 0;
+    menu_saveoptions();
+    set_debuglog = 0;  // the more-options file re-applied the client defaults
+    std::string config = read(u"sys/config.cfg");
+    const std::string head = "// Zentrik Configuration\r\n\r\n// Player\r\nname Somequit Player Name T\r\nmarkplayer ";
+    EXPECT_EQ(config.substr(0, head.size()), head);
+    for (const char* line : {"\r\nlefthand 1\r\n", "\r\ngore 3\r\n", "\r\ndrawradar 2\r\n", "\r\nfowalpha 55\r\n",
+                             "\r\nvolume 40\r\n", "\r\nres 0\r\n", "\r\ngraphics gl\r\n",
+                             "\r\nsounddriver Automatic / Default\r\n", "\r\nlocalport 4000\r\n",
+                             "\r\nkorb_user acc\r\n", "\r\n// Net\r\n"})
+        EXPECT_NE(config.find(line), std::string::npos) << line;
+    EXPECT_EQ(std::count(config.begin(), config.end(), '\n'), 69);
+    EXPECT_EQ(read(u"sys/controls.cfg"), "// Zentrik Controls\r\n");
+    EXPECT_EQ(read(u"sys/more.cfg").substr(0, 24), "// Zentrik More Options\r");
+
+    parse(u"name x; lefthand 0; gore 0; drawradar 0; fowalpha 1; volume 0");
+    parse_file(u"sys/config.cfg");
+    EXPECT_EQ(set_playername, u"Somequit Player Name T");
+    EXPECT_EQ(set_lefthand, 1);
+    EXPECT_EQ(set_gore, 3);
+    EXPECT_EQ(set_drawradar, 2);
+    EXPECT_EQ(set_fowalpha, 55);
+    EXPECT_EQ(set_volume, 40);
+
+    // The old graphics driver choice is dropped with a warning.
+    set_dx = 1;
+    set_graphics = u"dx";
+    EXPECT_EQ(printed([] { menu_saveoptions(); }), "Warning: Restart Game To Apply Graphics Driver Changes!\n");
+    set_debuglog = 0;
+    EXPECT_EQ(set_dx, 0);
+    EXPECT_EQ(set_graphics, u"gl");
+}
+
+TEST_F(OptionFiles, WhileAGameRunsTheDialogLocksAndHidesHelp) {
+    write(u"sys/more.cfg", "");
+    menu_setoptions(0);
+    EXPECT_TRUE(men_w_o.help_visible);
+    EXPECT_FALSE(men_w_o.game_locked);
+    e_state_set = 2;
+    menu_setoptions(5);
+    e_state_set = 0;
+    EXPECT_FALSE(men_w_o.help_visible);
+    EXPECT_TRUE(men_w_o.game_locked);
+}
+
+}  // namespace
+}  // namespace zk
