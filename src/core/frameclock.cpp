@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "client/gui/gui.h"
+#include "client/gui/media.h"
 #include "client/menus/menus.h"
 #include "console/con.h"
 #include "core/clock.h"
@@ -150,6 +151,7 @@ void getinput() {
     gui_input();
     if (e_server == 1 && (e_state_set == 1 || e_state_set == 2))
         lua_time_hooks(t100_over, sec_over, minute_over, fpsframe, fpsfac * 20.0f / 1000.0f);
+    e_soundsPlayedThisFrame = 0;
 }
 
 void flushinput() {}
