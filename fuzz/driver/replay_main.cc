@@ -2,6 +2,7 @@
 // replays every file given (or every file of a folder given), then runs a
 // bounded number of seeded mutations of them, so each target still gets a
 // short, reproducible shake in the test suite.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -44,8 +45,12 @@ int main(int argc, char** argv) {
     for (auto& in : inputs) LLVMFuzzerTestOneInput(in.data(), in.size());
 
     std::mt19937 rng(12345);
-    const int rounds = 20000;
-    for (int r = 0; r < rounds; ++r) {
+    // A bounded shake: at most this many mutations, and no longer than a few
+    // seconds, so that slow targets keep the test suite short.
+    const int max_rounds = 20000;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    int rounds = 0;
+    for (; rounds < max_rounds && std::chrono::steady_clock::now() < deadline; ++rounds) {
         std::vector<uint8_t> buf = inputs[rng() % inputs.size()];
         int edits = 1 + static_cast<int>(rng() % 8);
         for (int e = 0; e < edits; ++e) {

@@ -142,7 +142,6 @@ void TModLoader::ReloadMods(int reread) {
     *loadedMods = set_clientModList;
 }
 
-void mods_reload_at_startup() { TModLoader::ReloadMods(1); }
 
 void mods_load_lua() {
     if (set_serverModList.empty() || !mod_script_host) return;

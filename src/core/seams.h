@@ -59,7 +59,5 @@ void bot_remove(int team);
 inline int bot_freeze = 0;
 // Team asked for by queued bots.
 inline int bot_join_team = 0;
-// Loads the enabled mods at start-up.
-void mods_reload_at_startup();
 
 }  // namespace zk

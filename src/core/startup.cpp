@@ -18,6 +18,8 @@
 #include "core/files.h"
 #include "core/frameclock.h"
 #include "core/helpers.h"
+#include "core/media.h"
+#include "core/mods.h"
 #include "core/package.h"
 #include "core/random.h"
 #include "core/seams.h"
@@ -131,6 +133,7 @@ static void startup(int argc, char** argv) {
     ms = MilliSecs();
     frameclock_create_timers();
     stats_players.resize(60);
+    media_declare();
     for (auto* t : {&game_mapstart, &game_roundstart, &game_bombtimer, &game_bombsubtimer, &game_roundend,
                     &e_leavetimer, &e_changemaptimer})
         *t = Ttimer::set(0);
@@ -140,12 +143,16 @@ static void startup(int argc, char** argv) {
     // 9-11: version file and the built-in data packages.
     saveversion();
     TPackage::LoadPackages();
-    // 12-15: weapon arrays, built-in resources, weapon table, mods.
+    // 12-15: media extensions, weapon arrays, built-in resources, weapon
+    // table, mods.
+    media_create_exts();
     weapons_create_arrays();
     LoadInternalGameResources();
     LoadInternalMenuResources();
     weapons_setup();
-    mods_reload_at_startup();  // TModLoader::ReloadMods(1)
+    // A mod reload refreshes the declared pictures and sounds.
+    TModLoader::reloadMedia = media_reload;
+    TModLoader::ReloadMods(1);
     // 16: key names, options, game modes, console window, world tables,
     // buildings, menus, bot skills, controller and hook tables.
     keynames_setup();

@@ -13,18 +13,24 @@
 
 namespace zk {
 
+// The change's timer; start-up creates it, but a change may begin before.
+static void restart_changemap_timer() {
+    if (!e_changemaptimer) e_changemaptimer = Ttimer::set(0);
+    e_changemaptimer->reset(0);
+}
+
 void game_changemap(int player, int mode, const String& name) {
     if (e_server != 1) {
         if (mode == 1) {
             e_changemap = 1;
-            e_changemaptimer->reset(0);
+            restart_changemap_timer();
         }
         return;
     }
     if (mode == 1) {
         hook_run(HOOK_MAPCHANGE, name);
         e_changemap = 1;
-        e_changemaptimer->reset(0);
+        restart_changemap_timer();
         e_changemapnewmap = name;
         for (const auto& p : Tpl::list) {
             if (!p->con || p->net_mode != 1) continue;
@@ -38,7 +44,7 @@ void game_changemap(int player, int mode, const String& name) {
 }
 
 void game_changemap_check() {
-    bool over = e_changemaptimer->elapsed() > 7500;
+    bool over = !e_changemaptimer || e_changemaptimer->elapsed() > 7500;
     size_t players = Tpl::list.size(), ready = 0;
     for (const auto& p : Tpl::list)
         if (!p->con || p->net_changemap == 1) ++ready;

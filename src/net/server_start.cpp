@@ -11,6 +11,7 @@
 #include "core/seams.h"
 #include "core/files.h"
 #include "core/frameclock.h"
+#include "core/media.h"
 #include "core/mods.h"
 #include "core/random.h"
 #include "core/random_table.h"
@@ -23,6 +24,7 @@
 #include "net/udp/udp.h"
 #include "objects/weapons.h"
 #include "client/gui/gui.h"
+#include "client/gui/media.h"
 #include "physics/world/smartphysics.h"
 #include "world/mapcycle.h"
 #include "world/mapfile.h"
@@ -72,6 +74,7 @@ void game_start_server() {
     if (SmartPhysics::enabled) SmartPhysics::RoundStart();
     // 2
     modsLoadServerList();
+    LoadScreen::PROCESS_MODS = media_count_needed();
     TModLoader::ReloadMods(0);
     // 3
     clear();

@@ -16,6 +16,7 @@
 #include "world/customtile.h"
 #include "world/entity.h"
 #include "world/tiles.h"
+#include "world/tilefx.h"
 #include "world/tileset.h"
 #include "world/world.h"
 
@@ -285,6 +286,10 @@ int map_load(StringView name, StringView folder) {
         fill_transfer(map_buffer_briefing, base + u".txt", true, false, true);
         fill_transfer(map_buffer_lua, base + u".lua", true, false, true);
     }
+
+    // Tile animations of the new map (client parts; nothing is drawn here).
+    Ttilefx::freeall();
+    if (set_tileanimations == 1) Ttilefx::createall();
 
     Te::clist.clear();
     for (const auto& e : Te::list) Te::clist.add(Te::copy(*e));

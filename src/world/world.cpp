@@ -5,6 +5,7 @@
 #include "world/mapfile.h"
 #include "world/particles.h"
 #include "world/tiles.h"
+#include "world/tilefx.h"
 #include "world/trigger.h"
 
 namespace zk {
@@ -12,7 +13,7 @@ namespace zk {
 void world_tables_setup() {
     map_modes_create();
     entity_types_setup();
-    Tp::freeall();
+    particles_create();
 }
 
 void world_clear() {
@@ -21,6 +22,7 @@ void world_clear() {
     Tcustomtile::batch.clear();
     Tee::freeall();
     Tp::freeall();
+    Ttilefx::freeall();
     map_buffer_map = map_buffer_tileset = map_buffer_bg = map_buffer_briefing = map_buffer_lua = nullptr;
 }
 
