@@ -22,7 +22,7 @@ void BM_GridCreateRectangle(benchmark::State& state) {
     const float w = static_cast<float>(state.range(0)), h = static_cast<float>(state.range(1));
     auto body = BodyAt(0, 0, 0);
     for (auto _ : state) {
-        auto geom = TGeomFactory::CreateRectangleGeom(body, w, h, std::nullopt, 0, -1);
+        auto geom = TGeomFactory::CreateRectangleGeom(nullptr, body, w, h, std::nullopt, 0, -1);
         benchmark::DoNotOptimize(geom->GetGrid());
     }
     state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
@@ -33,7 +33,7 @@ void BM_GridCreateCircle(benchmark::State& state) {
     auto body = BodyAt(0, 0, 0);
     const int edges = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        auto geom = TGeomFactory::CreateCircleGeom(body, 16, edges, std::nullopt, 0, -1);
+        auto geom = TGeomFactory::CreateCircleGeom(nullptr, body, 16, edges, std::nullopt, 0, -1);
         benchmark::DoNotOptimize(geom->GetGrid());
     }
 }
@@ -43,8 +43,8 @@ BENCHMARK(BM_GridCreateCircle)->Arg(10)->Arg(32);
 // 20 overlaps (a corner early in the list hits), 100 is far apart (all 32
 // corners are tried and miss).
 void BM_GeomAgainstGeom(benchmark::State& state) {
-    auto a = TGeomFactory::CreateRectangleGeom(BodyAt(0, 0, 0), 32, 32, std::nullopt, 0, -1);
-    auto b = TGeomFactory::CreateRectangleGeom(BodyAt(static_cast<float>(state.range(0)), 0, 0.3f), 32, 32,
+    auto a = TGeomFactory::CreateRectangleGeom(nullptr, BodyAt(0, 0, 0), 32, 32, std::nullopt, 0, -1);
+    auto b = TGeomFactory::CreateRectangleGeom(nullptr, BodyAt(static_cast<float>(state.range(0)), 0, 0.3f), 32, 32,
                                                std::nullopt, 0, -1);
     for (auto _ : state) benchmark::DoNotOptimize(a->CollideWithGeometry(*b));
 }
@@ -52,7 +52,7 @@ BENCHMARK(BM_GeomAgainstGeom)->Arg(20)->Arg(100);
 
 // One corner against a grid, the narrow phase's unit of work.
 void BM_GridPointQuery(benchmark::State& state) {
-    auto a = TGeomFactory::CreateRectangleGeom(BodyAt(0, 0, 0), 32, 32, std::nullopt, 0, -1);
+    auto a = TGeomFactory::CreateRectangleGeom(nullptr, BodyAt(0, 0, 0), 32, 32, std::nullopt, 0, -1);
     zk::TFeature feature;
     float x = -15.5f;
     for (auto _ : state) {

@@ -105,9 +105,9 @@ void TBody::_NormalizeRotation() {
             turns -= 1.0;
         }
         _rotation = static_cast<float>(rest);
-        double revolutions = std::clamp(static_cast<double>(_revolutions) + turns,
-                                        static_cast<double>(MathHelper::MinValueInt),
-                                        static_cast<double>(MathHelper::MaxValueInt));
+        double revolutions =
+            std::clamp(static_cast<double>(_revolutions) + turns, static_cast<double>(MathHelper::MinValueInt),
+                       static_cast<double>(MathHelper::MaxValueInt));
         _revolutions = static_cast<int>(revolutions);
     }
     _totalRotation = static_cast<float>(_revolutions) * kTwoPi + _rotation;

@@ -63,6 +63,9 @@ public:
     std::any _tag;
     int _id;
     TBodyEventHandler updateHandler;
+    // Scratch of the contact solver: the step that last copied the body, and where to.
+    unsigned _solverStamp = 0;
+    int _solverIndex = 0;
 
     static int _count;  // bodies made so far
 

@@ -27,9 +27,7 @@ TVertices TAABB::GetVertices() const {
     return TVertices::Create({{_min.X, _min.Y}, {_min.X, _max.Y}, {_max.X, _max.Y}, {_max.X, _min.Y}});
 }
 
-Vector2 TAABB::GetCenter() const {
-    return {_min.X + (_max.X - _min.X) * 0.5f, _min.Y + (_max.Y - _min.Y) * 0.5f};
-}
+Vector2 TAABB::GetCenter() const { return {_min.X + (_max.X - _min.X) * 0.5f, _min.Y + (_max.Y - _min.Y) * 0.5f}; }
 
 float TAABB::GetShortestSide() const { return std::min(GetWidth(), GetHeight()); }
 
@@ -96,45 +94,6 @@ void TGrid::ComputeGrid(const TGeom& geom, float cellSize) {
             _points[index] = p;
         }
     }
-}
-
-bool TGrid::Intersect(const Vector2& p, TFeature& feature) const {
-    if (_nodes.empty() || !_aabb.Contains(p)) {
-        feature.Reset();
-        return false;
-    }
-    // Float rounding near the far edge can give the last column or row: the cell
-    // index is clamped so that its far nodes stay inside the arrays.
-    int x = static_cast<int>(std::floor((p.X - _aabb._min.X) * _gridCellSizeInv));
-    int y = static_cast<int>(std::floor((p.Y - _aabb._min.Y) * _gridCellSizeInv));
-    x = std::clamp(x, 0, _columns - 2);
-    y = std::clamp(y, 0, _rows - 2);
-    const float fx = (p.X - (_aabb._min.X + static_cast<float>(x) * _gridCellSize)) * _gridCellSizeInv;
-    const float fy = (p.Y - (_aabb._min.Y + static_cast<float>(y) * _gridCellSize)) * _gridCellSizeInv;
-    const float* column = &_nodes[static_cast<size_t>(x) * _rows + y];
-    const float b = column[0];
-    const float c = column[1];
-    const float e = column[_rows];
-    const float f = column[_rows + 1];
-    if (!(b <= 0.0f || c <= 0.0f || e <= 0.0f || f <= 0.0f)) {
-        feature.Reset();
-        return false;
-    }
-    const float g = b + fx * (e - b);
-    const float gy = (c + fx * (f - c)) - g;
-    const float d = g + fy * gy;
-    if (d > 0.0f) {
-        feature.Reset();
-        return false;
-    }
-    const float gx = (e + fy * (f - e)) - (b + fy * (c - b));
-    // A flat spot of the field (a point right on an inner node) has no gradient: its
-    // normal stays zero instead of NaN, so the contact pushes nothing.
-    Vector2 normal(gx, gy);
-    float length = normal.Length();
-    if (length > 0.0f) normal = Vector2(gx / length, gy / length);
-    feature.Init(p, normal, d);
-    return true;
 }
 
 // ---------------------------------------------------------------- TGeomBodyListener

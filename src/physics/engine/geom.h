@@ -2,7 +2,9 @@
 // collision filter and material, and the distance grid the narrow phase asks.
 #pragma once
 
+#include <algorithm>
 #include <any>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,11 +23,11 @@ struct CollisionCategories {
     static constexpr int None = 0;
     static constexpr int All = 2147483647;
     static constexpr int Cat1 = 1 << 0, Cat2 = 1 << 1, Cat3 = 1 << 2, Cat4 = 1 << 3, Cat5 = 1 << 4, Cat6 = 1 << 5,
-                         Cat7 = 1 << 6, Cat8 = 1 << 7, Cat9 = 1 << 8, Cat10 = 1 << 9, Cat11 = 1 << 10,
-                         Cat12 = 1 << 11, Cat13 = 1 << 12, Cat14 = 1 << 13, Cat15 = 1 << 14, Cat16 = 1 << 15,
-                         Cat17 = 1 << 16, Cat18 = 1 << 17, Cat19 = 1 << 18, Cat20 = 1 << 19, Cat21 = 1 << 20,
-                         Cat22 = 1 << 21, Cat23 = 1 << 22, Cat24 = 1 << 23, Cat25 = 1 << 24, Cat26 = 1 << 25,
-                         Cat27 = 1 << 26, Cat28 = 1 << 27, Cat29 = 1 << 28, Cat30 = 1 << 29, Cat31 = 1 << 30;
+                         Cat7 = 1 << 6, Cat8 = 1 << 7, Cat9 = 1 << 8, Cat10 = 1 << 9, Cat11 = 1 << 10, Cat12 = 1 << 11,
+                         Cat13 = 1 << 12, Cat14 = 1 << 13, Cat15 = 1 << 14, Cat16 = 1 << 15, Cat17 = 1 << 16,
+                         Cat18 = 1 << 17, Cat19 = 1 << 18, Cat20 = 1 << 19, Cat21 = 1 << 20, Cat22 = 1 << 21,
+                         Cat23 = 1 << 22, Cat24 = 1 << 23, Cat25 = 1 << 24, Cat26 = 1 << 25, Cat27 = 1 << 26,
+                         Cat28 = 1 << 27, Cat29 = 1 << 28, Cat30 = 1 << 29, Cat31 = 1 << 30;
 };
 
 class TAABB {
@@ -53,8 +55,7 @@ public:
     void Update(const TVertices& vertices);
     // Strictly inside the box shrunk by _epsilon on every side.
     bool Contains(const Vector2& p) const {
-        return _min.X + _epsilon < p.X && p.X < _max.X - _epsilon && _min.Y + _epsilon < p.Y &&
-               p.Y < _max.Y - _epsilon;
+        return _min.X + _epsilon < p.X && p.X < _max.X - _epsilon && _min.Y + _epsilon < p.Y && p.Y < _max.Y - _epsilon;
     }
     std::u16string ToString() const;
 };
@@ -100,7 +101,48 @@ public:
     void ComputeGrid(const TGeom& geom, float cellSize);
     // Whether the local point lies inside; on a hit the feature holds the point,
     // the outward normal and the (non-positive) distance; on a miss it is reset.
-    bool Intersect(const Vector2& p, TFeature& feature) const;
+    bool Intersect(const Vector2& p, TFeature& feature) const {
+        if (_nodes.empty() || !_aabb.Contains(p)) {
+            feature.Reset();
+            return false;
+        }
+        return _IntersectInBox(p, feature);
+    }
+    // Intersect for a point already known to lie in the grid's box.
+    bool _IntersectInBox(const Vector2& p, TFeature& feature) const {
+        // Float rounding near the far edge can give the last column or row: the cell
+        // index is clamped so that its far nodes stay inside the arrays.
+        int x = static_cast<int>(std::floor((p.X - _aabb._min.X) * _gridCellSizeInv));
+        int y = static_cast<int>(std::floor((p.Y - _aabb._min.Y) * _gridCellSizeInv));
+        x = std::clamp(x, 0, _columns - 2);
+        y = std::clamp(y, 0, _rows - 2);
+        const float fx = (p.X - (_aabb._min.X + static_cast<float>(x) * _gridCellSize)) * _gridCellSizeInv;
+        const float fy = (p.Y - (_aabb._min.Y + static_cast<float>(y) * _gridCellSize)) * _gridCellSizeInv;
+        const float* column = &_nodes[static_cast<size_t>(x) * _rows + y];
+        const float b = column[0];
+        const float c = column[1];
+        const float e = column[_rows];
+        const float f = column[_rows + 1];
+        if (!(b <= 0.0f || c <= 0.0f || e <= 0.0f || f <= 0.0f)) {
+            feature.Reset();
+            return false;
+        }
+        const float g = b + fx * (e - b);
+        const float gy = (c + fx * (f - c)) - g;
+        const float d = g + fy * gy;
+        if (d > 0.0f) {
+            feature.Reset();
+            return false;
+        }
+        const float gx = (e + fy * (f - e)) - (b + fy * (c - b));
+        // A flat spot of the field (a point right on an inner node) has no gradient: its
+        // normal stays zero instead of NaN, so the contact pushes nothing.
+        Vector2 normal(gx, gy);
+        const float length = normal.Length();
+        if (length > 0.0f) normal = Vector2(gx / length, gy / length);
+        feature.Init(p, normal, d);
+        return true;
+    }
 };
 
 // The message of a collision event.
@@ -137,7 +179,7 @@ public:
 
 class TGeom {
 public:
-    Vector2 _position;  // world position of the origin
+    Vector2 _position;       // world position of the origin
     float _rotation = 0.0f;  // body rotation + rotation offset
     float _collisionGridCellSize = 0.0f;
     Vector2 _offset;  // origin in body coordinates

@@ -52,10 +52,22 @@ void DetSinCos(double x, double& sine, double& cosine) {
     double c = 1.0 - (0.5 * z - z * cr);
     long long quadrant = static_cast<long long>(k) & 3;
     switch (quadrant) {
-        case 0: sine = s; cosine = c; break;
-        case 1: sine = c; cosine = -s; break;
-        case 2: sine = -s; cosine = -c; break;
-        default: sine = -c; cosine = s; break;
+        case 0:
+            sine = s;
+            cosine = c;
+            break;
+        case 1:
+            sine = c;
+            cosine = -s;
+            break;
+        case 2:
+            sine = -s;
+            cosine = -c;
+            break;
+        default:
+            sine = -c;
+            cosine = s;
+            break;
     }
 }
 
@@ -124,7 +136,8 @@ void TMatrix::Multiply(const TMatrix& a, const TMatrix& b, TMatrix& out) {
                            {b.M41, b.M42, b.M43, b.M44}};
     float R[4][4];
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) R[i][j] = A[i][0] * B[0][j] + A[i][1] * B[1][j] + A[i][2] * B[2][j] + A[i][3] * B[3][j];
+        for (int j = 0; j < 4; ++j)
+            R[i][j] = A[i][0] * B[0][j] + A[i][1] * B[1][j] + A[i][2] * B[2][j] + A[i][3] * B[3][j];
     out = Create(R[0][0], R[0][1], R[0][2], R[0][3], R[1][0], R[1][1], R[1][2], R[1][3], R[2][0], R[2][1], R[2][2],
                  R[2][3], R[3][0], R[3][1], R[3][2], R[3][3]);
 }

@@ -13,10 +13,22 @@ TVertices TVertices::Create(const std::vector<Vector2>& array) {
 
 TVertices TVertices::CreateRectangle(float width, float height) {
     const float w2 = width / 2.0f, w4 = width / 4.0f, h2 = height / 2.0f, h4 = height / 4.0f;
-    return Create({{-w2, -h2}, {-w2, -h4}, {-w2, 0.0f}, {-w2, h4},
-                   {-w2, h2},  {-w4, h2},  {0.0f, h2},  {w4, h2},
-                   {w2, h2},   {w2, h4},   {w2, 0.0f},  {w2, -h4},
-                   {w2, -h2},  {w4, -h2},  {0.0f, -h2}, {-w4, -h2}});
+    return Create({{-w2, -h2},
+                   {-w2, -h4},
+                   {-w2, 0.0f},
+                   {-w2, h4},
+                   {-w2, h2},
+                   {-w4, h2},
+                   {0.0f, h2},
+                   {w4, h2},
+                   {w2, h2},
+                   {w2, h4},
+                   {w2, 0.0f},
+                   {w2, -h4},
+                   {w2, -h2},
+                   {w4, -h2},
+                   {0.0f, -h2},
+                   {-w4, -h2}});
 }
 
 TVertices TVertices::CreateCircle(float radius, int numberOfEdges) {

@@ -1,9 +1,9 @@
+#include "physics/engine/body.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <numbers>
-
-#include "physics/engine/body.h"
 
 namespace zk {
 namespace {
@@ -18,12 +18,8 @@ TEST(physicsBody, SetRotationKeepsTheRangeAndCountsTurns) {
         int revolutions;
         float total;
     } cases[] = {
-        {0, kTwoPi, -1, 0},
-        {7, 7 - kTwoPi, 1, 7},
-        {kTwoPi, kTwoPi, 0, kTwoPi},
-        {-1, kTwoPi - 1, -1, -1},
-        {20, 20 - 3 * kTwoPi, 3, 20},
-        {-20, -20 + 4 * kTwoPi, -4, -20},
+        {0, kTwoPi, -1, 0},       {7, 7 - kTwoPi, 1, 7},        {kTwoPi, kTwoPi, 0, kTwoPi},
+        {-1, kTwoPi - 1, -1, -1}, {20, 20 - 3 * kTwoPi, 3, 20}, {-20, -20 + 4 * kTwoPi, -4, -20},
     };
     for (auto c : cases) {
         TBody b;

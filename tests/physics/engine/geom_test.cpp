@@ -1,3 +1,5 @@
+#include "physics/engine/geom.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <limits>
 #include <numbers>
 
-#include "physics/engine/geom.h"
 #include "physics/engine/geom_factory.h"
 
 namespace zk {
@@ -19,7 +20,7 @@ std::shared_ptr<TBody> BodyAt(float x, float y, float rotation = 0) {
 }
 
 std::shared_ptr<TGeom> Box(const std::shared_ptr<TBody>& body, float w, float h, float cell = -1) {
-    return TGeomFactory::CreateRectangleGeom(body, w, h, std::nullopt, 0, cell);
+    return TGeomFactory::CreateRectangleGeom(nullptr, body, w, h, std::nullopt, 0, cell);
 }
 
 TEST(physicsGeom, FollowsItsBody) {
@@ -36,7 +37,7 @@ TEST(physicsGeom, FollowsItsBody) {
     EXPECT_TRUE(geom->GetPosition().Equals(Vector2(1, 2)));
 
     auto turned = BodyAt(100, 100, std::numbers::pi_v<float> / 2);
-    auto offset = TGeomFactory::CreateRectangleGeom(turned, 8, 8, Vector2(10, 0), 0, -1);
+    auto offset = TGeomFactory::CreateRectangleGeom(nullptr, turned, 8, 8, Vector2(10, 0), 0, -1);
     EXPECT_NEAR(offset->GetPosition().X, 100, 1e-4);
     EXPECT_NEAR(offset->GetPosition().Y, 110, 1e-4);
 }
@@ -71,7 +72,7 @@ TEST(physicsGeom, CollidePointsAroundARectangle) {
 
 TEST(physicsGeom, NearestDistanceAndContactFeature) {
     TVertices square = TVertices::Create({{0, 0}, {0, 2}, {2, 2}, {2, 0}});
-    auto geom = TGeomFactory::CreatePolygonGeom(BodyAt(0, 0), square, std::nullopt, 0, -1);
+    auto geom = TGeomFactory::CreatePolygonGeom(nullptr, BodyAt(0, 0), square, std::nullopt, 0, -1);
     EXPECT_TRUE(square._vecArray[0].Equals(Vector2(-1, -1)));  // moved to its centroid in place
     EXPECT_FLOAT_EQ(geom->GetNearestDistance(Vector2(0, 0)), -1);
     EXPECT_FLOAT_EQ(geom->GetNearestDistance(Vector2(4, 0)), 3);
@@ -90,7 +91,7 @@ TEST(physicsGeom, NearestDistanceAndContactFeature) {
 }
 
 TEST(physicsGeom, GridMissesResetTheFeature) {
-    auto circle = TGeomFactory::CreateCircleGeom(BodyAt(0, 0), 16, 32, std::nullopt, 0, -1);
+    auto circle = TGeomFactory::CreateCircleGeom(nullptr, BodyAt(0, 0), 16, 32, std::nullopt, 0, -1);
     const Vector2 points[] = {{15, 15} /* box corner, outside the circle */, {40, 0} /* outside the box */};
     for (const Vector2& p : points) {
         TFeature f = TFeature::Create2(Vector2(1, 1), Vector2(0, 1), -3);
@@ -126,13 +127,14 @@ TEST(physicsGeom, DegenerateShapesAreRefusedAtCreation) {
         {"grid too fine", [](auto b) { Box(b, 32, 32, 0.01f); }},
         {"cell size 0", [](auto b) { Box(b, 32, 32, 0); }},
         {"NaN size", [](auto b) { Box(b, kNaN, 32); }},
-        {"NaN offset", [](auto b) { TGeomFactory::CreateRectangleGeom(b, 8, 8, Vector2(kNaN, 0), 0, -1); }},
+        {"NaN offset", [](auto b) { TGeomFactory::CreateRectangleGeom(nullptr, b, 8, 8, Vector2(kNaN, 0), 0, -1); }},
         {"flat polygon",
          [](auto b) {
              TVertices v = TVertices::Create({{0, 0}, {5, 5}, {10, 10}});
-             TGeomFactory::CreatePolygonGeom(b, v, std::nullopt, 0, -1);
+             TGeomFactory::CreatePolygonGeom(nullptr, b, v, std::nullopt, 0, -1);
          }},
-        {"too many edges", [](auto b) { TGeomFactory::CreateCircleGeom(b, 16, 1 << 20, std::nullopt, 0, -1); }},
+        {"too many edges",
+         [](auto b) { TGeomFactory::CreateCircleGeom(nullptr, b, 16, 1 << 20, std::nullopt, 0, -1); }},
     };
     for (const auto& c : cases) {
         auto body = BodyAt(0, 0);
@@ -147,7 +149,7 @@ TEST(physicsGeom, DegenerateShapesAreRefusedAtCreation) {
 }
 
 TEST(physicsGeom, FewCornersMeanNoGrid) {
-    auto segment = TGeomFactory::CreateCircleGeom(BodyAt(0, 0), 16, 2, std::nullopt, 0, -1);
+    auto segment = TGeomFactory::CreateCircleGeom(nullptr, BodyAt(0, 0), 16, 2, std::nullopt, 0, -1);
     EXPECT_EQ(segment->GetGrid(), nullptr);
     EXPECT_FALSE(segment->Collide(Vector2(0, 0)));
 }
@@ -173,7 +175,7 @@ TEST(physicsGeom, CloneCopiesShapeFilterAndMaterial) {
     source->SetCollisionCategory(CollisionCategories::Cat3);
     source->SetCollisionGroup(7);
     source->SetTag(std::any(5));
-    auto clone = TGeomFactory::CloneGeom(BodyAt(50, 0), *source, Vector2(1, 0), 0);
+    auto clone = TGeomFactory::CloneGeom(nullptr, BodyAt(50, 0), *source, Vector2(1, 0), 0);
     EXPECT_NE(clone->GetId(), source->GetId());
     EXPECT_EQ(clone->GetFrictionCoefficient(), 0.3f);
     EXPECT_EQ(clone->GetCollisionCategory(), CollisionCategories::Cat3);

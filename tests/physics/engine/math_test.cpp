@@ -1,9 +1,10 @@
+#include "physics/engine/math.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
-#include "physics/engine/math.h"
 #include "physics/engine/plane.h"
 #include "physics/engine/vertices.h"
 
@@ -91,12 +92,10 @@ TEST(physicsMathHelper, PointInPoly) {
         float x, y;
         bool inside;
     } cases[] = {
-        {&twoCorners, 5, 5, false}, {&triangle, 2, 2, true},  {&triangle, 8, 8, false},
-        {&triangle, -1, 2, false},  {&pentagon, 0, 0, true}, {&pentagon, 9, 9, false},
-        {&pentagon, 7, -2, true},
+        {&twoCorners, 5, 5, false}, {&triangle, 2, 2, true},  {&triangle, 8, 8, false}, {&triangle, -1, 2, false},
+        {&pentagon, 0, 0, true},    {&pentagon, 9, 9, false}, {&pentagon, 7, -2, true},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(MathHelper::PointInPoly(c.x, c.y, *c.poly), c.inside) << c.x << "," << c.y;
+    for (const auto& c : cases) EXPECT_EQ(MathHelper::PointInPoly(c.x, c.y, *c.poly), c.inside) << c.x << "," << c.y;
 }
 
 TEST(physicsMathHelper, LineIntersect) {
@@ -104,11 +103,11 @@ TEST(physicsMathHelper, LineIntersect) {
         Vector2 p1, p2, p3, p4;
         std::optional<Vector2> expected;
     } cases[] = {
-        {{0, 0}, {10, 10}, {0, 10}, {10, 0}, Vector2(5, 5)},    // crossing
-        {{0, 0}, {10, 0}, {10, 0}, {10, 10}, Vector2(10, 0)},   // touching at an end point
-        {{0, 0}, {10, 0}, {0, 5}, {10, 5}, std::nullopt},       // parallel
-        {{0, 0}, {10, 0}, {5, 0}, {15, 0}, std::nullopt},       // collinear
-        {{0, 0}, {10, 0}, {20, -5}, {20, 5}, std::nullopt},     // the lines meet beyond the segments
+        {{0, 0}, {10, 10}, {0, 10}, {10, 0}, Vector2(5, 5)},        // crossing
+        {{0, 0}, {10, 0}, {10, 0}, {10, 10}, Vector2(10, 0)},       // touching at an end point
+        {{0, 0}, {10, 0}, {0, 5}, {10, 5}, std::nullopt},           // parallel
+        {{0, 0}, {10, 0}, {5, 0}, {15, 0}, std::nullopt},           // collinear
+        {{0, 0}, {10, 0}, {20, -5}, {20, 5}, std::nullopt},         // the lines meet beyond the segments
         {{0, 0}, {1, 0.001f}, {0, 0.0005f}, {1, 0}, std::nullopt},  // small angle counts as parallel
     };
     for (const auto& c : cases) {
@@ -125,11 +124,9 @@ TEST(physicsMathHelper, CircleTests) {
         float x1, y1, x2, y2, cx, cy, r;
         int hit;
     } cases[] = {
-        {0, 0, 10, 0, 5, 3, 3, 0},      // exactly at the radius: not closer
-        {0, 0, 10, 0, 5, 3, 3.01f, 1},
-        {0, 0, 10, 0, -2, 0, 1.9f, 0},  // beyond the start: the start point counts
-        {0, 0, 10, 0, 12, 0, 2.1f, 1},
-        {4, 4, 4, 4, 4, 5, 2, 1},       // a zero-length segment is its point, not NaN
+        {0, 0, 10, 0, 5, 3, 3, 0},                                     // exactly at the radius: not closer
+        {0, 0, 10, 0, 5, 3, 3.01f, 1}, {0, 0, 10, 0, -2, 0, 1.9f, 0},  // beyond the start: the start point counts
+        {0, 0, 10, 0, 12, 0, 2.1f, 1}, {4, 4, 4, 4, 4, 5, 2, 1},       // a zero-length segment is its point, not NaN
     };
     for (auto c : cases)
         EXPECT_EQ(MathHelper::LineToCircle(c.x1, c.y1, c.x2, c.y2, c.cx, c.cy, c.r), c.hit) << c.cx << "," << c.r;

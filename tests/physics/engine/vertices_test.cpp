@@ -1,8 +1,8 @@
+#include "physics/engine/vertices.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
-
-#include "physics/engine/vertices.h"
 
 namespace zk {
 namespace {
@@ -32,7 +32,7 @@ TEST(physicsVertices, ForceCounterClockWiseOrder) {
     } cases[] = {
         {TVertices::Create({{0, 0}, {2, 0}, {2, 2}, {0, 2}}), true},  // positive area
         {Square(2), false},                                           // engine order already
-        {TVertices::Create({{0, 0}, {1, 1}, {2, 2}}), false},        // zero area
+        {TVertices::Create({{0, 0}, {1, 1}, {2, 2}}), false},         // zero area
     };
     for (auto& c : cases) {
         Vector2 first = c.v._vecArray.front();

@@ -1,0 +1,410 @@
+#include "physics/engine/arbiter.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "physics/engine/contact_solver.h"
+#include "physics/engine/simulator.h"
+
+namespace zk {
+
+// ---------------------------------------------------------------- TContact
+
+std::unique_ptr<TContact> TContact::Create(const Vector2& position, const Vector2& normal, float separation,
+                                           const TContactId& id) {
+    auto c = std::make_unique<TContact>();
+    c->Init(position, normal, separation, id);
+    return c;
+}
+
+void TContact::Init(const Vector2& position, const Vector2& normal, float separation, const TContactId& id) {
+    Position = position;
+    Normal = normal;
+    Seperation = separation;
+    _contactId = id;
+    _normalImpulse = 0.0f;
+    _tangentImpulse = 0.0f;
+    _massNormal = 0.0f;
+    _massTangent = 0.0f;
+    _normalVelocityBias = 0.0f;
+    _normalImpulseBias = 0.0f;
+    _bounceVelocity = 0.0f;
+}
+
+std::unique_ptr<TContactPool> TContactPool::Create(int size) {
+    auto pool = std::make_unique<TContactPool>();
+    pool->InitPool(size);
+    return pool;
+}
+
+// ---------------------------------------------------------------- TContactList
+
+int TContactList::IndexOfSafe(const TContact& c) const {
+    for (size_t i = 0; i < _list.size(); ++i)
+        if (_list[i]->Equals(c)) return static_cast<int>(i);
+    return -1;
+}
+
+void TContactList::Sort() {
+    // Insertion sort: stable, allocates nothing, and the lists hold a handful of contacts.
+    for (size_t i = 1; i < _list.size(); ++i) {
+        std::unique_ptr<TContact> c = std::move(_list[i]);
+        size_t j = i;
+        while (j > 0 && CompareSeparation(*c, *_list[j - 1]) < 0) {
+            _list[j] = std::move(_list[j - 1]);
+            --j;
+        }
+        _list[j] = std::move(c);
+    }
+}
+
+void TContactList::RemoveRange(int start, int count, TContactPool& pool) {
+    if (start < 0 || count <= 0 || start >= Count()) return;
+    const size_t from = static_cast<size_t>(start);
+    const size_t to = std::min(_list.size(), from + static_cast<size_t>(count));
+    for (size_t i = from; i < to; ++i) pool.Free(std::move(_list[i]));
+    _list.erase(_list.begin() + static_cast<std::ptrdiff_t>(from), _list.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+void TContactList::FreeAll(TContactPool& pool) {
+    for (auto& c : _list) pool.Free(std::move(c));
+    _list.clear();
+}
+
+// ---------------------------------------------------------------- TArbiter
+
+namespace {
+
+// Bit j set when corner j, moved into the grid's frame, lies strictly inside its
+// box (TAABB::Contains), for up to 64 corners.
+uint64_t CornersInBox(const Vector2* corners, size_t count, const TMatrix& m, const TAABB& box) {
+    const float minX = box._min.X + box._epsilon, maxX = box._max.X - box._epsilon;
+    const float minY = box._min.Y + box._epsilon, maxY = box._max.Y - box._epsilon;
+    uint64_t bits = 0;
+    size_t j = 0;
+#if defined(__SSE2__)
+    // Four corners per round, with the scalar code's operations in each lane.
+    const __m128 m11 = _mm_set1_ps(m.M11), m21 = _mm_set1_ps(m.M21), m41 = _mm_set1_ps(m.M41);
+    const __m128 m12 = _mm_set1_ps(m.M12), m22 = _mm_set1_ps(m.M22), m42 = _mm_set1_ps(m.M42);
+    const __m128 lowX = _mm_set1_ps(minX), highX = _mm_set1_ps(maxX);
+    const __m128 lowY = _mm_set1_ps(minY), highY = _mm_set1_ps(maxY);
+    for (; j + 4 <= count; j += 4) {
+        const float* p = &corners[j].X;
+        const __m128 ab = _mm_loadu_ps(p), cd = _mm_loadu_ps(p + 4);
+        const __m128 xs = _mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 ys = _mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 x = _mm_add_ps(_mm_add_ps(_mm_mul_ps(xs, m11), _mm_mul_ps(ys, m21)), m41);
+        const __m128 y = _mm_add_ps(_mm_add_ps(_mm_mul_ps(xs, m12), _mm_mul_ps(ys, m22)), m42);
+        const __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(lowX, x), _mm_cmplt_ps(x, highX)),
+                                     _mm_and_ps(_mm_cmplt_ps(lowY, y), _mm_cmplt_ps(y, highY)));
+        bits |= static_cast<uint64_t>(_mm_movemask_ps(in)) << j;
+    }
+#endif
+    for (; j < count; ++j) {
+        Vector2 local;
+        Vector2::TransformRef(corners[j], m, local);
+        const bool in = minX < local.X && local.X < maxX && minY < local.Y && local.Y < maxY;
+        bits |= static_cast<uint64_t>(in) << j;
+    }
+    return bits;
+}
+
+}  // namespace
+
+std::unique_ptr<TArbiter> TArbiter::CreateArbiter(const std::shared_ptr<TGeom>& geom1,
+                                                  const std::shared_ptr<TGeom>& geom2, TPhysicsSimulator& simulator) {
+    auto a = std::make_unique<TArbiter>();
+    a->ConstructArbiter(geom1, geom2, simulator);
+    return a;
+}
+
+void TArbiter::ConstructArbiter(const std::shared_ptr<TGeom>& geom1, const std::shared_ptr<TGeom>& geom2,
+                                TPhysicsSimulator& simulator) {
+    _physicsSimulator = &simulator;
+    if (geom1->_id < geom2->_id) {
+        geometryA = geom1;
+        geometryB = geom2;
+    } else {
+        geometryA = geom2;
+        geometryB = geom1;
+    }
+    const float fa = geometryA->_frictionCoefficient, fb = geometryB->_frictionCoefficient;
+    _frictionCoefficientCombined =
+        simulator._frictionType == FrictionType::Minimum ? std::min(fa, fb) : (fa + fb) / 2.0f;
+    _InitializeContactLists(simulator._maxContactsToDetect);
+}
+
+void TArbiter::_InitializeContactLists(int capacity) {
+    // Room for every contact a pair can find, so stepping never grows the lists.
+    const size_t n = static_cast<size_t>(std::max(capacity, 0));
+    _contactlist._list.reserve(n);
+    _newContactList._list.reserve(n);
+}
+
+void TArbiter::Reset() {
+    if (_physicsSimulator) {
+        _contactlist.FreeAll(*_physicsSimulator->_contactPool);
+        _newContactList.FreeAll(*_physicsSimulator->_contactPool);
+    } else {
+        _contactlist.Clear();
+        _newContactList.Clear();
+    }
+    geometryA.reset();
+    geometryB.reset();
+}
+
+void TArbiter::_Collide(const std::shared_ptr<TGeom>& geom1, const std::shared_ptr<TGeom>& geom2, TContactList& list) {
+    TPhysicsSimulator& sim = *_physicsSimulator;
+    TContactPool& pool = *sim._contactPool;
+    const int maxDetect = sim._maxContactsToDetect;
+    const int maxResolve = sim._maxContactsToResolve;
+    TGeom& a = *geom1;
+    TGeom& b = *geom2;
+    list.FreeAll(pool);
+
+    // The contacts found, in the order found. They become pooled contacts only once
+    // the deepest have been picked, so the ones dropped cost nothing more.
+    struct Found {
+        Vector2 position, normal;
+        float separation;
+        int vertex;
+    };
+    static thread_local std::vector<Found> found;
+    found.clear();
+    const size_t limit = static_cast<size_t>(std::max(maxDetect, 0));
+    TFeature feature;
+
+    // Corners of one geometry against the other's grid. The normal always points from A to B.
+    auto pass = [&](TGeom& owner, const TGeom& other, float sign, int firstNumber) {
+        if (!owner._grid || found.size() >= limit) return;
+        const TGrid& grid = *owner._grid;
+        const TMatrix& inverse = owner.GetMatrixInverse();
+        const auto& corners = other._worldVertices._vecArray;
+        const size_t n = corners.size();
+        // Most corners miss the grid's box: find the ones inside first, a block at a time.
+        for (size_t block = 0; block < n; block += 64) {
+            const size_t count = std::min<size_t>(64, n - block);
+            uint64_t inside = CornersInBox(&corners[block], count, inverse, grid._aabb);
+            while (inside) {
+                const size_t j = block + static_cast<size_t>(std::countr_zero(inside));
+                inside &= inside - 1;
+                Vector2 local;
+                Vector2::TransformRef(corners[j], inverse, local);
+                if (!grid._IntersectInBox(local, feature) || !(feature.Distance < 0.0f)) continue;
+                Vector2 normal;
+                owner.TransformNormalToWorld(feature.Normal, normal);
+                normal.X = sign * normal.X;
+                normal.Y = sign * normal.Y;
+                found.push_back({corners[j], normal, feature.Distance, firstNumber + static_cast<int>(j)});
+                if (found.size() >= limit) return;
+            }
+        }
+    };
+    pass(a, b, 1.0f, 0);
+    // Contacts of the second pass are numbered after B's corners (after none when A has no grid).
+    pass(b, a, -1.0f, a._grid ? b._worldVertices.Count() : 0);
+
+    // Deepest first (equal depths keep their order); only the deepest maxResolve are kept.
+    for (size_t i = 1; i < found.size(); ++i) {
+        const Found f = found[i];
+        size_t j = i;
+        for (; j > 0 && f.separation < found[j - 1].separation; --j) found[j] = found[j - 1];
+        found[j] = f;
+    }
+    size_t keep = found.size();
+    if (maxResolve >= 0) keep = std::min(keep, static_cast<size_t>(maxResolve));
+    const TContactId base = TContactId::Create(2, 0, 1);
+    for (size_t i = 0; i < keep; ++i) {
+        TContactId id = base;
+        id._geometryAVertex = found[i].vertex;
+        std::unique_ptr<TContact> c = pool.Fetch();
+        c->Init(found[i].position, found[i].normal, found[i].separation, id);
+        list.Add(std::move(c));
+    }
+
+    // Each side's listeners see the pair with their own geometry first; a refusal drops the step's contacts.
+    if (!list.IsEmpty() && !a.OnCollision(geom1, geom2, &list)) list.FreeAll(pool);
+    if (list.IsEmpty()) return;
+    if (!b.OnCollision(geom2, geom1, &list)) list.FreeAll(pool);
+}
+
+void TArbiter::Collide() {
+    TContactPool& pool = *_physicsSimulator->_contactPool;
+    _newContactList.FreeAll(pool);
+    _Collide(geometryA, geometryB, _newContactList);
+    // A contact found again at the same corner starts from the impulses it had.
+    for (auto& c : _newContactList) {
+        const int i = _contactlist.IndexOfSafe(*c);
+        if (i >= 0) {
+            const TContact& old = *_contactlist._list[static_cast<size_t>(i)];
+            c->_normalImpulse = old._normalImpulse;
+            c->_tangentImpulse = old._tangentImpulse;
+        }
+    }
+    _contactlist.FreeAll(pool);
+    std::swap(_contactlist._list, _newContactList._list);
+}
+
+void TArbiter::PreStepImpulse(float inverseDt) {
+    if (!geometryA->_collisionResponseEnabled || !geometryB->_collisionResponseEnabled) return;
+    TBody& body1 = *geometryA->_body;
+    TBody& body2 = *geometryB->_body;
+    const TPhysicsSimulator& sim = *_physicsSimulator;
+    const float restitution = (geometryA->_restitutionCoefficient + geometryB->_restitutionCoefficient) / 2.0f;
+    for (auto& c : _contactlist)
+        PreStepContact(*c, body1, body2, inverseDt, sim._biasFactor, sim._allowedPenetration, restitution);
+}
+
+void TArbiter::ApplyImpulse() {
+    if (!geometryA->_collisionResponseEnabled || !geometryB->_collisionResponseEnabled) return;
+    TBody& body1 = *geometryA->_body;
+    TBody& body2 = *geometryB->_body;
+    for (auto& c : _contactlist) SolveContact(*c, body1, body2, _frictionCoefficientCombined);
+}
+
+std::unique_ptr<TArbiterPool> TArbiterPool::Create(int size) {
+    auto pool = std::make_unique<TArbiterPool>();
+    pool->InitPool(size);
+    return pool;
+}
+
+// ---------------------------------------------------------------- TArbiterPairIndex
+
+namespace {
+
+uint64_t Mix(uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdULL;
+    k ^= k >> 33;
+    k *= 0xc4ceb9fe1a85ec53ULL;
+    k ^= k >> 33;
+    return k;
+}
+
+}  // namespace
+
+size_t TArbiterPairIndex::SlotOf(uint64_t key) const { return Mix(key) & (_slots.size() - 1); }
+
+TArbiter* TArbiterPairIndex::Find(uint64_t key) const {
+    if (_slots.empty()) return nullptr;
+    const size_t mask = _slots.size() - 1;
+    for (size_t i = SlotOf(key);; i = (i + 1) & mask) {
+        const Slot& s = _slots[i];
+        if (!s.arbiter) return nullptr;
+        if (s.key == key) return s.arbiter;
+    }
+}
+
+void TArbiterPairIndex::Insert(uint64_t key, TArbiter* arbiter) {
+    if ((_size + 1) * 2 > _slots.size()) {
+        std::vector<Slot> old = std::move(_slots);
+        _slots.assign(std::max<size_t>(64, old.size() * 2), Slot());
+        _size = 0;
+        for (const Slot& s : old)
+            if (s.arbiter) Insert(s.key, s.arbiter);
+    }
+    const size_t mask = _slots.size() - 1;
+    for (size_t i = SlotOf(key);; i = (i + 1) & mask) {
+        Slot& s = _slots[i];
+        if (!s.arbiter) {
+            s = Slot{key, arbiter};
+            ++_size;
+            return;
+        }
+        if (s.key == key) {
+            s.arbiter = arbiter;
+            return;
+        }
+    }
+}
+
+void TArbiterPairIndex::Erase(uint64_t key) {
+    if (_slots.empty()) return;
+    const size_t mask = _slots.size() - 1;
+    size_t i = SlotOf(key);
+    while (true) {
+        if (!_slots[i].arbiter) return;
+        if (_slots[i].key == key) break;
+        i = (i + 1) & mask;
+    }
+    // Backward-shift deletion keeps every probe chain unbroken without tombstones.
+    size_t hole = i;
+    for (size_t j = (hole + 1) & mask; _slots[j].arbiter; j = (j + 1) & mask) {
+        const size_t home = SlotOf(_slots[j].key);
+        // Move j into the hole unless its home lies cyclically in (hole, j].
+        const bool homeInRange = hole <= j ? (hole < home && home <= j) : (hole < home || home <= j);
+        if (!homeInRange) {
+            _slots[hole] = _slots[j];
+            hole = j;
+        }
+    }
+    _slots[hole] = Slot();
+    --_size;
+}
+
+void TArbiterPairIndex::Clear() {
+    std::fill(_slots.begin(), _slots.end(), Slot());
+    _size = 0;
+}
+
+// ---------------------------------------------------------------- TArbiterList
+
+void TArbiterList::Clear() {
+    _list.clear();
+    _index.Clear();
+}
+
+void TArbiterList::Add(std::unique_ptr<TArbiter> arbiter) {
+    _index.Insert(TArbiterPairIndex::Key(*arbiter->geometryA, *arbiter->geometryB), arbiter.get());
+    _list.push_back(std::move(arbiter));
+}
+
+std::unique_ptr<TArbiter> TArbiterList::Remove(const TArbiter& arbiter) {
+    TArbiter* found = Find(*arbiter.geometryA, *arbiter.geometryB);
+    if (!found) return nullptr;
+    auto it = std::find_if(_list.begin(), _list.end(), [found](const auto& a) { return a.get() == found; });
+    std::unique_ptr<TArbiter> removed = std::move(*it);
+    _list.erase(it);
+    _index.Erase(TArbiterPairIndex::Key(*removed->geometryA, *removed->geometryB));
+    return removed;
+}
+
+void TArbiterList::RemoveContactCountEqualsZero(TArbiterPool& pool) {
+    size_t kept = 0;
+    for (size_t i = 0; i < _list.size(); ++i) {
+        std::unique_ptr<TArbiter>& a = _list[i];
+        if (ContactCountEqualsZero(*a)) {
+            _index.Erase(TArbiterPairIndex::Key(*a->geometryA, *a->geometryB));
+            _exits.emplace_back(std::move(a->geometryA), std::move(a->geometryB));
+            pool.Free(std::move(a));
+        } else {
+            if (kept != i) _list[kept] = std::move(a);
+            ++kept;
+        }
+    }
+    _list.resize(kept);
+    for (auto& [a, b] : _exits) a->OnCollisionExit(a, b);
+    _exits.clear();
+}
+
+void TArbiterList::RemoveWithGeom(const TGeom& geom) {
+    size_t kept = 0;
+    for (size_t i = 0; i < _list.size(); ++i) {
+        std::unique_ptr<TArbiter>& a = _list[i];
+        if (a->geometryA.get() == &geom || a->geometryB.get() == &geom) {
+            _index.Erase(TArbiterPairIndex::Key(*a->geometryA, *a->geometryB));
+            a.reset();
+        } else {
+            if (kept != i) _list[kept] = std::move(a);
+            ++kept;
+        }
+    }
+    _list.resize(kept);
+}
+
+}  // namespace zk

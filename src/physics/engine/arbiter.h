@@ -1,0 +1,190 @@
+// Arbiters, contacts and the sequential-impulse contact solver.
+//
+// An arbiter stands for one pair of geometries whose boxes overlap. Each step it
+// finds the pair's contacts (corners of one geometry inside the other's distance
+// grid), keeps the deepest few, carries each contact's impulses into the next step
+// by its id (warm starting), tells the geometries' listeners, and then solves them
+// with restitution, friction and a separate bias impulse that removes penetration
+// beyond an allowed depth without adding momentum.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "physics/engine/geom.h"
+#include "physics/engine/lists.h"
+
+namespace zk {
+
+class TPhysicsSimulator;
+
+// How the two friction coefficients of a pair combine.
+struct FrictionType {
+    static constexpr int Average = 0;
+    static constexpr int Minimum = 1;
+};
+
+// Identifies a contact from step to step: (2, corner number, 1) for the contacts of an arbiter.
+class TContactId {
+public:
+    int _geometryAIndex = 0;
+    int _geometryAVertex = 0;
+    int _geometryBIndex = 0;
+
+    static TContactId Create(int aIndex, int aVertex, int bIndex) { return {aIndex, aVertex, bIndex}; }
+    int GetGeom1Index() const { return _geometryAIndex; }
+    void SetGeom1Index(int i) { _geometryAIndex = i; }
+    int GetGeom2Index() const { return _geometryBIndex; }
+    void SetGeom2Index(int i) { _geometryBIndex = i; }
+    TContactId Clone() const { return *this; }
+    void CopyTo(TContactId& id) const { id = *this; }
+    bool Equals(const TContactId& other) const {
+        return _geometryAIndex == other._geometryAIndex && _geometryAVertex == other._geometryAVertex &&
+               _geometryBIndex == other._geometryBIndex;
+    }
+};
+
+class TContact {
+public:
+    Vector2 Position;         // world point, a corner of one geometry
+    Vector2 Normal;           // unit, from geometry A towards geometry B
+    float Seperation = 0.0f;  // minus the penetration depth
+    TContactId _contactId;
+    float _normalImpulse = 0.0f;
+    float _tangentImpulse = 0.0f;
+    float _massNormal = 0.0f;
+    float _massTangent = 0.0f;
+    float _normalVelocityBias = 0.0f;
+    float _normalImpulseBias = 0.0f;
+    Vector2 _r1;
+    Vector2 _r2;
+    float _bounceVelocity = 0.0f;
+
+    static std::unique_ptr<TContact> Create(const Vector2& position, const Vector2& normal, float separation,
+                                            const TContactId& id);
+    // Copies the values and zeroes the accumulated impulses, masses and biases.
+    void Init(const Vector2& position, const Vector2& normal, float separation, const TContactId& id);
+    void SetMassNormal(float v) { _massNormal = v; }
+    void SetMassTangent(float v) { _massTangent = v; }
+    void SetBias(float v) { _normalVelocityBias = v; }
+    void SetNormalImpulse(float v) { _normalImpulse = v; }
+    void SetTangentImpulse(float v) { _tangentImpulse = v; }
+    bool Equals(const TContact& other) const { return other._contactId.Equals(_contactId); }
+};
+
+class TContactPool : public TPool<TContact> {
+public:
+    static std::unique_ptr<TContactPool> Create(int size);
+    std::unique_ptr<TContact> _CreatePoolItem() override { return std::make_unique<TContact>(); }
+};
+
+class TContactList : public IList<std::unique_ptr<TContact>> {
+public:
+    // Index of the first contact with an equal id, else -1.
+    int IndexOfSafe(const TContact& c) const;
+    // By separation, deepest first; contacts of equal depth keep their order.
+    void Sort();
+    // Returns the contacts at start .. start + count - 1 to the pool.
+    void RemoveRange(int start, int count, TContactPool& pool);
+    // Returns every contact to the pool.
+    void FreeAll(TContactPool& pool);
+    static int CompareSeparation(const TContact& a, const TContact& b) {
+        return a.Seperation < b.Seperation ? -1 : (a.Seperation == b.Seperation ? 0 : 1);
+    }
+};
+
+class TArbiter {
+public:
+    std::shared_ptr<TGeom> geometryA;  // the smaller geometry id
+    std::shared_ptr<TGeom> geometryB;
+    TPhysicsSimulator* _physicsSimulator = nullptr;
+    float _frictionCoefficientCombined = 0.0f;
+    TContactList _contactlist;     // the current contacts
+    TContactList _newContactList;  // working list of Collide
+
+    static std::unique_ptr<TArbiter> CreateArbiter(const std::shared_ptr<TGeom>& geom1,
+                                                   const std::shared_ptr<TGeom>& geom2, TPhysicsSimulator& simulator);
+
+    const std::shared_ptr<TGeom>& GetGeomA() const { return geometryA; }
+    void SetGeomA(std::shared_ptr<TGeom> g) { geometryA = std::move(g); }
+    const std::shared_ptr<TGeom>& GetGeomB() const { return geometryB; }
+    void SetGeomB(std::shared_ptr<TGeom> g) { geometryB = std::move(g); }
+    // Orders the pair by geometry id and fixes the pair's friction.
+    void ConstructArbiter(const std::shared_ptr<TGeom>& geom1, const std::shared_ptr<TGeom>& geom2,
+                          TPhysicsSimulator& simulator);
+    void _InitializeContactLists(int capacity);
+    int GetContactCount() const { return _contactlist.Count(); }
+    const TContactList& GetContactList() const { return _contactlist; }
+    // Drops both geometries and hands the contacts back to the pool.
+    void Reset();
+    void PreStepImpulse(float inverseDt);
+    void ApplyImpulse();
+    // This step's contacts, with the impulses of contacts found again.
+    void Collide();
+    // Fills the list with the pair's contacts of this step: corners of geom2 inside
+    // geom1's grid, then corners of geom1 inside geom2's, at most maxContactsToDetect,
+    // of which the maxContactsToResolve deepest are kept; then the listeners are asked.
+    void _Collide(const std::shared_ptr<TGeom>& geom1, const std::shared_ptr<TGeom>& geom2, TContactList& list);
+    // 0 when both arbiters join the same two geometries in the same order, else -1.
+    int Compare(const TArbiter& other) const {
+        return geometryA == other.geometryA && geometryB == other.geometryB ? 0 : -1;
+    }
+};
+
+class TArbiterPool : public TPool<TArbiter> {
+public:
+    static std::unique_ptr<TArbiterPool> Create(int size);
+    std::unique_ptr<TArbiter> _CreatePoolItem() override { return std::make_unique<TArbiter>(); }
+};
+
+// Finds the arbiter of a pair of geometry ids without walking the list.
+class TArbiterPairIndex {
+public:
+    static uint64_t Key(const TGeom& a, const TGeom& b) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(a._id)) << 32) | static_cast<uint32_t>(b._id);
+    }
+    TArbiter* Find(uint64_t key) const;
+    void Insert(uint64_t key, TArbiter* arbiter);
+    void Erase(uint64_t key);
+    void Clear();
+
+private:
+    struct Slot {
+        uint64_t key = 0;
+        TArbiter* arbiter = nullptr;  // none: free slot
+    };
+    size_t SlotOf(uint64_t key) const;
+    std::vector<Slot> _slots;
+    size_t _size = 0;
+};
+
+// The arbiters of the pairs in contact, in the order they were found. Look-ups
+// go by TArbiter::Compare (the same two geometries in the same order).
+class TArbiterList {
+public:
+    std::vector<std::unique_ptr<TArbiter>> _list;
+
+    int Count() const { return static_cast<int>(_list.size()); }
+    bool IsEmpty() const { return _list.empty(); }
+    void Clear();
+    bool Contains(const TArbiter& arbiter) const { return Find(*arbiter.geometryA, *arbiter.geometryB) != nullptr; }
+    TArbiter* Find(const TGeom& a, const TGeom& b) const { return _index.Find(TArbiterPairIndex::Key(a, b)); }
+    void Add(std::unique_ptr<TArbiter> arbiter);
+    // Removes (and returns) the first arbiter that compares equal to the given one.
+    std::unique_ptr<TArbiter> Remove(const TArbiter& arbiter);
+    const std::unique_ptr<TArbiter>& AtIndex(int i) const { return _list[static_cast<size_t>(i)]; }
+    auto begin() const { return _list.begin(); }
+    auto end() const { return _list.end(); }
+    // Arbiters without contacts go back to the pool; geometry A then hears that the pair separated.
+    void RemoveContactCountEqualsZero(TArbiterPool& pool);
+    // Drops (destroys) every arbiter of the geometry, without exit events.
+    void RemoveWithGeom(const TGeom& geom);
+    static bool ContactCountEqualsZero(const TArbiter& arbiter) { return arbiter.GetContactCount() == 0; }
+
+private:
+    TArbiterPairIndex _index;
+    std::vector<std::pair<std::shared_ptr<TGeom>, std::shared_ptr<TGeom>>> _exits;  // reused scratch
+};
+
+}  // namespace zk

@@ -1,0 +1,195 @@
+#include "physics/engine/broadphase.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "physics/engine/simulator.h"
+
+namespace zk {
+
+namespace {
+
+int CompareValues(float a, float b) {
+    if (a < b) return -1;
+    if (a > b) return 1;
+    if (a == b) return 0;
+    // A NaN (a body that blew up) sorts after every number, so the order stays total.
+    const bool nanA = std::isnan(a), nanB = std::isnan(b);
+    return nanA == nanB ? 0 : (nanA ? 1 : -1);
+}
+
+bool StubLess(const TStub* a, const TStub* b) { return a->Compare(*b) < 0; }
+
+// Between steps bodies move little and the arrays are nearly sorted: insertion
+// sort is then linear. Should it have to move too much (a freshly filled array),
+// the rest is left to std::sort. Both give the one order, as the stub order has
+// no ties, and neither allocates.
+void SortStubs(std::vector<TStub*>& stubs) {
+    const size_t n = stubs.size();
+    size_t budget = 8 * n + 64;
+    for (size_t i = 1; i < n; ++i) {
+        TStub* s = stubs[i];
+        size_t j = i;
+        while (j > 0 && StubLess(s, stubs[j - 1])) {
+            stubs[j] = stubs[j - 1];
+            --j;
+            if (--budget == 0) {
+                stubs[j] = s;
+                std::sort(stubs.begin(), stubs.end(), StubLess);
+                return;
+            }
+        }
+        stubs[j] = s;
+    }
+}
+
+}  // namespace
+
+int TStub::Compare(const TStub& other) const {
+    if (int c = CompareValues(value, other.value)) return c;
+    if (begin != other.begin) return begin ? -1 : 1;
+    if (wrapper != other.wrapper) return wrapper->_sequence < other.wrapper->_sequence ? -1 : 1;
+    return 0;
+}
+
+// ---------------------------------------------------------------- TWrapper
+
+std::unique_ptr<TWrapper> TWrapper::Create(std::shared_ptr<TGeom> geom, unsigned sequence) {
+    auto w = std::make_unique<TWrapper>();
+    w->geom = std::move(geom);
+    w->_sequence = sequence;
+    w->_xBegin = TStub::Create(w.get(), 1);
+    w->_xEnd = TStub::Create(w.get(), 0);
+    w->_yBegin = TStub::Create(w.get(), 1);
+    w->_yEnd = TStub::Create(w.get(), 0);
+    return w;
+}
+
+void TWrapper::AddStubs(std::vector<TStub*>& xStubs, std::vector<TStub*>& yStubs) {
+    xStubs.push_back(&_xBegin);
+    xStubs.push_back(&_xEnd);
+    yStubs.push_back(&_yBegin);
+    yStubs.push_back(&_yEnd);
+}
+
+void TWrapper::Update() {
+    const TAABB& box = geom->_aabb;
+    shouldAddNode = box._min.Equals(box._max) ? 0 : 1;
+    _xBegin.value = box._min.X;
+    _xEnd.value = box._max.X;
+    _yBegin.value = box._min.Y;
+    _yEnd.value = box._max.Y;
+}
+
+// ---------------------------------------------------------------- TSelectiveSweepCollider
+
+std::unique_ptr<TSelectiveSweepCollider> TSelectiveSweepCollider::Create(TPhysicsSimulator& simulator) {
+    auto c = std::make_unique<TSelectiveSweepCollider>();
+    c->_physicsSimulator = &simulator;
+    return c;
+}
+
+void TSelectiveSweepCollider::Add(const std::shared_ptr<TGeom>& geom) {
+    _wrappers.push_back(TWrapper::Create(geom, _nextSequence++));
+    _wrappers.back()->AddStubs(_xStubArray, _yStubArray);
+}
+
+void TSelectiveSweepCollider::Clear() {
+    _wrappers.clear();
+    _xStubArray.clear();
+    _yStubArray.clear();
+    _currentBodies.clear();
+}
+
+void TSelectiveSweepCollider::_RemoveStubAtIndex(std::vector<TStub*>& array, int i) {
+    if (i < 0 || static_cast<size_t>(i) >= array.size()) return;
+    array.erase(array.begin() + i);
+}
+
+void TSelectiveSweepCollider::ProcessRemovedGeoms() {
+    // Stubs first: they point into the wrappers that are about to go.
+    bool any = std::any_of(_wrappers.begin(), _wrappers.end(), [](const auto& w) { return WrapperIsRemoved(*w); });
+    if (!any) return;
+    std::erase_if(_xStubArray, [](const TStub* s) { return StubIsRemoved(*s); });
+    std::erase_if(_yStubArray, [](const TStub* s) { return StubIsRemoved(*s); });
+    std::erase_if(_currentBodies, [](const TWrapper* w) { return WrapperIsRemoved(*w); });
+    std::erase_if(_wrappers, [](const auto& w) { return WrapperIsRemoved(*w); });
+}
+
+void TSelectiveSweepCollider::Update() {
+    InternalUpdate();
+    _DetectInternal(_ShouldDoX());
+}
+
+void TSelectiveSweepCollider::InternalUpdate() {
+    for (auto& w : _wrappers) w->Update();
+    SortStubs(_xStubArray);
+    SortStubs(_yStubArray);
+}
+
+bool TSelectiveSweepCollider::_ShouldDoX() const {
+    // The number of overlapping interval pairs on each axis; sweep the smaller.
+    long long xOpen = 0, yOpen = 0, xSum = 0, ySum = 0;
+    const size_t n = std::min(_xStubArray.size(), _yStubArray.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (_xStubArray[i]->begin) {
+            xSum += xOpen;
+            ++xOpen;
+        } else {
+            --xOpen;
+        }
+        if (_yStubArray[i]->begin) {
+            ySum += yOpen;
+            ++yOpen;
+        } else {
+            --yOpen;
+        }
+    }
+    return xSum < ySum;
+}
+
+void TSelectiveSweepCollider::_DetectInternal(bool doX) {
+    const std::vector<TStub*>& stubs = doX ? _xStubArray : _yStubArray;
+    _currentBodies.clear();
+    for (TStub* s : stubs) {
+        if (!s) continue;
+        TWrapper* w = s->wrapper;
+        if (s->begin) {
+            if (doX)
+                w->SetY();
+            else
+                w->SetX();
+            for (size_t i = 0; i < _currentBodies.size(); ++i) {
+                TWrapper* o = _currentBodies[i];
+                if (o->maxf >= w->minf && o->minf <= w->maxf) _OnCollision(w->geom, o->geom);
+            }
+            if (w->shouldAddNode) _currentBodies.push_back(w);
+        } else if (w->shouldAddNode) {
+            auto it = std::find(_currentBodies.begin(), _currentBodies.end(), w);
+            if (it != _currentBodies.end()) _currentBodies.erase(it);
+        }
+    }
+}
+
+void TSelectiveSweepCollider::_OnCollision(const std::shared_ptr<TGeom>& geom1, const std::shared_ptr<TGeom>& geom2) {
+    const TGeom& g1 = *geom1;
+    const TGeom& g2 = *geom2;
+    const TBody& b1 = *g1._body;
+    const TBody& b2 = *g2._body;
+    if (!b1._enabled || !b2._enabled) return;
+    if (g1._collisionGroup == g2._collisionGroup && g1._collisionGroup != 0) return;
+    if (!g1._collisionEnabled || !g2._collisionEnabled) return;
+    if (b1._isStatic && b2._isStatic) return;
+    // One side wanting the other is enough.
+    if (((g2._collisionCategories & g1._collidesWith) | (g1._collisionCategories & g2._collidesWith)) == 0) return;
+
+    // The pair keeps its arbiter (with its contacts and impulses) while it stays in contact.
+    TPhysicsSimulator& sim = *_physicsSimulator;
+    const bool firstIsA = g1._id < g2._id;
+    if (sim._arbiterList.Find(firstIsA ? g1 : g2, firstIsA ? g2 : g1)) return;
+    std::unique_ptr<TArbiter> arbiter = sim._arbiterPool->Fetch();
+    arbiter->ConstructArbiter(geom1, geom2, sim);
+    sim._arbiterList.Add(std::move(arbiter));
+}
+
+}  // namespace zk

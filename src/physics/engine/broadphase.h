@@ -1,0 +1,102 @@
+// Broad phase: finds the pairs of geometries whose bounding boxes overlap and that
+// may collide, and makes sure each such pair has one arbiter in the simulator.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "physics/engine/geom.h"
+
+namespace zk {
+
+class TPhysicsSimulator;
+
+class IBroadPhaseCollider {
+public:
+    virtual ~IBroadPhaseCollider() = default;
+    // Lets go of the geometries marked removed.
+    virtual void ProcessRemovedGeoms() = 0;
+    virtual void Add(const std::shared_ptr<TGeom>& geom) = 0;
+    // Finds this step's pairs.
+    virtual void Update() = 0;
+};
+
+class TWrapper;
+
+// One end of a geometry's box interval on one axis.
+class TStub {
+public:
+    TWrapper* wrapper = nullptr;
+    int begin = 0;  // 1: lower end, 0: upper end
+    float value = 0.0f;
+
+    static TStub Create(TWrapper* wrapper, int begin) { return {wrapper, begin, 0.0f}; }
+    // A strict total order: by value (NaN after every number), then begin before
+    // end, then by the wrapper's creation number. Touching intervals thus overlap,
+    // and sorting is well defined whatever the input order.
+    int Compare(const TStub& other) const;
+};
+
+class TStubComparer {
+public:
+    static int CompareStubs(const TStub& a, const TStub& b) { return a.Compare(b); }
+};
+
+// One geometry in the selective sweep.
+class TWrapper {
+public:
+    std::shared_ptr<TGeom> geom;
+    int shouldAddNode = 0;  // 1 when the box is more than a single point
+    float minf = 0.0f;      // the box's interval on the axis not being swept
+    float maxf = 0.0f;
+    TStub _xBegin;
+    TStub _xEnd;
+    TStub _yBegin;
+    TStub _yEnd;
+    unsigned _sequence = 0;  // creation number within its collider, the last key of the stub order
+
+    static std::unique_ptr<TWrapper> Create(std::shared_ptr<TGeom> geom, unsigned sequence);
+    void AddStubs(std::vector<TStub*>& xStubs, std::vector<TStub*>& yStubs);
+    // Refreshes the stubs from the geometry's box.
+    void Update();
+    void SetX() {
+        minf = _xBegin.value;
+        maxf = _xEnd.value;
+    }
+    void SetY() {
+        minf = _yBegin.value;
+        maxf = _yEnd.value;
+    }
+};
+
+// Sort-and-sweep: every geometry's box is two stubs on each axis; each step the
+// stubs are refreshed and sorted on both axes and one sweep runs along the axis
+// with fewer overlapping intervals.
+class TSelectiveSweepCollider : public IBroadPhaseCollider {
+public:
+    TPhysicsSimulator* _physicsSimulator = nullptr;
+    std::vector<std::unique_ptr<TWrapper>> _wrappers;
+    std::vector<TStub*> _xStubArray;
+    std::vector<TStub*> _yStubArray;
+    std::vector<TWrapper*> _currentBodies;  // intervals open at the sweep position
+
+    static std::unique_ptr<TSelectiveSweepCollider> Create(TPhysicsSimulator& simulator);
+
+    void ProcessRemovedGeoms() override;
+    void Add(const std::shared_ptr<TGeom>& geom) override;
+    void Update() override;
+    // Forgets every wrapper; both stub arrays are left empty.
+    void Clear();
+    static bool WrapperIsRemoved(const TWrapper& w) { return w.geom->isRemoved != 0; }
+    static bool StubIsRemoved(const TStub& s) { return s.wrapper->geom->isRemoved != 0; }
+    static void _RemoveStubAtIndex(std::vector<TStub*>& array, int i);
+    void InternalUpdate();
+    bool _ShouldDoX() const;
+    void _DetectInternal(bool doX);
+    void _OnCollision(const std::shared_ptr<TGeom>& geom1, const std::shared_ptr<TGeom>& geom2);
+
+private:
+    unsigned _nextSequence = 0;
+};
+
+}  // namespace zk

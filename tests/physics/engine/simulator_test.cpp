@@ -1,0 +1,283 @@
+#include "physics/engine/simulator.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "physics/engine/body_factory.h"
+#include "physics/engine/geom_factory.h"
+
+// Counts heap allocations while a test asks for it, to show that stepping a
+// settled scene allocates nothing.
+namespace {
+std::atomic<bool> g_countAllocations{false};
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (g_countAllocations.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+// GCC takes the malloc/free pair inside these replacements for a mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace zk {
+namespace {
+
+constexpr float kDt = 1.0f / 60;
+
+struct Thing {
+    std::shared_ptr<TBody> body;
+    std::shared_ptr<TGeom> geom;
+};
+
+Thing AddBox(TPhysicsSimulator& sim, float x, float y, float w = 32, float h = 32, bool isStatic = false) {
+    Thing t;
+    t.body = TBodyFactory::CreateRectangleBody(nullptr, &sim, w, h, 1);
+    t.body->SetStatic(isStatic);
+    t.body->SetPosition(Vector2(x, y));
+    t.geom = TGeomFactory::CreateRectangleGeom(&sim, t.body, w, h, std::nullopt, 0, -1);
+    t.geom->SetFrictionCoefficient(0.5f);
+    return t;
+}
+
+TEST(physicsSimulator, ZeroStepChangesNothing) {
+    TPhysicsSimulator sim(Vector2(0, 10));
+    Thing box = AddBox(sim, 0, 0);
+    box.body->SetLinearVelocity(Vector2(5, 0));
+    sim.Update(0);
+    EXPECT_EQ(sim.GetBodyList().Count(), 0);
+    EXPECT_EQ(sim._bodyAddList.size(), 1u);
+    EXPECT_EQ(sim._geomAddList.size(), 1u);
+    EXPECT_TRUE(box.body->GetPosition().Equals(Vector2()));
+    EXPECT_THROW(sim.Update(std::numeric_limits<float>::quiet_NaN()), PhysicsError);
+}
+
+TEST(physicsSimulator, AddedThingsJoinAtTheNextStepAndMoveInIt) {
+    TPhysicsSimulator sim;
+    auto body = TBodyFactory::CreateBody(nullptr, &sim, 1, 1);
+    sim.AddBody(body);  // queued once
+    EXPECT_EQ(sim._bodyAddList.size(), 1u);
+    EXPECT_FALSE(sim.GetBodyList().Contains(body.get()));
+    body->SetLinearDragCoefficient(0);
+    body->SetLinearVelocity(Vector2(60, 0));
+    sim.Update(kDt);
+    EXPECT_TRUE(sim.GetBodyList().Contains(body.get()));
+    EXPECT_FLOAT_EQ(body->GetPosition().X, 1);
+    sim.AddBody(body);  // already in the world: nothing changes
+    sim.Update(kDt);
+    EXPECT_EQ(sim.GetBodyList().Count(), 1);
+
+    Thing box = AddBox(sim, 100, 0);  // added and removed before one step: removed
+    sim.RemoveGeom(box.geom);
+    sim.Update(kDt);
+    EXPECT_FALSE(sim.GetGeomList().Contains(box.geom.get()));
+    EXPECT_EQ(box.geom->isRemoved, 1);
+}
+
+TEST(physicsSimulator, GravityAndForcesActForOneStep) {
+    TPhysicsSimulator sim(Vector2(0, 10));
+    auto falls = TBodyFactory::CreateBody(nullptr, &sim, 2, 1);
+    auto floats = TBodyFactory::CreateBody(nullptr, &sim, 2, 1);
+    floats->SetIgnoreGravity(true);
+    for (auto& b : {falls, floats}) b->SetLinearDragCoefficient(0);
+    sim.Update(0.1f);
+    EXPECT_FLOAT_EQ(falls->GetLinearVelocity().Y, 1);
+    EXPECT_FLOAT_EQ(floats->GetLinearVelocity().Y, 0);
+
+    floats->ApplyForce(Vector2(20, 0));
+    sim.Update(0.1f);
+    sim.Update(0.1f);
+    EXPECT_FLOAT_EQ(floats->GetLinearVelocity().X, 1);  // 20 / 2 * 0.1, once
+
+    TPhysicsSimulator topDown;  // the game's gravity: nothing falls
+    auto still = TBodyFactory::CreateBody(nullptr, &topDown, 1, 1);
+    topDown.Update(0.1f);
+    EXPECT_TRUE(still->GetPosition().Equals(Vector2()));
+}
+
+TEST(physicsSimulator, RemovedGeometryLosesItsArbitersSilently) {
+    TPhysicsSimulator sim;
+    Thing a = AddBox(sim, 0, 0), b = AddBox(sim, 30, 0);
+    auto exits = std::make_shared<int>(0);
+    struct ExitCounter : TCollisionEventListener {
+        std::shared_ptr<int> exits;
+        bool SendMessage(TGeom&, const TCollisionEventArgs& m) override {
+            if (m.isExiting) ++*exits;
+            return true;
+        }
+    };
+    auto listener = std::make_shared<ExitCounter>();
+    listener->exits = exits;
+    a.geom->AddCollisionEventListener(listener);
+    sim.Update(kDt);
+    ASSERT_EQ(sim.GetArbiterList().Count(), 1);
+    sim.RemoveGeom(b.geom);
+    sim.Update(kDt);
+    EXPECT_EQ(sim.GetArbiterList().Count(), 0);
+    EXPECT_EQ(*exits, 0);
+    EXPECT_TRUE(b.geom->_collisionEventListeners.empty());
+}
+
+TEST(physicsSimulator, ZeroIterationsDetectButDoNotPush) {
+    TPhysicsSimulator sim;
+    sim.SetIterations(0);
+    Thing floor = AddBox(sim, 0, 0, 200, 32, true);
+    Thing box = AddBox(sim, 0, -31);  // 1 unit deep
+    box.body->SetLinearDragCoefficient(0);
+    box.body->SetLinearVelocity(Vector2(0, 30));
+    sim.Update(kDt);
+    EXPECT_GT(sim.GetArbiterList().Count(), 0);
+    EXPECT_EQ(box.body->GetLinearVelocity().Y, 30);
+    EXPECT_FLOAT_EQ(box.body->GetPosition().Y, -30.5f);
+}
+
+TEST(physicsSimulator, RemovedBodyLeavesItsGeometriesBehind) {
+    TPhysicsSimulator sim;
+    Thing box = AddBox(sim, 0, 0);
+    sim.Update(kDt);
+    sim.RemoveBody(box.body);
+    sim.Update(kDt);
+    EXPECT_FALSE(sim.GetBodyList().Contains(box.body.get()));
+    box.body->SetPosition(Vector2(100, 0));
+    EXPECT_TRUE(box.geom->GetPosition().Equals(Vector2()));
+    EXPECT_EQ(sim.Collide(Vector2(1, 1)), box.geom);
+    EXPECT_EQ(sim.Collide(Vector2(100, 0)), nullptr);
+}
+
+TEST(physicsSimulator, BodyFactory) {
+    TPhysicsSimulator sim;
+    TVertices square = TVertices::Create({{0, 0}, {0, 2}, {2, 2}, {2, 0}});
+    auto polygon = TBodyFactory::CreatePolygonBody(nullptr, &sim, square, 3);
+    EXPECT_TRUE(polygon->GetPosition().Equals(Vector2(1, 1)));
+    EXPECT_FLOAT_EQ(polygon->GetMomentOfInertia(), 2);
+    EXPECT_FLOAT_EQ(TBodyFactory::CreateCircleBody(nullptr, nullptr, 4, 2)->GetMomentOfInertia(), 16);
+    EXPECT_FLOAT_EQ(TBodyFactory::MOIForRectangle(3, 4, 12), 25);
+    EXPECT_EQ(sim._bodyAddList.size(), 1u);
+    EXPECT_THROW(TBodyFactory::CreateRectangleBody(nullptr, &sim, 0, 0, 1), PhysicsError);  // no inertia
+    EXPECT_THROW(TBodyFactory::CreateBody(nullptr, &sim, -1, 1), PhysicsError);
+    EXPECT_EQ(sim._bodyAddList.size(), 1u);
+}
+
+TEST(physicsSimulator, DiagnosticsBroadPhaseChoiceAndTags) {
+    TPhysicsSimulator sim;
+    AddBox(sim, 0, 0);
+    sim.Update(kDt);
+    EXPECT_EQ(sim.UpdateTime, -1);
+    EXPECT_EQ(sim.ApplyImpulsesTime, -1);
+    sim.EnableDiagnostics = 1;
+    sim.Update(kDt);
+    EXPECT_GE(sim.UpdateTime, 0);
+    EXPECT_GE(sim.CleanUptime, 0);
+
+    try {
+        sim.SetBroadPhaseCollider(TSelectiveSweepCollider::Create(sim));
+        ADD_FAILURE();
+    } catch (const PhysicsError& e) {
+        EXPECT_STREQ(e.what(), "The Geomlist must be empty when setting the broad phase collider type");
+    }
+    TPhysicsSimulator fresh;
+    EXPECT_NO_THROW(fresh.SetBroadPhaseCollider(TSelectiveSweepCollider::Create(fresh)));
+
+    auto untagged = TBodyFactory::CreateBody(nullptr, &fresh, 1, 1);
+    auto tagged = TBodyFactory::CreateBody(nullptr, &fresh, 1, 1);
+    tagged->SetTag(std::u16string(u"crate"));
+    fresh.Update(kDt);
+    EXPECT_EQ(fresh.GetBody(std::u16string(u"crate")), tagged);
+    EXPECT_EQ(fresh.GetBody(u"barrel"), nullptr);
+}
+
+// `count` boxes in columns of `rows`, 2 units apart, falling into a box of static
+// 32 x 32 tiles (a floor and two walls).
+void BuildPile(TPhysicsSimulator& sim, int count, int rows) {
+    const int columns = (count + rows - 1) / rows;
+    const int tiles = (columns * 34 + 16) / 32 + 2;
+    for (int i = 0; i < tiles; ++i) AddBox(sim, i * 32.0f, 16, 32, 32, true);
+    for (int j = 1; j <= rows + 2; ++j) {
+        AddBox(sim, 0, 16 - j * 32.0f, 32, 32, true);
+        AddBox(sim, (tiles - 1) * 32.0f, 16 - j * 32.0f, 32, 32, true);
+    }
+    for (int i = 0; i < count; ++i) AddBox(sim, 32 + (i / rows) * 34.0f + (i % 2), -20 - (i % rows) * 36.0f);
+}
+
+uint64_t StateHash(const TPhysicsSimulator& sim) {
+    uint64_t h = 1469598103934665603ULL;
+    auto mix = [&h](float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        for (int i = 0; i < 4; ++i) {
+            h ^= (bits >> (8 * i)) & 0xff;
+            h *= 1099511628211ULL;
+        }
+    };
+    for (const auto& b : sim._bodyList) {
+        mix(b->_position.X);
+        mix(b->_position.Y);
+        mix(b->_rotation);
+        mix(b->_linearVelocity.X);
+        mix(b->_linearVelocity.Y);
+        mix(b->_angularVelocity);
+    }
+    return h;
+}
+
+uint64_t RunPile(int count, int steps) {
+    TPhysicsSimulator sim(Vector2(0, 300));
+    BuildPile(sim, count, 10);
+    for (int i = 0; i < steps; ++i) sim.Update(kDt);
+    return StateHash(sim);
+}
+
+TEST(physicsSimulator, TwoBoxesComeToRestOnAStaticBox) {
+    TPhysicsSimulator sim(Vector2(0, 300));
+    Thing ground = AddBox(sim, 0, 16, 256, 32, true);
+    Thing left = AddBox(sim, -40, -60), right = AddBox(sim, 45, -120);
+    for (int i = 0; i < 300; ++i) {
+        sim.Update(kDt);
+        for (const auto& a : sim.GetArbiterList()) ASSERT_LE(a->GetContactCount(), 4);
+    }
+    for (const Thing* t : {&left, &right}) {
+        EXPECT_LT(t->body->GetLinearVelocity().Length(), 1.0f);
+        EXPECT_LT(std::fabs(t->body->GetAngularVelocity()), 0.05f);
+        EXPECT_NEAR(t->body->GetPosition().Y, -16, 0.1f);  // resting on the top face at 0
+        EXPECT_NEAR(std::fmod(t->body->GetRotation(), MathHelper::PiOver2), 0, 0.01f);
+    }
+    EXPECT_EQ(sim.GetArbiterList().Count(), 2);
+}
+
+TEST(physicsSimulator, APileStepsTheSameEveryRun) {
+    const uint64_t first = RunPile(300, 120);
+    EXPECT_EQ(RunPile(300, 120), first);
+    // The same bits on every machine: the engine uses no fused multiply-add and
+    // its own sine and cosine. A change of this value means the simulation changed.
+    EXPECT_EQ(first, 0x4812d502dc7803afULL) << std::hex << first;
+}
+
+TEST(physicsSimulator, SteppingASettledSceneAllocatesNothing) {
+    TPhysicsSimulator sim(Vector2(0, 300));
+    BuildPile(sim, 60, 2);  // low stacks, which come to rest
+    for (int i = 0; i < 300; ++i) sim.Update(kDt);
+    g_allocations = 0;
+    g_countAllocations = true;
+    for (int i = 0; i < 60; ++i) sim.Update(kDt);
+    g_countAllocations = false;
+    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_GT(sim.GetArbiterList().Count(), 0);
+}
+
+}  // namespace
+}  // namespace zk
