@@ -12,6 +12,7 @@
 #include "console/settings.h"
 #include "core/commandline.h"
 #include "core/files.h"
+#include "core/netaddr.h"
 #include "core/frameclock.h"
 #include "core/helpers.h"
 #include "core/language.h"
@@ -46,10 +47,6 @@ String volume_text(const String& word) {
     return str(v);
 }
 
-String dotted(int32_t ip) {
-    uint32_t u = static_cast<uint32_t>(ip);
-    return str(u >> 24) + u"." + str((u >> 16) & 255) + u"." + str((u >> 8) & 255) + u"." + str(u & 255);
-}
 
 void say() {
     String text = t_trim();
@@ -209,7 +206,9 @@ void exit_word() {
             u"completely.");
 }
 
-String server_text() { return u"Server: " + set_sv_name[1] + u" " + dotted(e_server_ip) + u":" + str(e_server_port); }
+String server_text() {
+    return u"Server: " + set_sv_name[1] + u" " + ip_to_dotted(e_server_ip) + u":" + str(e_server_port);
+}
 
 void retry() {
     if (e_server_ip == 0) {

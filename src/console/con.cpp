@@ -1,8 +1,5 @@
 #include "console/con.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-
 #include <cstdio>
 #include <ctime>
 
@@ -10,6 +7,7 @@
 #include "core/files.h"
 #include "core/state.h"
 #include "core/helpers.h"
+#include "core/netaddr.h"
 
 namespace zk {
 
@@ -139,26 +137,7 @@ static void parse_address(const String& text, int32_t& ip, int& port) {
         host = text.substr(0, colon);
         port = to_int(StringView(text).substr(colon + 1));
     }
-    ip = 0;
-    std::string h = to_latin1(host);
-    in_addr a{};
-    if (inet_pton(AF_INET, h.c_str(), &a) == 1) {
-        ip = static_cast<int32_t>(ntohl(a.s_addr));
-        return;
-    }
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    addrinfo* res = nullptr;
-    if (!h.empty() && getaddrinfo(h.c_str(), nullptr, &hints, &res) == 0 && res) {
-        ip = static_cast<int32_t>(ntohl(reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr.s_addr));
-        freeaddrinfo(res);
-    }
-}
-
-static String dotted(int32_t ip) {
-    uint32_t u = static_cast<uint32_t>(ip);
-    return str(int64_t(u >> 24)) + u"." + str(int64_t((u >> 16) & 255)) + u"." + str(int64_t((u >> 8) & 255)) + u"." +
-           str(int64_t(u & 255));
+    ip = GetHostIPInt(host);
 }
 
 void Tconlog::add(const String& address) {
@@ -169,7 +148,7 @@ void Tconlog::add(const String& address) {
     parse_address(arg, ip, port);
     for (const auto& e : list)
         if (e->ip == ip && e->port == port) {
-            con(u"logaddress_add: " + dotted(ip) + u":" + str(port) + u" already added!");
+            con(u"logaddress_add: " + ip_to_dotted(ip) + u":" + str(port) + u" already added!");
             return;
         }
     if (ip != 0) {
@@ -177,7 +156,7 @@ void Tconlog::add(const String& address) {
         e->ip = ip;
         e->port = port;
         list.add(e);
-        con(u"logaddress_add: added " + dotted(ip) + u":" + str(port));
+        con(u"logaddress_add: added " + ip_to_dotted(ip) + u":" + str(port));
     } else {
         con(u"logaddress_add: failed to add 0.0.0.0:" + str(port) + u" (invalid address!)");
     }
@@ -190,10 +169,10 @@ void Tconlog::remove(const String& address) {
     for (auto it = list.begin(); it != list.end(); ++it)
         if ((*it)->ip == ip && (*it)->port == port) {
             list.remove(it.link());
-            con(u"logaddress_remove: " + dotted(ip) + u":" + str(port) + u" removed!");
+            con(u"logaddress_remove: " + ip_to_dotted(ip) + u":" + str(port) + u" removed!");
             return;
         }
-    con(u"logaddress_remove: failed to remove " + dotted(ip) + u":" + str(port) + u" (not added!)");
+    con(u"logaddress_remove: failed to remove " + ip_to_dotted(ip) + u":" + str(port) + u" (not added!)");
 }
 
 void Tconlog::removeall() {

@@ -1,8 +1,5 @@
 #include "net/server_start.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-
 #include "console/con.h"
 #include "console/parse.h"
 #include "console/settings.h"
@@ -13,6 +10,7 @@
 #include "core/frameclock.h"
 #include "core/media.h"
 #include "core/mods.h"
+#include "core/netaddr.h"
 #include "core/random.h"
 #include "core/random_table.h"
 #include "core/state.h"
@@ -180,21 +178,6 @@ void game_start_client() {
     if (set_sv_forcelight[1] != 0 && set_light == 0) parse(u"light 1");
 }
 
-int32_t GetHostIPInt(const String& host) {
-    std::string h = to_latin1(host);
-    in_addr a{};
-    if (inet_pton(AF_INET, h.c_str(), &a) == 1) return static_cast<int32_t>(ntohl(a.s_addr));
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    addrinfo* res = nullptr;
-    int32_t ip = 0;
-    if (!h.empty() && getaddrinfo(h.c_str(), nullptr, &hints, &res) == 0 && res) {
-        ip = static_cast<int32_t>(ntohl(reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr.s_addr));
-        freeaddrinfo(res);
-    }
-    return ip;
-}
-
 void game_net_serverdata(const String& text) {
     e_server_port = 36963;
     e_server_ip = 0;
@@ -205,12 +188,6 @@ void game_net_serverdata(const String& text) {
         e_server_ip = GetHostIPInt(text.substr(0, static_cast<size_t>(colon)));
         e_server_port = to_int(StringView(text).substr(static_cast<size_t>(colon) + 1));
     }
-}
-
-static String dotted_ip(int32_t ip) {
-    uint32_t u = static_cast<uint32_t>(ip);
-    return str(int64_t(u >> 24)) + u"." + str(int64_t((u >> 16) & 255)) + u"." + str(int64_t((u >> 8) & 255)) + u"." +
-           str(int64_t(u & 255));
 }
 
 void game_join(int delay) {
@@ -227,14 +204,14 @@ void game_join(int delay) {
             p->wbyte(e_competitive_join == 1 ? 100 : 0);
         }
     }
-    String where = dotted_ip(e_server_ip) + u":" + str(e_server_port);
+    String where = ip_to_dotted(e_server_ip) + u":" + str(e_server_port);
     if (korb_uid != 0) con(u"Connecting to " + where + u" (using K.O.R.B. ID #" + str(korb_uid) + u") ...");
     else con(u"Connecting to " + where + u"...");
 }
 
 void net_join_showUserInfo(const String& name, int32_t ip, int port, int32_t korbid, int64_t steamid,
                            const String& steamname) {
-    String line = name + u" is using IP " + dotted_ip(ip) + u":" + str(port);
+    String line = name + u" is using IP " + ip_to_dotted(ip) + u":" + str(port);
     line += korbid != 0 ? u", K.O.R.B. ID #" + str(korbid) : String(u", no K.O.R.B. ID");
     if (steamid > 0) {
         line += u" and Steam ID #" + str(steamid);

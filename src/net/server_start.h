@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/netaddr.h"
 #include "core/text.h"
 
 namespace zk {
@@ -39,8 +40,6 @@ void game_start_client();
 void game_join(int delay);
 // Sets e_server_ip and e_server_port from "host" or "host:port".
 void game_net_serverdata(const String& address);
-// The IPv4 address of a host name or dotted address, 0 when unresolvable.
-int32_t GetHostIPInt(const String& host);
 void net_join_showUserInfo(const String& name, int32_t ip, int port, int32_t korbid, int64_t steamid,
                            const String& steamname);
 // A random text of n digits and ASCII letters.

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "core/clock.h"
+#include "core/netaddr.h"
 
 namespace zk {
 
@@ -77,11 +78,7 @@ void TUDPStream::SendTo(const uint8_t* buf, int n, int32_t ip, uint16_t port) {
     ::sendto(fd_, buf, static_cast<size_t>(n), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&a), sizeof a);
 }
 
-String udp_dotted(int32_t ip) {
-    uint32_t u = static_cast<uint32_t>(ip);
-    return str(int64_t(u >> 24)) + u"." + str(int64_t((u >> 16) & 255)) + u"." + str(int64_t((u >> 8) & 255)) + u"." +
-           str(int64_t(u & 255));
-}
+String udp_dotted(int32_t ip) { return ip_to_dotted(ip); }
 
 namespace {
 

@@ -1,0 +1,29 @@
+#include "core/netaddr.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+
+namespace zk {
+
+String ip_to_dotted(int32_t ip) {
+    uint32_t u = static_cast<uint32_t>(ip);
+    return str(int64_t(u >> 24)) + u"." + str(int64_t((u >> 16) & 255)) + u"." + str(int64_t((u >> 8) & 255)) + u"." +
+           str(int64_t(u & 255));
+}
+
+int32_t GetHostIPInt(StringView host) {
+    std::string h = to_latin1(host);
+    in_addr a{};
+    if (inet_pton(AF_INET, h.c_str(), &a) == 1) return static_cast<int32_t>(ntohl(a.s_addr));
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* res = nullptr;
+    int32_t ip = 0;
+    if (!h.empty() && getaddrinfo(h.c_str(), nullptr, &hints, &res) == 0 && res) {
+        ip = static_cast<int32_t>(ntohl(reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr.s_addr));
+        freeaddrinfo(res);
+    }
+    return ip;
+}
+
+}  // namespace zk

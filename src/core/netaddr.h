@@ -1,0 +1,17 @@
+// IPv4 addresses as the program keeps them: a.b.c.d as the 32-bit number
+// (a << 24 | b << 16 | c << 8 | d).
+#pragma once
+
+#include <cstdint>
+
+#include "core/text.h"
+
+namespace zk {
+
+// "a.b.c.d".
+String ip_to_dotted(int32_t ip);
+// The address of a dotted address or a host name (resolved by the system,
+// blocking), 0 when it cannot be resolved.
+int32_t GetHostIPInt(StringView host);
+
+}  // namespace zk
