@@ -3,6 +3,7 @@
 // not exist yet, and scripts written today keep working as it arrives. Its
 // argument rules already hold.
 #include "lua/script_api.h"
+#include "lua/script_game.h"
 #include "lua/script_general.h"
 
 namespace zk {
@@ -123,7 +124,7 @@ const std::vector<ScriptFunction> kFunctions = {
     // Single functions.
     {nullptr, "timer", "i s [s=] [i=1]", M::Nothing, script_timer},
     {nullptr, "freetimer", "[s=] [s=]", M::Nothing, script_freetimer},
-    {nullptr, "game", "s", M::EmptyText, nullptr},
+    {nullptr, "game", "s", M::EmptyText, script_game},
     {nullptr, "map", "s", M::False, nullptr},
     {nullptr, "tile", "i i s", M::False, nullptr},
     {nullptr, "tileproperty", "i", M::Zero, nullptr},

@@ -43,6 +43,7 @@ WorkFolder::WorkFolder(bool with_defaults) {
                       fs::copy_options::overwrite_existing);
     if (!exists("sys/server.cfg")) write("sys/server.cfg", "");
     if (!exists("sys/autoexec.cfg")) write("sys/autoexec.cfg", "");
+    if (!exists("sys/more.cfg")) write("sys/more.cfg", "");
     for (auto& e : fs::recursive_directory_iterator(path_))
         if (e.path().filename() == ".gitkeep") fs::remove(e.path());
 }

@@ -1,6 +1,10 @@
 // The client's menus, option files and the menu-side network step.
 #pragma once
 
+#include <vector>
+
+#include "core/text.h"
+
 namespace zk {
 
 void menu_setup();
@@ -14,5 +18,96 @@ void menu_loadserveroptions();
 void menu_setfilterbutton();
 // The network step while no game runs.
 void menu_net(int flag);
+
+// ---- client option files ----
+
+// Writes <sys>/controls.cfg and <sys>/config.cfg from the options dialog,
+// stores the account login and writes <sys>/more.cfg.
+void menu_saveoptions();
+// Reads <sys>/controls.lst into the control rows.
+void menu_loadctrl();
+// Copies the built-in default controls to sys/controls.cfg and refills the
+// options dialog.
+void menu_loadctrldefault();
+// Writes <sys>/filters.cfg from the filter window; runs it.
+void menu_savefilters();
+void menu_loadfilters();
+// Fills the filter window from the filter settings and opens it.
+void menu_openfiltermenu();
+// Reads <sys>/maptypes.lst into the map types and the map-type choice.
+void menu_loadmaptypes();
+// Fills the options dialog from the settings when it is closed, then shows
+// a tab (0 player .. 5 net, 6 the further options).
+void menu_setoptions(int tab);
+void menu_updateLanguageSetting();
+void menu_updateAudioDriverSetting();
+
+// Map types: name prefixes and their descriptions, in file order.
+inline std::vector<String> set_map_prefix, set_map_descr;
+// Control rows: command, description and bound key (0: none).
+inline std::vector<String> set_ctrl_bind, set_ctrl_info;
+inline std::vector<int> set_ctrl_key;
+
+// A drop-down list: its entries, the raw value of each entry (the entry
+// itself unless set) and the selected index.
+struct MenuChoice {
+    std::vector<String> entries;
+    std::vector<String> raw;
+    int sel = 0;
+    String shown() const { return sel >= 0 && static_cast<size_t>(sel) < entries.size() ? entries[sel] : String(); }
+};
+
+// What the dialogs' controls hold. The server build draws no widgets; the
+// readers and writers of the option files work on these values, and the
+// fill functions copy the settings into them as the dialogs do.
+struct OptionsDialog {
+    bool visible = false;
+    int tab = 0;
+    bool help_visible = true;
+    // The controls that cannot change while a game runs are disabled.
+    bool game_locked = false;
+    // Player
+    String name, spraylogo;
+    int markplayer = 0, lefthand_box = 0, recoil = 0, wiggle = 0, spraycolor = 0;
+    int ch_autoscale = 0, ch_manualscale = 0, ch_filtered = 0;
+    // Controls
+    int relativemovement = 0, hud_fastswitch = 0, grenademode = 0, controller = 0;
+    // Game
+    int ah = 0, drawminimap = 0, radarsize = 0, radarscale = 0, hud_symbolsize = 0, hud_msgsize = 0;
+    int autohudscale = 0, autoswitch = 0, autoscreen = 0, dmgindicator = 0, deathnoticeimg = 0, gore = 0;
+    MenuChoice drawradar, language;
+    // Graphics
+    int win = 0, vsync = 0, screen4by3 = 0, shadows = 0, playershadows = 0, itemshadows = 0, particles = 0;
+    int bullets = 0, visibleshots = 0, tileanimations = 0, fowalpha = 0, render3d = 0;
+    MenuChoice mapshadows, light, fowdetails;
+    // Sounds
+    int volume = 0, voicechat_volume = 0, voicechat_muteall = 0, mapsounds = 0, menumusic = 0, soundmode = 0;
+    MenuChoice sounddriver;
+    // Net
+    String localport, korb_user, korb_password;
+    MenuChoice download, cachetimeout;
+};
+inline OptionsDialog men_w_o;
+
+struct FilterDialog {
+    bool visible = false;
+    int online = 0, nokorb = 0, nopw = 0, players = 0, bots = 0, notfull = 0, fog = 0, scripts = 0;
+    int forcelight = 0, recoil = 0, offscreendamage = 0, transfers = 0, mode = 0;
+    String name, map;
+};
+inline FilterDialog men_w_f;
+// The server browser's filter button caption.
+inline String men_filterbutton_caption;
+// The create-server dialog's map-type choice.
+inline MenuChoice men_w_svm_show;
+
+// Key bindings the control list reads and the controls writer drops. The
+// binding table is not part of this build: every control reads "no key".
+// The key bound to a command (compared without regard to case), 0 if none.
+int menu_bind_key(const String& command);
+// The name of a key code.
+String menu_keyname(int key);
+// Removes every binding of a command.
+void menu_bind_freecmd(const String& command);
 
 }  // namespace zk
