@@ -18,6 +18,7 @@
 #include "game/game.h"
 #include "game/player.h"
 #include "lua/lua_host.h"
+#include "lua/lua_mods.h"
 #include "net/net.h"
 #include "net/udp/udp.h"
 #include "objects/weapons.h"
@@ -162,6 +163,7 @@ void game_start_server() {
     // 20
     Tmap_a::rspawns_create();
     // 21
+    mod_script_host = lua_mod_host();
     lua_run_scripts([] { mods_load_lua(); });
     // 22
     set_random = static_cast<int32_t>(Rnd(1.0, 100000.0));

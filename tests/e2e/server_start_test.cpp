@@ -110,3 +110,14 @@ TEST(ServerStart, QuitFromAScriptLeavesTheGameAndEndsTheProcess) {
     p.drain();
     EXPECT_GE(index_of(p.lines(), "shutdown hook"), 0);
 }
+
+TEST(ServerStart, AnEnabledModsStartScriptRunsWithItsFolderAndInfo) {
+    WorkFolder dir(true);
+    dir.write("sys/mods_server.lst", "demo,1\r\n");
+    dir.write("mods/demo/mod.txt", "name=Demo Mod\r\n");
+    dir.write("mods/demo/lua/main.lua", "print('mod ' .. MOD_DIR .. ' ' .. tostring(MOD_INFO.name))\n");
+    ServerProcess p;
+    p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
+    ASSERT_TRUE(p.wait_for(kStarted));
+    EXPECT_TRUE(p.wait_for("mod mods/demo/ Demo Mod"));
+}
