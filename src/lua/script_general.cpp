@@ -14,9 +14,11 @@
 #include "core/files.h"
 #include "core/state.h"
 #include "core/utf8.h"
+#include "game/player.h"
 #include "lua/hooks.h"
 #include "lua/lua_helper.h"
 #include "lua/timers.h"
+#include "world/fow.h"
 
 namespace zk {
 
@@ -189,6 +191,17 @@ void script_checksumfile(const ScriptArgs& a, ScriptResults& out) {
     String path = a.text(1);
     DigestWords words = path_is_safe(path) ? Checksum(path) : DigestWords(8, 0);
     out.text(SHA256String(words));
+}
+
+void script_fow_in(const ScriptArgs& a, ScriptResults& out) {
+    int id = a.integer(1);
+    auto player = id >= 1 && id <= 32 ? Tpl::get(id) : nullptr;
+    if (!player) {
+        out.integer(0);
+        return;
+    }
+    fow_calc(*player, 60);
+    out.integer(fow_in(a.integer(2), a.integer(3)));
 }
 
 void script_timer(const ScriptArgs& a, ScriptResults&) {

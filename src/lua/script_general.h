@@ -26,6 +26,7 @@ void script_addhook(const ScriptArgs& a, ScriptResults& out);
 void script_freehook(const ScriptArgs& a, ScriptResults& out);
 void script_sethookstate(const ScriptArgs& a, ScriptResults& out);
 void script_checksumstring(const ScriptArgs& a, ScriptResults& out);
+void script_fow_in(const ScriptArgs& a, ScriptResults& out);
 void script_checksumfile(const ScriptArgs& a, ScriptResults& out);
 void script_timer(const ScriptArgs& a, ScriptResults& out);
 void script_freetimer(const ScriptArgs& a, ScriptResults& out);

@@ -31,7 +31,7 @@ const std::vector<ScriptFunction> kFunctions = {
     {nullptr, "reqcld", "i i [s=]", M::Nothing, nullptr},
     {nullptr, "checksumfile", "s", M::Nothing, script_checksumfile},
     {nullptr, "checksumstring", "s", M::Nothing, script_checksumstring},
-    {nullptr, "fow_in", "i i i", M::Zero, nullptr},
+    {nullptr, "fow_in", "i i i", M::Zero, script_fow_in},
     {nullptr, "findpath", "i i i i [i=0]", M::EmptyTable, nullptr},
     {nullptr, "addfiletransfer", "s", M::Nothing, nullptr},
     {nullptr, "removefiletransfer", "s", M::Nothing, nullptr},

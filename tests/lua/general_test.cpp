@@ -1,6 +1,7 @@
 #include <regex>
 
 #include "core/clock.h"
+#include "game/player.h"
 #include "lua/script_general.h"
 #include "lua_fixture.h"
 
@@ -142,6 +143,17 @@ TEST_F(luaGeneral, PhysicsFunctionsAnswerFalseWhileThePhysicsSettingIsOff) {
     EXPECT_EQ(output(), std::vector<std::string>{"Lua Physics Error: API call without initialization"});
     EXPECT_EQ(eval("try(function() return physics_destroy() end)"),
               "bad argument #1 to 'physics_destroy' (number expected, got no value)");
+}
+
+TEST_F(luaGeneral, FogQuestionAnswersNoForAMissingPlayerAndWhileTheFogIsOff) {
+    auto player = std::make_shared<Tpl>();
+    player->id = 3;
+    Tpl::list.add(player);
+    set_sv_fow = {0, 0};
+    EXPECT_EQ(eval("fow_in(3, 100, 100)"), "0");
+    EXPECT_EQ(eval("fow_in(33, 100, 100)"), "0");
+    EXPECT_EQ(eval("fow_in(7, 100, 100)"), "0");
+    Tpl::list.clear();
 }
 
 }  // namespace
