@@ -32,7 +32,7 @@ String shown_value(const Tmo& m) { return !m.values.empty() && m.values[0] == u'
 
 char16_t kind_of(const Tmo& m) { return m.values.empty() ? u'\0' : m.values[0]; }
 
-// The bounds of an "i:" or "f:" spec as the texts of the two pieces.
+// The bounds of an "i:" or "f:" value rule as the texts of the two pieces.
 struct Bounds {
     String min, max;
 };
@@ -253,7 +253,7 @@ void options_setup() {
             continue;
         }
         String def = d.registry.def ? String(d.registry.def) : d.initial;
-        Tmo::add(d.registry.cat, d.word, d.registry.spec, def, d.registry.help);
+        Tmo::add(d.registry.cat, d.word, d.registry.values, def, d.registry.help);
     }
 }
 

@@ -1,5 +1,5 @@
 // The option registry: one descriptor per setting that the option screens
-// list and the option files store, with its default, value spec and help
+// list and the option files store, with its default, value rule and help
 // text, grouped under header descriptors. It is generated from the settings
 // table (settings_table.h) at start-up and never changes afterwards.
 //
@@ -42,7 +42,7 @@ struct Tmo {
     int cat = 0;     // below 100: client option, else server setting
     String cmd;      // command word, or ":" and the title for a header
     String def;      // default in the form the command takes
-    String values;   // value spec
+    String values;   // value rule: "b", "s", "i:lo-hi", "f:lo-hi" or "c:" choices
     String info;     // help text
     String cv;       // value the option screen holds; empty until first filled
 

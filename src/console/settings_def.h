@@ -82,13 +82,13 @@ struct Entry {
     bool present = false;
     int cat = 0;
     const char16_t* def = nullptr;  // null: the initial value written as the word's argument
-    const char16_t* spec = u"";
+    const char16_t* values = u"";
     const char16_t* help = u"";
 };
 inline constexpr Entry none{};
-constexpr Entry opt(int cat, const char16_t* spec, const char16_t* help) { return Entry{true, cat, nullptr, spec, help}; }
-constexpr Entry opt_def(int cat, const char16_t* def, const char16_t* spec, const char16_t* help) {
-    return Entry{true, cat, def, spec, help};
+constexpr Entry opt(int cat, const char16_t* values, const char16_t* help) { return Entry{true, cat, nullptr, values, help}; }
+constexpr Entry opt_def(int cat, const char16_t* def, const char16_t* values, const char16_t* help) {
+    return Entry{true, cat, def, values, help};
 }
 }  // namespace reg
 

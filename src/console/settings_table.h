@@ -32,7 +32,7 @@
 // hosting  host::none, host::copy, host::copy_announce(id), host::changed,
 //          host::changed_announce(id), host::next_map
 // answer   GV: "game" answers the value; NOGV: no answer; GV0: answers "0"
-// registry reg::none, reg::opt(cat, spec, help), reg::opt_def(cat, def, spec, help)
+// registry reg::none, reg::opt(cat, values, help), reg::opt_def(cat, def, values, help)
 //          (opt takes the initial value, written as the word's argument, as default)
 //
 // Rows holding a registry entry stand in registry order: the client list

@@ -76,7 +76,7 @@ TEST_F(OptionRegistry, HoldsTheTableInOrder) {
     struct Row {
         const char16_t* cmd;
         const char16_t* def;
-        const char16_t* spec;
+        const char16_t* values;
     };
     const Row rows[] = {
         {u"debug", u"0", u"c:0 - Off,1 - Debug Info & FPS,2 - Profiler"},
@@ -102,7 +102,7 @@ TEST_F(OptionRegistry, HoldsTheTableInOrder) {
         auto m = option(r.cmd);
         ASSERT_TRUE(m) << to_utf8(r.cmd);
         EXPECT_EQ(m->def, r.def) << to_utf8(r.cmd);
-        EXPECT_EQ(m->values, r.spec) << to_utf8(r.cmd);
+        EXPECT_EQ(m->values, r.values) << to_utf8(r.cmd);
         EXPECT_TRUE(m->cv.empty());
     }
     EXPECT_EQ(option(u"radar_green")->info, u" Radar green (0-255)");
@@ -345,7 +345,7 @@ TEST_F(OptionRegistry, ScreenRowsAndChoiceEditors) {
     men_w_om.sel = u"sb_maxresolution\u00A60";
     Tmo::updatelist_options();
     EXPECT_TRUE(men_w_om.info_visible);
-    EXPECT_FALSE(men_w_om.in_visible || men_w_om.combo_visible);  // spec "0": no editor
+    EXPECT_FALSE(men_w_om.in_visible || men_w_om.combo_visible);  // value rule "0": no editor
 }
 
 }  // namespace
