@@ -17,23 +17,40 @@ std::shared_ptr<TBody> BodyAt(float x, float y, float rotation) {
     return b;
 }
 
-// A rectangle geometry of the given size with the factory's grid (a tenth of the shorter side).
+// A rectangle geometry of the given size with the factory's grid (a tenth of the
+// shorter side). Geometries of one shape share their grid, so each round uses a
+// slightly different width to have the grid computed.
 void BM_GridCreateRectangle(benchmark::State& state) {
     const float w = static_cast<float>(state.range(0)), h = static_cast<float>(state.range(1));
     auto body = BodyAt(0, 0, 0);
+    int round = 0;
     for (auto _ : state) {
-        auto geom = TGeomFactory::CreateRectangleGeom(nullptr, body, w, h, std::nullopt, 0, -1);
+        const float width = w + static_cast<float>(++round % 4096) * 0.001f;
+        auto geom = TGeomFactory::CreateRectangleGeom(nullptr, body, width, h, std::nullopt, 0, -1);
         benchmark::DoNotOptimize(geom->GetGrid());
     }
     state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
 }
 BENCHMARK(BM_GridCreateRectangle)->Args({32, 32})->Args({64, 32})->Args({320, 32});
 
+// A geometry whose shape is already in use: its grid is shared, not computed.
+void BM_GeomCreateSameShape(benchmark::State& state) {
+    auto body = BodyAt(0, 0, 0);
+    auto first = TGeomFactory::CreateRectangleGeom(nullptr, body, 32, 32, std::nullopt, 0, -1);
+    for (auto _ : state) {
+        auto geom = TGeomFactory::CreateRectangleGeom(nullptr, body, 32, 32, std::nullopt, 0, -1);
+        benchmark::DoNotOptimize(geom->GetGrid());
+    }
+}
+BENCHMARK(BM_GeomCreateSameShape);
+
 void BM_GridCreateCircle(benchmark::State& state) {
     auto body = BodyAt(0, 0, 0);
     const int edges = static_cast<int>(state.range(0));
+    int round = 0;
     for (auto _ : state) {
-        auto geom = TGeomFactory::CreateCircleGeom(nullptr, body, 16, edges, std::nullopt, 0, -1);
+        const float radius = 16 + static_cast<float>(++round % 4096) * 0.001f;
+        auto geom = TGeomFactory::CreateCircleGeom(nullptr, body, radius, edges, std::nullopt, 0, -1);
         benchmark::DoNotOptimize(geom->GetGrid());
     }
 }

@@ -62,7 +62,6 @@ void TContactSolver::Solve(TPhysicsSimulator& sim, float inverseDt) {
     _bodies.clear();
     _bodySources.clear();
     _contacts.clear();
-    _contactSources.clear();
     _pairs.clear();
 
     // Dense copies, in arbiter order. Nothing has pushed a body when it is copied.
@@ -78,10 +77,7 @@ void TContactSolver::Solve(TPhysicsSimulator& sim, float inverseDt) {
         pair.count = arbiter._contactlist.Count();
         pair.friction = arbiter._frictionCoefficientCombined;
         pair.restitution = (a._restitutionCoefficient + b._restitutionCoefficient) / 2.0f;
-        for (const auto& c : arbiter._contactlist) {
-            _contacts.push_back(*c);
-            _contactSources.push_back(c.get());
-        }
+        for (const auto& c : arbiter._contactlist) _contacts.push_back(c.get());
         _pairs.push_back(pair);
     }
 
@@ -100,7 +96,6 @@ void TContactSolver::Solve(TPhysicsSimulator& sim, float inverseDt) {
     _FinishGroups(sim._iterations > 0);
 
     _WriteBodies();
-    for (size_t i = 0; i < _contacts.size(); ++i) *_contactSources[i] = _contacts[i];
 }
 
 void TContactSolver::_Schedule() {
@@ -169,13 +164,13 @@ void TContactSolver::_Schedule() {
         for (int lane = 0; lane < 4; ++lane) most = std::max(most, _pairs[static_cast<size_t>(g.pairs[lane])].count);
         g.wideCount = most;
         for (int k = 0; k < most; ++k) {
-            WideContact w{};
+            TContactSolverWide w{};
             for (int lane = 0; lane < 4; ++lane) {
                 const Pair& pair = _pairs[static_cast<size_t>(g.pairs[lane])];
                 g.friction[lane] = pair.friction;
                 g.restitution[lane] = pair.restitution;
                 if (k >= pair.count) continue;  // an idle lane: zeros, its results are dropped
-                const TContact& c = _contacts[static_cast<size_t>(pair.first + k)];
+                const TContact& c = *_contacts[static_cast<size_t>(pair.first + k)];
                 const Vector2 r1 =
                     Vector2::SubtractVectors(c.Position, _bodies[static_cast<size_t>(pair.body1)]._position);
                 const Vector2 r2 =
@@ -208,21 +203,25 @@ void TContactSolver::_PreStep(float inverseDt, float biasFactor, float allowedPe
             const Pair& pair = _pairs[static_cast<size_t>(-1 - step)];
             TSolverBody& body1 = _bodies[static_cast<size_t>(pair.body1)];
             TSolverBody& body2 = _bodies[static_cast<size_t>(pair.body2)];
-            TContact* c = &_contacts[static_cast<size_t>(pair.first)];
+            TContact* const* c = &_contacts[static_cast<size_t>(pair.first)];
             for (int k = 0; k < pair.count; ++k)
-                PreStepContact(c[k], body1, body2, inverseDt, biasFactor, allowedPenetration, pair.restitution);
+                PreStepContact(*c[k], body1, body2, inverseDt, biasFactor, allowedPenetration, pair.restitution);
         }
     }
 }
 
 void TContactSolver::_Iterate() {
     for (size_t l = 0; l + 1 < _stepStart.size(); ++l) {
-        for (int i = _stepStart[l]; i < _stepStart[l + 1]; ++i) {
+        const int end = _stepStart[l + 1];
+        for (int i = _stepStart[l]; i < end; ++i) {
             const int step = _steps[static_cast<size_t>(i)];
-            if (step >= 0)
-                _SolveGroup(_groups[static_cast<size_t>(step)]);
-            else
+            if (step < 0) {
                 _SolveOne(_pairs[static_cast<size_t>(-1 - step)]);
+                continue;
+            }
+            const int next = i + 1 < end ? _steps[static_cast<size_t>(i + 1)] : -1;
+            if (next >= 0) ++i;
+            _SolveGroups(_groups[static_cast<size_t>(step)], next >= 0 ? &_groups[static_cast<size_t>(next)] : nullptr);
         }
     }
 }
@@ -230,8 +229,8 @@ void TContactSolver::_Iterate() {
 void TContactSolver::_SolveOne(const Pair& pair) {
     TSolverBody& body1 = _bodies[static_cast<size_t>(pair.body1)];
     TSolverBody& body2 = _bodies[static_cast<size_t>(pair.body2)];
-    TContact* c = &_contacts[static_cast<size_t>(pair.first)];
-    for (int k = 0; k < pair.count; ++k) SolveContact(c[k], body1, body2, pair.friction);
+    TContact* const* c = &_contacts[static_cast<size_t>(pair.first)];
+    for (int k = 0; k < pair.count; ++k) SolveContact(*c[k], body1, body2, pair.friction);
 }
 
 #ifdef ZK_WIDE_SOLVER
@@ -240,7 +239,7 @@ namespace {
 
 // Four bodies, one per lane, with the fields SolveContact uses.
 struct WideBody {
-    __m128 px, py, vx, vy, w, bvx, bvy, bw, im, ii;
+    __m128 vx, vy, w, bvx, bvy, bw, im, ii;
 };
 
 WideBody LoadBodies(const std::vector<TSolverBody>& bodies, const int (&index)[4]) {
@@ -249,8 +248,6 @@ WideBody LoadBodies(const std::vector<TSolverBody>& bodies, const int (&index)[4
     const TSolverBody& c = bodies[static_cast<size_t>(index[2])];
     const TSolverBody& d = bodies[static_cast<size_t>(index[3])];
     WideBody w;
-    w.px = _mm_setr_ps(a._position.X, b._position.X, c._position.X, d._position.X);
-    w.py = _mm_setr_ps(a._position.Y, b._position.Y, c._position.Y, d._position.Y);
     w.vx = _mm_setr_ps(a._linearVelocity.X, b._linearVelocity.X, c._linearVelocity.X, d._linearVelocity.X);
     w.vy = _mm_setr_ps(a._linearVelocity.Y, b._linearVelocity.Y, c._linearVelocity.Y, d._linearVelocity.Y);
     w.w = _mm_setr_ps(a._angularVelocity, b._angularVelocity, c._angularVelocity, d._angularVelocity);
@@ -312,7 +309,7 @@ void TContactSolver::_PreStepGroup(const Group& g, float inverseDt, float biasFa
     const __m128 zero = _mm_setzero_ps();
 
     for (int k = 0; k < g.wideCount; ++k) {
-        WideContact& c = _wide[static_cast<size_t>(g.firstWide + k)];
+        TContactSolverWide& c = _wide[static_cast<size_t>(g.firstWide + k)];
         const __m128 active = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(c.active)));
         const __m128 nx = _mm_load_ps(c.nx), ny = _mm_load_ps(c.ny);
         const __m128 r1x = _mm_load_ps(c.r1x), r1y = _mm_load_ps(c.r1y);
@@ -362,101 +359,134 @@ void TContactSolver::_PreStepGroup(const Group& g, float inverseDt, float biasFa
     StoreBodies(b2, _bodies, index2);
 }
 
-void TContactSolver::_SolveGroup(const Group& g) {
-    int index1[4], index2[4];
-    for (int lane = 0; lane < 4; ++lane) {
-        index1[lane] = _pairs[static_cast<size_t>(g.pairs[lane])].body1;
-        index2[lane] = _pairs[static_cast<size_t>(g.pairs[lane])].body2;
-    }
-    WideBody b1 = LoadBodies(_bodies, index1);
-    WideBody b2 = LoadBodies(_bodies, index2);
-    const __m128 friction = _mm_loadu_ps(g.friction);
+namespace {
+
+// Contact k of a group: the scalar SolveContact in four lanes.
+[[gnu::always_inline]] inline void SolveWide(TContactSolverWide& c, WideBody& b1, WideBody& b2, __m128 friction) {
     const __m128 zero = _mm_setzero_ps();
+    const __m128 nx = _mm_load_ps(c.nx), ny = _mm_load_ps(c.ny);
+    const __m128 r1x = _mm_load_ps(c.r1x), r1y = _mm_load_ps(c.r1y);
+    const __m128 r2x = _mm_load_ps(c.r2x), r2y = _mm_load_ps(c.r2y);
+    const __m128 massNormal = _mm_load_ps(c.massNormal);
+    const WideBody before1 = b1, before2 = b2;
 
-    for (int k = 0; k < g.wideCount; ++k) {
-        WideContact& c = _wide[static_cast<size_t>(g.firstWide + k)];
-        const __m128 active = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(c.active)));
-        const __m128 nx = _mm_load_ps(c.nx), ny = _mm_load_ps(c.ny);
-        const __m128 r1x = _mm_load_ps(c.r1x), r1y = _mm_load_ps(c.r1y);
-        const __m128 r2x = _mm_load_ps(c.r2x), r2y = _mm_load_ps(c.r2y);
-        const __m128 massNormal = _mm_load_ps(c.massNormal);
-        const WideBody before1 = b1, before2 = b2;
+    // Normal impulse, never pulling.
+    __m128 v1x = _mm_sub_ps(b1.vx, _mm_mul_ps(b1.w, r1y));
+    __m128 v1y = _mm_add_ps(b1.vy, _mm_mul_ps(b1.w, r1x));
+    __m128 v2x = _mm_sub_ps(b2.vx, _mm_mul_ps(b2.w, r2y));
+    __m128 v2y = _mm_add_ps(b2.vy, _mm_mul_ps(b2.w, r2x));
+    __m128 dvx = _mm_sub_ps(v2x, v1x), dvy = _mm_sub_ps(v2y, v1y);
+    const __m128 vn = _mm_add_ps(_mm_mul_ps(dvx, nx), _mm_mul_ps(dvy, ny));
+    __m128 dPn = _mm_mul_ps(Negate(_mm_add_ps(vn, _mm_load_ps(c.bounce))), massNormal);
+    const __m128 oldNormal = _mm_load_ps(c.normalImpulse);
+    const __m128 normalImpulse = _mm_max_ps(zero, _mm_add_ps(oldNormal, dPn));  // (x < 0) ? 0 : x
+    dPn = _mm_sub_ps(normalImpulse, oldNormal);
+    __m128 jx = _mm_mul_ps(nx, dPn), jy = _mm_mul_ps(ny, dPn);
+    Apply(b2.vx, b2.vy, b2.w, b2.im, b2.ii, jx, jy, r2x, r2y);
+    Apply(b1.vx, b1.vy, b1.w, b1.im, b1.ii, Negate(jx), Negate(jy), r1x, r1y);
 
-        // Normal impulse, never pulling.
-        __m128 v1x = _mm_sub_ps(b1.vx, _mm_mul_ps(b1.w, r1y));
-        __m128 v1y = _mm_add_ps(b1.vy, _mm_mul_ps(b1.w, r1x));
-        __m128 v2x = _mm_sub_ps(b2.vx, _mm_mul_ps(b2.w, r2y));
-        __m128 v2y = _mm_add_ps(b2.vy, _mm_mul_ps(b2.w, r2x));
-        __m128 dvx = _mm_sub_ps(v2x, v1x), dvy = _mm_sub_ps(v2y, v1y);
-        const __m128 vn = _mm_add_ps(_mm_mul_ps(dvx, nx), _mm_mul_ps(dvy, ny));
-        __m128 dPn = _mm_mul_ps(Negate(_mm_add_ps(vn, _mm_load_ps(c.bounce))), massNormal);
-        __m128 old = _mm_load_ps(c.normalImpulse);
-        const __m128 normalImpulse = _mm_max_ps(zero, _mm_add_ps(old, dPn));  // (x < 0) ? 0 : x
-        dPn = _mm_sub_ps(normalImpulse, old);
-        __m128 jx = _mm_mul_ps(nx, dPn), jy = _mm_mul_ps(ny, dPn);
-        Apply(b2.vx, b2.vy, b2.w, b2.im, b2.ii, jx, jy, r2x, r2y);
-        Apply(b1.vx, b1.vy, b1.w, b1.im, b1.ii, Negate(jx), Negate(jy), r1x, r1y);
+    // Bias impulse.
+    v1x = _mm_sub_ps(b1.bvx, _mm_mul_ps(b1.bw, r1y));
+    v1y = _mm_add_ps(b1.bvy, _mm_mul_ps(b1.bw, r1x));
+    v2x = _mm_sub_ps(b2.bvx, _mm_mul_ps(b2.bw, r2y));
+    v2y = _mm_add_ps(b2.bvy, _mm_mul_ps(b2.bw, r2x));
+    dvx = _mm_sub_ps(v2x, v1x);
+    dvy = _mm_sub_ps(v2y, v1y);
+    const __m128 vnb = _mm_add_ps(_mm_mul_ps(dvx, nx), _mm_mul_ps(dvy, ny));
+    __m128 dPb = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(c.velocityBias), vnb), massNormal);
+    const __m128 oldBias = _mm_load_ps(c.normalImpulseBias);
+    const __m128 normalImpulseBias = _mm_max_ps(zero, _mm_add_ps(oldBias, dPb));
+    dPb = _mm_sub_ps(normalImpulseBias, oldBias);
+    jx = _mm_mul_ps(nx, dPb);
+    jy = _mm_mul_ps(ny, dPb);
+    Apply(b2.bvx, b2.bvy, b2.bw, b2.im, b2.ii, jx, jy, r2x, r2y);
+    Apply(b1.bvx, b1.bvy, b1.bw, b1.im, b1.ii, Negate(jx), Negate(jy), r1x, r1y);
 
-        // Bias impulse.
-        v1x = _mm_sub_ps(b1.bvx, _mm_mul_ps(b1.bw, r1y));
-        v1y = _mm_add_ps(b1.bvy, _mm_mul_ps(b1.bw, r1x));
-        v2x = _mm_sub_ps(b2.bvx, _mm_mul_ps(b2.bw, r2y));
-        v2y = _mm_add_ps(b2.bvy, _mm_mul_ps(b2.bw, r2x));
-        dvx = _mm_sub_ps(v2x, v1x);
-        dvy = _mm_sub_ps(v2y, v1y);
-        const __m128 vnb = _mm_add_ps(_mm_mul_ps(dvx, nx), _mm_mul_ps(dvy, ny));
-        __m128 dPb = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(c.velocityBias), vnb), massNormal);
-        old = _mm_load_ps(c.normalImpulseBias);
-        const __m128 normalImpulseBias = _mm_max_ps(zero, _mm_add_ps(old, dPb));
-        dPb = _mm_sub_ps(normalImpulseBias, old);
-        jx = _mm_mul_ps(nx, dPb);
-        jy = _mm_mul_ps(ny, dPb);
-        Apply(b2.bvx, b2.bvy, b2.bw, b2.im, b2.ii, jx, jy, r2x, r2y);
-        Apply(b1.bvx, b1.bvy, b1.bw, b1.im, b1.ii, Negate(jx), Negate(jy), r1x, r1y);
+    // Friction, bounded by the normal impulse.
+    v1x = _mm_sub_ps(b1.vx, _mm_mul_ps(b1.w, r1y));
+    v1y = _mm_add_ps(b1.vy, _mm_mul_ps(b1.w, r1x));
+    v2x = _mm_sub_ps(b2.vx, _mm_mul_ps(b2.w, r2y));
+    v2y = _mm_add_ps(b2.vy, _mm_mul_ps(b2.w, r2x));
+    dvx = _mm_sub_ps(v2x, v1x);
+    dvy = _mm_sub_ps(v2y, v1y);
+    const __m128 maxPt = _mm_mul_ps(friction, normalImpulse);
+    const __m128 tx = ny, ty = Negate(nx);
+    const __m128 vt = _mm_add_ps(_mm_mul_ps(dvx, tx), _mm_mul_ps(dvy, ty));
+    __m128 dPt = _mm_mul_ps(Negate(vt), _mm_load_ps(c.massTangent));
+    const __m128 oldTangent = _mm_load_ps(c.tangentImpulse);
+    // std::clamp(v, lo, hi): v < lo ? lo : (hi < v ? hi : v)
+    const __m128 v = _mm_add_ps(oldTangent, dPt), lo = Negate(maxPt);
+    const __m128 tangentImpulse = Select(_mm_cmplt_ps(v, lo), lo, Select(_mm_cmplt_ps(maxPt, v), maxPt, v));
+    dPt = _mm_sub_ps(tangentImpulse, oldTangent);
+    jx = _mm_mul_ps(tx, dPt);
+    jy = _mm_mul_ps(ty, dPt);
+    Apply(b2.vx, b2.vy, b2.w, b2.im, b2.ii, jx, jy, r2x, r2y);
+    Apply(b1.vx, b1.vy, b1.w, b1.im, b1.ii, Negate(jx), Negate(jy), r1x, r1y);
 
-        // Friction, bounded by the normal impulse.
-        v1x = _mm_sub_ps(b1.vx, _mm_mul_ps(b1.w, r1y));
-        v1y = _mm_add_ps(b1.vy, _mm_mul_ps(b1.w, r1x));
-        v2x = _mm_sub_ps(b2.vx, _mm_mul_ps(b2.w, r2y));
-        v2y = _mm_add_ps(b2.vy, _mm_mul_ps(b2.w, r2x));
-        dvx = _mm_sub_ps(v2x, v1x);
-        dvy = _mm_sub_ps(v2y, v1y);
-        const __m128 maxPt = _mm_mul_ps(friction, normalImpulse);
-        const __m128 tx = ny, ty = Negate(nx);
-        const __m128 vt = _mm_add_ps(_mm_mul_ps(dvx, tx), _mm_mul_ps(dvy, ty));
-        __m128 dPt = _mm_mul_ps(Negate(vt), _mm_load_ps(c.massTangent));
-        old = _mm_load_ps(c.tangentImpulse);
-        // std::clamp(v, lo, hi): v < lo ? lo : (hi < v ? hi : v)
-        const __m128 v = _mm_add_ps(old, dPt), lo = Negate(maxPt);
-        const __m128 tangentImpulse = Select(_mm_cmplt_ps(v, lo), lo, Select(_mm_cmplt_ps(maxPt, v), maxPt, v));
-        dPt = _mm_sub_ps(tangentImpulse, old);
-        jx = _mm_mul_ps(tx, dPt);
-        jy = _mm_mul_ps(ty, dPt);
-        Apply(b2.vx, b2.vy, b2.w, b2.im, b2.ii, jx, jy, r2x, r2y);
-        Apply(b1.vx, b1.vy, b1.w, b1.im, b1.ii, Negate(jx), Negate(jy), r1x, r1y);
-
-        // Lanes whose pair has no contact k keep everything as it was.
-        _mm_store_ps(c.normalImpulse, Select(active, normalImpulse, _mm_load_ps(c.normalImpulse)));
-        _mm_store_ps(c.normalImpulseBias, Select(active, normalImpulseBias, _mm_load_ps(c.normalImpulseBias)));
-        _mm_store_ps(c.tangentImpulse, Select(active, tangentImpulse, _mm_load_ps(c.tangentImpulse)));
-        for (WideBody* b : {&b1, &b2}) {
-            const WideBody& was = b == &b1 ? before1 : before2;
-            b->vx = Select(active, b->vx, was.vx);
-            b->vy = Select(active, b->vy, was.vy);
-            b->w = Select(active, b->w, was.w);
-            b->bvx = Select(active, b->bvx, was.bvx);
-            b->bvy = Select(active, b->bvy, was.bvy);
-            b->bw = Select(active, b->bw, was.bw);
-        }
+    const __m128 active = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(c.active)));
+    if (_mm_movemask_ps(active) == 0xF) {
+        _mm_store_ps(c.normalImpulse, normalImpulse);
+        _mm_store_ps(c.normalImpulseBias, normalImpulseBias);
+        _mm_store_ps(c.tangentImpulse, tangentImpulse);
+        return;
     }
-    StoreBodies(b1, _bodies, index1);
-    StoreBodies(b2, _bodies, index2);
+    // Lanes whose pair has no contact k keep everything as it was.
+    _mm_store_ps(c.normalImpulse, Select(active, normalImpulse, oldNormal));
+    _mm_store_ps(c.normalImpulseBias, Select(active, normalImpulseBias, oldBias));
+    _mm_store_ps(c.tangentImpulse, Select(active, tangentImpulse, oldTangent));
+    for (WideBody* b : {&b1, &b2}) {
+        const WideBody& was = b == &b1 ? before1 : before2;
+        b->vx = Select(active, b->vx, was.vx);
+        b->vy = Select(active, b->vy, was.vy);
+        b->w = Select(active, b->w, was.w);
+        b->bvx = Select(active, b->bvx, was.bvx);
+        b->bvy = Select(active, b->bvy, was.bvy);
+        b->bw = Select(active, b->bw, was.bw);
+    }
+}
+
+}  // namespace
+
+void TContactSolver::_SolveGroups(const Group& g, const Group* h) {
+    int g1[4], g2[4], h1[4], h2[4];
+    for (int lane = 0; lane < 4; ++lane) {
+        g1[lane] = _pairs[static_cast<size_t>(g.pairs[lane])].body1;
+        g2[lane] = _pairs[static_cast<size_t>(g.pairs[lane])].body2;
+    }
+    WideBody gb1 = LoadBodies(_bodies, g1), gb2 = LoadBodies(_bodies, g2);
+    const __m128 gFriction = _mm_loadu_ps(g.friction);
+    TContactSolverWide* gc = &_wide[static_cast<size_t>(g.firstWide)];
+    if (!h) {
+        for (int k = 0; k < g.wideCount; ++k) SolveWide(gc[k], gb1, gb2, gFriction);
+        StoreBodies(gb1, _bodies, g1);
+        StoreBodies(gb2, _bodies, g2);
+        return;
+    }
+    // Two groups of one level share no body: their chains of operations interleave.
+    for (int lane = 0; lane < 4; ++lane) {
+        h1[lane] = _pairs[static_cast<size_t>(h->pairs[lane])].body1;
+        h2[lane] = _pairs[static_cast<size_t>(h->pairs[lane])].body2;
+    }
+    WideBody hb1 = LoadBodies(_bodies, h1), hb2 = LoadBodies(_bodies, h2);
+    const __m128 hFriction = _mm_loadu_ps(h->friction);
+    TContactSolverWide* hc = &_wide[static_cast<size_t>(h->firstWide)];
+    const int common = std::min(g.wideCount, h->wideCount);
+    for (int k = 0; k < common; ++k) {
+        SolveWide(gc[k], gb1, gb2, gFriction);
+        SolveWide(hc[k], hb1, hb2, hFriction);
+    }
+    for (int k = common; k < g.wideCount; ++k) SolveWide(gc[k], gb1, gb2, gFriction);
+    for (int k = common; k < h->wideCount; ++k) SolveWide(hc[k], hb1, hb2, hFriction);
+    StoreBodies(gb1, _bodies, g1);
+    StoreBodies(gb2, _bodies, g2);
+    StoreBodies(hb1, _bodies, h1);
+    StoreBodies(hb2, _bodies, h2);
 }
 
 #else
 
 void TContactSolver::_PreStepGroup(const Group&, float, float, float) {}
-void TContactSolver::_SolveGroup(const Group&) {}
+void TContactSolver::_SolveGroups(const Group&, const Group*) {}
 
 #endif
 
@@ -464,10 +494,10 @@ void TContactSolver::_FinishGroups(bool iterated) {
     // The lanes' results back into the contacts; r1 and r2 are set by the iterations only.
     for (const Group& g : _groups) {
         for (int k = 0; k < g.wideCount; ++k) {
-            const WideContact& w = _wide[static_cast<size_t>(g.firstWide + k)];
+            const TContactSolverWide& w = _wide[static_cast<size_t>(g.firstWide + k)];
             for (int lane = 0; lane < 4; ++lane) {
                 if (!w.active[lane]) continue;
-                TContact& c = _contacts[static_cast<size_t>(_pairs[static_cast<size_t>(g.pairs[lane])].first + k)];
+                TContact& c = *_contacts[static_cast<size_t>(_pairs[static_cast<size_t>(g.pairs[lane])].first + k)];
                 c._massNormal = w.massNormal[lane];
                 c._massTangent = w.massTangent[lane];
                 c._normalVelocityBias = w.velocityBias[lane];

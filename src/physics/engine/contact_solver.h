@@ -3,7 +3,7 @@
 // The arithmetic of a contact lives once, in PreStepContact and SolveContact, and
 // runs on anything shaped like a body. TArbiter's own PreStepImpulse and
 // ApplyImpulse run it on the bodies themselves; the simulator's step runs it on
-// compact copies (TContactSolver) so that the iterations walk two dense arrays
+// compact copies (TContactSolver) so that the iterations walk dense arrays
 // instead of chasing arbiters, geometries, bodies and contacts through the heap.
 // The order of the operations is the same, so both give the same bits.
 #pragma once
@@ -128,6 +128,14 @@ template <class Body>
     body1.ApplyImpulseAtWorldOffset(Vector2(-impulse.X, -impulse.Y), r1);
 }
 
+// Contact k of four pairs solved side by side, one SSE lane each.
+struct alignas(16) TContactSolverWide {
+    float nx[4], ny[4], r1x[4], r1y[4], r2x[4], r2y[4], separation[4];
+    float bounce[4], massNormal[4], massTangent[4], velocityBias[4];
+    float normalImpulse[4], tangentImpulse[4], normalImpulseBias[4];
+    int active[4];  // all bits set in lanes whose pair has a contact k
+};
+
 // Solves a step's joints and contacts: joint pre-steps, contact pre-steps, then
 // the iterations (joints, then contacts, in list order), as the simulator's step
 // prescribes, on dense copies written back at the end.
@@ -150,13 +158,6 @@ private:
         int first, count;
         float friction, restitution;
     };
-    // Contact k of the four pairs of a group, one lane each.
-    struct alignas(16) WideContact {
-        float nx[4], ny[4], r1x[4], r1y[4], r2x[4], r2y[4], separation[4];
-        float bounce[4], massNormal[4], massTangent[4], velocityBias[4];
-        float normalImpulse[4], tangentImpulse[4], normalImpulseBias[4];
-        int active[4];  // all bits set in lanes whose pair has a contact k
-    };
     struct Group {
         int pairs[4];
         int firstWide, wideCount;
@@ -172,18 +173,18 @@ private:
     void _Iterate();
     void _SolveOne(const Pair& pair);
     void _PreStepGroup(const Group& group, float inverseDt, float biasFactor, float allowedPenetration);
-    void _SolveGroup(const Group& group);
+    // One group, or two groups of one level interleaved.
+    void _SolveGroups(const Group& group, const Group* other);
     void _FinishGroups(bool iterated);
 
     std::vector<TSolverBody> _bodies;
     std::vector<TBody*> _bodySources;
-    std::vector<TContact> _contacts;
-    std::vector<TContact*> _contactSources;
+    std::vector<TContact*> _contacts;  // the arbiters' contacts, pair by pair
     std::vector<Pair> _pairs;
     // The schedule: per level a run of steps, each a group (>= 0) or a single pair (-1 - index).
     std::vector<int> _bodyLevel, _pairLevel, _levelStart, _cursor, _order, _steps, _stepStart;
     std::vector<Group> _groups;
-    std::vector<WideContact> _wide;
+    std::vector<TContactSolverWide> _wide;
     unsigned _stamp = 0;
 };
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
 
 namespace zk {
 
@@ -63,6 +66,54 @@ TFeature TFeature::Create2(const Vector2& position, const Vector2& normal, float
 
 // ---------------------------------------------------------------- TGrid
 
+namespace {
+
+// Grids by shape: the exact corner coordinates and cell size. Geometries of one
+// shape (every wall tile, every crate) then share one array of distances, which
+// is computed once and stays in the cache while the narrow phase reads it.
+struct GridKey {
+    std::vector<uint32_t> bits;
+    bool operator==(const GridKey&) const = default;
+};
+
+struct GridKeyHash {
+    size_t operator()(const GridKey& k) const {
+        uint64_t h = 1469598103934665603ULL;
+        for (uint32_t b : k.bits) h = (h ^ b) * 1099511628211ULL;
+        return static_cast<size_t>(h);
+    }
+};
+
+uint32_t Bits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+template <class Compute>
+std::shared_ptr<const std::vector<float>> SharedNodes(const TVertices& corners, float cellSize, Compute compute) {
+    static std::unordered_map<GridKey, std::weak_ptr<const std::vector<float>>, GridKeyHash> cache;
+    static size_t sweepAt = 256;
+    GridKey key;
+    key.bits.reserve(1 + 2 * corners._vecArray.size());
+    key.bits.push_back(Bits(cellSize));
+    for (const Vector2& v : corners._vecArray) {
+        key.bits.push_back(Bits(v.X));
+        key.bits.push_back(Bits(v.Y));
+    }
+    auto& slot = cache[key];
+    if (auto nodes = slot.lock()) return nodes;
+    auto nodes = std::make_shared<const std::vector<float>>(compute());
+    slot = nodes;
+    if (cache.size() > sweepAt) {  // forget the shapes no geometry has any more
+        std::erase_if(cache, [](const auto& entry) { return entry.second.expired(); });
+        sweepAt = std::max<size_t>(256, 2 * cache.size());
+    }
+    return nodes;
+}
+
+}  // namespace
+
 void TGrid::ComputeGrid(const TGeom& geom, float cellSize) {
     if (!(cellSize > 0.0f) || !std::isfinite(cellSize))
         throw PhysicsError("The grid cell size must be a positive finite number");
@@ -84,16 +135,27 @@ void TGrid::ComputeGrid(const TGeom& geom, float cellSize) {
     _gridCellSizeInv = 1.0f / cellSize;
     _columns = static_cast<int>(columns);
     _rows = static_cast<int>(rows);
-    _nodes.assign(static_cast<size_t>(_columns) * _rows, 0.0f);
-    _points.assign(static_cast<size_t>(_columns) * _rows, Vector2());
-    for (int i = 0; i < _columns; ++i) {
-        for (int j = 0; j < _rows; ++j) {
-            Vector2 p(box._min.X + static_cast<float>(i) * cellSize, box._min.Y + static_cast<float>(j) * cellSize);
-            size_t index = static_cast<size_t>(i) * _rows + j;
-            _nodes[index] = geom.GetNearestDistance(p);
-            _points[index] = p;
-        }
-    }
+    _nodes = SharedNodes(geom._localVertices, cellSize, [&] {
+        std::vector<float> nodes(static_cast<size_t>(_columns) * _rows);
+        for (int i = 0; i < _columns; ++i)
+            for (int j = 0; j < _rows; ++j)
+                nodes[static_cast<size_t>(i) * _rows + j] = geom.GetNearestDistance(Point(i, j));
+        return nodes;
+    });
+    _nodeData = _nodes->data();
+}
+
+Vector2 TGrid::Point(int column, int row) const {
+    return {_aabb._min.X + static_cast<float>(column) * _gridCellSize,
+            _aabb._min.Y + static_cast<float>(row) * _gridCellSize};
+}
+
+std::vector<Vector2> TGrid::GetPoints() const {
+    std::vector<Vector2> points;
+    points.reserve(static_cast<size_t>(_columns) * _rows);
+    for (int i = 0; i < _columns; ++i)
+        for (int j = 0; j < _rows; ++j) points.push_back(Point(i, j));
+    return points;
 }
 
 // ---------------------------------------------------------------- TGeomBodyListener
@@ -133,7 +195,7 @@ void TGeom::_Construct(const std::shared_ptr<TBody>& body, TVertices& vertices, 
     if (vertices.Count() > PhysicsLimits::MaxPolygonCorners) throw PhysicsError("Too many corners for a geometry");
     _id = GetNextId();
     _collisionGridCellSize = gridCellSize;
-    _grid = std::make_unique<TGrid>();
+    _grid.emplace();
     _offset = offset;
     _rotationOffset = rotationOffset;
     SetVertices(vertices);
@@ -149,7 +211,7 @@ void TGeom::_ConstructClone(const std::shared_ptr<TBody>& body, const TGeom& geo
     RequireFinite(rotationOffset, "Rotation offset");
     _id = GetNextId();
     _collisionGridCellSize = geom._collisionGridCellSize;
-    _grid = geom._grid ? geom._grid->Clone() : nullptr;
+    _grid = geom._grid;  // shares the distances
     _restitutionCoefficient = geom._restitutionCoefficient;
     _frictionCoefficient = geom._frictionCoefficient;
     _collisionGroup = geom._collisionGroup;
@@ -208,8 +270,8 @@ void TGeom::SetBody(const std::shared_ptr<TBody>& body) {
 
 void TGeom::ComputeCollisionGrid() {
     if (_localVertices.Count() > 2) {
-        auto grid = std::make_unique<TGrid>();
-        grid->ComputeGrid(*this, _collisionGridCellSize);
+        TGrid grid;
+        grid.ComputeGrid(*this, _collisionGridCellSize);
         _grid = std::move(grid);
     } else {
         _grid.reset();

@@ -6,6 +6,7 @@
 #include <any>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,14 +87,19 @@ public:
     TAABB _aabb;
     int _columns = 0;
     int _rows = 0;
-    std::vector<float> _nodes;     // column-major: [column * _rows + row]
-    std::vector<Vector2> _points;  // node positions, same index
+    // The distances, column-major ([column * _rows + row]). A grid never changes once
+    // computed, so geometries of the same shape and cell size share one array.
+    std::shared_ptr<const std::vector<float>> _nodes;
+    const float* _nodeData = nullptr;  // _nodes' first element
 
-    const std::vector<Vector2>& GetPoints() const { return _points; }
-    std::unique_ptr<TGrid> Clone() const { return std::make_unique<TGrid>(*this); }
-    std::vector<Vector2> _CopyPoints() const { return _points; }
-    std::vector<float> _CopyNodes() const { return _nodes; }
-    float NodeAt(int column, int row) const { return _nodes[static_cast<size_t>(column) * _rows + row]; }
+    // Position of node (column, row): min + (column * cell, row * cell).
+    Vector2 Point(int column, int row) const;
+    // The node positions, same index as the nodes.
+    std::vector<Vector2> GetPoints() const;
+    TGrid Clone() const { return *this; }
+    std::vector<Vector2> _CopyPoints() const { return GetPoints(); }
+    std::vector<float> _CopyNodes() const { return _nodes ? *_nodes : std::vector<float>(); }
+    float NodeAt(int column, int row) const { return _nodeData[static_cast<size_t>(column) * _rows + row]; }
 
     // Samples the geometry's outline in its own frame. Refuses a cell size that is
     // not a positive finite number, a shape with a side below PhysicsLimits::MinShapeSide
@@ -102,23 +108,28 @@ public:
     // Whether the local point lies inside; on a hit the feature holds the point,
     // the outward normal and the (non-positive) distance; on a miss it is reset.
     bool Intersect(const Vector2& p, TFeature& feature) const {
-        if (_nodes.empty() || !_aabb.Contains(p)) {
+        if (!_nodeData || !_aabb.Contains(p)) {
             feature.Reset();
             return false;
         }
         return _IntersectInBox(p, feature);
     }
+    // floor() for the small numbers of a cell index, without a library call.
+    static int _FloorToInt(float v) {
+        const int i = static_cast<int>(v);  // toward zero
+        return v < static_cast<float>(i) ? i - 1 : i;
+    }
     // Intersect for a point already known to lie in the grid's box.
     bool _IntersectInBox(const Vector2& p, TFeature& feature) const {
         // Float rounding near the far edge can give the last column or row: the cell
         // index is clamped so that its far nodes stay inside the arrays.
-        int x = static_cast<int>(std::floor((p.X - _aabb._min.X) * _gridCellSizeInv));
-        int y = static_cast<int>(std::floor((p.Y - _aabb._min.Y) * _gridCellSizeInv));
+        int x = _FloorToInt((p.X - _aabb._min.X) * _gridCellSizeInv);
+        int y = _FloorToInt((p.Y - _aabb._min.Y) * _gridCellSizeInv);
         x = std::clamp(x, 0, _columns - 2);
         y = std::clamp(y, 0, _rows - 2);
         const float fx = (p.X - (_aabb._min.X + static_cast<float>(x) * _gridCellSize)) * _gridCellSizeInv;
         const float fy = (p.Y - (_aabb._min.Y + static_cast<float>(y) * _gridCellSize)) * _gridCellSizeInv;
-        const float* column = &_nodes[static_cast<size_t>(x) * _rows + y];
+        const float* column = _nodeData + (static_cast<size_t>(x) * _rows + y);
         const float b = column[0];
         const float c = column[1];
         const float e = column[_rows];
@@ -193,7 +204,7 @@ public:
     int _collisionCategories = CollisionCategories::All;
     int _collidesWith = CollisionCategories::All;
     int _id = 0;
-    std::unique_ptr<TGrid> _grid;  // none for fewer than three corners
+    std::optional<TGrid> _grid;  // none for fewer than three corners
     TVertices _localVertices;
     TVertices _worldVertices;
     TMatrix _matrix = TMatrix::_identity;         // local -> world
@@ -252,7 +263,7 @@ public:
     void SetCollisionCategory(int bits) { _collisionCategories = bits; }
     int GetCollidesWith() const { return _collidesWith; }
     void SetCollidesWith(int bits) { _collidesWith = bits; }
-    TGrid* GetGrid() const { return _grid.get(); }
+    const TGrid* GetGrid() const { return _grid ? &*_grid : nullptr; }
     const std::shared_ptr<TBody>& GetBody() const { return _body; }
     float GetRestitutionCoefficient() const { return _restitutionCoefficient; }
     void SetRestitutionCoefficient(float v);

@@ -52,6 +52,11 @@ TEST(physicsGeom, GridOfASquare) {
     EXPECT_EQ(grid->NodeAt(5, 5), -16);
     EXPECT_EQ(grid->NodeAt(0, 0), 0);
     EXPECT_TRUE(grid->GetPoints()[1 * 11 + 2].Equals(Vector2(-16 + 3.2f, -16 + 2 * 3.2f)));
+
+    // Another geometry of the same shape and cell size shares the distances.
+    auto twin = Box(BodyAt(100, 100, 1), 32, 32);
+    EXPECT_EQ(twin->GetGrid()->_nodes, grid->_nodes);
+    EXPECT_NE(Box(BodyAt(0, 0), 32, 33)->GetGrid()->_nodes, grid->_nodes);
 }
 
 TEST(physicsGeom, CollidePointsAroundARectangle) {
