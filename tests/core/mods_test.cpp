@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include <lua.hpp>
@@ -14,6 +16,7 @@
 #include "console/settings.h"
 #include "core/state.h"
 #include "core/transfer.h"
+#include "testkit/scratch.h"
 
 namespace zk {
 namespace {
@@ -23,11 +26,8 @@ namespace fs = std::filesystem;
 class Mods : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("zk_mods_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "sys");
-        fs::current_path(dir_);
+        scratch_.emplace("mods");
+        dir_ = scratch_->path();
         set_debuglog = 0;
         set_silent = 0;
         set_debug = 0;
@@ -44,20 +44,12 @@ protected:
         Tres::freeall();
         e_server_files.clear();
         e_server = 0;
-        fs::current_path(old_);
-        fs::remove_all(dir_);
+        scratch_.reset();
     }
-    void put(const std::string& rel, const std::string& content = "x") {
-        fs::create_directories((dir_ / rel).parent_path());
-        std::ofstream(dir_ / rel, std::ios::binary) << content;
-    }
-    template <class F>
-    std::string output(F f) {
-        ::testing::internal::CaptureStdout();
-        f();
-        return ::testing::internal::GetCapturedStdout();
-    }
-    fs::path old_, dir_;
+    void put(const std::string& rel, const std::string& content = "x") { scratch_->put(rel, content); }
+    std::string output(const std::function<void()>& f) { return testkit::capture_stdout(f); }
+    std::optional<testkit::ScratchFolder> scratch_;
+    fs::path dir_;
 };
 
 TEST_F(Mods, ListFileEnablesExistingFoldersWithFlagOne) {

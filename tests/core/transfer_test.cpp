@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include "console/settings.h"
 #include "core/bank_compress.h"
 #include "core/state.h"
+#include "testkit/scratch.h"
 
 namespace zk {
 namespace {
@@ -23,11 +26,8 @@ namespace fs = std::filesystem;
 class Transfer : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("zk_transfer_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "sys");
-        fs::current_path(dir_);
+        scratch_.emplace("transfer");
+        dir_ = scratch_->path();
         set_debuglog = 0;
         set_silent = 0;
         set_debug = 0;
@@ -41,25 +41,17 @@ protected:
         e_server_files.clear();
         lua_filetransfer_cache.clear();
         e_server = 0;
-        fs::current_path(old_);
-        fs::remove_all(dir_);
+        scratch_.reset();
     }
-    void put(const std::string& rel, const std::string& content = "data") {
-        fs::create_directories((dir_ / rel).parent_path());
-        std::ofstream(dir_ / rel, std::ios::binary) << content;
-    }
+    void put(const std::string& rel, const std::string& content = "data") { scratch_->put(rel, content); }
     // Console output of `f`, colour codes removed.
-    template <class F>
-    std::string output(F f) {
-        ::testing::internal::CaptureStdout();
-        f();
-        return ::testing::internal::GetCapturedStdout();
-    }
+    std::string output(const std::function<void()>& f) { return testkit::capture_stdout(f); }
     std::string list_file(const std::string& lines) {
         put("sys/servertransfer.lst", lines);
         return output([] { Tres::loadServerTransfer(); });
     }
-    fs::path old_, dir_;
+    std::optional<testkit::ScratchFolder> scratch_;
+    fs::path dir_;
 };
 
 TEST_F(Transfer, ListedPictureIsOfferedOnceWithItsDataCompressed) {
