@@ -12,14 +12,6 @@ protected:
         WorldTest::SetUp();
         map_createblank(20, 20, u"fx_tiles.png", 0);
     }
-    TeRef entity(int typ, int x, int y, const char16_t* name = u"") {
-        auto e = Te::add();
-        e->typ = typ;
-        e->x = x;
-        e->y = y;
-        e->name = name;
-        return e;
-    }
     std::vector<TeRef> all() { return {Te::list.begin(), Te::list.end()}; }
 };
 

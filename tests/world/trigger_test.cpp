@@ -32,15 +32,6 @@ protected:
         do_type = Array<int>();
         WorldTest::TearDown();
     }
-    TeRef entity(int typ, int x, int y, const char16_t* name = u"", const char16_t* trigger = u"") {
-        auto e = Te::add();
-        e->typ = typ;
-        e->x = x;
-        e->y = y;
-        e->name = name;
-        e->trigger = trigger;
-        return e;
-    }
     std::shared_ptr<Tpl> player(int id, int team, int tx, int ty, bool joined) {
         auto p = std::make_shared<Tpl>();
         p->id = id;

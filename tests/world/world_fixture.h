@@ -99,6 +99,17 @@ protected:
         ms = t;
     }
 
+    // A new entity of that type on tile (x, y).
+    std::shared_ptr<Te> entity(int typ, int x, int y, const char16_t* name = u"", const char16_t* trigger = u"") {
+        auto e = Te::add();
+        e->typ = typ;
+        e->x = x;
+        e->y = y;
+        e->name = name;
+        e->trigger = trigger;
+        return e;
+    }
+
     testkit::WorkFolder& folder() { return *folder_; }
     ManualClock clock_{0};
 
