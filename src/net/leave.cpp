@@ -22,27 +22,6 @@ namespace zk {
 
 namespace {
 
-// The language text of a leave notice, 0 when the reason has none.
-int notice_text(int reason) {
-    switch (reason) {
-        case 0: return 649;
-        case 2: return 651;
-        case 6: return 654;
-        case 8: return 655;
-        case 10: return 656;
-        case 11: return 657;
-        case 12: return 658;
-        case 13: return 659;
-        case 14: return 661;
-        case 15: return 662;
-        case 16: return 664;
-        case 17: return 665;
-        case 18: return 666;
-        case 19: return 667;
-        default: return 0;
-    }
-}
-
 // The match and the world go; the process returns to run state 0.
 void teardown() {
     e_state_set = 0;
@@ -85,9 +64,9 @@ void game_leave(int id, int reason, int local, const String& text) {
     auto pl = Tpl::get(id);
     if (!pl && reason != 4) return;
     if (e_server == 1 || local == 0) {
-        // The notice is for a client's display; a bot never leaves on a ping time-out.
+        // A bot never leaves on a ping time-out. (The leave notice is built
+        // only for a client's own display, so the server makes none.)
         if (reason == 1 && pl && pl->bot) return;
-        if (int n = notice_text(reason); n != 0 && pl) (void)lv(n, {pl->name, text});
         if (id != 0 && reason != 7 && reason != 8 && reason != 9) hook_run(HOOK_LEAVE, id, reason);
     }
     if (e_server == 1) {
