@@ -1,0 +1,129 @@
+// Leaving a hosted game: the leave message to every joined player, the
+// hooks, bots and time-outs, a server shutdown and the client's request.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "console/con.h"
+#include "console/settings.h"
+#include "core/state.h"
+#include "game/player.h"
+#include "lua/lua_host.h"
+#include "net/net.h"
+#include "net/server_start.h"
+#include "net/udp/transport_fixture.h"
+
+namespace zk::testpeer {
+namespace {
+
+class netLeave : public TransportFixture {
+protected:
+    void SetUp() override {
+        TransportFixture::SetUp();
+        Tpl::list.clear();
+        e_server = 1;
+        e_state_set = 2;
+        set_debuglog = 0;
+        set_silent = 0;
+        lua_reset();
+        // Every hook call prints its name and arguments.
+        lua_pcmd(u"function on(h) return function(...) print(h .. ' ' .. table.concat({...}, ' ')) end end\n"
+                 u"leave_fn, disconnect_fn, shutdown_fn = on('leave'), on('disconnect'), on('shutdown')\n"
+                 u"addhook('leave', 'leave_fn') addhook('disconnect', 'disconnect_fn') "
+                 u"addhook('shutdown', 'shutdown_fn')",
+                 0, 0);
+    }
+    void TearDown() override {
+        Tpl::list.clear();
+        e_server = 0;
+        lua_reset();
+        e_state_set = 0;
+        set_silent = 1;
+        TransportFixture::TearDown();
+    }
+    std::shared_ptr<Tpl> add_player(int id, const Peer* p, int bot = 0) {
+        auto pl = std::make_shared<Tpl>();
+        pl->id = id;
+        pl->bot = bot;
+        pl->name = u"p" + str(int32_t(id));
+        if (p) {
+            pl->con = con_of(*p);
+            pl->ip = pl->con->ip;
+            pl->port = pl->con->port;
+            pl->net_mode = 1;
+        }
+        Tpl::list.add(pl);
+        return pl;
+    }
+    // Whether a reliable packet of the connection holds these message bytes.
+    static bool sent(const std::shared_ptr<Tudp_con>& c, const Bytes& msg) {
+        std::vector<std::shared_ptr<Tudp_p>> packets = c->out;
+        if (c->lp) packets.push_back(c->lp);
+        for (const auto& p : packets)
+            if ((p->id & 1) == 0 && std::search(p->d.begin(), p->d.end(), msg.begin(), msg.end()) != p->d.end())
+                return true;
+        return false;
+    }
+    std::vector<std::string> printed(const std::function<void()>& f) {
+        ::testing::internal::CaptureStdout();
+        f();
+        std::string out = ::testing::internal::GetCapturedStdout();
+        std::vector<std::string> lines;
+        for (size_t p = 0, n; p < out.size(); p = n + 1) {
+            n = out.find('\n', p);
+            if (n == std::string::npos) n = out.size();
+            lines.push_back(out.substr(p, n - p));
+        }
+        return lines;
+    }
+    Peer other;
+};
+
+TEST_F(netLeave, AKickWithAReasonTellsEveryJoinedPlayerAndRunsBothHooks) {
+    auto kicked = add_player(2, &peer);
+    auto stays = add_player(3, &other);
+    auto con = kicked->con;
+    auto lines = printed([] { game_leave(2, 16, 1, u"bad"); });
+    const Bytes msg{253, 2, 16, 3, 'b', 'a', 'd'};
+    EXPECT_TRUE(sent(con, msg));
+    EXPECT_TRUE(sent(stays->con, msg));
+    EXPECT_EQ(con->timeout, 27);
+    EXPECT_EQ(con->kill, 27);
+    EXPECT_FALSE(Tpl::get(2));
+    EXPECT_EQ(lines, (std::vector<std::string>{"leave 2 16", "disconnect 2 16"}));
+}
+
+TEST_F(netLeave, HooksAndBotsFollowTheReason) {
+    add_player(4, nullptr, 1);
+    EXPECT_TRUE(printed([] { game_leave(4, 1, 1, u""); }).empty());  // a bot stays on a ping time-out
+    EXPECT_TRUE(Tpl::get(4));
+    EXPECT_EQ(printed([] { game_leave(4, 8, 1, u""); }), (std::vector<std::string>{"disconnect 4 8"}));
+    EXPECT_FALSE(Tpl::get(4));
+    EXPECT_TRUE(printed([] { game_leave(9, 0, 1, u""); }).empty());  // nobody: nothing
+}
+
+TEST_F(netLeave, AServerShutdownTellsEveryoneAndRunsTheHooksWithReasonFive) {
+    auto a = add_player(1, &peer);
+    add_player(5, nullptr, 1);
+    auto lines = printed([] { game_leave(0, 4, 1, u""); });
+    EXPECT_TRUE(sent(a->con, Bytes{253, 0, 4}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"leave 1 5", "disconnect 1 5", "leave 5 5", "disconnect 5 5",
+                                               "shutdown "}));
+}
+
+TEST_F(netLeave, AClientMayLeaveButNotShutTheServerDown) {
+    add_player(2, &peer);
+    const uint16_t first = 2;
+    peer.send(port, first, {}, {253, 4});
+    readable(udp->fd(), 1000);
+    printed([] { game_net(0); });
+    EXPECT_TRUE(Tpl::get(2));
+    peer.send(port, first + 2, {}, {253, 0});
+    readable(udp->fd(), 1000);
+    auto lines = printed([] { game_net(0); });
+    EXPECT_FALSE(Tpl::get(2));
+    EXPECT_EQ(lines, (std::vector<std::string>{"leave 2 0", "disconnect 2 0"}));
+}
+
+}  // namespace
+}  // namespace zk::testpeer

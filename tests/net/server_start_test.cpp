@@ -1,0 +1,43 @@
+// The small pieces of the server start: automatic game mode, join nonce and
+// server addresses.
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "net/net.h"
+#include "net/server_start.h"
+
+namespace zk {
+namespace {
+
+TEST(netServerStart, AutomaticGameModeFollowsTheMapPrefix) {
+    struct Case {
+        const char16_t* map;
+        int mode;  // -1: the name asks for none, Standard stays
+    };
+    const Case cases[] = {{u"de_sand", 0}, {u"zm_city", 4}, {u"surf_ski", -1}, {u"DM_arena", -1},
+                          {u"dm_arena", 2}, {u"con_base", 3}, {u"aim_map", 2}, {u"plain", -1}};
+    for (const auto& c : cases) EXPECT_EQ(autogamemode_for(c.map), c.mode) << to_utf8(c.map);
+}
+
+TEST(netServerStart, JoinNonceHasTenDigitsOrAsciiLetters) {
+    for (int i = 0; i < 50; ++i) {
+        String n = makeJoinNonce(10);
+        ASSERT_EQ(n.size(), 10u);
+        for (char16_t c : n) EXPECT_TRUE(c < 128 && std::isalnum(static_cast<int>(c))) << to_utf8(n);
+    }
+}
+
+TEST(netServerStart, ServerAddressTakesItsPortAfterAColon) {
+    game_net_serverdata(u"127.0.0.1");
+    EXPECT_EQ(e_server_ip, 0x7F000001);
+    EXPECT_EQ(e_server_port, 36963);
+    game_net_serverdata(u"127.0.0.1:27960");
+    EXPECT_EQ(e_server_ip, 0x7F000001);
+    EXPECT_EQ(e_server_port, 27960);
+    e_server_ip = 0;
+    e_server_port = 0;
+}
+
+}  // namespace
+}  // namespace zk
