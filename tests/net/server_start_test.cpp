@@ -4,8 +4,11 @@
 
 #include <cctype>
 
+#include "console/settings.h"
+#include "core/state.h"
 #include "net/net.h"
 #include "net/server_start.h"
+#include "net/serversound.h"
 
 namespace zk {
 namespace {
@@ -37,6 +40,26 @@ TEST(netServerStart, ServerAddressTakesItsPortAfterAColon) {
     EXPECT_EQ(e_server_port, 27960);
     e_server_ip = 0;
     e_server_port = 0;
+}
+
+TEST(netServerSound, AMissingSoundIsReportedOnlyInDebugMode) {
+    int saved_log = set_debuglog, saved_silent = set_silent;
+    set_debuglog = 0;
+    set_silent = 0;
+    e_server = 1;
+    for (int debug : {1, 0}) {
+        set_debug = debug;
+        ::testing::internal::CaptureStdout();
+        Tserversound::playServer(u"no/such.wav", 1.0f);
+        std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, debug ? "ERROR: cannot play sound 'sfx/no/such.wav' - file does not exist (sv_sound)\n" : "");
+    }
+    Tserversound::stopServer(u"no/such.wav");
+    EXPECT_TRUE(Tserversound::list.empty());
+    set_debug = 0;
+    e_server = 0;
+    set_debuglog = saved_log;
+    set_silent = saved_silent;
 }
 
 }  // namespace
