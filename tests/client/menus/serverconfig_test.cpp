@@ -43,7 +43,7 @@ TEST_F(ServerConfigTest, RewritesEveryMapLineWithCrLf) {
 }
 
 TEST_F(ServerConfigTest, MissingFileStaysMissingAndUnsafeNamesAreNeverWritten) {
-    set_sv_map[0] = u"m";
+    set_sv_map[0] = String(u"m");
     menu_changeserveroptionsmap();
     EXPECT_EQ(file_type(dir_ + u"/server.cfg"), FILETYPE_NONE);
     for (const char16_t* bad : {u"x;quit", u"a\"b", u"../x", u"a/b", u"a\\b", u"a\nb"})
