@@ -234,9 +234,7 @@ void Tmo::save_options() {
     out.write_line(u"// (contains only options which use not the default value)");
     std::vector<String> deferred;
     raw_pass(list, out, &deferred);
-    const auto& b = out.bytes();
-    if (!write_file_atomic(set_sysfolder + u"\\more.cfg",
-                           std::string_view(reinterpret_cast<const char*>(b.data()), b.size()))) {
+    if (!write_file_atomic(set_sysfolder + u"\\more.cfg", out.bytes())) {
         con(u"\u00A9255000000ERROR: failed to write '" + set_sysfolder + u"\\more.cfg'");
         return;
     }

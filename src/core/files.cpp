@@ -83,6 +83,12 @@ int file_type(StringView path) {
     return FILETYPE_FILE;
 }
 
+bool is_readable_file(StringView path) {
+    if (file_type(path) == FILETYPE_FILE) return true;
+    std::string found = resolve_read_path(path);
+    return !found.empty() && file_type(from_utf8(found)) == FILETYPE_FILE;
+}
+
 int64_t file_size(StringView path) {
     struct stat st;
     if (::stat(native_path(path).c_str(), &st) != 0) return -1;
@@ -189,6 +195,18 @@ std::optional<String> load_text(StringView path) {
     auto bytes = load_bytes(path);
     if (!bytes) return std::nullopt;
     return decode_text_file(*bytes);
+}
+
+std::optional<std::vector<String>> read_lines(StringView path) {
+    auto in = open_read_stream(path);
+    if (!in) return std::nullopt;
+    std::vector<String> lines;
+    while (!in->eof()) lines.push_back(in->read_line());
+    return lines;
+}
+
+bool write_file_atomic(StringView path, const std::vector<uint8_t>& bytes) {
+    return write_file_atomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 bool write_file_atomic(StringView path, std::string_view bytes) {

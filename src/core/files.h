@@ -35,6 +35,9 @@ bool path_is_safe(StringView path);
 bool map_name_is_safe(StringView name);
 
 int file_type(StringView path);
+// Whether a file can be opened for reading: the exact name, or the name found
+// without regard to letter case.
+bool is_readable_file(StringView path);
 int64_t file_size(StringView path);        // -1 when missing
 int64_t file_time(StringView path);        // modification time in seconds since 1970, 0 when missing
 std::vector<String> read_dir(StringView path);  // names without "." and ".."; empty when missing
@@ -55,9 +58,13 @@ std::optional<std::string> load_bytes(StringView path);
 // else valid UTF-8 is read as UTF-8, else Latin-1.
 std::optional<String> load_text(StringView path);
 String decode_text_file(std::string_view bytes);
+// Every line of a text file (bytes to a line feed or zero byte, carriage
+// returns dropped); nothing when it cannot be opened.
+std::optional<std::vector<String>> read_lines(StringView path);
 // Writes through a temporary file beside the target and a rename, so that a
 // crash never leaves half a file.
 bool write_file_atomic(StringView path, std::string_view bytes);
+bool write_file_atomic(StringView path, const std::vector<uint8_t>& bytes);
 
 // Embedded files, registered at start-up under their "incbin::" names.
 constexpr std::u16string_view kEmbeddedPrefix = u"incbin::";

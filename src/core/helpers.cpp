@@ -91,7 +91,7 @@ std::vector<String> get_color_segments(StringView text) {
     return out;
 }
 
-static String trim_ctl(StringView t) {
+String trim_controls(StringView t) {
     size_t a = 0, b = t.size();
     while (a < b && t[a] <= 32) ++a;
     while (b > a && t[b - 1] <= 32) --b;
@@ -100,20 +100,20 @@ static String trim_ctl(StringView t) {
 
 String trimfloat(StringView text) {
     size_t p = text.find(u'.', 1);
-    if (text.find(u'.') == StringView::npos) return trim_ctl(text);
-    if (p == StringView::npos) return trim_ctl(text.substr(0, 2));  // only a leading point
+    if (text.find(u'.') == StringView::npos) return trim_controls(text);
+    if (p == StringView::npos) return trim_controls(text.substr(0, 2));  // only a leading point
     size_t c = p + 1;
     for (size_t i = p + 2; i < text.size(); ++i)
         if (text[i] != u'0') c = i;
     if (c >= text.size()) c = text.size() - 1;
-    return trim_ctl(text.substr(0, c + 1));
+    return trim_controls(text.substr(0, c + 1));
 }
 
 String trimfloatpr(StringView text, int n) {
     size_t p = text.find(u'.');
-    if (p == StringView::npos) return trim_ctl(text);
+    if (p == StringView::npos) return trim_controls(text);
     size_t end = p + 1 + static_cast<size_t>(n < 0 ? 0 : n);
-    return trim_ctl(text.substr(0, std::min(end, text.size())));
+    return trim_controls(text.substr(0, std::min(end, text.size())));
 }
 
 String SizeToText(int32_t bytes) {
@@ -259,10 +259,9 @@ String readbytes_size(Stream& s, int n) {
 void writebytes(Stream& s, StringView text) { s.write_string(text); }
 
 bool TConfigHacker::readConfig(StringView path, std::vector<String>& lines) {
-    auto f = FileStream::open_read(path);
-    if (!f) return false;
-    lines.clear();
-    while (!f->eof()) lines.push_back(f->read_line());
+    auto read = read_lines(path);
+    if (!read) return false;
+    lines = std::move(*read);
     return true;
 }
 
@@ -283,8 +282,7 @@ void TConfigHacker::changeValues(StringView path, const std::vector<String>& key
         }
         if (!replaced) out.write_line(line);
     }
-    auto& b = out.bytes();
-    write_file_atomic(path, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    write_file_atomic(path, out.bytes());
 }
 
 }  // namespace zk

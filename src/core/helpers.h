@@ -12,6 +12,8 @@ namespace zk {
 
 String trimstr(StringView text);
 String trimstrlen(StringView text, int n);
+// Characters of code 32 and below removed from both ends.
+String trim_controls(StringView text);
 String stringcrop(StringView text, StringView stop);
 int stringbefore(StringView a, StringView b);
 String zerofill(StringView text, int n);

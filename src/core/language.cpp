@@ -2,6 +2,7 @@
 
 #include "console/settings.h"
 #include "core/files.h"
+#include "core/helpers.h"
 #include "game/game.h"
 
 namespace zk {
@@ -12,13 +13,6 @@ bool blank(StringView text) {
     for (char16_t c : text)
         if (c > 32) return false;
     return true;
-}
-
-String trim_controls(StringView text) {
-    size_t a = 0, b = text.size();
-    while (a < b && text[a] <= 32) ++a;
-    while (b > a && text[b - 1] <= 32) --b;
-    return String(text.substr(a, b - a));
 }
 
 // Reads the entries of a language file's text into `entries`: "//" lines are

@@ -17,23 +17,6 @@ namespace {
 
 bool is_file(const String& path) { return file_type(path) == FILETYPE_FILE; }
 
-// Characters of code 32 and below removed from both ends.
-String trim_controls(StringView t) {
-    size_t a = 0, b = t.size();
-    while (a < b && t[a] <= 32) ++a;
-    while (b > a && t[b - 1] <= 32) --b;
-    return String(t.substr(a, b - a));
-}
-
-// Lines of a text file; nothing when it cannot be opened.
-std::optional<std::vector<String>> read_lines(StringView path) {
-    auto in = open_read_stream(path);
-    if (!in) return std::nullopt;
-    std::vector<String> lines;
-    while (!in->eof()) lines.push_back(in->read_line());
-    return lines;
-}
-
 // Key before the first "=", value after it; a line without "=" is all key.
 std::pair<String, String> key_value(const String& line) {
     auto eq = line.find(u'=');

@@ -90,8 +90,7 @@ bool TPackage::ExportData(StringView folder, StringView output) {
         out.write_int(static_cast<int32_t>(block.size()));
         out.write(block.data(), block.size());
     }
-    auto& b = out.bytes();
-    return write_file_atomic(output, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    return write_file_atomic(output, out.bytes());
 }
 
 }  // namespace zk

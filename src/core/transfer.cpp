@@ -36,11 +36,6 @@ bool media_extension(StringView path) {
 
 bool may_offer(StringView path) { return path_is_safe(path) && media_extension(path); }
 
-bool is_readable_file(StringView path) {
-    std::string native = resolve_read_path(path);
-    return !native.empty() && file_type(from_utf8(native)) == FILETYPE_FILE;
-}
-
 void debug_line(const String& text) {
     if (set_debug != 0) con(text);
 }

@@ -116,13 +116,6 @@ bool set_global(const GlobalAssignment& a) {
     return status == 0;
 }
 
-// A script file, found as the file layer finds files for reading (another
-// letter case included).
-bool script_file_exists(StringView path) {
-    std::string found = resolve_read_path(path);
-    return !found.empty() && file_type(from_utf8(found)) == FILETYPE_FILE;
-}
-
 bool has_lua_extension(StringView name) {
     size_t dot = name.rfind(u'.');
     return dot != StringView::npos && lower(name.substr(dot + 1)) == u"lua";
@@ -326,7 +319,7 @@ void lua_run_scripts(const std::function<void()>& mod_scripts) {
 
     if (!set_sv_luaserver.empty()) {
         String path = folder + set_sv_luaserver;
-        if (script_file_exists(path)) {
+        if (is_readable_file(path)) {
             if (set_debug != 0) con(u"parsing Lua server script (mp_luaserver = '" + set_sv_luaserver + u"')");
             lua_run_file(path);
         }
@@ -347,13 +340,13 @@ void lua_run_scripts(const std::function<void()>& mod_scripts) {
     if (mod_scripts) mod_scripts();
 
     const String& map = set_sv_map[1];
-    if (set_sv_luamap == 1 && script_file_exists(u"maps/" + map + u".lua")) {
+    if (set_sv_luamap == 1 && is_readable_file(u"maps/" + map + u".lua")) {
         if (set_debug != 0) con(u"parsing Lua map script 'maps/" + map + u".lua'");
         lua_run_file(u"maps/" + map + u".lua");
     }
 
     const String bot_script = u"bots/Standard AI.lua";
-    if (script_file_exists(bot_script)) lua_run_file(bot_script);
+    if (is_readable_file(bot_script)) lua_run_file(bot_script);
     else con(u"Warning: 'bots/Standard AI.lua' not found. Bots will not work properly.");
 }
 

@@ -26,7 +26,7 @@ String strip_extension(StringView name) {
 void map_loadcycle() {
     std::vector<String> names, cmds;
     String path = set_sysfolder + u"/mapcycle.cfg";
-    auto s = world_is_file(path) ? open_read_stream(path) : nullptr;
+    auto s = is_readable_file(path) ? open_read_stream(path) : nullptr;
     if (!s) {
         con(u"\u00A9255000000ERROR: failed to load mapcycle from '" + path + u"'");
     } else {
@@ -43,7 +43,7 @@ void map_loadcycle() {
                 cmd = (close == String::npos || close < open) ? line.substr(open + 1)
                                                               : line.substr(open + 1, close - open - 1);
             }
-            if (!world_is_file(u"maps/" + name + u".map")) continue;
+            if (!is_readable_file(u"maps/" + name + u".map")) continue;
             names.push_back(name);
             cmds.push_back(cmd);
         }

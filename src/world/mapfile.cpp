@@ -46,7 +46,7 @@ std::shared_ptr<Bank> compress_file(StringView path) {
 // Fills one transfer copy; `critical` marks the map and the tile set.
 void fill_transfer(std::shared_ptr<Bank>& copy, const String& path, bool safe, bool critical, bool only_if_exists) {
     copy = nullptr;
-    if (only_if_exists && (!safe || !world_is_file(path))) return;
+    if (only_if_exists && (!safe || !is_readable_file(path))) return;
     if (safe) copy = compress_file(path);
     if (!copy)
         con(String(kRed) + u"MAP TRANSFER: Failed to load & compress '" + path + (critical ? u"' - CRITICIAL" : u"'"));
@@ -122,7 +122,7 @@ int read_map(Stream& s, const String& path) {
     // The background name comes from the file and the hosting server offers
     // that file to every client: outside the game folder it counts as missing.
     if (!map_back.empty() && !contains(map_back, u".")) map_back += u".jpg";
-    if (path_is_safe(map_back) && world_is_file(u"gfx/backgrounds/" + map_back)) {
+    if (path_is_safe(map_back) && is_readable_file(u"gfx/backgrounds/" + map_back)) {
         map_setBackground(map_back);
         map_back_old = map_back;
         map_back_gfx_old = map_back_gfx;
@@ -240,12 +240,6 @@ int read_map(Stream& s, const String& path) {
 
 }  // namespace
 
-bool world_is_file(StringView path) {
-    if (file_type(path) == FILETYPE_FILE) return true;
-    std::string native = resolve_read_path(path);
-    return !native.empty() && file_type(from_utf8(native)) == FILETYPE_FILE;
-}
-
 String map_read_line(Stream& s) {
     String line;
     uint8_t c;
@@ -264,7 +258,7 @@ int map_load(StringView name, StringView folder) {
     const String base = String(folder) + String(name);
     const String path = base + u".map";
     try {
-        if (!world_is_file(path)) throw LoadFailure{u"'" + path + u"' does not exist"};
+        if (!is_readable_file(path)) throw LoadFailure{u"'" + path + u"' does not exist"};
         auto s = open_read_stream(path);
         if (!s) throw LoadFailure{u"Failed to read '" + path + u"'"};
         if (read_map(*s, path) == 0) return 0;
@@ -372,8 +366,7 @@ int map_save(StringView name, StringView folder, int silent) {
     s.write_int(count);
     for (const auto& e : Te::list) write_entity(s, *e);
 
-    const auto& bytes = s.bytes();
-    if (!write_file_atomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+    if (!write_file_atomic(path, s.bytes())) {
         con(String(kRed) + u"SAVE MAP: failed to save as '" + path + u"'");
         return 0;
     }

@@ -45,10 +45,6 @@ int map_load(StringView name, StringView folder);
 int map_save(StringView name, StringView folder, int silent);
 void map_createblank(int width, int height, StringView tileset, int bigtiles);
 
-// 1 when the path names an existing file (letter case ignored as the file
-// layer does when it opens one).
-bool world_is_file(StringView path);
-
 // Lines of the map and tile-set formats: bytes up to a line feed or the end
 // of the stream, carriage returns dropped.
 String map_read_line(Stream& s);

@@ -44,7 +44,7 @@ int map_tls_load(StringView name, int /*tilesize*/) {
 
 int map_tls_loaddef() {
     String path = map_tls_defpath();
-    if (!world_is_file(path)) return 0;
+    if (!is_readable_file(path)) return 0;
     auto s = open_read_stream(path);
     if (!s) return -1;
     DefForm form = def_form(map_read_line(*s));
@@ -99,8 +99,7 @@ int map_tls_savedef() {
         out.write_short(static_cast<uint16_t>(map_tls_height.valid(i) ? map_tls_height[i] : 0));
         out.write_byte(map_tls_3dmodifier.valid(i) ? map_tls_3dmodifier[i] : 0);
     }
-    const auto& b = out.bytes();
-    return write_file_atomic(map_tls_defpath(), std::string_view(reinterpret_cast<const char*>(b.data()), b.size()))
+    return write_file_atomic(map_tls_defpath(), out.bytes())
                ? 1
                : 0;
 }

@@ -72,7 +72,7 @@ void change_map(const String& name) {
     String old = set_sv_map[0];
     set_sv_map[0] = name;
     // The name comes from the map file: only a map inside maps/ may be started.
-    if (path_is_safe(name) && world_is_file(u"maps/" + name + u".map")) {
+    if (path_is_safe(name) && is_readable_file(u"maps/" + name + u".map")) {
         if (e_changemap) return;
         menu_changeserveroptionsmap();
         game_changemap(0, 1, name);

@@ -24,18 +24,7 @@ namespace {
 
 const String kError = u"\u00A9255000000ERROR: ";
 
-bool write_stream(const String& path, MemoryStream& out) {
-    const auto& b = out.bytes();
-    return write_file_atomic(path, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
-}
-
-// Every line of a text file, or nothing when it cannot be opened.
-bool read_file_lines(const String& path, std::vector<String>& lines) {
-    auto in = open_read_stream(path);
-    if (!in) return false;
-    while (!in->eof()) lines.push_back(in->read_line());
-    return true;
-}
+bool write_stream(const String& path, MemoryStream& out) { return write_file_atomic(path, out.bytes()); }
 
 // A text written after its command word without quotes: the file is run as
 // commands again, so the text may not end its command or start another.
@@ -232,11 +221,12 @@ void menu_saveoptions() {
 }
 
 void menu_loadctrl() {
-    std::vector<String> lines;
-    if (!read_file_lines(set_sysfolder + u"\\controls.lst", lines)) {
+    auto read = read_lines(set_sysfolder + u"\\controls.lst");
+    if (!read) {
         con(kError + u"failed to load '" + set_sysfolder + u"\\controls.lst'");
         return;
     }
+    const std::vector<String>& lines = *read;
     size_t rows = 0;
     for (const auto& line : lines)
         if (!line.empty()) ++rows;
@@ -336,8 +326,9 @@ void menu_setfilterbutton() {
 }
 
 void menu_loadmaptypes() {
-    std::vector<String> lines;
-    if (!read_file_lines(set_sysfolder + u"\\maptypes.lst", lines)) return;
+    auto read = read_lines(set_sysfolder + u"\\maptypes.lst");
+    if (!read) return;
+    const std::vector<String>& lines = *read;
     std::vector<String> prefixes, descriptions;
     for (const auto& line : lines) {
         size_t cut = line.find_first_of(u" \t");

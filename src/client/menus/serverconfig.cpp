@@ -24,8 +24,7 @@ void menu_changeserveroptionsmap() {
         out.write_line(head == u"sv_map " ? u"sv_map " + set_sv_map[0] : line);
     }
     in->close();
-    auto& b = out.bytes();
-    write_file_atomic(path, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    write_file_atomic(path, out.bytes());
 }
 
 void menu_loadserveroptions() {
