@@ -11,6 +11,7 @@
 #include "core/seams.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "lua/hooks.h"
 
 namespace zk {
 

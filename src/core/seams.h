@@ -22,20 +22,13 @@ void korb_ini();
 void korb_server();
 inline String e_server_pw;
 
-// Scripts (lua/).
-void lua_reset();
-void lua_time_hooks(int t100, int sec, int minute, int always, float frame_seconds);
+// Scripts (lua/): what is still to be built. The script host itself is in
+// lua/lua_host.h and lua/hooks.h.
 void lua_http_UpdateAll();
 void lua_bind_UpdateAll();
-void lua_shutdown_hook();
-void lua_close();
 void bot_loadnames();
 void bot_tables_setup();
-void hooks_setup();
 void keynames_setup();
-
-// Console (console/): the option registry.
-void options_setup();
 
 // What the console words call in the network (net/).
 // Tban::unban of one entry; emptying Tban.list, then Tban::saveall.
