@@ -13,19 +13,12 @@ namespace zk {
 
 namespace {
 
-String trim_ctl(StringView t) {
-    size_t a = 0, b = t.size();
-    while (a < b && t[a] <= 32) ++a;
-    while (b > a && t[b - 1] <= 32) --b;
-    return String(t.substr(a, b - a));
-}
-
 // A decimal value as the screens show and compare it: cut two characters
 // after the first point (no rounding), trimmed, trailing zeros removed.
 String float_shown(StringView text) {
     size_t p = text.find(u'.');
     if (p != StringView::npos) text = text.substr(0, std::min(text.size(), p + 3));
-    return trimfloat(trim_ctl(text));
+    return trimfloat(trim_controls(text));
 }
 
 String shown_value(const Tmo& m) { return !m.values.empty() && m.values[0] == u'f' ? float_shown(m.cv) : m.cv; }

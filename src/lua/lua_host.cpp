@@ -10,6 +10,7 @@
 #include "console/settings.h"
 #include "core/constants.h"
 #include "core/files.h"
+#include "core/helpers.h"
 #include "core/state.h"
 #include "lua/hooks.h"
 #include "lua/lua_call.h"
@@ -38,15 +39,6 @@ void print_error_guarded(const char* bytes, size_t len) noexcept {
 }
 
 String error_text(lua_State* L) { return lua_error_text(L, -1); }
-
-bool is_line_blank(char16_t c) { return c <= 32; }
-
-String trim_blanks(StringView s) {
-    size_t b = 0, e = s.size();
-    while (b < e && is_line_blank(s[b])) ++b;
-    while (e > b && is_line_blank(s[e - 1])) --e;
-    return String(s.substr(b, e - b));
-}
 
 // Extends package.path by the script folders, with the separator the path
 // already uses.
@@ -104,16 +96,10 @@ int assign_global(lua_State* L) {
 }
 
 bool set_global(const GlobalAssignment& a) {
-    lua_State* L = lua;
-    if (!L) return false;
-    int top = lua_gettop(L);
-    lua_enter();
-    int status = lua_cpcall(L, assign_global, const_cast<GlobalAssignment*>(&a));
-    String message = status != 0 ? error_text(L) : String();
-    lua_settop(L, top);
-    lua_leave();
-    if (status != 0) lua_error_line(message);
-    return status == 0;
+    String message;
+    if (lua_protected(assign_global, const_cast<GlobalAssignment*>(&a), &message)) return true;
+    if (!message.empty()) lua_error_line(message);
+    return false;
 }
 
 bool has_lua_extension(StringView name) {
@@ -122,6 +108,18 @@ bool has_lua_extension(StringView name) {
 }
 
 }  // namespace
+
+bool lua_protected(LuaCFunction fn, void* data, String* error) {
+    lua_State* L = lua;
+    if (!L) return false;
+    int top = lua_gettop(L);
+    lua_enter();
+    int status = lua_cpcall(L, fn, data);
+    if (status != 0 && error) *error = error_text(L);
+    lua_settop(L, top);
+    lua_leave();
+    return status == 0;
+}
 
 void lua_enter() { ++lua_running; }
 
@@ -171,7 +169,7 @@ void PRINT_ERROR_TO_Zentrik_CONSOLE(StringView text) {
     lua_error_line(lines[0]);
     for (size_t i = 1; i < lines.size(); ++i) {
         if (lines[i] == u"stack traceback:") continue;
-        con(kTracePrefix + trim_blanks(lines[i]));
+        con(kTracePrefix + trim_controls(lines[i]));
     }
 }
 

@@ -89,6 +89,12 @@ bool lua_set_global_nil(const char* name);
 bool lua_set_global_bool(const char* name, bool value);
 bool lua_set_global_string(const char* name, StringView value);
 
+// Runs a C function on the server's state in protected mode with `data` as
+// its light user data, leaving the stack as it was; false when there is no
+// state or the function raised an error (its text in `error` when given).
+// The function must hold nothing with a destructor.
+bool lua_protected(LuaCFunction fn, void* data, String* error = nullptr);
+
 // Bookkeeping of calls into a state: every protected call made by the
 // program is bracketed by these, so that a reset during a call does not free
 // the state under it.

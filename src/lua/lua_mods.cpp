@@ -57,22 +57,6 @@ int access_package_path(lua_State* L) {
     return 0;
 }
 
-bool protected_call(lua_CFunction fn, void* data, String* error = nullptr) {
-    lua_State* L = lua;
-    if (!L) return false;
-    int top = lua_gettop(L);
-    lua_enter();
-    int status = lua_cpcall(L, fn, data);
-    if (status != 0 && error) {
-        size_t n = 0;
-        const char* msg = lua_tolstring(L, -1, &n);
-        *error = msg ? lua_text(msg, n) : String(u"error");
-    }
-    lua_settop(L, top);
-    lua_leave();
-    return status == 0;
-}
-
 class LuaModHost : public ModScriptHost {
 public:
     void set_global_string(const String& name, const String& value) override {
@@ -83,19 +67,19 @@ public:
         for (const auto& [k, v] : fields) bytes.emplace_back(lua_bytes(k), lua_bytes(v));
         std::string global = lua_bytes(name);
         TableAssignment a{global.c_str(), &bytes};
-        protected_call(assign_table, &a);
+        lua_protected(assign_table, &a);
     }
     void set_global_nil(const String& name) override { lua_set_global_nil(lua_bytes(name).c_str()); }
     String package_path() override {
         std::string out;
         PathAccess a{nullptr, 0, &out};
-        protected_call(access_package_path, &a);
+        lua_protected(access_package_path, &a);
         return latin1(out);
     }
     void set_package_path(const String& path) override {
         std::string bytes = lua_bytes(path);
         PathAccess a{bytes.c_str(), bytes.size(), nullptr};
-        protected_call(access_package_path, &a);
+        lua_protected(access_package_path, &a);
     }
     bool run_file(const String& path, String& error) override {
         lua_State* L = lua;
