@@ -2,6 +2,7 @@
 // file format or peer fixes. One place, so that readers and writers agree.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace zk::constants {
@@ -20,5 +21,9 @@ inline constexpr std::u16string_view kTransferPathRefused = u"' to transfer list
 
 // Where the error line for unknown console words points the operator.
 inline constexpr std::u16string_view kCommandReference = u"the command list in the server documentation";
+
+// The largest HTTP response body a request takes (16 MiB); a longer body
+// fails the request.
+inline constexpr std::size_t kHttpBodyLimit = 16u * 1024u * 1024u;
 
 }  // namespace zk::constants

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "net/net.h"
 #include "net/server_start.h"
+#include "net/smartsocket.h"
 #include "world/mapcycle.h"
 #include "world/world.h"
 
@@ -17,7 +18,6 @@ namespace zk {
 // Network (net/).
 void TSimpleProt_UpdateSec();
 void TVoiceChatSendPacket_UpdateAll();
-void TSmartSocket_UpdateAll();
 void korb_ini();
 void korb_server();
 inline String e_server_pw;

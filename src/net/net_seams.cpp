@@ -8,7 +8,6 @@ namespace zk {
 
 void TSimpleProt_UpdateSec() {}
 void TVoiceChatSendPacket_UpdateAll() {}
-void TSmartSocket_UpdateAll() {}
 void korb_ini() {}
 void korb_server() {}
 void ban_loadall() {}
