@@ -5,6 +5,7 @@
 #include "lua/script_api.h"
 #include "lua/script_game.h"
 #include "lua/script_general.h"
+#include "lua/script_world.h"
 
 namespace zk {
 
@@ -32,7 +33,7 @@ const std::vector<ScriptFunction> kFunctions = {
     {nullptr, "checksumfile", "s", M::Nothing, script_checksumfile},
     {nullptr, "checksumstring", "s", M::Nothing, script_checksumstring},
     {nullptr, "fow_in", "i i i", M::Zero, script_fow_in},
-    {nullptr, "findpath", "i i i i [i=0]", M::EmptyTable, nullptr},
+    {nullptr, "findpath", "i i i i [i=0]", M::EmptyTable, script_findpath},
     {nullptr, "addfiletransfer", "s", M::Nothing, nullptr},
     {nullptr, "removefiletransfer", "s", M::Nothing, nullptr},
     {nullptr, "reqfiletransfer", "s [i=0]", M::Nothing, nullptr},
