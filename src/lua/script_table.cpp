@@ -5,6 +5,7 @@
 #include "lua/script_api.h"
 #include "lua/script_game.h"
 #include "lua/script_general.h"
+#include "lua/script_map.h"
 #include "lua/script_world.h"
 
 namespace zk {
@@ -37,8 +38,8 @@ const std::vector<ScriptFunction> kFunctions = {
     {nullptr, "addfiletransfer", "s", M::Nothing, nullptr},
     {nullptr, "removefiletransfer", "s", M::Nothing, nullptr},
     {nullptr, "reqfiletransfer", "s [i=0]", M::Nothing, nullptr},
-    {nullptr, "freeline", "i i i i [i=0]", M::False, nullptr},
-    {nullptr, "freerect", "i i i i [i=0]", M::False, nullptr},
+    {nullptr, "freeline", "i i i i [i=0]", M::False, script_freeline},
+    {nullptr, "freerect", "i i i i [i=0]", M::False, script_freerect},
 
     // Image group.
     {nullptr, "image", "s n n i [i=0]", M::Zero, nullptr},
@@ -126,18 +127,18 @@ const std::vector<ScriptFunction> kFunctions = {
     {nullptr, "timer", "i s [s=] [i=1]", M::Nothing, script_timer},
     {nullptr, "freetimer", "[s=] [s=]", M::Nothing, script_freetimer},
     {nullptr, "game", "s", M::EmptyText, script_game},
-    {nullptr, "map", "s", M::False, nullptr},
-    {nullptr, "tile", "i i s", M::False, nullptr},
-    {nullptr, "tileproperty", "i", M::Zero, nullptr},
+    {nullptr, "map", "s", M::False, script_map},
+    {nullptr, "tile", "i i s", M::False, script_tile},
+    {nullptr, "tileproperty", "i", M::Zero, script_tileproperty},
     {nullptr, "item", "i s", M::False, nullptr},
     {nullptr, "closeitems", "i i", M::EmptyTable, nullptr},
     {nullptr, "itemtype", "i s", M::False, nullptr},
     {nullptr, "itemsat", "i i [i=0]", M::EmptyTable, nullptr},
-    {nullptr, "entity", "i i s", M::False, nullptr},
-    {nullptr, "entitylist", "[i=-1]", M::EmptyTable, nullptr},
-    {nullptr, "inentityzone", "i i i", M::False, nullptr},
-    {nullptr, "randomentity", "i [i=-1] [i=-1]", M::NoPosition, nullptr},
-    {nullptr, "setentityaistate", "i i i", M::Nothing, nullptr},
+    {nullptr, "entity", "i i s", M::False, script_entity},
+    {nullptr, "entitylist", "[i=-1]", M::EmptyTable, script_entitylist},
+    {nullptr, "inentityzone", "i i i", M::False, script_inentityzone},
+    {nullptr, "randomentity", "i [i=-1] [i=-1]", M::NoPosition, script_randomentity},
+    {nullptr, "setentityaistate", "i i i", M::Nothing, script_setentityaistate},
     {nullptr, "hostage", "i s", M::False, nullptr},
     {nullptr, "randomhostage", "i", M::NoPosition, nullptr},
     {nullptr, "closehostage", "i", M::NoPosition, nullptr},

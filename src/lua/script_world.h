@@ -7,5 +7,8 @@
 namespace zk {
 
 void script_findpath(const ScriptArgs& a, ScriptResults& out);
+void script_freeline(const ScriptArgs& a, ScriptResults& out);
+void script_freerect(const ScriptArgs& a, ScriptResults& out);
+void script_inentityzone(const ScriptArgs& a, ScriptResults& out);
 
 }  // namespace zk

@@ -1,4 +1,6 @@
+#include "game/player.h"
 #include "lua_fixture.h"
+#include "objects/hostage.h"
 #include "tile_grid.h"
 
 namespace zk::test {
@@ -7,6 +9,8 @@ namespace {
 class ScriptWorld : public LuaTest {
 protected:
     void TearDown() override {
+        Tpl::list.clear();
+        Thostage::list.clear();
         clear_grid();
         LuaTest::TearDown();
     }
@@ -17,6 +21,24 @@ protected:
             " local t = {} for i, n in ipairs(p) do t[i] = n.x .. ',' .. n.y .. ',' .. n.cost end"
             " result = table.concat(t, ' ')");
         return eval("result");
+    }
+
+    void player(int team, int health, float x, float y) {
+        auto p = std::make_shared<Tpl>();
+        p->id = static_cast<int>(Tpl::list.size()) + 1;
+        p->team = team;
+        p->health = health;
+        p->x = x;
+        p->y = y;
+        Tpl::list.add(p);
+    }
+
+    void hostage(int health, float x, float y) {
+        auto h = std::make_shared<Thostage>();
+        h->health = health;
+        h->x = x;
+        h->y = y;
+        Thostage::list.add(h);
     }
 };
 
@@ -29,6 +51,97 @@ TEST_F(ScriptWorld, FindpathListsTheNodesFromStartToGoalWithTheirNumbers) {
     EXPECT_EQ(path("findpath(0, 0, 5, 5, 3)"), "");
     EXPECT_EQ(eval("try(function() findpath(0, 0, 2) end)"),
               "bad argument #4 to 'findpath' (number expected, got no value)");
+}
+
+// Columns: 0 floor, 1 obstacle, 2 floor, 3 wall, 4 floor.
+const std::vector<std::string> kBands(4, ".o.#.");
+
+TEST_F(ScriptWorld, FreelineTestsTilesByModeAndNeverTheStartTile) {
+    draw_grid(kBands);
+    struct Case {
+        const char* call;
+        const char* free;
+    };
+    const Case cases[] = {
+        {"freeline(40, 16, 48, 16)", "true"},  // 8 units: no tile tested
+        {"freeline(100, 16, 108, 16)", "true"},
+        {"freeline(16, 16, 80, 16)", "false"},      // across the obstacle
+        {"freeline(16, 16, 80, 16, 1)", "true"},
+        {"freeline(16, 16, 80, 16, 7)", "true"},
+        {"freeline(80, 16, 144, 16, 1)", "false"},  // across the wall
+        {"freeline(36, 16, 16, 16)", "true"},       // starts on the obstacle
+        {"freeline(-200, 16, -100, 16)", "true"},   // outside the map
+        {"freeline(16, 16, 16, 120)", "true"},
+        {"freeline(16, 16, 144, 120, 1)", "false"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(eval(c.call), c.free) << c.call;
+}
+
+TEST_F(ScriptWorld, FreelineModesTwoAndThreeRefuseLivingPlayersOfOneSideAndHostages) {
+    draw_grid({"........"});
+    player(1, 0, 100, 35);   // a dead T beside the line
+    player(2, 100, 100, 35); // a CT 19 units from the line
+    EXPECT_EQ(eval("freeline(16, 16, 200, 16, 2)"), "true");
+    EXPECT_EQ(eval("freeline(16, 16, 200, 16, 3)"), "false");
+    player(1, 1, 140, 35);   // a living T 19 units from the line
+    EXPECT_EQ(eval("freeline(16, 16, 200, 16, 2)"), "false");
+    EXPECT_EQ(eval("freeline(16, 16, 200, 16, 1)"), "true");
+    Tpl::list.clear();
+    player(1, 1, 140, 36);   // 20 units away: passes
+    hostage(0, 60, 16);
+    EXPECT_EQ(eval("freeline(16, 16, 200, 16, 2)"), "true");
+    hostage(100, 60, 16);
+    EXPECT_EQ(eval("freeline(16, 16, 200, 16, 2)"), "false");
+    EXPECT_EQ(eval("freeline(16, 16, 200, 16, 3)"), "false");
+    EXPECT_EQ(eval("freeline(16, 16, 200, 16, 0)"), "true");
+}
+
+TEST_F(ScriptWorld, FreerectTestsTheTilesItCoversInsideTheMap) {
+    draw_grid(kBands);
+    struct Case {
+        const char* call;
+        const char* free;
+    };
+    const Case cases[] = {
+        {"freerect(0, 0, 32, 128)", "true"},   // column 0 only
+        {"freerect(0, 0, 33, 128)", "false"},  // column 1 too: the obstacle
+        {"freerect(0, 0, 33, 128, 1)", "true"},
+        {"freerect(0, 0, 97, 10, 1)", "false"},  // reaches the wall
+        {"freerect(64, 0, 0, 0)", "true"},       // no size: the tile at the corner
+        {"freerect(32, 0, -5, 1)", "false"},
+        {"freerect(-64, -64, 64, 64)", "true"},  // wholly outside
+        {"freerect(128, 0, 2147483647, 2147483647)", "true"},
+        {"freerect(0, 0, 2147483647, 2147483647, 1)", "false"},
+        {"freerect(-2147483648, -2147483648, 2147483647, 2147483647)", "true"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(eval(c.call), c.free) << c.call;
+}
+
+TEST_F(ScriptWorld, FreerectModesTwoAndThreeLookTwentyUnitsAroundTheRectangle) {
+    draw_grid({"........", "........"});
+    hostage(100, 80, 40);  // 20 units left of x = 100
+    EXPECT_EQ(eval("freerect(100, 30, 32, 32, 2)"), "false");
+    EXPECT_EQ(eval("freerect(101, 30, 32, 32, 2)"), "true");
+    EXPECT_EQ(eval("freerect(100, 30, 32, 32, 0)"), "true");
+    Thostage::list.clear();
+    player(3, 50, 152, 82);  // a VIP at the far corner plus 20
+    EXPECT_EQ(eval("freerect(100, 30, 32, 32, 3)"), "false");
+    EXPECT_EQ(eval("freerect(100, 30, 32, 32, 2)"), "true");
+}
+
+TEST_F(ScriptWorld, InentityzoneAsksTheEntitiesOnlyForTilesInTheMap) {
+    draw_grid(std::vector<std::string>(6, std::string(6, '.')));
+    entity_types_setup();
+    TeRef zone = place_entity(18, 1, 1);
+    zone->ints[0] = 2;
+    zone->ints[1] = 2;
+    place_entity(18, 0, 0);
+    EXPECT_EQ(eval("inentityzone(2, 2, 18)"), "true");
+    EXPECT_EQ(eval("inentityzone(3, 2, 18)"), "false");
+    EXPECT_EQ(eval("inentityzone(0, 0, 18)"), "true");
+    EXPECT_EQ(eval("inentityzone(-1, 0, 18)"), "false");
+    EXPECT_EQ(eval("inentityzone(2, 2, 17)"), "false");
+    EXPECT_EQ(eval("inentityzone(2, 2, 100000)"), "false");
 }
 
 }  // namespace
