@@ -7,6 +7,7 @@
 #include "core/commandline.h"
 #include "core/language.h"
 #include "core/text.h"
+#include "lua/lua_http.h"
 #include "net/net.h"
 #include "net/server_start.h"
 #include "net/smartsocket.h"
@@ -24,7 +25,6 @@ inline String e_server_pw;
 
 // Scripts (lua/): what is still to be built. The script host itself is in
 // lua/lua_host.h and lua/hooks.h.
-void lua_http_UpdateAll();
 void lua_bind_UpdateAll();
 void bot_loadnames();
 void bot_tables_setup();

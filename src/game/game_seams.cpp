@@ -51,6 +51,7 @@ void stats_generateoutput() {}
 }  // namespace zk
 
 // What the world's entities use until the game rules land.
+#include "lua/lua_http.h"
 #include "objects/dynobject.h"
 #include "objects/hostage.h"
 #include "objects/item.h"
@@ -65,6 +66,7 @@ void clear() {
     Tdo::list.clear();
     Tpro::freeall();
     Thostage::list.clear();
+    lua_http::list.clear();
 }
 
 int Tpl::count_in_area(int x, int y, int w, int h) {

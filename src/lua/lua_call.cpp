@@ -14,7 +14,7 @@ namespace {
 
 // One recorded argument.
 struct Arg {
-    enum Kind : uint8_t { Int, Float, Text, Bool, Table };
+    enum Kind : uint8_t { Int, Float, Text, Bool, Table, Bytes };
     Kind kind = Int;
     int64_t i = 0;
     double d = 0;
@@ -93,6 +93,13 @@ void push_recorded(lua_State* L, const Arg& a) {
         lua_createtable(L, static_cast<int>(a.list_len), 0);
         for (size_t j = 0; j < a.list_len; ++j) {
             lua_pushlstring(L, a.list[j].data(), a.list[j].size());
+            lua_rawseti(L, -2, static_cast<int>(j + 1));
+        }
+        break;
+    case Arg::Bytes:
+        lua_createtable(L, static_cast<int>(a.s.size()), 0);
+        for (size_t j = 0; j < a.s.size(); ++j) {
+            lua_pushnumber(L, static_cast<unsigned char>(a.s[j]));
             lua_rawseti(L, -2, static_cast<int>(j + 1));
         }
         break;
@@ -191,6 +198,14 @@ void LuaCall::pushTableString(const std::vector<String>& list) {
     if (a.list.size() < list.size()) a.list.resize(list.size());
     a.list_len = list.size();
     for (size_t j = 0; j < list.size(); ++j) a.list[j] = lua_bytes(list[j]);
+    if (debug_on()) append_debug(f, u"table");
+}
+
+void LuaCall::pushTableBytes(const std::vector<uint8_t>& bytes) {
+    Frame& f = frame_at(level);
+    Arg& a = f.next_arg();
+    a.kind = Arg::Bytes;
+    a.s.assign(bytes.begin(), bytes.end());
     if (debug_on()) append_debug(f, u"table");
 }
 

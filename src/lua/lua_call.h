@@ -55,6 +55,8 @@ public:
     void pushBool(bool b);
     // A new table with the texts under the keys 1, 2, 3, ...
     void pushTableString(const std::vector<String>& list);
+    // A new table with the byte values (0 to 255) under the keys 1, 2, 3, ...
+    void pushTableBytes(const std::vector<uint8_t>& bytes);
 
     // Runs the prepared call. 0 on success; 1 after an error (printed) or
     // when there is no state. The result forms store into `out` only on
@@ -86,14 +88,15 @@ private:
 };
 
 // Pushes each argument by its type: integers with pushInt, floating-point
-// values with pushFloat, bool with pushBool, texts with pushString and lists
-// of texts with pushTableString.
+// values with pushFloat, bool with pushBool, texts with pushString, lists
+// of texts with pushTableString and byte lists with pushTableBytes.
 template <class T>
 void lua_push_arg(LuaCall& c, const T& v) {
     if constexpr (std::is_same_v<T, bool>) c.pushBool(v);
     else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) c.pushInt(static_cast<int64_t>(v));
     else if constexpr (std::is_floating_point_v<T>) c.pushFloat(static_cast<float>(v));
     else if constexpr (std::is_same_v<T, std::vector<String>>) c.pushTableString(v);
+    else if constexpr (std::is_same_v<T, std::vector<uint8_t>>) c.pushTableBytes(v);
     else c.pushString(StringView(v));
 }
 

@@ -5,7 +5,6 @@
 
 namespace zk {
 
-void lua_http_UpdateAll() {}
 void lua_bind_UpdateAll() {}
 void bot_loadnames() {}
 void bot_tables_setup() {}

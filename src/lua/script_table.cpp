@@ -2,6 +2,7 @@
 // A row without a body answers as for a missing record: its subsystem does
 // not exist yet, and scripts written today keep working as it arrives. Its
 // argument rules already hold.
+#include "lua/lua_http.h"
 #include "lua/script_api.h"
 #include "lua/script_game.h"
 #include "lua/script_general.h"
@@ -29,7 +30,7 @@ const std::vector<ScriptFunction> kFunctions = {
     {nullptr, "freehook", "s s", M::Nothing, script_freehook},
     {nullptr, "sethookstate", "s i", M::Nothing, script_sethookstate},
     {nullptr, "menu", "i s", M::Nothing, nullptr},
-    {nullptr, "reqhttp", "s s [i=0]", M::Zero, nullptr},
+    {nullptr, "reqhttp", "s s [i=0]", M::Zero, script_reqhttp},
     {nullptr, "reqcld", "i i [s=]", M::Nothing, nullptr},
     {nullptr, "checksumfile", "s", M::Nothing, script_checksumfile},
     {nullptr, "checksumstring", "s", M::Nothing, script_checksumstring},
