@@ -2,12 +2,13 @@
 // scattered walls) over many solvable random pairs: the game's path finder
 // side by side with a plain textbook A* (four neighbours,
 // std::priority_queue, closed set) on the same pairs. Counters: mean and
-// worst time per path in microseconds, and the share of pairs the game's
-// expansion limit stops.
+// worst time per path in microseconds of this thread's processor time (the
+// machine is shared: wall time would count other programs), and the share of
+// pairs the game's expansion limit stops.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -159,6 +160,12 @@ size_t textbook_astar(const Pair& p) {
     return 0;
 }
 
+double thread_us() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 template <class Search>
 void run_pairs(benchmark::State& state, Search search) {
     const auto& pairs = setup();
@@ -166,11 +173,10 @@ void run_pairs(benchmark::State& state, Search search) {
     int64_t runs = 0, stopped = 0;
     for (auto _ : state) {
         for (const Pair& p : pairs) {
-            const auto t0 = std::chrono::steady_clock::now();
+            const double t0 = thread_us();
             const size_t nodes = search(p);
-            const auto t1 = std::chrono::steady_clock::now();
+            const double us = thread_us() - t0;
             benchmark::DoNotOptimize(nodes);
-            const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
             total_us += us;
             worst_us = std::max(worst_us, us);
             ++runs;

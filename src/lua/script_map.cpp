@@ -1,6 +1,5 @@
 #include "lua/script_map.h"
 
-#include <string>
 #include <unordered_map>
 
 #include "world/customtile.h"
@@ -148,13 +147,10 @@ struct EntityValue {
     int index;  // of "int<k>" and "str<k>"
 };
 
-// The names "int0" .. "int9" and "str0" .. "str9", kept for the table's keys.
-const std::string& indexed_name(const char* prefix, int k) {
-    static std::string names[2][10];
-    std::string& n = names[prefix[0] == 'i' ? 0 : 1][k];
-    if (n.empty()) n = std::string(prefix) + static_cast<char>('0' + k);
-    return n;
-}
+constexpr const char* kIntNames[10] = {"int0", "int1", "int2", "int3", "int4",
+                                      "int5", "int6", "int7", "int8", "int9"};
+constexpr const char* kStrNames[10] = {"str0", "str1", "str2", "str3", "str4",
+                                      "str5", "str6", "str7", "str8", "str9"};
 
 const ValueTable<EntityValue>& entity_values() {
     static const ValueTable<EntityValue> table = [] {
@@ -173,8 +169,8 @@ const ValueTable<EntityValue>& entity_values() {
             {"aistate", {[](const Te& e, int, ScriptResults& o) { o.integer(e.ai); }, 0}},
         };
         for (int k = 0; k < 10; ++k) {
-            t[indexed_name("int", k)] = {[](const Te& e, int i, ScriptResults& o) { o.integer(e.ints[i]); }, k};
-            t[indexed_name("str", k)] = {[](const Te& e, int i, ScriptResults& o) { o.text(e.strs[i]); }, k};
+            t[kIntNames[k]] = {[](const Te& e, int i, ScriptResults& o) { o.integer(e.ints[i]); }, k};
+            t[kStrNames[k]] = {[](const Te& e, int i, ScriptResults& o) { o.text(e.strs[i]); }, k};
         }
         return t;
     }();
