@@ -10,6 +10,7 @@
 
 #include "console/con.h"
 #include "console/settings.h"
+#include "client/menus/browser.h"
 #include "core/files.h"
 #include "net/serverinfo.h"
 
@@ -46,5 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         zk::ServerInfoXML::GetHeight(0, 0, 400, 300);
         zk::ServerInfoXML::Draw(0, 0, 400, 300, 0);
     }
+    zk::ServerInfoImage::List.clear();
+    zk::GetImageProcess::list.clear();
     return 0;
 }

@@ -191,6 +191,15 @@ TEST_F(ServerInfo, TheCacheFileHoldsThePageLines) {
               (std::vector<String>{u"<?xml?>", u"<serverinfo>", u"</serverinfo>"}));
 }
 
+TEST_F(ServerInfo, ACacheFolderThatCannotBeMadeWritesNothing) {
+    folder.put("sys/cache", "a file, not a folder");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ServerInfoXML::WriteCache({u"<?xml?>"}), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("Cache: Failed to create serverinfo folder 'sys/cache'", 0), 0u) << out;
+    EXPECT_EQ(ServerInfoXML::foldersCreated, -1);
+}
+
 TEST(Tsv, NewEntriesSpreadTheirFirstPings) {
     Tsv::List list;
     ms = 100000;
