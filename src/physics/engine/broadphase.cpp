@@ -172,19 +172,12 @@ void TSelectiveSweepCollider::_DetectInternal(bool doX) {
 }
 
 void TSelectiveSweepCollider::_OnCollision(const std::shared_ptr<TGeom>& geom1, const std::shared_ptr<TGeom>& geom2) {
+    if (PairMayCollide(*geom1, *geom2)) AddPairArbiter(*_physicsSimulator, geom1, geom2);
+}
+
+void AddPairArbiter(TPhysicsSimulator& sim, const std::shared_ptr<TGeom>& geom1, const std::shared_ptr<TGeom>& geom2) {
     const TGeom& g1 = *geom1;
     const TGeom& g2 = *geom2;
-    const TBody& b1 = *g1._body;
-    const TBody& b2 = *g2._body;
-    if (!b1._enabled || !b2._enabled) return;
-    if (g1._collisionGroup == g2._collisionGroup && g1._collisionGroup != 0) return;
-    if (!g1._collisionEnabled || !g2._collisionEnabled) return;
-    if (b1._isStatic && b2._isStatic) return;
-    // One side wanting the other is enough.
-    if (((g2._collisionCategories & g1._collidesWith) | (g1._collisionCategories & g2._collidesWith)) == 0) return;
-
-    // The pair keeps its arbiter (with its contacts and impulses) while it stays in contact.
-    TPhysicsSimulator& sim = *_physicsSimulator;
     const bool firstIsA = g1._id < g2._id;
     if (sim._arbiterList.Find(firstIsA ? g1 : g2, firstIsA ? g2 : g1)) return;
     std::unique_ptr<TArbiter> arbiter = sim._arbiterPool->Fetch();

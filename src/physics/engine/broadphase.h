@@ -21,6 +21,24 @@ public:
     virtual void Update() = 0;
 };
 
+// The tests every broad phase puts a candidate pair through before its boxes:
+// both bodies enabled, not one non-zero collision group, collision on for both,
+// not both bodies static, and one side's category wanted by the other.
+inline bool PairMayCollide(const TGeom& g1, const TGeom& g2) {
+    const TBody& b1 = *g1._body;
+    const TBody& b2 = *g2._body;
+    if (!b1._enabled || !b2._enabled) return false;
+    if (g1._collisionGroup == g2._collisionGroup && g1._collisionGroup != 0) return false;
+    if (!g1._collisionEnabled || !g2._collisionEnabled) return false;
+    if (b1._isStatic && b2._isStatic) return false;
+    return ((g2._collisionCategories & g1._collidesWith) | (g1._collisionCategories & g2._collidesWith)) != 0;
+}
+
+// Gives the pair an arbiter from the simulator's pool unless it has one already;
+// the pair keeps its arbiter (with its contacts and impulses) while it stays in contact.
+void AddPairArbiter(TPhysicsSimulator& simulator, const std::shared_ptr<TGeom>& geom1,
+                    const std::shared_ptr<TGeom>& geom2);
+
 class TWrapper;
 
 // One end of a geometry's box interval on one axis.
