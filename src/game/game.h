@@ -7,6 +7,7 @@
 #include "console/settings.h"
 #include "core/array.h"
 #include "core/text.h"
+#include "game/modes.h"
 
 namespace zk {
 
@@ -14,15 +15,13 @@ struct Ttimer;
 
 // The game step, once per frame while a game runs.
 void game();
-// Builds the game-mode tables and `set_sc` at start-up.
-void gmode_setup();
 // Copies slot 0 of every two-slot setting into slot 1 (id 0), or announces one
 // setting's value in force to the joined players (ids 1..24).
 void game_serversettings(int id, int value, const String& text);
 
-// Game timers created by the start-up sequence.
-inline std::shared_ptr<Ttimer> game_mapstart, game_roundstart, game_bombtimer, game_bombsubtimer, game_roundend,
-    e_leavetimer, e_changemaptimer;
+// Game timers created by the start-up sequence (the round timers are in
+// game/modes.h).
+inline std::shared_ptr<Ttimer> e_leavetimer, e_changemaptimer;
 
 // Statistics (the settings `set_stats` and `set_stats_update` are in console/settings.h).
 inline Array<int> stats_players;
@@ -56,7 +55,9 @@ void clear();
 void game_damage(int victim, int attacker, int damage, int d, int weapon, int f, int g);
 void game_kill(int victim, int killer, int c, int weapon, int e, int f, int g);
 void game_explosion(float x, float y, int attacker, int weapon, int full, int open, int range, int damage);
-void game_spawnitem(int typ, int x, int y, int a, int b, int ammo, int reserve);
+// A new ground item of a type on tile (x, y); id -1 takes the lowest free
+// id, dropped 1 lets it fade, a negative amount is the type's default.
+void game_spawnitem(int typ, int x, int y, int id, int dropped, int ammoin, int ammo);
 void game_message(int sender, int kind, const String& text, int h, int receiver);
 void game_roundend_mode(int mode, int type, int delay, int player);
 // Map change: mode 1 begins a change to `name` on a server, mode 2 records
@@ -73,12 +74,8 @@ void player_objects_remove(int player);
 void game_check_roundend();
 // The flood guard of leave messages: 10 per 10000 ms; false refuses.
 bool leave_floodguard(int player);
-// Not 0 while a round end is under way.
-inline int game_roundend_mode_set = 0;
 // 1 while a map change is pending.
 inline int e_changemap = 0;
-// Per game mode (0..4): 1 when the mode has a round timer.
-inline Array<int> gmode_timing;
 
 }  // namespace zk
 
@@ -87,8 +84,5 @@ namespace zk {
 // What the console words use until the game rules land.
 void game_soundpos(int x, int y, const String& text, int player);
 void game_changename(int player, const String& name, int a, int b, int hide);
-// Per game mode (0..4): 1 when the mode has teams; the team names of each mode.
-inline Array<int> gmode_teams;
-inline Array<String> gmode_name1, gmode_name2;
 
 }  // namespace zk

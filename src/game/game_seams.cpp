@@ -7,26 +7,13 @@
 
 namespace zk {
 
-std::shared_ptr<Tpl> Tpl::get(int id) {
-    if (id <= 0) return nullptr;
-    for (const auto& p : list)
-        if (p->id == id) return p;
-    return nullptr;
-}
-
 // The game step until the game rules land: the world tick, then a pending
 // leave or map change.
-void Tpl::free(int id) {
-    if (auto p = get(id)) list.remove(p);
-}
-void Tpl::freeall() { list.clear(); }
-
 void game() {
     dedicated_draw();
     if (e_leave == 1) game_leave_check();
     if (e_changemap != 0) game_changemap_check();
 }
-void gmode_setup() {}
 // Id 0 puts every requested server setting into force; the announcements of
 // single settings to the clients come with the game rules.
 void game_serversettings(int id, int, const String&) {
@@ -69,22 +56,7 @@ void clear() {
     lua_http::list.clear();
 }
 
-int Tpl::count_in_area(int x, int y, int w, int h) {
-    int n = 0;
-    for (const auto& p : list)
-        if (p->health > 0 && p->tilex >= x && p->tilex < x + w && p->tiley >= y && p->tiley < y + h) ++n;
-    return n;
-}
-
-int Tpl::count_living(int team) {
-    int n = 0;
-    for (const auto& p : list)
-        if (p->health > 0 && (team == 1 ? p->team == 1 : (p->team == 2 || p->team == 3))) ++n;
-    return n;
-}
-
 void Tpl::tilepos(int) {}
-void Tpl::drawAll() {}
 
 void game_damage(int victim, int, int damage, int, int, int, int) {
     if (auto p = Tpl::get(victim)) p->health = p->health > damage ? p->health - damage : 0;
@@ -93,7 +65,6 @@ void game_kill(int victim, int, int, int, int, int, int) {
     if (auto p = Tpl::get(victim)) p->health = 0;
 }
 void game_explosion(float, float, int, int, int, int, int, int) {}
-void game_spawnitem(int typ, int x, int y, int, int, int, int) { Titem::add(-1, typ, x, y); }
 void game_message(int, int, const String&, int, int) {}
 void game_roundend_mode(int, int, int, int) {}
 

@@ -7,6 +7,7 @@
 #include "core/state.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "game/send.h"
 #include "lua/hooks.h"
 #include "net/server_start.h"
 #include "net/udp/udp.h"
@@ -32,12 +33,10 @@ void game_changemap(int player, int mode, const String& name) {
         e_changemap = 1;
         restart_changemap_timer();
         e_changemapnewmap = name;
-        for (const auto& p : Tpl::list) {
-            if (!p->con || p->net_mode != 1) continue;
-            auto packet = p->con->Createpacket(1, 0);
-            packet->wbyte(239);
-            packet->wbyte(1);
-        }
+        send_joined([](Tudp_p& p) {
+            p.wbyte(239);
+            p.wbyte(1);
+        });
     } else if (mode == 2) {
         if (auto p = Tpl::get(player)) p->net_changemap = 1;
     }

@@ -12,6 +12,7 @@
 #include "core/state.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "game/send.h"
 #include "lua/hooks.h"
 #include "net/net.h"
 #include "net/server_start.h"
@@ -76,14 +77,12 @@ void game_leave(int id, int reason, int local, const String& text) {
             player_objects_remove(id);
         }
         // Every joined player hears of it, the leaving one included.
-        for (const auto& other : Tpl::list) {
-            if (!other->con || other->net_mode != 1) continue;
-            auto p = other->con->Createpacket(1, 0);
-            p->wbyte(253);
-            p->wbyte(static_cast<uint8_t>(id));
-            p->wbyte(static_cast<uint8_t>(reason));
-            if (reason >= 16) p->wsstr(text);
-        }
+        send_joined([&](Tudp_p& p) {
+            p.wbyte(253);
+            p.wbyte(static_cast<uint8_t>(id));
+            p.wbyte(static_cast<uint8_t>(reason));
+            if (reason >= 16) p.wsstr(text);
+        });
         if (pl && pl->con && pl->con->timeout < 27) {
             pl->con->timeout = 27;
             pl->con->kill = 27;

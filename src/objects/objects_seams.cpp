@@ -4,8 +4,6 @@
 
 namespace zk {
 
-void weapons_create_arrays() {}
-void weapons_setup() {}
 void do_setup() {}
 void weapons_loadValuesFromFile() {}
 
@@ -81,36 +79,6 @@ void Tdo::kill(int id, int) { remove_id(list, id); }
 void Tdo::draw_ground() {}
 void Tdo::draw_obstacle() {}
 void Tdo::draw_wall() {}
-
-TitemRef Titem::add(int id, int typ, int x, int y) {
-    auto i = std::make_shared<Titem>();
-    i->id = id == -1 ? lowest_free_id(list) : id;
-    i->typ = typ;
-    i->x = x;
-    i->y = y;
-    list.add(i);
-    return i;
-}
-
-void Titem::fadeout(int id) {
-    for (auto it = list.begin(); it != list.end(); ++it)
-        if ((*it)->id == id && (*it)->player == 0) list.remove(it.link());
-}
-
-void Titem::freedropped(int id) {
-    for (auto it = list.begin(); it != list.end(); ++it)
-        if ((*it)->player == 0 && (id == -1 || (*it)->id == id)) list.remove(it.link());
-}
-
-int Titem::countAtTile(int x, int y, int typ) {
-    int n = 0;
-    for (const auto& i : list)
-        if (i->player == 0 && i->x == x && i->y == y && (typ == 0 || i->typ == typ)) ++n;
-    return n;
-}
-
-int Titem::getattile(int x, int y, int typ) { return countAtTile(x, y, typ) > 0 ? 1 : 0; }
-void Titem::draw() {}
 
 void Tpro::freeall() {
     list.clear();

@@ -14,6 +14,7 @@
 #include "core/state.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "game/send.h"
 #include "lua/hooks.h"
 #include "lua/lua_host.h"
 #include "net/udp/udp.h"
@@ -170,14 +171,12 @@ bool condition(const Te& e) {
 }
 
 void send_event(int x, int y, int c) {
-    for (const auto& p : Tpl::list) {
-        if (!p->con || p->net_mode != 1) continue;
-        auto packet = p->con->Createpacket(1, 0);
-        packet->wbyte(31);
-        packet->wshort(static_cast<uint16_t>(x));
-        packet->wshort(static_cast<uint16_t>(y));
-        packet->wbyte(static_cast<uint8_t>(c & 0xFF));
-    }
+    send_joined([&](Tudp_p& p) {
+        p.wbyte(31);
+        p.wshort(static_cast<uint16_t>(x));
+        p.wshort(static_cast<uint16_t>(y));
+        p.wbyte(static_cast<uint8_t>(c & 0xFF));
+    });
 }
 
 void record_event(int x, int y, int c) {

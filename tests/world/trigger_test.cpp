@@ -305,11 +305,11 @@ TEST_F(worldTriggers, ChainsThatFireThemselvesStop) {
     auto flag = entity(15, 4, 4, u"flag", u"flag");
     auto count = entity(21, 5, 5, u"count");
     count->ints[1] = 3;
-    count->ints[0] = 7;
+    count->ints[0] = 6;
 
     Tee::run(1, 1, 1, 0, 1, 0, 0);
     Tee::run(2, 2, 1, 0, 1, 0, 0);
-    EXPECT_EQ(Titem::countAtTile(5, 5, 7), 1);  // a fired b once, and b's way back to a was cut
+    EXPECT_EQ(Titem::countAtTile(5, 5, 6), 1);  // a fired b once, and b's way back to a was cut
     Tee::run(4, 4, 1, 0, 1, 0, 0);
     EXPECT_EQ(flag->state, 0);  // toggled, then toggled back once by its own list
     EXPECT_EQ(loop->firing + a->firing + b->firing + flag->firing, 0);

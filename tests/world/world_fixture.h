@@ -18,6 +18,7 @@
 #include "core/state.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "objects/weapons.h"
 #include "testkit/server_process.h"
 #include "world/entity.h"
 #include "world/mapfile.h"
@@ -48,6 +49,8 @@ protected:
         e_state_set = 0;
         map_tables_create();
         world_tables_setup();
+        weapons_create_arrays();
+        weapons_setup();
         clear();
         Tpl::list.clear();
         map_xsize = map_ysize = 0;

@@ -6,6 +6,8 @@ namespace zk {
 void SmartPhysics::Initialize() {}
 void SmartPhysics::Update() {}
 void SmartPhysics::RoundStart() {}
+void PhysicsItem::Set(Titem&, float, float) {}
+PhysicsItem* PhysicsItem::GetByID(int) { return nullptr; }
 
 }  // namespace zk
 

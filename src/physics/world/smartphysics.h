@@ -12,4 +12,16 @@ struct SmartPhysics {
     static void RoundStart();
 };
 
+struct Titem;
+
+// The physics body of an item.
+struct PhysicsItem {
+    float rotation = 0;  // radians
+    // Finds the item's body (by item id) or makes one, and places it at the
+    // pixel position.
+    static void Set(Titem& item, float px, float py);
+    // The body of an item id, or null.
+    static PhysicsItem* GetByID(int id);
+};
+
 }  // namespace zk

@@ -1,0 +1,101 @@
+// Shared set-up of the game tests: a fresh transport with a manual clock, the
+// weapon and game-mode tables built, hosting, and players made by `Tpl::add`
+// on the transport's connections.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/con.h"
+#include "console/settings.h"
+#include "core/frameclock.h"
+#include "core/media.h"
+#include "core/state.h"
+#include "game/modes.h"
+#include "game/player.h"
+#include "lua/lua_host.h"
+#include "net/udp/transport_fixture.h"
+#include "objects/item.h"
+#include "objects/weapons.h"
+
+namespace zk::gametest {
+
+using testpeer::Bytes;
+using testpeer::Peer;
+
+class GameTest : public testpeer::TransportFixture {
+protected:
+    void SetUp() override {
+        TransportFixture::SetUp();
+        media_declare();
+        weapons_create_arrays();
+        weapons_setup();
+        gmode_setup();
+        Tpl::freeall();
+        Titem::freeall();
+        e_server = 1;
+        e_state_set = 2;
+        ms = 0;
+        set_silent = 0;
+        set_debuglog = 0;
+        set_sv_gamemode = {0, 0};
+        set_sv_infammo = {0, 0};
+    }
+    void TearDown() override {
+        Tpl::freeall();
+        Titem::freeall();
+        lua_reset();
+        e_server = 0;
+        e_state_set = 0;
+        set_sv_gamemode = {0, 0};
+        set_silent = 1;
+        TransportFixture::TearDown();
+    }
+
+    // A new player on the next free id; joined ones get a connection.
+    std::shared_ptr<Tpl> player(int team = 1, bool joined = false) {
+        auto p = Tpl::add(1, -1);
+        p->team = team;
+        p->health = 100;
+        if (joined) {
+            peers_.push_back(std::make_unique<Peer>());
+            p->con = con_of(*peers_.back());
+            p->ip = p->con->ip;
+            p->port = p->con->port;
+            p->net_mode = 1;
+        }
+        return p;
+    }
+
+    // Every message byte written for the player since the last call.
+    static Bytes sent(const std::shared_ptr<Tpl>& p) {
+        Bytes all;
+        if (!p->con) return all;
+        for (const auto& packet : p->con->out) all.insert(all.end(), packet->d.begin(), packet->d.end());
+        p->con->out.clear();
+        p->con->lp.reset();
+        return all;
+    }
+
+    // The lines printed while f runs (colour codes removed).
+    template <class F>
+    static std::vector<std::string> printed(F&& f) {
+        ::testing::internal::CaptureStdout();
+        f();
+        std::string out = ::testing::internal::GetCapturedStdout();
+        std::vector<std::string> lines;
+        for (size_t p = 0, n; p < out.size(); p = n + 1) {
+            n = out.find('\n', p);
+            if (n == std::string::npos) n = out.size();
+            lines.push_back(out.substr(p, n - p));
+        }
+        return lines;
+    }
+
+private:
+    std::vector<std::unique_ptr<Peer>> peers_;
+};
+
+}  // namespace zk::gametest
