@@ -10,11 +10,12 @@ namespace zk {
 
 namespace {
 
-// Removes the first entry that is geom; true when there was one.
-bool RemoveGeom(std::vector<std::shared_ptr<TGeom>>& list, const TGeom* geom) {
-    auto it = std::find_if(list.begin(), list.end(), [geom](const auto& g) { return g.get() == geom; });
+// Removes the entry (the last one takes its place); true when it was there.
+bool RemoveInfo(std::vector<TExtentInfo*>& list, const TExtentInfo* info) {
+    auto it = std::find(list.begin(), list.end(), info);
     if (it == list.end()) return false;
-    list.erase(it);
+    *it = list.back();
+    list.pop_back();
     return true;
 }
 
@@ -86,11 +87,10 @@ int TExtentList::InsertIntoSortedList(TExtent* extent) {
 void TExtentList::IncrementalInsertExtent(TExtentInfo& info) {
     const int b = InsertIntoSortedList(&info._min);
     const int e = InsertIntoSortedList(&info._max);
-    TGeom* geom = info._geometry.get();
     // The new interval contains the low end of every interval that starts inside it.
     for (int i = b + 1; i < e; ++i) {
         TExtent* extent = _list[static_cast<size_t>(i)];
-        if (extent->_isMin) extent->_info->_underConsideration.push_back(info._geometry);
+        if (extent->_isMin) extent->_info->_underConsideration.push_back(&info);
     }
     // The intervals open at the new low end: those open at the nearest low end
     // before it, with that interval itself, less those that close in between. The
@@ -99,18 +99,17 @@ void TExtentList::IncrementalInsertExtent(TExtentInfo& info) {
     int m = b - 1;
     while (m >= 0 && !_list[static_cast<size_t>(m)]->_isMin) --m;
     if (m < 0) return;
-    const TExtentInfo& nearest = *_list[static_cast<size_t>(m)]->_info;
+    TExtentInfo* nearest = _list[static_cast<size_t>(m)]->_info;
     auto& uc = info._underConsideration;
-    uc.push_back(nearest._geometry);
-    uc.insert(uc.end(), nearest._underConsideration.begin(), nearest._underConsideration.end());
-    uc.insert(uc.end(), nearest._overlaps.begin(), nearest._overlaps.end());
-    std::erase_if(uc, [geom](const auto& g) { return g.get() == geom; });
+    uc.push_back(nearest);
+    uc.insert(uc.end(), nearest->_underConsideration.begin(), nearest->_underConsideration.end());
+    uc.insert(uc.end(), nearest->_overlaps.begin(), nearest->_overlaps.end());
+    std::erase(uc, &info);
     for (int i = m; i < b; ++i) {
-        const TExtent* extent = _list[static_cast<size_t>(i)];
-        if (extent->_isMin) continue;
-        const std::shared_ptr<TGeom>& closed = extent->_info->_geometry;
-        RemoveGeom(uc, closed.get());
-        if (RemoveGeom(info._overlaps, closed.get())) _owner->_collisionPairs.RemovePair(info._geometry, closed);
+        TExtentInfo* closed = _list[static_cast<size_t>(i)]->_info;
+        if (_list[static_cast<size_t>(i)]->_isMin) continue;
+        RemoveInfo(uc, closed);
+        if (RemoveInfo(info._overlaps, closed)) _owner->_collisionPairs.RemovePair(info._geometry, closed->_geometry);
     }
 }
 
@@ -138,17 +137,17 @@ void TExtentList::IncrementalSort() {
             if (k->_isMin) {
                 if (p->_isMin) {
                     // k now starts before p: p no longer contains k's low end, k contains p's.
-                    RemoveGeom(ki._underConsideration, pi._geometry.get());
-                    if (RemoveGeom(ki._overlaps, pi._geometry.get())) pairs.RemovePair(ki._geometry, pi._geometry);
-                    pi._underConsideration.push_back(ki._geometry);
+                    RemoveInfo(ki._underConsideration, &pi);
+                    if (RemoveInfo(ki._overlaps, &pi)) pairs.RemovePair(ki._geometry, pi._geometry);
+                    pi._underConsideration.push_back(&ki);
                 } else {
                     // k now starts before p ends.
-                    ki._underConsideration.push_back(pi._geometry);
+                    ki._underConsideration.push_back(&pi);
                 }
             } else if (p->_isMin) {
                 // k now ends before p starts.
-                RemoveGeom(pi._underConsideration, ki._geometry.get());
-                if (RemoveGeom(pi._overlaps, ki._geometry.get())) pairs.RemovePair(ki._geometry, pi._geometry);
+                RemoveInfo(pi._underConsideration, &ki);
+                if (RemoveInfo(pi._overlaps, &ki)) pairs.RemovePair(ki._geometry, pi._geometry);
             }
             _list[j] = p;
             --j;
@@ -167,7 +166,7 @@ void TExtentInfoList::MoveUnderConsiderationToOverlaps() {
         info._overlaps.insert(info._overlaps.end(), info._underConsideration.begin(), info._underConsideration.end());
         info._underConsideration.clear();
         for (size_t i = first; i < info._overlaps.size(); ++i) {
-            const std::shared_ptr<TGeom>& g = info._overlaps[i];
+            const std::shared_ptr<TGeom>& g = info._overlaps[i]->_geometry;
             if (TSweepAndPruneCollider::DoCollision(*info._geometry, *g))
                 _owner->_collisionPairs.AddPair(info._geometry, g);
         }
@@ -266,18 +265,19 @@ void TSweepAndPruneCollider::ForceNonIncrementalUpdate() {
     }
     _xExtentList.Sort();
     _yExtentList.Sort();
-    std::vector<std::shared_ptr<TGeom>> active;
+    std::vector<TExtentInfo*> active;
     for (TExtentList* extents : {&_xExtentList, &_yExtentList}) {
         active.clear();
         for (TExtent* extent : extents->_list) {
             TExtentInfo& info = *extent->_info;
             if (extent->_isMin) {
                 info._overlaps = active;
-                active.push_back(info._geometry);
+                active.push_back(&info);
             } else {
-                RemoveGeom(active, info._geometry.get());
-                for (const auto& g : info._overlaps)
-                    if (DoCollision(*info._geometry, *g)) _collisionPairs.AddPair(info._geometry, g);
+                RemoveInfo(active, &info);
+                for (const TExtentInfo* other : info._overlaps)
+                    if (DoCollision(*info._geometry, *other->_geometry))
+                        _collisionPairs.AddPair(info._geometry, other->_geometry);
             }
         }
     }

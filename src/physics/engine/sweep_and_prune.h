@@ -28,14 +28,16 @@ public:
 };
 
 // A geometry's interval on one axis, with the geometries whose intervals contain
-// its low end: those still to be tested for a pair, and those tested.
+// its low end: those still to be tested for a pair, and those tested. Each is
+// held by its interval on the same axis (an info of the same list), whose order
+// does not matter.
 class TExtentInfo {
 public:
     std::shared_ptr<TGeom> _geometry;
     TExtent _min;
     TExtent _max;
-    std::vector<std::shared_ptr<TGeom>> _overlaps;
-    std::vector<std::shared_ptr<TGeom>> _underConsideration;
+    std::vector<TExtentInfo*> _overlaps;
+    std::vector<TExtentInfo*> _underConsideration;
 
     static std::unique_ptr<TExtentInfo> Create(std::shared_ptr<TGeom> geom, float min, float max);
 };
