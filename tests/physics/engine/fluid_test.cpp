@@ -152,6 +152,17 @@ TEST(physicsFluid, EntryNeedsThreeCorners) {
     EXPECT_EQ(f.recorder->entries.size(), 1u);  // no second entry while inside
 }
 
+TEST(physicsFluid, BoxContainer) {
+    FluidFixture f;
+    EXPECT_EQ(f.box->Intersect(TAABB::Create(Vector2(100, 100), Vector2(120, 120))), 1);  // corners touch
+    EXPECT_EQ(f.box->Intersect(TAABB::Create(Vector2(100.5f, 0), Vector2(120, 120))), 0);
+    EXPECT_EQ(f.box->Contains(Vector2(0, 50)), 1);
+    EXPECT_EQ(f.box->Contains(Vector2(0, 0)), 0);  // on the surface is not in
+    TAABBFluidContainer empty;
+    EXPECT_EQ(empty.Intersect(TAABB::Create(Vector2(0, 0), Vector2(1, 1))), 0);
+    EXPECT_EQ(empty.Contains(Vector2(0, 0)), 0);
+}
+
 TEST(physicsFluid, ExitOnceAndEnterAgain) {
     FluidFixture f;
     f.BottomAt(50);
