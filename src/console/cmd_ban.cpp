@@ -1,13 +1,81 @@
-// Kick, ban and reroute commands. Each handler receives its arguments as the
-// command table read them; the ban list and the leave operation arrive with
-// the network subsystem.
+// Kick, ban and reroute commands: they select players and hand them to the
+// ban list and the leave operation.
+#include <utility>
+#include <vector>
+
 #include "console/commands.h"
+#include "console/con.h"
+#include "core/helpers.h"
+#include "core/netaddr.h"
+#include "core/state.h"
+#include "game/player.h"
+#include "net/bans.h"
+#include "net/server_start.h"
+#include "net/udp/udp.h"
 
 namespace zk {
 
-void cmd_kick(const String&, const String&) {}
-void cmd_ban(int, const String&, const String&, const String&) {}
-void cmd_reroute(const String&, const String&) {}
-void cmd_listbans() {}
+namespace {
+
+std::shared_ptr<Tpl> find_player(const String& text) {
+    for (const auto& p : Tpl::list)
+        if (p->name == text) return p;
+    for (const auto& p : Tpl::list)
+        if (p->con && ip_to_dotted(p->con->ip) == text) return p;
+    int id = to_int(text);
+    return id != 0 ? Tpl::get(id) : nullptr;
+}
+
+}  // namespace
+
+void cmd_kick(const String& player, const String& given_reason) {
+    if (e_server != 1) return;
+    const String reason = trimstr(given_reason);
+    auto p = find_player(trimstr(player));
+    if (!p) return;
+    if (reason.empty()) game_leave(p->id, 2, 1, String());
+    else game_leave(p->id, 16, 1, reason);
+}
+
+void cmd_ban(int kind, const String& value, const String& duration, const String& reason) {
+    Tban::add(kind, value, to_int(duration), reason);
+    Tban::saveall();
+    if (e_server != 1) return;
+    // Who matches, and by which ban, first: leaving changes the player list.
+    std::vector<std::pair<int, String>> matched;
+    for (const auto& p : Tpl::list) {
+        String address = p->con ? ip_to_dotted(p->con->ip) : String(u"0");
+        if (Tban::banned(address, p->name, p->korbid, p->steamid) == 1)
+            matched.emplace_back(p->id, Tban::lastban->reason);
+    }
+    for (const auto& [id, ban_reason] : matched) game_leave(id, 6, 1, ban_reason);
+}
+
+void cmd_reroute(const String& player, const String& address) {
+    if (e_server != 1) return;
+    int id = to_int(player);
+    const String target = trimstr(address);
+    if (id == 0 || target.empty()) return;
+    if (Tpl::get(id)) game_leave(id, 17, 1, target);
+}
+
+void cmd_listbans() {
+    if (e_server != 1) return;
+    con(u"----- List of Bans -----");
+    con(u"bans total: " + str(int64_t(Tban::list.size())));
+    for (const auto& b : Tban::list) {
+        String line = u"* ";
+        switch (b->typ) {
+            case 0: line += u"IP " + b->data; break;
+            case 1: line += u"Name " + b->data; break;
+            case 2: line += u"KORB ID #" + b->data; break;
+            case 3: line += u"Steam ID #" + b->data; break;
+            default: break;
+        }
+        if (b->temp == 1) line += u" (temp, " + str(int32_t(b->bantime)) + u" sec)";
+        if (!b->reason.empty()) line += u" [" + b->reason + u"]";
+        con(line);
+    }
+}
 
 }  // namespace zk

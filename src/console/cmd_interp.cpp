@@ -374,8 +374,8 @@ void commands_add_interpreter(void (*add)(StringView, void (*)())) {
     add(u"bot_remove_all", [] { bot_remove_team(-1); });
     add(u"bot_freeze", botfreeze);
     add(u"ban", ban);
-    add(u"unban", [] { ban_unban(t()); });
-    add(u"unbanall", [] { ban_unbanall(); });
+    add(u"unban", [] { Tban::unban(t()); });
+    add(u"unbanall", [] { Tban::freeall(); });
     add(u"killplayer", killplayer);
     add(u"removeitem", removeitem);
     add(u"killobject", killobject);

@@ -26,4 +26,15 @@ inline constexpr std::u16string_view kCommandReference = u"the command list in t
 // fails the request.
 inline constexpr std::size_t kHttpBodyLimit = 16u * 1024u * 1024u;
 
+// The two keys of the add cipher that hide the remote-control password and
+// command on the wire. Client and server must hold the same values.
+inline constexpr std::u16string_view kRconPasswordKey = u"plantfordgravelhonestyz";
+inline constexpr std::u16string_view kRconCommandKey = u"flintow";
+
+// Most addresses the flood guards remember violations of, and most addresses
+// remote control remembers failed attempts of: forged sources cannot grow
+// either without bound.
+inline constexpr size_t kFloodViolationsMax = 4096;
+inline constexpr size_t kRconFailsMax = 4096;
+
 }  // namespace zk::constants

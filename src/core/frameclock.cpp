@@ -186,7 +186,7 @@ static void minute_statistics() {
 }
 
 void endinput() {
-    if (sec_over) TSimpleProt_UpdateSec();
+    if (sec_over) TSimpleProt::UpdateSec();
     timer_network->Begin();
     net_step(1);
     timer_network->Stop();

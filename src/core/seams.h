@@ -8,6 +8,8 @@
 #include "core/language.h"
 #include "core/text.h"
 #include "lua/lua_http.h"
+#include "net/bans.h"
+#include "net/floodguard.h"
 #include "net/net.h"
 #include "net/server_start.h"
 #include "net/smartsocket.h"
@@ -17,7 +19,6 @@
 namespace zk {
 
 // Network (net/).
-void TSimpleProt_UpdateSec();
 void TVoiceChatSendPacket_UpdateAll();
 void korb_ini();
 void korb_server();
@@ -31,9 +32,6 @@ void bot_tables_setup();
 void keynames_setup();
 
 // What the console words call in the network (net/).
-// Tban::unban of one entry; emptying Tban.list, then Tban::saveall.
-void ban_unban(const String& entry);
-void ban_unbanall();
 // The stored account login: loads it into set_korbu and set_korbp; stores the
 // name and the password field of the client's options.
 void korb_password_load();

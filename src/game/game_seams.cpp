@@ -1,7 +1,9 @@
 // The least the game rules must offer the rest of the program until their
 // own code lands. Whoever builds a real function deletes its stub here.
+#include "core/state.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "net/bans.h"
 #include "net/server_start.h"
 #include "world/world_tick.h"
 
@@ -11,6 +13,7 @@ namespace zk {
 // leave or map change.
 void game() {
     dedicated_draw();
+    if (sec_over) ban_second(sec_counter);
     if (e_leave == 1) game_leave_check();
     if (e_changemap != 0) game_changemap_check();
 }
@@ -23,7 +26,6 @@ void leaderboard_clear() {}
 void game_drop(int, int) {}
 void player_objects_remove(int) {}
 void game_check_roundend() {}
-bool leave_floodguard(int) { return true; }
 void Tstats_user::loaduser() {}
 void Tstats_general::loadstats() {}
 

@@ -55,10 +55,6 @@ inline int32_t korb_ip = 0;
 inline int korb_port = 36963;
 inline int korb_gotmsg = 0;
 inline int korb_uid = 0;
-// Loads the ban list (server start).
-void ban_loadall();
-// Builds the resource id table of the offered files (server start).
-void resid_build();
 
 // Reads one message from the master (its id byte already read into `id`) and
 // gives a result like a handler.

@@ -6,14 +6,9 @@
 
 namespace zk {
 
-void TSimpleProt_UpdateSec() {}
 void TVoiceChatSendPacket_UpdateAll() {}
 void korb_ini() {}
 void korb_server() {}
-void ban_loadall() {}
-void resid_build() {}
-void ban_unban(const String&) {}
-void ban_unbanall() {}
 void korb_login_reset() {}
 
 }  // namespace zk
@@ -102,16 +97,7 @@ int n228_luabind() { return 2; }
 int n235_luamenu() { return 2; }
 int n230_leaderboard() { return 2; }
 int n225_voicechatdata() { return 2; }
-int n236_rconcheck() { return 2; }
-int n241_rcon() { return 2; }
-int n242_rcon() { return 2; }
 int n100_tempfiletransfer() { return 2; }
-int n229_clockping() { return 2; }
-int n247_pinglist() { return 2; }
-int n248_playerjoins() { return 2; }
-int n249_ping() { return 2; }
-int n250_ping() { return 2; }
-int n251_info() { return 2; }
 int n252_join() { return 2; }
 int korb_message(int) { return 2; }
 
@@ -124,4 +110,17 @@ namespace zk {
 void korb_password_load() {}
 void korb_password_save() {}
 
+}  // namespace zk
+
+// Handlers still to come in this subsystem's next step.
+namespace zk {
+int n236_rconcheck() { return 2; }
+int n241_rcon() { return 2; }
+int n242_rcon() { return 2; }
+int n229_clockping() { return 2; }
+int n247_pinglist() { return 2; }
+int n248_playerjoins() { return 2; }
+int n249_ping() { return 2; }
+int n250_ping() { return 2; }
+int n251_info() { return 2; }
 }  // namespace zk

@@ -20,6 +20,7 @@
 #include "lua/lua_host.h"
 #include "lua/lua_mods.h"
 #include "net/net.h"
+#include "net/restable.h"
 #include "net/udp/udp.h"
 #include "objects/weapons.h"
 #include "client/gui/gui.h"
@@ -122,7 +123,7 @@ void game_start_server() {
     Tres::freeall();
     if (file_type(set_sysfolder + u"\\servertransfer.lst") == FILETYPE_FILE) Tres::loadServerTransfer();
     mods_loadServerTransfer();
-    resid_build();
+    Trestable::createServerTable();
     // 13
     korb_user_update = 0;
     korb_server_update = 1;
@@ -136,7 +137,7 @@ void game_start_server() {
     Tpl::freeall();
     game_mapstart->reset(0);
     game_roundstart->reset(0);
-    ban_loadall();
+    Tban::loadall();
     // 16
     if (set_sv_autogamemode == 1) {
         debug_line(u"trying to automatically find best gamemode (mp_autogamemode)");

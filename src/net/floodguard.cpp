@@ -1,0 +1,296 @@
+#include "net/floodguard.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <list>
+#include <unordered_map>
+
+#include "console/con.h"
+#include "console/settings.h"
+#include "core/constants.h"
+#include "core/netaddr.h"
+#include "core/state.h"
+#include "game/game.h"
+#include "game/player.h"
+#include "net/net.h"
+#include "net/udp/udp.h"
+
+namespace zk {
+
+namespace {
+
+// Tables are swept of ended entries when they have doubled since the last
+// sweep, which keeps the work per message constant on average.
+constexpr size_t kSweepMin = 64;
+
+template <class Map, class Pred>
+void sweep_if_grown(Map& map, size_t& threshold, Pred ended) {
+    if (map.size() < threshold) return;
+    std::erase_if(map, ended);
+    threshold = std::max(kSweepMin, 2 * map.size());
+}
+
+// Milliseconds between two `ms` stamps, without sign, across the clock's wrap.
+int64_t distance(int32_t a, int32_t b) {
+    int32_t d = static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+    return d < 0 ? -static_cast<int64_t>(d) : d;
+}
+
+struct Counters {
+    std::unordered_map<uint64_t, Tfloodguard> map;
+    size_t threshold = kSweepMin;
+};
+Counters ext_counters, int_counters;
+
+bool window_ended(const Tfloodguard& c) { return distance(ms, c.stamp) > c.frame; }
+
+// The window count of one counter table: 1 allows.
+int count_message(Counters& table, uint64_t key, int32_t ip, uint8_t player, uint8_t msg, uint8_t limit,
+                  uint16_t window, bool internal) {
+    auto it = table.map.find(key);
+    if (it == table.map.end() || window_ended(it->second)) {
+        if (it == table.map.end()) sweep_if_grown(table.map, table.threshold, [](const auto& e) {
+            return window_ended(e.second);
+        });
+        table.map[key] = Tfloodguard{ip, player, msg, 1, ms, window};
+        return 1;
+    }
+    Tfloodguard& c = it->second;
+    if (c.count < 255) ++c.count;
+    if (c.count <= limit) return 1;
+    if (Tudp_ignore::isIgnored(ip, 0)) return 0;
+    if (set_debug != 0) {
+        if (internal)
+            con(u"\u00A9255000000FLOOD WARNING (INT): " + ip_to_dotted(ip) + u" (" + str(int32_t(player)) +
+                u") seems To flood msg ID " + str(int32_t(msg)) + u".");
+        else
+            con(u"\u00A9255000000FLOOD WARNING (EXT): " + ip_to_dotted(ip) + u" seems to flood msg ID " +
+                str(int32_t(msg)) + u".");
+    }
+    if (internal || !floodguard_address_has_player(ip)) Tfloodvio::add(ip);
+    return 0;
+}
+
+// Violations in order of first violation, with an index by address.
+struct Violation {
+    int32_t ip = 0;
+    int count = 0;
+};
+std::list<Violation> violations;
+std::unordered_map<int32_t, std::list<Violation>::iterator> violation_index;
+
+// Named counters, keyed by kind and address.
+struct Named {
+    int32_t stamp = 0;
+    int32_t duration = 0;
+    int counter = 0;
+};
+std::unordered_map<String, Named> named;
+size_t named_threshold = kSweepMin;
+
+bool named_ended(const Named& e) {
+    int32_t d = static_cast<int32_t>(static_cast<uint32_t>(ms) - static_cast<uint32_t>(e.stamp));
+    return d > e.duration || d < 0;
+}
+
+String named_key(StringView id, int32_t ip) {
+    String k(id);
+    k.push_back(u'\0');
+    k.push_back(static_cast<char16_t>(static_cast<uint32_t>(ip) & 0xFFFF));
+    k.push_back(static_cast<char16_t>(static_cast<uint32_t>(ip) >> 16));
+    return k;
+}
+
+// The ledger: per address, bytes sent and received per second for the last
+// eleven seconds.
+constexpr int kLedgerSlots = 11;
+struct Ledger {
+    struct Slot {
+        int64_t sec = INT64_MIN;
+        int64_t sent = 0, recv = 0;
+    };
+    std::array<Slot, kLedgerSlots> slots;
+    Slot& at(int64_t sec) {
+        Slot& s = slots[static_cast<size_t>(((sec % kLedgerSlots) + kLedgerSlots) % kLedgerSlots)];
+        if (s.sec != sec) s = Slot{sec, 0, 0};
+        return s;
+    }
+    int64_t newest() const {
+        int64_t n = INT64_MIN;
+        for (const auto& s : slots) n = std::max(n, s.sec);
+        return n;
+    }
+};
+std::unordered_map<int32_t, Ledger> ledgers;
+size_t ledger_threshold = kSweepMin;
+
+int64_t current_second() {
+    int64_t t = ms;
+    return t >= 0 ? t / 1000 : -((-t + 999) / 1000);
+}
+
+Ledger& ledger_of(int32_t ip) {
+    auto it = ledgers.find(ip);
+    if (it != ledgers.end()) return it->second;
+    const int64_t now = current_second();
+    sweep_if_grown(ledgers, ledger_threshold,
+                   [now](const auto& e) { return e.second.newest() < now - (kLedgerSlots - 1); });
+    return ledgers[ip];
+}
+
+}  // namespace
+
+bool floodguard_address_has_player(int32_t ip) {
+    for (const auto& p : Tpl::list)
+        if (p->net_mode == 1 && p->ip == ip) return true;
+    return false;
+}
+
+int Tfloodguard::guard(int32_t ip, uint8_t msg, uint8_t limit, uint16_t window) {
+    if (set_sv_floodprot != 1) return 1;
+    uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(ip)) << 8) | msg;
+    return count_message(ext_counters, key, ip, 0, msg, limit, window, false);
+}
+
+int Tfloodguard::iguard(uint8_t player, int32_t ip, uint8_t msg, uint8_t limit, uint16_t window) {
+    if (set_sv_floodprot != 1) return 1;
+    uint64_t key = (static_cast<uint64_t>(player) << 8) | msg;
+    return count_message(int_counters, key, ip, player, msg, limit, window, true);
+}
+
+size_t Tfloodguard::extcount() { return ext_counters.map.size(); }
+size_t Tfloodguard::intcount() { return int_counters.map.size(); }
+
+void Tfloodguard::sweep() {
+    for (Counters* t : {&ext_counters, &int_counters}) {
+        std::erase_if(t->map, [](const auto& e) { return window_ended(e.second); });
+        t->threshold = std::max(kSweepMin, 2 * t->map.size());
+    }
+    std::erase_if(named, [](const auto& e) { return named_ended(e.second); });
+    named_threshold = std::max(kSweepMin, 2 * named.size());
+    const int64_t now = current_second();
+    std::erase_if(ledgers, [now](const auto& e) { return e.second.newest() < now - (kLedgerSlots - 1); });
+    ledger_threshold = std::max(kSweepMin, 2 * ledgers.size());
+}
+
+void Tfloodguard::freeall() {
+    ext_counters = Counters{};
+    int_counters = Counters{};
+}
+
+void Tfloodvio::add(int32_t ip) {
+    if (ip == korb_ip) return;
+    auto found = violation_index.find(ip);
+    if (found == violation_index.end()) {
+        if (violations.size() >= constants::kFloodViolationsMax) {
+            // The oldest address that is not yet over the threshold goes
+            // first; when every address is, the oldest.
+            auto victim = std::find_if(violations.begin(), violations.end(),
+                                       [](const Violation& v) { return v.count < ViolationsForIgnore; });
+            if (victim == violations.end()) victim = violations.begin();
+            violation_index.erase(victim->ip);
+            violations.erase(victim);
+        }
+        violations.push_back(Violation{ip, 1});
+        violation_index[ip] = std::prev(violations.end());
+        return;
+    }
+    Violation& v = *found->second;
+    if (v.count < INT32_MAX) ++v.count;
+    if (v.count >= ViolationsForIgnore && !Tudp_ignore::isIgnored(ip, 0)) {
+        con(u"\u00A9255000000SECURITY WARNING: " + ip_to_dotted(ip) +
+            u" seems to be a hacker (flooding). Ignoring all future packets (" + str(set_sv_floodprotignoretime) +
+            u" sec).");
+        Tudp_ignore::add(ip, 0, set_sv_floodprotignoretime);
+    }
+}
+
+int Tfloodvio::count(int32_t ip) {
+    auto found = violation_index.find(ip);
+    return found == violation_index.end() ? 0 : found->second->count;
+}
+
+size_t Tfloodvio::size() { return violations.size(); }
+
+void Tfloodvio::freeall() {
+    violations.clear();
+    violation_index.clear();
+}
+
+int Tnamedguard::guard(StringView id, int32_t ip, int32_t duration, int limit) {
+    String key = named_key(id, ip);
+    auto it = named.find(key);
+    if (it != named.end() && named_ended(it->second)) {
+        named.erase(it);
+        it = named.end();
+    }
+    if (it == named.end()) {
+        sweep_if_grown(named, named_threshold, [](const auto& e) { return named_ended(e.second); });
+        named[key] = Named{ms, duration, 1};
+        return 1;
+    }
+    Named& e = it->second;
+    e.stamp = ms;
+    if (e.counter < INT32_MAX) ++e.counter;
+    if (e.counter < limit) return 1;
+    if (Tudp_ignore::isIgnored(ip, 0)) return 0;
+    if (set_debug != 0)
+        con(u"\u00A9255000000FLOOD WARNING: " + ip_to_dotted(ip) + u" seems to flood msg type " + String(id) +
+            u" - ignoring.");
+    if (!floodguard_address_has_player(ip)) Tfloodvio::add(ip);
+    return 0;
+}
+
+size_t Tnamedguard::size() { return named.size(); }
+
+void Tnamedguard::freeall() {
+    named.clear();
+    named_threshold = kSweepMin;
+}
+
+void TSimpleProt::UpdateSec() {
+    if (InfoReq > LimitPerSec)
+        con(u"\u00A9255000000Info req. limit (40) exceeded (" + str(int32_t(InfoReq)) +
+            u" reqs). Some requests were ignored. Caused by many players or attack.");
+    if (InfoReqExt > LimitPerSecExt)
+        con(u"\u00A9255000000Info req. limit ext. (20) exceeded (" + str(int32_t(InfoReqExt)) +
+            u" reqs). Some requests were ignored. Caused by many players or attack.");
+    InfoReq = 0;
+    InfoReqExt = 0;
+    Tfloodguard::sweep();
+}
+
+void Tsendledger::received(int32_t ip, int64_t bytes) { ledger_of(ip).at(current_second()).recv += bytes; }
+
+bool Tsendledger::allow(int32_t ip, int64_t bytes) {
+    Ledger& l = ledger_of(ip);
+    const int64_t now = current_second();
+    // Any 10 seconds that end now lie within the last eleven one-second
+    // slots, and hold at least the last nine whole ones: counting sent bytes
+    // over the eleven and received bytes over the nine never lets an answer
+    // pass that the exact window would refuse.
+    int64_t sent = 0, recv = 0;
+    for (const auto& s : l.slots) {
+        if (s.sec > now || s.sec < now - (kLedgerSlots - 1)) continue;
+        sent += s.sent;
+        if (s.sec >= now - (kLedgerSlots - 3)) recv += s.recv;
+    }
+    if (sent + bytes >= Factor * recv + Allowance) return false;
+    l.at(now).sent += bytes;
+    return true;
+}
+
+size_t Tsendledger::size() { return ledgers.size(); }
+
+void Tsendledger::freeall() {
+    ledgers.clear();
+    ledger_threshold = kSweepMin;
+}
+
+bool leave_floodguard(int player) {
+    auto p = Tpl::get(player);
+    return Tfloodguard::iguard(static_cast<uint8_t>(player), p ? p->ip : 0, 253, 10, 10000) == 1;
+}
+
+}  // namespace zk

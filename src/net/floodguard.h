@@ -1,0 +1,92 @@
+// Rate guards for what peers can send in bulk: per-address and per-player
+// message counters, named request kinds with a quiet period, violations that
+// put an address on the transport's ignore list, the per-second cap on
+// server-information answers, and a ledger that keeps the answers an address
+// gets to requests needing no player in proportion to what it sent.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/text.h"
+
+namespace zk {
+
+// One message counter. Counters live in hash tables (looked up in constant
+// time); a counter whose window has ended counts like a missing one and is
+// dropped.
+struct Tfloodguard {
+    int32_t ip = 0;
+    uint8_t id = 0;      // player id (per-player counters only)
+    uint8_t msg = 0;     // message id
+    uint8_t count = 0;   // messages in the current window, stops at 255
+    int32_t stamp = 0;   // `ms` at the start of the current window
+    uint16_t frame = 0;  // window length in ms
+
+    // 1 lets a message of a peer that is not a player through, 0 refuses it.
+    // Always 1 while `mp_floodprot` is not 1.
+    static int guard(int32_t ip, uint8_t msg, uint8_t limit, uint16_t window);
+    // The same for a joined player's game messages, counted by player id.
+    static int iguard(uint8_t player, int32_t ip, uint8_t msg, uint8_t limit, uint16_t window);
+    // Live counters of each kind (windows that have ended are not counted
+    // once dropped).
+    static size_t extcount();
+    static size_t intcount();
+    // Drops every counter whose window has ended.
+    static void sweep();
+    static void freeall();
+};
+
+// Violations of one address. After the fifth the address is ignored for
+// `mp_floodprotignoretime` seconds.
+struct Tfloodvio {
+    static constexpr int ViolationsForIgnore = 5;
+    static void add(int32_t ip);
+    // Violations counted for the address (0 when none).
+    static int count(int32_t ip);
+    static size_t size();
+    static void freeall();
+};
+
+// Named request kinds per address: a request refreshes the quiet period; the
+// limit applies while the address does not pause for `duration` ms.
+struct Tnamedguard {
+    // 1 allows, 0 refuses. Not switched by `mp_floodprot`.
+    static int guard(StringView id, int32_t ip, int32_t duration, int limit);
+    static size_t size();
+    static void freeall();
+};
+
+// Server-information answers per second.
+struct TSimpleProt {
+    static constexpr int LimitPerSec = 40;
+    static constexpr int LimitPerSecExt = 20;
+    static inline int InfoReq = 0;
+    static inline int InfoReqExt = 0;
+    // Once a second: reports an exceeded limit and starts the next second.
+    static void UpdateSec();
+};
+
+// Bytes exchanged with each address over the last 10 seconds, kept apart
+// from the connections (it outlives them). What is sent to an address in
+// answer to requests that need no player stays below three times what it
+// sent plus 4096 bytes in any 10 seconds, so that a forged source address
+// cannot turn the server into an amplifier.
+struct Tsendledger {
+    static constexpr int64_t Factor = 3;
+    static constexpr int64_t Allowance = 4096;
+    // Bytes received from the address.
+    static void received(int32_t ip, int64_t bytes);
+    // Whether an answer of that many bytes may go to the address; when it
+    // may, the bytes are counted as sent.
+    static bool allow(int32_t ip, int64_t bytes);
+    static size_t size();
+    static void freeall();
+};
+
+// Whether a joined player plays from the address: violations of the guards
+// for peers that are not players never ignore such an address, since their
+// source addresses can be forged.
+bool floodguard_address_has_player(int32_t ip);
+
+}  // namespace zk

@@ -1,0 +1,193 @@
+// Flood guards: message counters per address and per player, named request
+// kinds, violations that ignore an address, the per-second information cap
+// and the ledger that bounds what unknown peers get back.
+#include <gtest/gtest.h>
+
+#include "console/con.h"
+#include "console/settings.h"
+#include "core/state.h"
+#include "game/game.h"
+#include "game/player.h"
+#include "net/floodguard.h"
+#include "net/net.h"
+#include "net/udp/udp.h"
+#include "testkit/scratch.h"
+
+namespace zk {
+namespace {
+
+constexpr int32_t kA = 0x0A000001, kB = 0x0A000002;
+
+class netFloodguard : public ::testing::Test {
+protected:
+    void SetUp() override { reset(); }
+    void TearDown() override {
+        reset();
+        set_silent = 1;
+    }
+    void reset() {
+        Tfloodguard::freeall();
+        Tfloodvio::freeall();
+        Tnamedguard::freeall();
+        Tsendledger::freeall();
+        Tudp_ignore::list.clear();
+        Tpl::list.clear();
+        TSimpleProt::InfoReq = TSimpleProt::InfoReqExt = 0;
+        set_sv_floodprot = 1;
+        set_sv_floodprotignoretime = 600;
+        set_debug = 0;
+        set_silent = 0;
+        set_debuglog = 0;
+        korb_ip = 0;
+        ms = 1000;
+    }
+    int allowed_of(int n, const std::function<int()>& f) {
+        int a = 0;
+        for (int i = 0; i < n; ++i) a += f();
+        return a;
+    }
+};
+
+TEST_F(netFloodguard, WindowCountsAndStartsAnew) {
+    EXPECT_EQ(allowed_of(61, [] { return Tfloodguard::guard(kA, 251, 60, 60000); }), 60);
+    ms += 60001;
+    EXPECT_EQ(allowed_of(61, [] { return Tfloodguard::guard(kA, 251, 60, 60000); }), 60);
+    // Another address and another message id count apart.
+    EXPECT_EQ(Tfloodguard::guard(kB, 251, 60, 60000), 1);
+    EXPECT_EQ(Tfloodguard::guard(kA, 250, 60, 60000), 1);
+}
+
+TEST_F(netFloodguard, SwitchedOffAllowsAndCountsNothing) {
+    set_sv_floodprot = 0;
+    EXPECT_EQ(allowed_of(300, [] { return Tfloodguard::guard(kA, 250, 30, 10000); }), 300);
+    EXPECT_EQ(allowed_of(300, [] { return Tfloodguard::iguard(1, kA, 7, 30, 10000); }), 300);
+    EXPECT_EQ(Tfloodguard::extcount() + Tfloodguard::intcount(), 0u);
+    // The named guard still counts.
+    EXPECT_EQ(allowed_of(6, [] { return Tnamedguard::guard(u"inforeq", kA, 500, 5); }), 4);
+}
+
+TEST_F(netFloodguard, SaturatedCounterStaysRefused) {
+    for (int i = 0; i < 400; ++i) Tfloodguard::iguard(1, kA, 7, 200, 60000);
+    EXPECT_EQ(Tfloodguard::iguard(1, kA, 7, 254, 60000), 0);
+    ms += 60001;
+    EXPECT_EQ(Tfloodguard::iguard(1, kA, 7, 200, 60000), 1);
+}
+
+TEST_F(netFloodguard, FiveViolationsIgnoreTheAddressButNeverTheMaster) {
+    for (int i = 0; i < 30; ++i) Tfloodguard::guard(kA, 250, 30, 10000);
+    std::string out = testkit::capture_stdout([] {
+        for (int i = 0; i < 5; ++i) Tfloodguard::guard(kA, 250, 30, 10000);
+    });
+    EXPECT_EQ(out,
+              "SECURITY WARNING: 10.0.0.1 seems to be a hacker (flooding). Ignoring all future packets (600 sec).\n");
+    EXPECT_EQ(Tudp_ignore::isIgnored(kA, 1234), 1);
+    // Refusals of an ignored address are no further violations.
+    Tfloodguard::guard(kA, 250, 30, 10000);
+    EXPECT_EQ(Tfloodvio::count(kA), 5);
+
+    korb_ip = kB;
+    for (int i = 0; i < 40; ++i) Tfloodguard::guard(kB, 250, 30, 10000);
+    EXPECT_EQ(Tfloodvio::count(kB), 0);
+    EXPECT_EQ(Tudp_ignore::isIgnored(kB, 0), 0);
+}
+
+TEST_F(netFloodguard, ForgedFloodNeverIgnoresAnAddressWithAJoinedPlayer) {
+    auto p = std::make_shared<Tpl>();
+    p->id = 3;
+    p->ip = kA;
+    p->net_mode = 1;
+    Tpl::list.add(p);
+    for (int i = 0; i < 100; ++i) Tfloodguard::guard(kA, 250, 30, 10000);
+    for (int i = 0; i < 20; ++i) Tnamedguard::guard(u"playerlist", kA, 1500, 1);
+    EXPECT_EQ(Tfloodvio::count(kA), 0);
+    // His own messages still count.
+    for (int i = 0; i < 20; ++i) Tfloodguard::iguard(3, kA, 7, 10, 10000);
+    EXPECT_EQ(Tfloodvio::count(kA), 5);
+    EXPECT_EQ(Tudp_ignore::isIgnored(kA, 0), 1);
+}
+
+TEST_F(netFloodguard, NamedGuardWantsAQuietPeriod) {
+    // Every 400 ms: four pass, then none until a pause of more than 500 ms.
+    std::vector<int> got;
+    for (int i = 0; i < 8; ++i) {
+        got.push_back(Tnamedguard::guard(u"inforeq", kA, 500, 5));
+        ms += 400;
+    }
+    EXPECT_EQ(got, (std::vector<int>{1, 1, 1, 1, 0, 0, 0, 0}));
+    ms += 200;
+    EXPECT_EQ(Tnamedguard::guard(u"inforeq", kA, 500, 5), 1);
+    EXPECT_EQ(Tnamedguard::guard(u"playerlist", kA, 1500, 1), 1);
+    EXPECT_EQ(Tnamedguard::guard(u"playerlist", kA, 1500, 1), 0);
+}
+
+TEST_F(netFloodguard, EndedWindowsAndViolationsAreBounded) {
+    // Forged sources, each once: their counters go once their windows end,
+    // so a steady flood holds no more than about twice its live counters.
+    for (int round = 0; round < 10; ++round) {
+        for (int32_t ip = 1; ip <= 5000; ++ip) Tfloodguard::guard(round * 5000 + ip, 250, 30, 10000);
+        ms += 10001;
+    }
+    EXPECT_LE(Tfloodguard::extcount(), 10000u);
+    TSimpleProt::UpdateSec();
+    ms += 10001;
+    TSimpleProt::UpdateSec();
+    EXPECT_EQ(Tfloodguard::extcount(), 0u);
+
+    // An address over the threshold outlives a crowd of forged ones.
+    testkit::capture_stdout([] {
+        for (int i = 0; i < 5; ++i) Tfloodvio::add(kA);
+        for (int32_t ip = 1; ip <= 10000; ++ip) Tfloodvio::add(ip);
+    });
+    EXPECT_EQ(Tfloodvio::size(), 4096u);
+    EXPECT_EQ(Tfloodvio::count(kA), 5);
+}
+
+TEST_F(netFloodguard, InfoCapReportsOnceASecond) {
+    TSimpleProt::InfoReq = 41;
+    TSimpleProt::InfoReqExt = 20;
+    EXPECT_EQ(testkit::capture_stdout([] { TSimpleProt::UpdateSec(); }),
+              "Info req. limit (40) exceeded (41 reqs). Some requests were ignored. Caused by many players or "
+              "attack.\n");
+    EXPECT_EQ(TSimpleProt::InfoReq, 0);
+    TSimpleProt::InfoReqExt = 25;
+    EXPECT_EQ(testkit::capture_stdout([] { TSimpleProt::UpdateSec(); }),
+              "Info req. limit ext. (20) exceeded (25 reqs). Some requests were ignored. Caused by many players or "
+              "attack.\n");
+}
+
+TEST_F(netFloodguard, LedgerKeepsAnswersInProportionOverAnyTenSeconds) {
+    // Nothing received: the allowance alone.
+    EXPECT_TRUE(Tsendledger::allow(kA, 4000));
+    EXPECT_FALSE(Tsendledger::allow(kA, 100));
+    EXPECT_TRUE(Tsendledger::allow(kB, 4095));
+    // What an address sends earns three times as much.
+    Tsendledger::received(kA, 100);
+    EXPECT_FALSE(Tsendledger::allow(kA, 396));
+    EXPECT_TRUE(Tsendledger::allow(kA, 395));
+    EXPECT_FALSE(Tsendledger::allow(kA, 1));
+    // Eleven seconds later the old bytes are forgotten.
+    ms += 11000;
+    EXPECT_TRUE(Tsendledger::allow(kA, 4095));
+
+    // A steady sender: over any 10 s, sent stays below 3 x received + 4096.
+    Tsendledger::freeall();
+    std::vector<std::pair<int32_t, int64_t>> sent, recv;
+    for (int i = 0; i < 2000; ++i) {
+        ms += 37;
+        Tsendledger::received(kA, 10);
+        recv.emplace_back(ms, 10);
+        if (Tsendledger::allow(kA, 200)) sent.emplace_back(ms, 200);
+    }
+    for (const auto& [t, unused] : sent) {
+        int64_t s = 0, r = 0;
+        for (const auto& [u, n] : sent)
+            if (u > t - 10000 && u <= t) s += n;
+        for (const auto& [u, n] : recv)
+            if (u > t - 10000 && u <= t) r += n;
+        ASSERT_LT(s, 3 * r + 4096) << t;
+    }
+    EXPECT_GT(sent.size(), 100u);
+}
+
+}  // namespace
+}  // namespace zk
