@@ -34,7 +34,7 @@ inline constexpr std::u16string_view kRconCommandKey = u"flintow";
 // Most addresses the flood guards remember violations of, and most addresses
 // remote control remembers failed attempts of: forged sources cannot grow
 // either without bound.
-inline constexpr size_t kFloodViolationsMax = 4096;
-inline constexpr size_t kRconFailsMax = 4096;
+inline constexpr std::size_t kFloodViolationsMax = 4096;
+inline constexpr std::size_t kRconFailsMax = 4096;
 
 }  // namespace zk::constants
