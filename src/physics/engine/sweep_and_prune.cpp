@@ -51,14 +51,29 @@ int TCollisionPair::Compare(const TCollisionPair& other) const {
     return own < theirs ? -1 : (theirs < own ? 1 : 0);
 }
 
+namespace {
+
+// The two ids, the smaller first, as one key.
+std::pair<int, int> OrderedIds(const TGeom& a, const TGeom& b) {
+    return a._id < b._id ? std::pair<int, int>(a._id, b._id) : std::pair<int, int>(b._id, a._id);
+}
+
+uint64_t PackIds(const std::pair<int, int>& ids) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(ids.first)) << 32) | static_cast<uint32_t>(ids.second);
+}
+
+}  // namespace
+
 void TCollisionPairDictionary::AddPair(const std::shared_ptr<TGeom>& a, const std::shared_ptr<TGeom>& b) {
-    TCollisionPair pair = TCollisionPair::Create(a, b);
-    _map.try_emplace({pair.geom1->_id, pair.geom2->_id}, std::move(pair));
+    const std::pair<int, int> ids = OrderedIds(*a, *b);
+    if (!_keys.insert(PackIds(ids)).second) return;
+    _map.try_emplace(ids, TCollisionPair::Create(a, b));
 }
 
 void TCollisionPairDictionary::RemovePair(const std::shared_ptr<TGeom>& a, const std::shared_ptr<TGeom>& b) {
-    const int ia = a->_id, ib = b->_id;
-    _map.erase(ia < ib ? std::pair<int, int>(ia, ib) : std::pair<int, int>(ib, ia));
+    const std::pair<int, int> ids = OrderedIds(*a, *b);
+    if (_keys.erase(PackIds(ids)) == 0) return;
+    _map.erase(ids);
 }
 
 std::vector<TCollisionPair> TCollisionPairDictionary::Keys() const {

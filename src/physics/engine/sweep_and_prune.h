@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -55,15 +56,21 @@ public:
     int Compare(const TCollisionPair& other) const;
 };
 
-// The pairs whose widened boxes overlap, keyed and ordered by their two ids.
+// The pairs whose widened boxes overlap, keyed and ordered by their two ids. The
+// sort asks far more often about pairs that are not there than the set changes:
+// a hash set of the keys answers those without walking the ordered map.
 class TCollisionPairDictionary {
 public:
     std::map<std::pair<int, int>, TCollisionPair> _map;
+    std::unordered_set<uint64_t> _keys;
 
     void AddPair(const std::shared_ptr<TGeom>& a, const std::shared_ptr<TGeom>& b);
     void RemovePair(const std::shared_ptr<TGeom>& a, const std::shared_ptr<TGeom>& b);
     std::vector<TCollisionPair> Keys() const;
-    void Clear() { _map.clear(); }
+    void Clear() {
+        _map.clear();
+        _keys.clear();
+    }
     int Count() const { return static_cast<int>(_map.size()); }
 };
 
