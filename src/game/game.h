@@ -36,8 +36,12 @@ struct Tstats_general {
     static void loadstats();
 };
 struct Tstats_user {
+    String name;
+    int score = 0, frags = 0, deaths = 0, assists = 0, mvps = 0;
     static void GenerateTop();
     static void loaduser();
+    // The record of an account (mode 0) or a Steam id (mode 1), or null.
+    static std::shared_ptr<Tstats_user> getstats(int mode, int64_t id, const String& name);
 };
 // Empties the leaderboard lists (a server start).
 void leaderboard_clear();
@@ -52,8 +56,11 @@ namespace zk {
 void clear();
 
 // Game rules the world's entities use.
-void game_damage(int victim, int attacker, int damage, int d, int weapon, int f, int g);
-void game_kill(int victim, int killer, int c, int weapon, int e, int f, int g);
+// Harm to a player (a negative damage heals): weapon -1 is the attacker's
+// held item, ignore_armour 1 goes straight to health.
+void game_damage(int victim, int attacker, int damage, int armour, int weapon, int ignore_armour, int object);
+// A death: killer 0 is nobody; `cause` a weapon type or a code of 100 or more.
+void game_kill(int victim, int killer, int assist, int cause, int x, int y, int object);
 void game_explosion(float x, float y, int attacker, int weapon, int full, int open, int range, int damage);
 // A new ground item of a type on tile (x, y); id -1 takes the lowest free
 // id, dropped 1 lets it fade, a negative amount is the type's default.
@@ -66,12 +73,17 @@ void game_changemap(int player, int mode, const String& name);
 // Completes a pending change once every player is ready or 7500 ms passed.
 void game_changemap_check();
 inline String e_changemapnewmap;
-// Drops the player's item of that type (bomb, flag) where he stands.
-void game_drop(int player, int typ);
+// Drops the player's item of that type where he stands (`direct` 1: this
+// side decided it).
+void game_drop(int player, int typ, int ammoin, int ammo, int mode, int id, int x, int y, int held, int direct);
+// A team change: `send` 1 tells the others, `force` skips the limits,
+// `balance` 1 when the team balance moves him.
+void game_team(int id, int team, int look, int send, int force, int balance);
 // Removes the player's buildings and projectiles (he leaves).
 void player_objects_remove(int player);
-// Re-checks the round's end conditions (a player left).
-void game_check_roundend();
+// The elimination check: ends the round when a team is wiped out; `joined`
+// 1 after a team join, 0 after a kill or a leave.
+void game_roundsystem_playercheck(int joined);
 // The flood guard of leave messages: 10 per 10000 ms; false refuses.
 bool leave_floodguard(int player);
 // 1 while a map change is pending.
@@ -83,6 +95,19 @@ namespace zk {
 
 // What the console words use until the game rules land.
 void game_soundpos(int x, int y, const String& text, int player);
-void game_changename(int player, const String& name, int a, int b, int hide);
+
+// Joining, names and player data.
+void game_playerjoins(int id, const String& name, const String& sprayname, int korbid, const String& korbname,
+                      int64_t steamid, const String& steamname, int steamos);
+// The sanitised, unique form of a requested name.
+String player_getName(const String& requested);
+// A rename: `send` 1 on a client asks the server; `force` skips the
+// once-per-life limit and the alive condition; `silent` 1: clients show no notice.
+void game_changename(int id, const String& name, int send, int force, int silent);
+// Sets one numbered player value (0 health .. 11 rank) and tells the clients.
+void game_playerdata(int id, int field, int value);
+// Switches the held weapon (source 1 this side, 2 a client's request, 0 the
+// server's announcement on a client).
+void game_selectweapon(int id, int typ, int mode, int source);
 
 }  // namespace zk

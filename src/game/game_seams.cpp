@@ -23,9 +23,10 @@ void game_serversettings(int id, int, const String&) {
     if (id == 0) settings_copy_all();
 }
 void leaderboard_clear() {}
-void game_drop(int, int) {}
+void game_drop(int, int, int, int, int, int, int, int, int, int) {}
+void game_team(int, int, int, int, int, int) {}
 void player_objects_remove(int) {}
-void game_check_roundend() {}
+void game_roundsystem_playercheck(int) {}
 void Tstats_user::loaduser() {}
 void Tstats_general::loadstats() {}
 
@@ -60,12 +61,6 @@ void clear() {
 
 void Tpl::tilepos(int) {}
 
-void game_damage(int victim, int, int damage, int, int, int, int) {
-    if (auto p = Tpl::get(victim)) p->health = p->health > damage ? p->health - damage : 0;
-}
-void game_kill(int victim, int, int, int, int, int, int) {
-    if (auto p = Tpl::get(victim)) p->health = 0;
-}
 void game_explosion(float, float, int, int, int, int, int, int) {}
 void game_message(int, int, const String&, int, int) {}
 void game_roundend_mode(int, int, int, int) {}
@@ -75,6 +70,7 @@ void game_roundend_mode(int, int, int, int) {}
 namespace zk {
 
 void game_soundpos(int, int, const String&, int) {}
-void game_changename(int, const String&, int, int, int) {}
+void game_selectweapon(int, int, int, int) {}
+std::shared_ptr<Tstats_user> Tstats_user::getstats(int, int64_t, const String&) { return nullptr; }
 
 }  // namespace zk

@@ -297,6 +297,15 @@ struct Tpl {
     void bestweapon();
     void freeweapons();
 
+    // Damage bookkeeping for kill assists.
+    void takeDamage(int attacker, int amount);
+    void resetDamageTaken();
+    void resetDamageFrom();
+    // The player other than the killer who did the most damage (at least 42)
+    // in this life, the lowest id on a tie; 0 for none or with assists off.
+    int getAssist(int killer) const;
+    static int assistsExist();
+
     // The per-frame pass of the world tick: the client draws the players.
     static void drawAll();
     void draw() {}

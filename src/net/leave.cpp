@@ -72,8 +72,8 @@ void game_leave(int id, int reason, int local, const String& text) {
     }
     if (e_server == 1) {
         if (pl) {
-            if (pl->bomb == 1) game_drop(id, 55);
-            if (pl->flag == 1) game_drop(id, pl->team == 1 ? 71 : 70);
+            if (pl->bomb == 1) game_drop(id, 55, 0, 0, 0, 0, 0, 0, 0, 1);
+            if (pl->flag == 1) game_drop(id, pl->team == 1 ? 71 : 70, 0, 0, 0, 0, 0, 0, 0, 1);
             player_objects_remove(id);
         }
         // Every joined player hears of it, the leaving one included.
@@ -98,7 +98,7 @@ void game_leave(int id, int reason, int local, const String& text) {
             }
             lua_shutdown_hook();
         } else if (reason != 5 && game_roundend_mode_set == 0) {
-            game_check_roundend();
+            game_roundsystem_playercheck(0);
         }
         return;
     }

@@ -13,6 +13,7 @@ using ThostageRef = std::shared_ptr<Thostage>;
 struct Thostage {
     int id = 0;
     int health = 100;
+    int follow = 0;  // the player the hostage follows, 0 none
     float x = 0, y = 0;  // world position
     int tilex = 0, tiley = 0;
 

@@ -1,0 +1,141 @@
+// Joining, names and player data.
+#include <lua.hpp>
+
+#include "game_fixture.h"
+
+#include "core/language.h"
+#include "game/game.h"
+#include "lua/hooks.h"
+
+namespace zk::gametest {
+namespace {
+
+class gameNames : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        l[36] = u"Player";
+        l[641] = u"changes name to";
+    }
+};
+
+TEST_F(gameNames, TheSanitiser) {
+    struct Case {
+        const char16_t* in;
+        const char16_t* out;
+    } cases[] = {
+        {u"  John  ", u"John"},
+        {u"  a,b;c  ", u"abc"},
+        {u"12345", u"Player"},
+        {u"-4", u"Player"},
+        {u"007", u"007"},
+        {u"PIayer*DEAD*(Radio)\u00A9x", u"Playerx"},
+        {u"tab\there\u00A0\u00A6\u00AE\u00E9\u007F", u"tabhere\u00E9"},
+        {u"abcdefghijklmnopqrstuvwxyz12345", u"abcdefghijklmnopqrstuvwxy"},
+        {u"", u"Player"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(player_getName(c.in), String(c.out)) << to_latin1(c.in);
+}
+
+TEST_F(gameNames, NamesAreUnique) {
+    player()->name = u"Player";
+    player()->name = u"Player 2";
+    EXPECT_EQ(player_getName(u""), u"Player 3");
+    for (int i = 3; i <= 65; ++i) Tpl::add(0, 0)->name = u"Player " + str(i);
+    EXPECT_EQ(player_getName(u"Player"), u"");
+}
+
+TEST_F(gameNames, JoinAnnouncesTheNewPlayerToTheOthers) {
+    auto a = player(1, true), b = player(1, true);
+    b->name = u"Bob";
+    game_playerjoins(b->id, b->name, u"logo.bmp", 7, u"acc", 9, u"st", 3);
+    EXPECT_TRUE(sent(b).empty());
+    const Bytes want{248, 2, 3, 'B', 'o', 'b', 8, 'l', 'o', 'g', 'o', '.', 'b', 'm', 'p', 7, 0, 0, 0,
+                     3, 0, 'a', 'c', 'c', 9, 0, 0, 0, 0, 0, 0, 0, 2, 0, 's', 't', 3};
+    EXPECT_EQ(sent(a), want);
+}
+
+TEST_F(gameNames, Renames) {
+    auto p = player(1, true), other = player(1, true);
+    p->name = u"Old";
+    // Once per life, unless forced.
+    auto lines = printed([&] { game_changename(p->id, u"  New  ", 0, 0, 1); });
+    EXPECT_EQ(lines, std::vector<std::string>{"Old changes name to New"});
+    EXPECT_EQ(p->name, u"New");
+    const Bytes done{238, 1, 1, 3, 'N', 'e', 'w'};
+    EXPECT_EQ(sent(p), done);
+    EXPECT_EQ(sent(other), done);
+    game_changename(p->id, u"Again", 0, 0, 0);
+    EXPECT_EQ(p->name, u"New");
+    EXPECT_EQ(sent(p), (Bytes{238, 255, 0, 0}));
+    EXPECT_TRUE(sent(other).empty());
+    game_changename(p->id, u"Forced", 0, 1, 0);
+    EXPECT_EQ(p->name, u"Forced");
+    sent(p);
+    // A dead player's rename waits until he lives.
+    p->namechanges = 0;
+    p->health = 0;
+    game_changename(p->id, u"Later", 0, 0, 0);
+    EXPECT_EQ(p->name, u"Forced");
+    EXPECT_EQ(p->namechangeto, u"Later");
+    EXPECT_EQ(sent(p), (Bytes{238, 254, 0, 0}));
+    // The deferred rename arrives with force 2; the hook sees it and may refuse.
+    lua_reset();
+    lua_pcmd(u"seen = '' function onname(id, old, new, force) seen = seen .. old .. '>' .. new .. ':' .. force .. ' '\n"
+             u" if new == 'No' then return 1 end end", 0, 0);
+    addhook(u"name", u"onname", 0);
+    p->health = 100;
+    game_changename(p->id, p->namechangeto, 0, 2, 0);
+    EXPECT_EQ(p->name, u"Later");
+    EXPECT_EQ(p->namechangeto, u"");
+    game_changename(p->id, u"No", 0, 1, 0);
+    EXPECT_EQ(p->name, u"Later");
+    lua_getglobal(lua, "seen");
+    EXPECT_STREQ(lua_tostring(lua, -1), "Forced>Later:2 Later>No:1 ");
+    lua_pop(lua, 1);
+    // Unknown ids and the reserved ones change nothing.
+    game_changename(254, u"x", 0, 1, 0);
+    game_changename(31, u"x", 0, 1, 0);
+}
+
+TEST_F(gameNames, PlayerData) {
+    auto p = player(1, true), other = player(1, true);
+    struct Case {
+        int field, value, sent_value;
+        bool to_everyone;
+    } cases[] = {
+        {0, 150, 100, true}, {0, -5, 0, true},    {2, 20000, 16000, false}, {2, -1, 0, false},
+        {7, 250, 200, false}, {8, 0, 1, false},   {1, 7, 7, true},          {9, 2, 2, true},
+        {11, 70000, 70000 & 0xFFFF, true},        {99, 123456, 123456 & 0xFFFF, true},
+    };
+    for (const auto& c : cases) {
+        game_playerdata(p->id, c.field, c.value);
+        const Bytes msg{42, static_cast<uint8_t>(p->id), static_cast<uint8_t>(c.field),
+                        static_cast<uint8_t>(c.sent_value & 0xFF), static_cast<uint8_t>((c.sent_value >> 8) & 0xFF)};
+        EXPECT_EQ(sent(p), msg) << c.field << " " << c.value;
+        EXPECT_EQ(sent(other), c.to_everyone ? msg : Bytes{}) << c.field;
+    }
+    EXPECT_EQ(p->money, 0);
+    EXPECT_EQ(p->speedmod, 100);
+    EXPECT_EQ(p->maxhealth, 1);
+    EXPECT_EQ(p->health, 1);
+    EXPECT_EQ(p->score, 7);
+    EXPECT_FLOAT_EQ(p->scoreIncTime, 0);
+    EXPECT_EQ(p->assists, 2);
+
+    // Items: given, then taken away with the best remaining weapon in hand.
+    game_playerdata(p->id, 5, 30);
+    game_playerdata(p->id, 5, 1);
+    p->setweapon(30, 0);
+    game_playerdata(p->id, 6, 30);
+    ASSERT_TRUE(p->weapon);
+    EXPECT_EQ(p->weapon->typ, 1);
+    game_playerdata(p->id, 6, 0);
+    EXPECT_EQ(Titem::countatplayer(p->id, -1), 1);  // only the melee item he was handed
+    ASSERT_TRUE(p->weapon);
+    EXPECT_EQ(p->weapon->typ, 50);
+    game_playerdata(31, 0, 5);  // nobody
+}
+
+}  // namespace
+}  // namespace zk::gametest
