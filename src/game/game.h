@@ -65,7 +65,9 @@ void game_explosion(float x, float y, int attacker, int weapon, int full, int op
 // A new ground item of a type on tile (x, y); id -1 takes the lowest free
 // id, dropped 1 lets it fade, a negative amount is the type's default.
 void game_spawnitem(int typ, int x, int y, int id, int dropped, int ammoin, int ammo);
-void game_message(int sender, int kind, const String& text, int h, int receiver);
+// Every chat, radio and server text: `from` 0 is the server; `relay` 1 passes
+// it on; `to` 0 every allowed receiver, else one player.
+void game_message(int from, int kind, const String& text, int relay, int to);
 void game_roundend_mode(int mode, int type, int delay, int player);
 // Map change: mode 1 begins a change to `name` on a server, mode 2 records
 // that the client of `player` is ready.
@@ -93,8 +95,19 @@ inline int e_changemap = 0;
 
 namespace zk {
 
-// What the console words use until the game rules land.
-void game_soundpos(int x, int y, const String& text, int player);
+// A sound at a map position on the clients of every joined player (to 0)
+// or of one player; `spec` is the path, optionally ";" and a volume.
+void game_soundpos(int x, int y, const String& spec, int to);
+// Whether a player's message of that kind reaches another player (always
+// for the server's, from 0).
+int game_message_submit(int from, int to, int kind, const String& text);
+// Clears the carried flags of side 1 (T) or 2 (CT and VIP).
+void game_message_flagremove(int side);
+// Statistics look-ups of the chat's "rank": the rank of an account (mode 0)
+// or Steam id (1), -1 for none; the number of records; a record's details.
+int stats_getrankuser(int mode, int64_t id);
+int stats_usercount();
+String stats_getdetails(const std::shared_ptr<Tstats_user>& record);
 
 // Joining, names and player data.
 void game_playerjoins(int id, const String& name, const String& sprayname, int korbid, const String& korbname,

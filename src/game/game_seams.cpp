@@ -27,6 +27,9 @@ void game_drop(int, int, int, int, int, int, int, int, int, int) {}
 void game_team(int, int, int, int, int, int) {}
 void player_objects_remove(int) {}
 void game_roundsystem_playercheck(int) {}
+int stats_getrankuser(int, int64_t) { return -1; }
+int stats_usercount() { return 0; }
+String stats_getdetails(const std::shared_ptr<Tstats_user>&) { return String(); }
 void Tstats_user::loaduser() {}
 void Tstats_general::loadstats() {}
 
@@ -62,14 +65,12 @@ void clear() {
 void Tpl::tilepos(int) {}
 
 void game_explosion(float, float, int, int, int, int, int, int) {}
-void game_message(int, int, const String&, int, int) {}
 void game_roundend_mode(int, int, int, int) {}
 
 }  // namespace zk
 
 namespace zk {
 
-void game_soundpos(int, int, const String&, int) {}
 void game_selectweapon(int, int, int, int) {}
 std::shared_ptr<Tstats_user> Tstats_user::getstats(int, int64_t, const String&) { return nullptr; }
 

@@ -14,6 +14,7 @@
 #include "core/files.h"
 #include "core/state.h"
 #include "core/utf8.h"
+#include "game/game.h"
 #include "game/player.h"
 #include "lua/hooks.h"
 #include "lua/lua_helper.h"
@@ -161,6 +162,16 @@ void script_print_prepare(lua_State* L, ScriptArgs& a) {
 }
 
 void script_print(const ScriptArgs& a, ScriptResults&) { con(UTF8ToNative::StringToUTF8(a.text(1))); }
+
+void script_msg(const ScriptArgs& a, ScriptResults&) {
+    if (e_server == 1 && (e_state_set == 1 || e_state_set == 2))
+        game_message(0, 1, UTF8ToNative::StringToUTF8(a.text(1)), 1, 0);
+}
+
+void script_msg2(const ScriptArgs& a, ScriptResults&) {
+    if (e_server == 1 && (e_state_set == 1 || e_state_set == 2))
+        game_message(0, 1, UTF8ToNative::StringToUTF8(a.text(2)), 1, a.integer(1));
+}
 
 void script_parse(const ScriptArgs& a, ScriptResults&) {
     String text = UTF8ToNative::StringToUTF8(a.text(1));

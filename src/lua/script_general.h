@@ -17,6 +17,9 @@ inline std::vector<String> lua_parsebuffer;
 void lua_runpostparse();
 
 void script_print(const ScriptArgs& a, ScriptResults& out);
+// Server texts to every player, or to one.
+void script_msg(const ScriptArgs& a, ScriptResults& out);
+void script_msg2(const ScriptArgs& a, ScriptResults& out);
 void script_print_prepare(lua_State* L, ScriptArgs& a);
 void script_parse(const ScriptArgs& a, ScriptResults& out);
 void script_vars_prepare(lua_State* L, ScriptArgs& a);

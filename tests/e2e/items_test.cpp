@@ -1,5 +1,6 @@
-// The item console words through the real binary: a script's parse of bad
-// spawn and damage lines answers with the error lines.
+// Game words and script texts through the real binary: a script's parse of
+// bad spawn and damage lines answers with the error lines; server texts from
+// scripts reach the console.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,4 +33,20 @@ TEST(Items, ScriptCommandsRefuseUnknownTypesPositionsAndDamages) {
     };
     ASSERT_GE(lines.end() - at, static_cast<std::ptrdiff_t>(expected.size()));
     EXPECT_EQ(std::vector<std::string>(at, at + static_cast<std::ptrdiff_t>(expected.size())), expected);
+}
+
+TEST(ScriptTexts, ServerTextsReachTheConsole) {
+    WorkFolder dir(true);
+    dir.write("sys/lua/autorun/msg.lua",
+              "function go() msg('hello') msg('centred@C') msg2(5, 'x') print('msg done') end\n"
+              "timer(50, 'go')\n");
+    ServerProcess p;
+    p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
+    ASSERT_TRUE(p.wait_for("msg done"));
+    const auto& lines = p.lines();
+    auto at = std::find(lines.begin(), lines.end(), "hello");
+    ASSERT_NE(at, lines.end());
+    const std::vector<std::string> expected = {"hello", "centred", "msg done"};
+    ASSERT_GE(lines.end() - at, 3);
+    EXPECT_EQ(std::vector<std::string>(at, at + 3), expected);
 }

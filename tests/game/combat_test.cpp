@@ -66,7 +66,9 @@ TEST_F(gameCombat, HealthAndArmour) {
         p->armor = c.armour;
         game_damage(p->id, 0, c.damage, 0, 0, c.ignore, 0);
         EXPECT_EQ(p->health, c.want_health) << c.damage << " vs " << c.armour;
-        if (c.want_health > 0) EXPECT_EQ(p->armor, c.want_armour) << c.damage << " vs " << c.armour;
+        if (c.want_health > 0) {
+            EXPECT_EQ(p->armor, c.want_armour) << c.damage << " vs " << c.armour;
+        }
         Tpl::free(p->id);
     }
     sent(watcher);
