@@ -2,13 +2,13 @@
 #include "console/commands.h"
 #include "console/con.h"
 #include "core/state.h"
+#include "net/rcon.h"
 
 namespace zk {
 
-void cmd_rcon(const String&) {
-    // A hosting process is the server itself; the client's remote command
-    // arrives with the network subsystem.
+void cmd_rcon(const String& command) {
     if (e_server == 1) con(u"\u00A9255000000ERROR: You are the server. You don't have to use rcon.");
+    else rcon_send_command(command);
 }
 
 void cmd_res(const String& resolution) {

@@ -15,6 +15,7 @@
 #include "core/state.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "net/rcon.h"
 #include "net/udp/udp.h"
 
 namespace zk {
@@ -67,6 +68,10 @@ void settings_after_conlimit(bool) { udp_s_conLimit = set_sv_connectionlimit; }
 void settings_after_rcon(bool changed) {
     if (!changed) return;
     for (const auto& p : Tpl::list) p->validrconpw = 0;
+}
+
+void settings_after_maxrconfails(bool) {
+    if (set_sv_maxrconfails == 0) Trconfail::freeall();
 }
 
 void settings_after_jointeam(bool) { bot_join_team = set_bot_jointeam; }

@@ -246,8 +246,8 @@
     S1(u"mp_maxclientsip", int, set_sv_maxclientsip, 5, rd::range(1, 32), GV,                                          \
        reg::opt(112, u"i:1-32", u"How many clients with same IP are allowed?"))                                        \
     H(112, u":Login & Remote Control (RCon)")                                                                          \
-    S1(u"mp_maxrconfails", int, set_sv_maxrconfails, 5, rd::range(0, 100), GV,                                         \
-       reg::opt(112, u"i:0-100", u"Allowed rcon login attempts per IP (0 for infinite attempts)"))                     \
+    S1(u"mp_maxrconfails", int, set_sv_maxrconfails, 5, rd::range(0, 100).then(settings_after_maxrconfails),           \
+       GV, reg::opt(112, u"i:0-100", u"Allowed rcon login attempts per IP (0 for infinite attempts)"))                 \
     S1(u"mp_reservations", String, set_sv_reservations, u"", rd::text(3000), GV,                                       \
        reg::opt(112, u"s", u"Slot reservation (list of K.O.R.B. IDs, comma-separated)"))                               \
     S1(u"mp_localrconoutput", int, set_sv_localrconoutput, 1, rd::onoff(), GV,                                         \

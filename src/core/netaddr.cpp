@@ -11,6 +11,23 @@ String ip_to_dotted(int32_t ip) {
            str(int64_t(u & 255));
 }
 
+int32_t dotted_to_ip(StringView text) {
+    auto parts = split(text, u".");
+    if (parts.size() != 4) return 0;
+    uint32_t ip = 0;
+    for (const auto& p : parts) {
+        if (p.empty() || p.size() > 3) return 0;
+        uint32_t v = 0;
+        for (char16_t c : p) {
+            if (c < u'0' || c > u'9') return 0;
+            v = v * 10 + static_cast<uint32_t>(c - u'0');
+        }
+        if (v > 255) return 0;
+        ip = ip << 8 | v;
+    }
+    return static_cast<int32_t>(ip);
+}
+
 int32_t GetHostIPInt(StringView host) {
     std::string h = to_latin1(host);
     in_addr a{};

@@ -10,6 +10,9 @@ namespace zk {
 
 // "a.b.c.d".
 String ip_to_dotted(int32_t ip);
+// The address of a dotted text of four numbers 0..255, else 0. Never asks
+// the system (texts from peers go through here).
+int32_t dotted_to_ip(StringView text);
 // The address of a dotted address or a host name (resolved by the system,
 // blocking), 0 when it cannot be resolved.
 int32_t GetHostIPInt(StringView host);

@@ -140,6 +140,9 @@ int n253_leave() {
         String text;
         if (reason >= 16 && udp_p->avail() > 0) text = udp_p->rsstr();
         if (reason == 4) return kNetBadSubtype;  // a client may not shut the server down
+        // A client leaves on its own request, its confirmation or a cancelled
+        // join; any other reason it claims (a kick, a ban) reads as its request.
+        if (reason != 0 && reason != 5 && reason != 9) reason = 0;
         if (set_sv_floodprot == 1 && !leave_floodguard(pid)) return kNetOk;
         game_leave(pid, reason, 1, text);
         return kNetOk;

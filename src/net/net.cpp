@@ -10,6 +10,7 @@
 #include "core/seams.h"
 #include "core/state.h"
 #include "game/player.h"
+#include "net/floodguard.h"
 #include "net/handlers.h"
 
 namespace zk {
@@ -125,11 +126,6 @@ std::array<NetHandler, 256> build_routes() {
 
 void report_to_console(const String& line) { con(line); }
 
-int32_t server_time() {
-    return static_cast<int32_t>(static_cast<uint32_t>(platform_clock().millisecs()) -
-                                static_cast<uint32_t>(millisecs_start));
-}
-
 // Every second second a ping to each player with a connection, sent at once;
 // every third second the ping list into the open packet of each joined player.
 void periodic_pings() {
@@ -174,6 +170,12 @@ void periodic_pings() {
 
 std::array<NetHandler, 256> game_net_routes = build_routes();
 
+int32_t server_time() {
+    return static_cast<int32_t>(static_cast<uint32_t>(platform_clock().millisecs()) -
+                                static_cast<uint32_t>(millisecs_start));
+}
+
+
 bool udp_is_open() { return udp != nullptr; }
 
 void Tudp_ignore_update(int n) { Tudp_ignore::update(n); }
@@ -196,6 +198,9 @@ void game_net(int first) {
 void game_net_process() {
     while (auto p = Fudp_process()) {
         auto con = udp_con;
+        // What an address sends earns it answers to requests that need no
+        // player (the two id bytes counted with the payload).
+        if (e_server == 1) Tsendledger::received(con->ip, int64_t(p->size()) + 2);
         if (p->readpos < p->size()) {
             int id = p->rbyte();
             for (;;) {
@@ -222,8 +227,14 @@ void game_net_connection_timeouts() {
         auto con = *it;
         if (!sec_over) {
             // A peer that never exchanged a reliable packet (a browser query)
-            // keeps its connection only until the end of the step.
-            if (con->isReliable == 0) Tudp_con::free(con);
+            // keeps its connection only until the end of the step; what the
+            // step wrote for it (an answer, remote console lines) leaves first.
+            if (con->isReliable == 0) {
+                const auto unsent = con->out;
+                for (const auto& p : unsent)
+                    if (p->done == 0 && p->hasd && p->size() > 0) con->sendnow(p);
+                Tudp_con::free(con);
+            }
             continue;
         }
         ++con->timeout;

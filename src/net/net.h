@@ -38,6 +38,8 @@ void game_net_connection_timeouts();
 int game_net_pid(int32_t ip, int port);
 // Opens the game socket, or moves it to another port; prints the outcome.
 void game_net_ini(int port);
+// Milliseconds since the process started, as pings carry them.
+int32_t server_time();
 // Whether the game socket is open.
 bool udp_is_open();
 // The ignore list's once-a-second count-down, for the frame clock.

@@ -111,16 +111,3 @@ void korb_password_load() {}
 void korb_password_save() {}
 
 }  // namespace zk
-
-// Handlers still to come in this subsystem's next step.
-namespace zk {
-int n236_rconcheck() { return 2; }
-int n241_rcon() { return 2; }
-int n242_rcon() { return 2; }
-int n229_clockping() { return 2; }
-int n247_pinglist() { return 2; }
-int n248_playerjoins() { return 2; }
-int n249_ping() { return 2; }
-int n250_ping() { return 2; }
-int n251_info() { return 2; }
-}  // namespace zk

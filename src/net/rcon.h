@@ -1,0 +1,53 @@
+// Remote control: console commands sent with the remote-control password on
+// the game port (241 from a joined player, 242 from anyone), the password
+// check 236, failed attempts counted per address with a lockout, and the
+// client's side of the answers.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/text.h"
+
+namespace zk {
+
+struct Tpl;
+
+// Client: 1 after the server confirmed `rcon_pw` (message 236).
+inline int set_rcon_authstate = 0;
+// Client: the server the remote-control window last sent a command to, and
+// the window's console while it is open (the server build never opens it).
+inline int32_t men_w_rc_svip = 0;
+inline int men_w_rc_svport = 0;
+inline int men_w_rc_open = 0;
+inline std::vector<String> men_w_rc_console;
+
+// Failed attempts per address (the port is not part of the key).
+struct Trconfail {
+    static void addfail(int32_t ip);
+    // 1 allowed, 0 refused.
+    static int checkfail(int32_t ip);
+    static void freefails(int32_t ip);
+    static void freeall();
+    static int attempts(int32_t ip);
+    static size_t size();
+};
+
+// 1 when the player's account or Steam id is in `sv_rconusers`.
+int rcon_hasAccess(const Tpl& player);
+// Server: checks and runs one remote command (ext 0 message 241, 1 message
+// 242) and answers. Client: shows an answer code or text.
+void game_rcon(const String& password, const String& command, int ext);
+// Client: the remote-control window's send.
+void game_rconsend(const String& address, const String& password, const String& command);
+// Client: the `rcon` console command, to the joined server.
+void rcon_send_command(const String& command);
+
+// Client: reads the lines of a remote `players` listing to learn the
+// addresses and account numbers of the joined game's players.
+struct Tconhandleremote {
+    static inline int mode = 0;
+    static void handle(const String& line);
+};
+
+}  // namespace zk

@@ -1,0 +1,404 @@
+// The messages strangers and players send besides the game: server-browser
+// queries, LAN discovery, pings and clock pings, the ping list, player joins
+// and remote control, each handled in process with a manual clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "console/con.h"
+#include "console/parse.h"
+#include "console/settings.h"
+#include "core/constants.h"
+#include "core/frameclock.h"
+#include "core/state.h"
+#include "core/transfer.h"
+#include "game/player.h"
+#include "lua/hooks.h"
+#include "lua/lua_host.h"
+#include "net/browser.h"
+#include "net/crypt.h"
+#include "net/floodguard.h"
+#include "net/net.h"
+#include "net/rcon.h"
+#include "net/udp/transport_fixture.h"
+#include "testkit/scratch.h"
+
+namespace zk::testpeer {
+namespace {
+
+Bytes sstr(const String& s) {
+    Bytes b{static_cast<uint8_t>(s.size())};
+    for (char16_t c : s) b.push_back(static_cast<uint8_t>(c));
+    return b;
+}
+Bytes lstr(const String& s) {
+    Bytes b{static_cast<uint8_t>(s.size() & 0xFF), static_cast<uint8_t>(s.size() >> 8)};
+    for (char16_t c : s) b.push_back(static_cast<uint8_t>(c));
+    return b;
+}
+Bytes i32(int32_t v) {
+    auto u = static_cast<uint32_t>(v);
+    return {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
+            static_cast<uint8_t>(u >> 24)};
+}
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+bool holds(const Bytes& hay, const Bytes& needle) {
+    return std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
+}
+size_t count_of(const Bytes& hay, const Bytes& needle) {
+    size_t n = 0;
+    for (auto it = hay.begin(); (it = std::search(it, hay.end(), needle.begin(), needle.end())) != hay.end(); ++it) ++n;
+    return n;
+}
+
+class netQueries : public TransportFixture {
+protected:
+    void SetUp() override {
+        TransportFixture::SetUp();
+        Tpl::list.clear();
+        Tfloodguard::freeall();
+        Tfloodvio::freeall();
+        Tnamedguard::freeall();
+        Tsendledger::freeall();
+        Trconfail::freeall();
+        TSimpleProt::InfoReq = TSimpleProt::InfoReqExt = 0;
+        e_server = 1;
+        e_state_set = 2;
+        millisecs_start = 0;
+        ms = 100000;
+        sec_over = 0;
+        set_sv_floodprot = 1;
+        set_debug = 0;
+        set_debuglog = 0;
+        set_silent = 0;
+        set_sv_rcon = {u"", u""};
+        set_sv_rconusers.clear();
+        set_sv_maxrconfails = 5;
+        set_sv_localrconoutput = 1;
+        set_sv_pinglimit = 0;
+        set_sv_anticlock = 0;
+        korb_ip = 0;
+    }
+    void TearDown() override {
+        Tpl::list.clear();
+        e_server = 0;
+        e_state_set = 0;
+        e_server_ip = 0;
+        e_server_port = 0;
+        set_silent = 1;
+        p_rconmode = 0;
+        lua_reset();
+        TransportFixture::TearDown();
+    }
+
+    // One unreliable datagram from the address, dispatched at once.
+    void inject(int32_t ip, uint16_t from, const Bytes& body) {
+        Bytes d = datagram(1, {}, body);
+        Fudp_receive(d.data(), static_cast<int>(d.size()), ip, from);
+        game_net_process();
+    }
+    void inject(const Bytes& body) { inject(kLoopback, peer.port(), body); }
+    // What waits unsent for the address, all packets together.
+    Bytes written(int32_t ip, uint16_t to) {
+        Bytes all;
+        if (auto c = Tudp_con::get(ip, to, 0))
+            for (const auto& p : c->out)
+                if (p->hasd && p->done == 0) all.insert(all.end(), p->d.begin(), p->d.end());
+        return all;
+    }
+    Bytes written() { return written(kLoopback, peer.port()); }
+    void forget_written() {
+        for (const auto& c : Tudp_con::list) c->out.clear(), c->lp.reset();
+    }
+    std::shared_ptr<Tpl> joined(int id, const String& name) {
+        auto p = Tpl::add(0, id);
+        p->name = name;
+        p->ip = kLoopback;
+        p->port = peer.port();
+        p->con = con_of(peer);
+        p->net_mode = 1;
+        return p;
+    }
+    std::string out(const std::function<void()>& f) { return testkit::capture_stdout(f); }
+};
+
+TEST_F(netQueries, ListPingIsEchoedUpToThirtyInTenSeconds) {
+    inject({250, 0x78, 0x56, 0x34, 0x12});
+    auto d = peer.recv();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->id, 1);
+    EXPECT_EQ(d->body, (Bytes{250, 0x78, 0x56, 0x34, 0x12}));
+    for (int i = 0; i < 30; ++i) inject({250, 1, 2, 3, 4});
+    EXPECT_EQ(peer.drain().size(), 29u);
+    // Too short: the rest of the datagram goes too.
+    inject({250, 1, 2, 250, 1, 2, 3, 4});
+    EXPECT_FALSE(peer.recv(50));
+}
+
+TEST_F(netQueries, InformationAnswerCarriesFlagsAndGameMode) {
+    set_sv_password[1] = u"pw";
+    set_sv_fow[1] = 1;
+    set_sv_gamemode[1] = 2;
+    set_sv_name[1] = u"srv";
+    set_sv_map[1] = u"de_x";
+    set_sv_maxplayers[1] = 12;
+    lua_reset();
+    lua_pcmd(u"function f() end addhook('join', 'f')", 0, 0);
+    auto bot = Tpl::add(0, 4);
+    bot->bot = 1;
+    inject({251, 1});
+    EXPECT_EQ(written(), cat({{251, 1, 101}, sstr(u"srv"), sstr(u"de_x"), {1, 12, 2, 1, 0}}));
+    forget_written();
+    set_sv_gamemode[1] = 0;
+    ms += 1000;
+    inject({251, 2, 0xFA, 0x03});  // the LAN marker 1018
+    EXPECT_EQ(written(), cat({{251, 2, 1 + 4 + 16 + 64}, sstr(u"srv"), sstr(u"de_x"), {1, 12, 1, 0}}));
+    forget_written();
+    for (uint8_t mode : {0, 6}) {
+        inject({251, mode, 250, 1, 2, 3, 4});
+        EXPECT_TRUE(written().empty());
+        EXPECT_FALSE(peer.recv(20));
+    }
+    set_sv_password[1].clear();
+    set_sv_fow[1] = 0;
+}
+
+TEST_F(netQueries, InformationGuardsPerAddressAndPerSecond) {
+    // Six requests 400 ms apart from one address: four answers.
+    for (int i = 0; i < 6; ++i) {
+        inject({251, 1});
+        ms += 400;
+    }
+    EXPECT_EQ(count_of(written(), {251, 1}), 4u);
+    // From 41 addresses within one second the 41st gets nothing.
+    TSimpleProt::InfoReq = 0;
+    for (int32_t n = 1; n <= 41; ++n) inject(kLoopback + 0x100 + n, 5000, {251, 3});
+    EXPECT_EQ(written(kLoopback + 0x100 + 40, 5000), (Bytes{251, 3}));
+    EXPECT_TRUE(written(kLoopback + 0x100 + 41, 5000).empty());
+    EXPECT_EQ(out([] { TSimpleProt::UpdateSec(); }),
+              "Info req. limit (40) exceeded (41 reqs). Some requests were ignored. Caused by many players or "
+              "attack.\n");
+}
+
+TEST_F(netQueries, PlayerListsAndTheLedgerOfAFloodingAddress) {
+    set_sv_floodprot = 0;
+    for (int id = 1; id <= 32; ++id) {
+        auto p = Tpl::add(0, id);
+        p->name = String(25, u'a' + (id % 26));
+        p->team = 1;
+        p->score = id;
+    }
+    inject({251, 4});
+    Bytes names = written();
+    ASSERT_EQ(names.size(), 3u + 32u * 26u);
+    EXPECT_EQ(Bytes(names.begin(), names.begin() + 3), (Bytes{251, 4, 32}));
+    forget_written();
+    // Detailed lists every 1.6 s (past the named guard's quiet period):
+    // answers stop once they would reach three times the request bytes
+    // plus the allowance within ten seconds.
+    int answers = 0;
+    for (int i = 0; i < 12; ++i) {
+        ms += 1600;
+        inject({251, 5});
+        if (!written().empty()) ++answers;
+        forget_written();
+    }
+    // Each answer is about 1157 bytes for 4 received: three fit the
+    // allowance in any ten seconds, so a third of the requests are answered.
+    EXPECT_GE(answers, 3);
+    EXPECT_LE(answers, 6);
+}
+
+TEST_F(netQueries, AnswersToPassingPeersLeaveBeforeTheirConnectionGoes) {
+    inject({251, 3});
+    ASSERT_EQ(written(), (Bytes{251, 3}));
+    game_net_connection_timeouts();
+    EXPECT_FALSE(Tudp_con::get(kLoopback, peer.port(), 0));
+    auto d = peer.recv();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->body, (Bytes{251, 3}));
+}
+
+TEST_F(netQueries, LanBroadcastAddressAndRequest) {
+    EXPECT_EQ(lan_broadcast_address({u"192.168.1.23", u"10.0.0.1"}), u"192.168.1.255");
+    EXPECT_EQ(lan_broadcast_address({u"127.0.0.1"}), u"255.255.255.255");
+    EXPECT_EQ(lan_broadcast_address({}), u"255.255.255.255");
+    EXPECT_EQ(lan_broadcast_address({u"host"}), u"255.255.255.255");
+    // The request is written but never sent here: no update runs.
+    lan_host_addresses = [] { return std::vector<String>{u"192.168.1.23"}; };
+    e_server = 0;
+    sec_over = 1;
+    korb_lanserverlist_mode = 0;
+    korb_lanserverlist_update = 1;
+    lan_findservers();
+    lan_host_addresses = nullptr;
+    sec_over = 0;
+    EXPECT_EQ(korb_lanserverlist_update, 5);
+    Bytes req = written(int32_t(0xC0A801FF), 36963);
+    ASSERT_EQ(req.size(), 7u);
+    EXPECT_EQ(req[0], 3);
+    EXPECT_EQ(Bytes(req.begin() + 3, req.end()), (Bytes{251, 2, 0xFA, 0x03}));
+}
+
+TEST_F(netQueries, PingsMeasureAndLimit) {
+    auto p = joined(3, u"Slow");
+    joined(5, u"Other")->port = 1;  // another player on another port
+    clock.now = 200000;
+    inject(cat({{249}, i32(200000 - 150)}));
+    EXPECT_EQ(p->ping, 150);
+    inject(cat({{249}, i32(200000 + 50)}));  // from the future: no change
+    EXPECT_EQ(p->ping, 150);
+    inject(cat({{249}, i32(INT32_MIN)}));    // no overflow, no change
+    EXPECT_EQ(p->ping, 150);
+
+    set_sv_pinglimit = 200;
+    for (int i = 0; i < 9; ++i) inject(cat({{249}, i32(200000 - 250)}));
+    EXPECT_TRUE(Tpl::get(3));
+    inject(cat({{249}, i32(200000 - 250)}));
+    EXPECT_FALSE(Tpl::get(3));
+    EXPECT_TRUE(holds(written(), {253, 3, 10}));
+}
+
+TEST_F(netQueries, RunawayClockIsKickedAtTheFourthAnswer) {
+    auto p = joined(2, u"Fast");
+    set_sv_anticlock = 3;
+    clock.now = 50000;
+    int32_t client = 1000;
+    for (int answer = 1; answer <= 3; ++answer) {
+        inject(cat({{229}, i32(50000 - 20), i32(client)}));
+        client += 3000;  // 1.5 times the server's two seconds
+    }
+    EXPECT_TRUE(Tpl::get(2));
+    EXPECT_EQ(p->clock_highRatio, 2);
+    inject(cat({{229}, i32(50000 - 20), i32(client)}));
+    EXPECT_FALSE(Tpl::get(2));
+    EXPECT_TRUE(holds(written(), cat({{253, 2, 16}, sstr(u"Speedhack Detected")})));
+}
+
+TEST_F(netQueries, ClientAnswersAndStoresOnlyFromItsServer) {
+    e_server = 0;
+    e_state_set = 1;
+    e_server_ip = kLoopback;
+    e_server_port = peer.port();
+    Tpl::add(0, 4);
+    inject(cat({{247, 2, 9, 16, 0, 8, 0}, {4, 0x2C, 0x01}, {7, 0xFE, 0xFF}}));
+    EXPECT_EQ(Tpl::get(4)->ping, 300);
+    EXPECT_EQ(e_server_ticks, 9);
+    EXPECT_EQ(e_server_traffic_up, 128);
+    inject(cat({{248, 6}, sstr(u"Neo"), sstr(u"logo.bmp"), i32(77)}));
+    ASSERT_TRUE(Tpl::get(6));
+    EXPECT_EQ(Tpl::get(6)->korbid, 77);
+    EXPECT_EQ(Tpl::get(6)->korbname, u"");
+    inject(cat({{249}, i32(1234)}));
+    auto d = peer.recv();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->body, cat({{249}, i32(1234)}));
+    // Another sender is refused; an id beyond 32 is malformed.
+    inject(kLoopback, 1, cat({{248, 8}, sstr(u"X"), sstr(u"y")}));
+    inject(cat({{248, 40}, sstr(u"X"), sstr(u"y")}));
+    EXPECT_FALSE(Tpl::get(8));
+    EXPECT_FALSE(Tpl::get(40));
+}
+
+TEST_F(netQueries, RemoteControlDisabledAndRunningCommands) {
+    const String from = u"127.0.0.1:" + str(int32_t(peer.port()));
+    std::string lines = out([&] { inject(cat({{242}, sstr(u"x"), lstr(u"status\nforged")})); });
+    EXPECT_EQ(lines, "WARNING: Failed RCon attempt from " + to_utf8(from) + ", rcon disabled (cmd: status?forged)\n");
+    EXPECT_EQ(written(), cat({{242}, sstr(u"2"), {0, 0}}));
+    forget_written();
+
+    set_sv_rcon[1] = u"s3";
+    lines = out([&] { inject(cat({{242}, sstr(u" s3 "), lstr(u"zzz")})); });
+    EXPECT_EQ(lines.substr(0, lines.find('\n')), "Parse RCon ext. (" + to_utf8(from) + "): zzz");
+    Bytes back = written();
+    ASSERT_GE(back.size(), 5u);
+    EXPECT_EQ(Bytes(back.begin(), back.begin() + 3), (Bytes{240, 0, 3}));
+    forget_written();
+
+    // A long output line arrives as its first 400 characters.
+    out([&] { inject(cat({{242}, sstr(u"s3"), lstr(u"echo " + String(450, u'x'))})); });
+    back = written();
+    ASSERT_GE(back.size(), 5u);
+    EXPECT_EQ(back[3] | (back[4] << 8), 400);
+}
+
+TEST_F(netQueries, RemoteControlLockout) {
+    set_sv_rcon[1] = u"s3";
+    std::string lines = out([&] {
+        for (int i = 0; i < 5; ++i) inject(cat({{242}, sstr(u"bad"), lstr(u"status")}));
+    });
+    EXPECT_EQ(count_of(written(), cat({{242}, sstr(u"4")})), 5u);
+    forget_written();
+    lines = out([&] { inject(cat({{242}, sstr(u"s3"), lstr(u"status")})); });
+    EXPECT_EQ(written(), cat({{242}, sstr(u"3"), {0, 0}}));
+    EXPECT_EQ(lines,
+              "WARNING: Too many failed RCon attempts (5) from 127.0.0.1!\n"
+              "WARNING: All following RCon attempts from 127.0.0.1 will be ignored (mp_maxrconfails)\n");
+    EXPECT_EQ(out([&] { inject(cat({{242}, sstr(u"s3"), lstr(u"status")})); }), "");
+    zk::parse(u"mp_maxrconfails 0");
+    EXPECT_EQ(Trconfail::size(), 0u);
+}
+
+TEST_F(netQueries, PlayersCipheredCommandsPasswordCheckAndAccessList) {
+    auto p = joined(1, u"Admin");
+    p->steamid = 76561198000000001;
+    set_sv_rcon[1] = u"s3";
+    const String pk(constants::kRconPasswordKey), ck(constants::kRconCommandKey);
+    // 241: wrong password answers "1", hidden.
+    out([&] { inject(cat({{241}, sstr(korb_crypt(u"no", pk, 0)), lstr(korb_crypt(u"status", ck, 0))})); });
+    EXPECT_TRUE(holds(written(), cat({{241}, sstr(korb_crypt(u"1", pk, 0))})));
+    forget_written();
+    // 236: exact comparison.
+    inject(cat({{236}, sstr(korb_crypt(u" s3 ", pk, 0))}));
+    EXPECT_TRUE(holds(written(), cat({{236}, sstr(korb_crypt(u" s3 ", pk, 0)), {0}})));
+    EXPECT_EQ(p->validrconpw, 0);
+    inject(cat({{236}, sstr(korb_crypt(u"s3", pk, 0))}));
+    EXPECT_TRUE(holds(written(), cat({{236}, sstr(korb_crypt(u"s3", pk, 0)), {1}})));
+    EXPECT_EQ(p->validrconpw, 1);
+    forget_written();
+
+    set_sv_rconusers = u"s76561198000000001, 77";
+    EXPECT_EQ(rcon_hasAccess(*p), 1);
+    p->steamid = 5;
+    EXPECT_EQ(rcon_hasAccess(*p), 0);
+    p->korbid = 77;
+    EXPECT_EQ(rcon_hasAccess(*p), 1);
+    // A 242 sender who is no player of the game is answered "5".
+    std::string lines = out([&] { inject(kLoopback, 7, cat({{242}, sstr(u"s3"), lstr(u"status")})); });
+    EXPECT_EQ(written(kLoopback, 7), cat({{242}, sstr(u"5"), {0, 0}}));
+    EXPECT_EQ(lines, "WARNING: Failed RCon attempt from 127.0.0.1:7, no permission (cmd: status)\n");
+}
+
+TEST_F(netQueries, ClientReadsRemotePlayerListsAndAnswers) {
+    e_server = 0;
+    auto p = Tpl::add(0, 5);
+    Tconhandleremote::handle(u"----- List of Players -----");
+    Tconhandleremote::handle(u"\u00A9255025000# 5, Ann, IP 1.2.3.4:5000, KORB #77, T");
+    EXPECT_EQ(p->ip, 0x01020304);
+    EXPECT_EQ(p->port, 5000);
+    EXPECT_EQ(p->korbid, 77);
+    Tconhandleremote::handle(u"\u00A9255025000# 5, Ann, IP nowhere, KORB #78, T");
+    EXPECT_EQ(p->ip, 0x01020304);
+    EXPECT_EQ(p->korbid, 78);
+    Tconhandleremote::handle(u"something else");
+    EXPECT_EQ(Tconhandleremote::mode, 0);
+
+    EXPECT_EQ(out([] { game_rcon(u"3", u"", 1); }), "RCon: Too many remote control attempts with wrong password!\n");
+    EXPECT_EQ(out([] { game_rcon(u"x", u"", 1); }), "");
+    men_w_rc_open = 1;
+    men_w_rc_console.clear();
+    game_rconsend(u"127.0.0.1:0", u"pw", u"status");
+    game_rconsend(u"127.0.0.1:x", u"pw", u"status");
+    game_rconsend(u"127.0.0.1:5", u"", u"status");
+    men_w_rc_open = 0;
+    EXPECT_EQ(men_w_rc_console, (std::vector<String>{u"\u00A9255000000ERROR: Invalid server address!",
+                                                     u"\u00A9255000000ERROR: Invalid server address!",
+                                                     u"\u00A9255000000ERROR: You have to enter a password!"}));
+}
+
+}  // namespace
+}  // namespace zk::testpeer
