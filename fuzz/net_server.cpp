@@ -1,0 +1,131 @@
+// A hosting server with remote control on and one joined player among four
+// peers, fed arbitrary messages to every handler of pings, server-browser
+// queries, remote control and leaving: no crash, no hang, and guard state
+// that stays bounded. No socket is opened: what would be sent is counted.
+//
+// Input: records of [flags u8][length u8][message bytes]. Flag bits 0-1 pick
+// the peer (peer 3 is the joined player), bits 2-5 the message id from a
+// table, bit 6 a second boundary before the message, bit 7 a long pause.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+
+#include "console/con.h"
+#include "console/parse.h"
+#include "console/settings.h"
+#include "core/clock.h"
+#include "core/constants.h"
+#include "core/state.h"
+#include "game/player.h"
+#include "net/bans.h"
+#include "net/floodguard.h"
+#include "net/net.h"
+#include "net/rcon.h"
+
+namespace {
+
+zk::ManualClock fuzz_clock(5000);
+std::string folder;
+
+void ignore_report(const zk::String&) {}
+
+// Remote commands the fuzzer finds the password for run only as far as
+// harmless words: output lines and kicks.
+int only_harmless(const zk::String& text) {
+    return zk::starts_with(text, u"echo ") || zk::starts_with(text, u"kick ") ? 0 : 2;
+}
+
+void remove_folder() {
+    if (chdir("/") == 0) std::filesystem::remove_all(folder);
+}
+
+constexpr uint8_t kIds[16] = {229, 236, 241, 242, 247, 248, 249, 250, 251, 253, 250, 251, 242, 249, 229, 236};
+
+void check_bounds(size_t records) {
+    if (zk::Tfloodvio::size() > zk::constants::kFloodViolationsMax) std::abort();
+    if (zk::Trconfail::size() > zk::constants::kRconFailsMax) std::abort();
+    // Four peers and the message ids of the table.
+    if (zk::Tfloodguard::extcount() > 64 || zk::Tfloodguard::intcount() > 64) std::abort();
+    if (zk::Tnamedguard::size() > 16 || zk::Tsendledger::size() > 4) std::abort();
+    if (zk::Tudp_con::list.size() > 5) std::abort();
+    for (const auto& con : zk::Tudp_con::list)
+        if (con->out.size() > 64 + records) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool ready = [] {
+        char tmpl[] = "/tmp/zk-fuzz-net-XXXXXX";
+        if (!mkdtemp(tmpl) || chdir(tmpl) != 0) std::abort();
+        folder = tmpl;
+        std::atexit(remove_folder);
+        std::filesystem::create_directory("sys");
+        zk::set_platform_clock(&fuzz_clock);
+        zk::udp_report = ignore_report;
+        zk::parse_hook_fn = only_harmless;
+        zk::set_sysfolder = u"sys";
+        zk::set_debuglog = 0;
+        zk::set_silent = 1;
+        return true;
+    }();
+    (void)ready;
+    zk::Fudp_close(0);
+    zk::Tudp_con::list.clear();
+    zk::Tudp_ignore::list.clear();
+    zk::Tpl::list.clear();
+    zk::Tfloodguard::freeall();
+    zk::Tfloodvio::freeall();
+    zk::Tnamedguard::freeall();
+    zk::Tsendledger::freeall();
+    zk::Trconfail::freeall();
+    zk::e_server = 1;
+    zk::e_state_set = 2;
+    zk::set_sv_rcon = {u"s3", u"s3"};
+    zk::set_sv_floodprot = 1;
+    zk::set_sv_pinglimit = 100;
+    zk::set_sv_anticlock = 3;
+    zk::ms = 100000;
+
+    const int32_t ip = 0x7F000001;
+    auto player = zk::Tpl::add(0, 1);
+    player->name = u"p";
+    player->ip = ip;
+    player->port = 40003;
+    player->con = zk::Tudp_con::get(ip, 40003, 1);
+    player->net_mode = 1;
+
+    size_t pos = 0, records = 0;
+    while (pos + 2 <= size) {
+        uint8_t flags = data[pos];
+        size_t len = data[pos + 1];
+        pos += 2;
+        if (len > size - pos) len = size - pos;
+        const uint16_t port = static_cast<uint16_t>(40000 + (flags & 3));
+        std::vector<uint8_t> d{1, 0, kIds[(flags >> 2) & 15]};
+        d.insert(d.end(), data + pos, data + pos + len);
+        pos += len;
+        ++records;
+
+        const int step = (flags & 0x80) ? 11000 : 150;
+        zk::ms += step;
+        fuzz_clock.advance(step);
+        zk::Fudp_receive(d.data(), static_cast<int>(d.size()), ip, port);
+        zk::game_net_process();
+        zk::sec_over = (flags & 0x40) ? 1 : 0;
+        if (zk::sec_over) zk::TSimpleProt::UpdateSec();
+        zk::game_net_connection_timeouts();
+        zk::sec_over = 0;
+        zk::Fudp_send(fuzz_clock.now);
+        if (zk::p_rconmode != 0 || zk::con_silent != 0) std::abort();
+        check_bounds(records);
+    }
+    zk::Tpl::list.clear();
+    zk::Tudp_con::list.clear();
+    zk::e_server = 0;
+    zk::e_state_set = 0;
+    return 0;
+}

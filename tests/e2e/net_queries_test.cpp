@@ -1,0 +1,113 @@
+// Strangers talking to the real server binary: list pings, server
+// information, remote control and a ban written and read back from the file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "net/udp/test_peer.h"
+#include "testkit/server_process.h"
+
+using zk::testkit::ServerProcess;
+using zk::testkit::WorkFolder;
+using zk::testpeer::Bytes;
+using zk::testpeer::Peer;
+
+namespace {
+
+Bytes sstr(const std::string& s) {
+    Bytes b{static_cast<uint8_t>(s.size())};
+    b.insert(b.end(), s.begin(), s.end());
+    return b;
+}
+Bytes lstr(const std::string& s) {
+    Bytes b{static_cast<uint8_t>(s.size() & 0xFF), static_cast<uint8_t>(s.size() >> 8)};
+    b.insert(b.end(), s.begin(), s.end());
+    return b;
+}
+Bytes rcon(const std::string& pw, const std::string& cmd) {
+    Bytes b{242};
+    for (const auto& part : {sstr(pw), lstr(cmd)}) b.insert(b.end(), part.begin(), part.end());
+    return b;
+}
+
+class NetQueries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.write("sys/server.cfg",
+                  "sv_password pw\r\nsv_fow 1\r\nsv_gamemode 2\r\nsv_rcon s3\r\nmp_luaserver server.lua\r\n");
+        dir.write("sys/lua/server.lua", "function f() end\naddhook('join', 'f')\n");
+        port = static_cast<uint16_t>(zk::testkit::free_udp_port());
+        server.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
+        ASSERT_TRUE(server.wait_for("----- Server started -----"));
+    }
+    WorkFolder dir{true};
+    ServerProcess server;
+    uint16_t port = 0;
+};
+
+TEST_F(NetQueries, ListPingsAndServerInformation) {
+    Peer peer;
+    peer.send_raw({0x01, 0x00, 0xFA, 0x78, 0x56, 0x34, 0x12}, port);
+    auto d = peer.recv(2000);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->id, 1);
+    EXPECT_EQ(d->body, (Bytes{0xFA, 0x78, 0x56, 0x34, 0x12}));
+    for (int i = 0; i < 30; ++i) peer.send(port, 1, {}, {250, 1, 2, 3, 4});
+    size_t answers = 0;
+    while (peer.recv(500)) ++answers;
+    EXPECT_EQ(answers, 29u);  // 30 in ten seconds, the first included
+
+    Peer browser;
+    browser.send(port, 1, {}, {251, 1});
+    d = browser.recv(2000);
+    ASSERT_TRUE(d);
+    ASSERT_GE(d->body.size(), 3u);
+    EXPECT_EQ(d->body[0], 251);
+    EXPECT_EQ(d->body[1], 1);
+    EXPECT_EQ(d->body[2], 101);
+    // After the two texts: players, most players, the game mode 2.
+    size_t at = 3;
+    at += 1 + d->body[at];
+    at += 1 + d->body[at];
+    ASSERT_GT(d->body.size(), at + 2);
+    EXPECT_EQ(d->body[at + 2], 2);
+    for (uint8_t mode : {0, 6}) browser.send(port, 1, {}, {251, mode});
+    EXPECT_FALSE(browser.recv(500));
+}
+
+TEST_F(NetQueries, RemoteControlRunsCommandsAndBansReachTheFile) {
+    Peer admin;
+    admin.send(port, 1, {}, rcon(" s3 ", "banip 1.2.3.4 0 \"cheater\""));
+    ASSERT_TRUE(server.wait_for("Parse RCon ext. (127.0.0.1:" + std::to_string(admin.port()) +
+                                "): banip 1.2.3.4 0 \"cheater\""));
+    server.drain();
+    auto file = dir.read("sys/bans.lst");
+    ASSERT_TRUE(file);
+    EXPECT_NE(file->find("// IP Bans\nbanip\t\t1.2.3.4 0 \"cheater\"\n"), std::string::npos);
+
+    admin.send(port, 1, {}, rcon("s3", "banip 192.168.*"));
+    auto d = admin.recv(2000);
+    ASSERT_TRUE(d);
+    ASSERT_GE(d->body.size(), 5u);
+    EXPECT_EQ(Bytes(d->body.begin(), d->body.begin() + 3), (Bytes{240, 0, 3}));
+
+    // A line added by hand is read within five seconds.
+    {
+        std::ofstream(dir.file("sys/bans.lst"), std::ios::app) << "banip\t\t9.9.9.9\n";
+    }
+    auto later = std::filesystem::last_write_time(dir.file("sys/bans.lst")) + std::chrono::seconds(2);
+    std::filesystem::last_write_time(dir.file("sys/bans.lst"), later);
+    EXPECT_TRUE(server.wait_for("'sys\\bans.lst' has been modified outside Zentrik. Reloading bans...",
+                                std::chrono::seconds(8)));
+
+    // Without the password: refused, counted, answered.
+    Peer stranger;
+    stranger.send(port, 1, {}, rcon("no", "quit"));
+    d = stranger.recv(2000);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->body, (Bytes{242, 1, '4', 0, 0}));
+    EXPECT_TRUE(server.running());
+}
+
+}  // namespace
