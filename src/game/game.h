@@ -12,6 +12,8 @@
 namespace zk {
 
 struct Ttimer;
+struct Tudp_p;
+struct Tpl;
 
 // The game step, once per frame while a game runs.
 void game();
@@ -108,6 +110,15 @@ void game_message_flagremove(int side);
 int stats_getrankuser(int mode, int64_t id);
 int stats_usercount();
 String stats_getdetails(const std::shared_ptr<Tstats_user>& record);
+
+// Puts a player into the world: mode 1 a single spawn (equipment, money,
+// message 21), mode 0 a round-start spawn (position and health only); x and
+// y -1 let the server choose. A client passes the received message.
+void game_spawnplayer(int id, Tudp_p* packet, int mode, int x, int y);
+// Set once a map's missing spawn points were reported; a new match clears it.
+inline bool spawn_fatal_reported = false;
+// The bot driver's set-up of a spawned bot.
+void bot_spawn(Tpl& bot);
 
 // Joining, names and player data.
 void game_playerjoins(int id, const String& name, const String& sprayname, int korbid, const String& korbname,

@@ -27,6 +27,7 @@ void game_drop(int, int, int, int, int, int, int, int, int, int) {}
 void game_team(int, int, int, int, int, int) {}
 void player_objects_remove(int) {}
 void game_roundsystem_playercheck(int) {}
+void bot_spawn(Tpl&) {}
 int stats_getrankuser(int, int64_t) { return -1; }
 int stats_usercount() { return 0; }
 String stats_getdetails(const std::shared_ptr<Tstats_user>&) { return String(); }
@@ -54,6 +55,7 @@ void stats_generateoutput() {}
 namespace zk {
 
 void clear() {
+    spawn_fatal_reported = false;
     world_clear();
     Titem::list.clear();
     Tdo::list.clear();
