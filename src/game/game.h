@@ -83,6 +83,8 @@ void game_drop(int player, int typ, int ammoin, int ammo, int mode, int id, int 
 // A team change: `send` 1 tells the others, `force` skips the limits,
 // `balance` 1 when the team balance moves him.
 void game_team(int id, int team, int look, int send, int force, int balance);
+// Evens out the teams at a round start; deals zombies and survivors anew.
+void game_teambalance();
 // Removes the player's buildings and projectiles (he leaves).
 void player_objects_remove(int player);
 // The elimination check: ends the round when a team is wiped out; `joined`

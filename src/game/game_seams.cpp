@@ -24,7 +24,6 @@ void game_serversettings(int id, int, const String&) {
 }
 void leaderboard_clear() {}
 void game_drop(int, int, int, int, int, int, int, int, int, int) {}
-void game_team(int, int, int, int, int, int) {}
 void player_objects_remove(int) {}
 void game_roundsystem_playercheck(int) {}
 void bot_spawn(Tpl&) {}
