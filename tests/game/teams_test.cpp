@@ -4,6 +4,7 @@
 #include "core/language.h"
 #include "game/game.h"
 #include "lua/hooks.h"
+#include "world/entity.h"
 
 namespace zk::gametest {
 namespace {
@@ -143,6 +144,32 @@ TEST_F(gameTeams, ZombiesDealEveryoneAnew) {
     game_teambalance();
     EXPECT_EQ(Tpl::count_t(), 3);
     EXPECT_EQ(Tpl::count_ct(), 3);
+}
+
+TEST_F(gameTeams, AZombiesKillInfects) {
+    set_sv_gamemode = {4, 4};
+    set_sv_zombiekillequip = 86;
+    fill(1, 2);
+    auto zombie = Tpl::get(1), survivor = Tpl::get(2);
+    survivor->health = 100;
+    game_kill(survivor->id, zombie->id, 0, 78, 0, 0, 0);
+    EXPECT_EQ(survivor->team, 1);
+    EXPECT_EQ(survivor->deaths, 1);
+    EXPECT_EQ(zombie->score, 3);
+    EXPECT_EQ(Titem::counttypeatplayer(zombie->id, 86), 1);
+}
+
+TEST_F(gameTeams, ASingleSpawnBalancesTheTeams) {
+    auto spot = Te::add();
+    spot->typ = 1;
+    spot->x = spot->y = 2;
+    fill(5, 3);
+    auto joiner = Tpl::get(1);
+    joiner->health = 0;
+    game_spawnplayer(joiner->id, nullptr, 1, -1, -1);
+    EXPECT_EQ(joiner->team, 2);
+    EXPECT_EQ(joiner->health, 100);
+    Te::list.clear();
 }
 
 }  // namespace
