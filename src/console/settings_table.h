@@ -39,6 +39,8 @@
 // first, then the server list; the rest follows by topic.
 #pragma once
 
+#include "core/constants.h"
+
 #define ZK_SETTINGS(S1, S2, S3, W, H)                                                                                 \
     /* ---- client options of the registry ---- */                                                                    \
     H(0, u":Debugging")                                                                                                \
@@ -481,6 +483,9 @@
     S1(u"korb_pw", String, set_korbp, u"", rd::custom(cmd_korb_pw), NOGV, reg::none)                                   \
     S1(u"rcon_password", String, set_rcon_pw, u"", rd::custom(cmd_rcon_password), NOGV, reg::none)                    \
     W(u"rcon_pw", set_rcon_pw, rd::custom(cmd_rcon_password), host::none, NOGV, reg::none)                             \
+    /* the add-cipher keys of remote control: client and server must agree */                                          \
+    S1(u"rcon_pwkey", String, set_rcon_pwkey, String(constants::kRconPasswordKey), rd::text(255), NOGV, reg::none)     \
+    S1(u"rcon_cmdkey", String, set_rcon_cmdkey, String(constants::kRconCommandKey), rd::text(255), NOGV, reg::none)    \
     S1(u"shadowshade_wall", int, set_shadowshade_wall, 0, rd::custom(cmd_deprecated), GV, reg::none)                   \
     S1(u"shadowshade_obstacle", int, set_shadowshade_obstacle, 0, rd::custom(cmd_deprecated), GV, reg::none)           \
     S1(u"connection", int, set_connection, 2, rd::custom(cmd_nothing), GV, reg::none)

@@ -24,8 +24,9 @@ namespace {
 
 const String kRed = u"\u00A9255000000";
 
-String pw_key() { return String(constants::kRconPasswordKey); }
-String cmd_key() { return String(constants::kRconCommandKey); }
+// The keys are settings (their defaults in the constants file).
+const String& pw_key() { return set_rcon_pwkey; }
+const String& cmd_key() { return set_rcon_cmdkey; }
 
 // A peer's text in a console line: control characters become "?", so that
 // it cannot end the line and forge another.

@@ -339,8 +339,25 @@ TEST_F(netQueries, RemoteControlLockout) {
               "WARNING: Too many failed RCon attempts (5) from 127.0.0.1!\n"
               "WARNING: All following RCon attempts from 127.0.0.1 will be ignored (mp_maxrconfails)\n");
     EXPECT_EQ(out([&] { inject(cat({{242}, sstr(u"s3"), lstr(u"status")})); }), "");
+    // Forged addresses cannot push the refused one out of a full list.
+    for (int32_t ip = 1; ip <= 5000; ++ip) Trconfail::addfail(ip);
+    EXPECT_EQ(Trconfail::size(), 4096u);
+    EXPECT_GE(Trconfail::attempts(kLoopback), 5);
     zk::parse(u"mp_maxrconfails 0");
     EXPECT_EQ(Trconfail::size(), 0u);
+}
+
+TEST_F(netQueries, RconHookTakesOverTheCommand) {
+    set_sv_rcon[1] = u"s3";
+    lua_reset();
+    lua_pcmd(u"function h(cmd, id, ip, port) print('hook ' .. cmd .. ' ' .. id .. ' ' .. ip) return 1 end "
+             u"addhook('rcon', 'h')",
+             0, 0);
+    std::string lines = out([&] { inject(cat({{242}, sstr(u"s3"), lstr(u"echo hidden")})); });
+    EXPECT_EQ(lines.find("\nhidden\n"), std::string::npos);  // not run
+    EXPECT_NE(lines.find("hook echo hidden 0 127.0.0.1"), std::string::npos);
+    // The hook's own output goes back to the sender.
+    EXPECT_TRUE(holds(written(), {240, 0, 3}));
 }
 
 TEST_F(netQueries, PlayersCipheredCommandsPasswordCheckAndAccessList) {
@@ -359,6 +376,12 @@ TEST_F(netQueries, PlayersCipheredCommandsPasswordCheckAndAccessList) {
     inject(cat({{236}, sstr(korb_crypt(u"s3", pk, 0))}));
     EXPECT_TRUE(holds(written(), cat({{236}, sstr(korb_crypt(u"s3", pk, 0)), {1}})));
     EXPECT_EQ(p->validrconpw, 1);
+    forget_written();
+    // The keys are settings: both ends change them together.
+    zk::parse(u"rcon_pwkey other");
+    inject(cat({{236}, sstr(korb_crypt(u"s3", u"other", 0))}));
+    EXPECT_TRUE(holds(written(), cat({{236}, sstr(korb_crypt(u"s3", u"other", 0)), {1}})));
+    set_rcon_pwkey = pk;
     forget_written();
 
     set_sv_rconusers = u"s76561198000000001, 77";
