@@ -9,6 +9,7 @@
 #include "core/helpers.h"
 #include "core/state.h"
 #include "game/game.h"
+#include "objects/dynobject.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
 #include "world/tiles.h"
@@ -30,11 +31,65 @@ void cmd_spawnitem(const String& type, const String& tx, const String& ty, const
     // A missing amount is the type's default.
     game_spawnitem(typ, x, y, -1, 0, ammoin.empty() ? -1 : to_int(ammoin), ammo.empty() ? -1 : to_int(ammo));
 }
-void cmd_spawnobject(const String&, const String&, const String&, const String&, const String&, const String&,
-                     const String&) {}
-void cmd_spawnnpc(const String&, const String&, const String&, const String&) {}
-void cmd_damageobject(const String&, const String&, const String&) {}
-void cmd_upgradeobject(const String&, const String&, const String&) {}
+namespace {
+
+bool hosting_in_game() { return e_server == 1 && (e_state_set == 1 || e_state_set == 2); }
+
+// Why an object cannot stand on a tile, or empty; told only while debugging.
+String tile_refusal(const String& word, int tx, int ty, bool check_objects) {
+    if (!map_in_bounds(tx, ty) || !map_mode.valid(tx, ty)) return u"\u00A9255000000ERROR: " + word + u" - position is out of map bounds!";
+    const int m = map_mode(tx, ty);
+    if (!map_tls_wlkbl.valid(m) || map_tls_wlkbl[m] != 1)
+        return u"\u00A9255000000ERROR: " + word + u" - wrong tile properties!";
+    if (check_objects && Tdo::getatpos(tx, ty, -1))
+        return u"\u00A9255000000ERROR: " + word + u" - there already is an object!";
+    return {};
+}
+
+}  // namespace
+
+void cmd_spawnobject(const String& type, const String& x, const String& y, const String& rot, const String& mode,
+                     const String& team, const String& player) {
+    if (!hosting_in_game()) return;
+    const int typ = to_int(type);
+    if (!do_iname.valid(typ) || do_iname[typ].empty()) {
+        con(u"\u00A9255000000ERROR: spawnobject - object type " + str(typ) + u" does not exist!");
+        return;
+    }
+    int px = to_int(x), py = to_int(y);
+    if (do_type[typ] == DO_BUILDING || do_type[typ] == DO_MINE) {
+        // Buildings, mines and portals are placed on tiles.
+        const String refusal = tile_refusal(u"spawnobject", px, py, true);
+        if (!refusal.empty()) {
+            if (set_debug != 0) con(refusal);
+            return;
+        }
+        px *= 32;
+        py *= 32;
+    }
+    Tdo::spawn(-1, typ, px, py, to_float(rot), to_int(mode), to_int(team), to_int(player), 1);
+}
+
+void cmd_spawnnpc(const String& type, const String& tx, const String& ty, const String& rot) {
+    if (!hosting_in_game()) return;
+    const int x = to_int(tx), y = to_int(ty);
+    const String refusal = tile_refusal(u"spawnnpc", x, y, false);
+    if (!refusal.empty()) {
+        if (set_debug != 0) con(refusal);
+        return;
+    }
+    Tdo::spawn(-1, 30, x * 32 + 16, y * 32 + 16, to_float(rot), 0, 0, to_int(type), 1);
+}
+
+void cmd_damageobject(const String& id, const String& damage, const String& player) {
+    if (!hosting_in_game()) return;
+    if (auto o = Tdo::get(to_int(id))) o->damage(to_int(damage), to_int(player), 1);
+}
+
+void cmd_upgradeobject(const String& id, const String& progress, const String& player) {
+    if (!hosting_in_game()) return;
+    if (auto o = Tdo::get(to_int(id))) o->doupgrade(to_int(player), to_int(progress));
+}
 void cmd_spawnprojectile(const String&, const String&, const String&, const String&, const String&, const String&) {}
 void cmd_freeprojectile(const String&, const String&) {}
 void cmd_shoot(const String&, const String&, const String&) {}
@@ -74,7 +129,21 @@ void cmd_wpndmg(int table, const String& weapon, const String& damage) {
     }
     con(u"\u00A9255000000ERROR: wpndmg - weapon '" + text + u"' does not exist!");
 }
-void cmd_building(int, const String&, const String&) {}
+void cmd_building(int table, const String& building, const String& value) {
+    const int typ = do_find(building);
+    if (typ < 0) {
+        con(u"\u00A9255000000ERROR: building '" + building + u"' does not exist!");
+        return;
+    }
+    const int v = to_int(value);
+    if (table == 0) do_price[typ] = v;
+    else if (table == 1) do_limit[typ] = v;
+    else {
+        do_health[typ] = v;
+        for (const auto& o : Tdo::list)
+            if (o->typ == typ && o->health > v) o->health = v;
+    }
+}
 void cmd_botfreeze() {}
 void cmd_spawnvehicle(const String&, const String&, const String&, const String&) {}
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "console/settings.h"
 #include "core/array.h"
@@ -64,6 +65,10 @@ void game_damage(int victim, int attacker, int damage, int armour, int weapon, i
 // A death: killer 0 is nobody; `cause` a weapon type or a code of 100 or more.
 void game_kill(int victim, int killer, int assist, int cause, int x, int y, int object);
 void game_explosion(float x, float y, int attacker, int weapon, int full, int open, int range, int damage);
+// Until explosions land, the seam notes each call here as its name and
+// arguments ("game_explosion 116.0 116.0 3 77 0 0 75 30"), the last 64
+// calls, so that the callers can be checked.
+inline std::vector<String> game_seam_calls;
 // A new ground item of a type on tile (x, y); id -1 takes the lowest free
 // id, dropped 1 lets it fade, a negative amount is the type's default.
 void game_spawnitem(int typ, int x, int y, int id, int dropped, int ammoin, int ammo);

@@ -5,6 +5,7 @@
 #include "game/player.h"
 #include "net/bans.h"
 #include "net/server_start.h"
+#include "objects/dynobject.h"
 #include "world/world_tick.h"
 
 namespace zk {
@@ -24,7 +25,7 @@ void game_serversettings(int id, int, const String&) {
 }
 void leaderboard_clear() {}
 void game_drop(int, int, int, int, int, int, int, int, int, int) {}
-void player_objects_remove(int) {}
+void player_objects_remove(int player) { Tdo::killfromplayer(player, 1, 1); }
 void game_roundsystem_playercheck(int) {}
 void bot_spawn(Tpl&) {}
 int stats_getrankuser(int, int64_t) { return -1; }
@@ -57,7 +58,7 @@ void clear() {
     spawn_fatal_reported = false;
     world_clear();
     Titem::list.clear();
-    Tdo::list.clear();
+    Tdo::freeall();
     Tpro::freeall();
     Thostage::list.clear();
     lua_http::list.clear();
@@ -65,7 +66,17 @@ void clear() {
 
 void Tpl::tilepos(int) {}
 
-void game_explosion(float, float, int, int, int, int, int, int) {}
+namespace {
+void note_call(const String& call) {
+    if (game_seam_calls.size() >= 64) game_seam_calls.erase(game_seam_calls.begin());
+    game_seam_calls.push_back(call);
+}
+}  // namespace
+
+void game_explosion(float x, float y, int attacker, int weapon, int full, int open, int range, int damage) {
+    note_call(u"game_explosion " + str(x) + u" " + str(y) + u" " + str(attacker) + u" " + str(weapon) + u" " +
+              str(full) + u" " + str(open) + u" " + str(range) + u" " + str(damage));
+}
 void game_roundend_mode(int, int, int, int) {}
 
 }  // namespace zk

@@ -41,14 +41,14 @@ void place_building(const Te& e) {
     const int typ = e.ints[0];
     if (!map_in_bounds(e.x, e.y) || typ < 0 || typ >= do_name.size() || !do_iname.valid(typ) || do_iname[typ].empty())
         return;
-    auto o = Tdo::spawn(-1, typ, static_cast<float>(e.x * 32), static_cast<float>(e.y * 32),
-                        static_cast<float>(e.ints[2]), 0, e.ints[1], 0, 0);
+    auto o = Tdo::spawn(-1, typ, e.x * 32, e.y * 32, static_cast<float>(e.ints[2]), 0, e.ints[1], 0, 0);
     if (o) o->entity = {1, e.x, e.y};
 }
 
 void place_npc(const Te& e) {
     if (e.ints[3] != 0 || !map_in_bounds(e.x, e.y)) return;
-    auto o = Tdo::add(-1, 30, static_cast<float>(e.x * 32 + 16), static_cast<float>(e.y * 32 + 16));
+    auto o = Tdo::add(-1, 30, e.x * 32 + 16, e.y * 32 + 16);
+    if (!o) return;
     o->rot = o->m_rot = static_cast<float>(e.ints[0]);
     o->player = e.ints[1];
     if (npc_hp.valid(e.ints[1])) o->health = npc_hp[e.ints[1]];

@@ -219,6 +219,29 @@ bool dynwall_may_close(const Te& e) {
 
 }  // namespace
 
+void Ted::add(int x, int y) {
+    auto t = std::make_shared<Ted>();
+    t->x = x;
+    t->y = y;
+    list.add(t);
+}
+
+void Ted::update() {
+    if (list.empty()) return;
+    for (const auto& t : list) tr_list.add(t);
+    list.clear();
+    for (auto it = tr_list.begin(); it != tr_list.end(); ++it) {
+        const auto t = *it;
+        tr_list.remove(it.link());
+        if (auto e = Te::get(t->x, t->y)) e->triggerentities(1);
+    }
+}
+
+void Ted::freeall() {
+    list.clear();
+    tr_list.clear();
+}
+
 void Te::triggerentities(int broadcast) {
     if ((e_server == 0 && broadcast != 0) || trigger.empty()) return;
     // A chain that comes back to this entity, or runs too deep, stops here.
@@ -325,17 +348,16 @@ void Tee::run(int x, int y, int event, int replay, int broadcast, int hook, int 
                 if (t.state == 1) {
                     for (const auto& o : standing) Tdo::kill(o->id, 0);
                 } else if (map_in_bounds(x, y) && usable_object_type(t.ints[0])) {
-                    Tdo::spawn(-1, t.ints[0], static_cast<float>(x * 32), static_cast<float>(y * 32),
-                               static_cast<float>(t.ints[2]), 0, t.ints[1], 0, 1);
+                    Tdo::spawn(-1, t.ints[0], x * 32, y * 32, static_cast<float>(t.ints[2]), 0, t.ints[1], 0, 1);
                 }
                 return;
             }
             case 31: {
                 if (!server) return;
                 if (map_in_bounds(x, y)) {
-                    Tdo::spawn(-1, 30, cx, cy, static_cast<float>(t.ints[0]), 0, 0, t.ints[1], 1);
-                    auto o = Tdo::list.last();
-                    if (o && o->typ == 30 && o->player == t.ints[1]) {
+                    auto o = Tdo::spawn(-1, 30, static_cast<int>(cx), static_cast<int>(cy),
+                                        static_cast<float>(t.ints[0]), 0, 0, t.ints[1], 1);
+                    if (o) {
                         if (t.ints[2] > 0) o->health = t.ints[2];
                         o->entity = {1, x, y};
                     }

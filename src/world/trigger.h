@@ -20,4 +20,20 @@ struct Tee {
     static void freeall();
 };
 
+// Entities waiting to fire: an object that a map entity placed queues that
+// entity's tile when it is destroyed, and the entity's trigger list fires at
+// the start of the next world tick.
+struct Ted {
+    int x = 0, y = 0;
+
+    static inline TList<Ted> list;
+    // The entries firing in this tick (entries queued meanwhile wait for the next).
+    static inline TList<Ted> tr_list;
+
+    static void add(int x, int y);
+    // Fires every queued entity that still stands on its tile.
+    static void update();
+    static void freeall();
+};
+
 }  // namespace zk

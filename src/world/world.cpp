@@ -21,6 +21,7 @@ void world_clear() {
     Tcustomtile::list.clear();
     Tcustomtile::batch.clear();
     Tee::freeall();
+    Ted::freeall();
     Tp::freeall();
     Ttilefx::freeall();
     map_buffer_map = map_buffer_tileset = map_buffer_bg = map_buffer_briefing = map_buffer_lua = nullptr;

@@ -11,10 +11,12 @@
 #include "objects/projectile.h"
 #include "world/entity.h"
 #include "world/particles.h"
+#include "world/trigger.h"
 
 namespace zk {
 
 void dedicated_draw() {
+    Ted::update();
     if (Te::level0 > 0) Te::draw(640, 480, 0, 0);
     Tdo::hudobjects = 0;
     Tdo::imageCount = 0;
