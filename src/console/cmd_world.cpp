@@ -57,7 +57,7 @@ void cmd_spawnobject(const String& type, const String& x, const String& y, const
         return;
     }
     int px = to_int(x), py = to_int(y);
-    if (do_type[typ] == DO_BUILDING || do_type[typ] == DO_MINE) {
+    if (do_type.valid(typ) && (do_type[typ] == DO_BUILDING || do_type[typ] == DO_MINE)) {
         // Buildings, mines and portals are placed on tiles.
         const String refusal = tile_refusal(u"spawnobject", px, py, true);
         if (!refusal.empty()) {
@@ -136,10 +136,10 @@ void cmd_building(int table, const String& building, const String& value) {
         return;
     }
     const int v = to_int(value);
-    if (table == 0) do_price[typ] = v;
-    else if (table == 1) do_limit[typ] = v;
-    else {
-        do_health[typ] = v;
+    auto& column = table == 0 ? do_price : (table == 1 ? do_limit : do_health);
+    if (!column.valid(typ)) return;
+    column[typ] = v;
+    if (table == 2) {
         for (const auto& o : Tdo::list)
             if (o->typ == typ && o->health > v) o->health = v;
     }

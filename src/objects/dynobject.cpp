@@ -341,14 +341,15 @@ TdoRef Tdo::inibuilding(int id, int player, int typ, int mode, int tx, int ty) {
 
 TdoRef Tdo::spawn(int id, int typ, int x, int y, float rot, int mode, int team, int player, int send) {
     if (!do_known(typ)) return nullptr;
-    TdoRef o = do_type[typ] == DO_BUILDING ? inibuilding(id, player, typ, mode, x / 32, y / 32) : add(id, typ, x, y);
+    const bool is_building = do_type.valid(typ) && do_type[typ] == DO_BUILDING;
+    TdoRef o = is_building ? inibuilding(id, player, typ, mode, x / 32, y / 32) : add(id, typ, x, y);
     if (!o) return nullptr;
     if (!std::isfinite(rot)) rot = 0;
     o->rot = rot;
     o->mode = mode;
     o->team = team;
     o->player = player;
-    o->health = e_server ? do_health[typ] : 100;
+    o->health = e_server ? (do_health.valid(typ) ? do_health[typ] : 0) : 100;
     if (typ == 21) {
         // The requested direction becomes the beam code: 0 down, 1 left,
         // 2 up, 3 right.

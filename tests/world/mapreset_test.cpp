@@ -29,6 +29,7 @@ protected:
         do_iname = Array<String>(20);
         do_type = Array<int>(20);
         do_health = Array<int>(20);
+        do_name[1] = u"Barricade";
         do_iname[1] = u"barricade";
         do_type[1] = 1;
         do_health[1] = 300;

@@ -171,6 +171,9 @@ TEST_F(worldTileUpdate, UnknownTypeIsReportedAndNotMarked) {
 }
 
 TEST_F(worldTileUpdate, ObjectsSetTheModeOfTheirTileAndObjectsOutsideAreSkipped) {
+    do_type = Array<int>(50);
+    do_type[1] = do_type[4] = do_type[10] = 1;
+    do_type[20] = 2;
     Tdo::add(-1, 1, 3 * 32 + 5, 4 * 32 + 5);
     Tdo::add(-1, 10, 5 * 32, 5 * 32);
     Tdo::add(-1, 4, -500, 20000);  // outside the map
@@ -179,6 +182,7 @@ TEST_F(worldTileUpdate, ObjectsSetTheModeOfTheirTileAndObjectsOutsideAreSkipped)
     EXPECT_EQ(map_mode(3, 4), 6);
     EXPECT_EQ(map_mode(5, 5), 5);
     EXPECT_EQ(map_mode(6, 6), 13);
+    do_type = Array<int>();
 }
 
 TEST_F(worldTileUpdate, ModesOnlyInTheClippedRectangle) {

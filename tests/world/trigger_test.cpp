@@ -384,6 +384,7 @@ TEST_F(worldTriggers, BuildingFiredTwice) {
     do_name = Array<String>(20);
     do_iname = Array<String>(20);
     do_type = Array<int>(20);
+    do_name[4] = u"Wall II";
     do_iname[4] = u"wall";
     do_type[4] = 1;
     auto b = entity(30, 3, 3);
