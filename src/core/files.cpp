@@ -1,10 +1,10 @@
 #include "core/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <system_error>
 #include <unistd.h>
@@ -59,6 +59,22 @@ std::string resolve_read_path(StringView path) {
     return built;
 }
 
+std::FILE* open_regular_file(const std::string& native) {
+    // Opened without blocking, so that a pipe without a writer cannot stall
+    // the open itself; the file's kind is then checked on the open handle.
+    int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) ::close(fd);
+    return f;
+}
+
 bool path_is_safe(StringView path) {
     if (path.empty()) return false;
     if (path[0] == u'/' || path[0] == u'\\') return false;
@@ -80,7 +96,8 @@ int file_type(StringView path) {
     struct stat st;
     if (::stat(native_path(path).c_str(), &st) != 0) return FILETYPE_NONE;
     if (S_ISDIR(st.st_mode)) return FILETYPE_DIR;
-    return FILETYPE_FILE;
+    // Pipes, sockets and devices are no files the program reads or writes.
+    return S_ISREG(st.st_mode) ? FILETYPE_FILE : FILETYPE_NONE;
 }
 
 bool is_readable_file(StringView path) {
@@ -173,9 +190,16 @@ std::optional<std::string> load_bytes(StringView path) {
     }
     std::string native = resolve_read_path(path);
     if (native.empty()) return std::nullopt;
-    std::ifstream in(native, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::FILE* f = open_regular_file(native);
+    if (!f) return std::nullopt;
+    std::string bytes;
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    if (!ok) return std::nullopt;
+    return bytes;
 }
 
 String decode_text_file(std::string_view b) {
@@ -212,9 +236,21 @@ bool write_file_atomic(StringView path, const std::vector<uint8_t>& bytes) {
 bool write_file_atomic(StringView path, std::string_view bytes) {
     std::string target = native_path(path);
     std::string tmp = target + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    // The rewritten file keeps the permissions of the one it replaces (a
+    // configuration may hold a password its owner made private).
+    struct stat old;
+    bool had_old = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    mode_t mode = had_old ? (old.st_mode & 07777) : 0666;
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode & 0777);
+    if (fd < 0) return false;
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        ::close(fd);
+        std::remove(tmp.c_str());
+        return false;
+    }
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (had_old) ok = ::fchmod(fd, mode) == 0 && ok;
     ok = std::fflush(f) == 0 && ok;
     ok = ::fsync(fileno(f)) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;

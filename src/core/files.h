@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,11 @@ std::string native_path(StringView path);
 // The existing file for reading (exact name first, then without regard to
 // letter case); empty when there is none.
 std::string resolve_read_path(StringView path);
+
+// Opens an existing path (as resolve_read_path gives it) for reading, only
+// when it is a regular file: a folder, a pipe or a device is no file to read
+// (a folder's size is meaningless and a pipe can block forever). Null otherwise.
+std::FILE* open_regular_file(const std::string& native);
 
 // The one check for paths that come from outside (map files, peers, scripts):
 // refuses empty and absolute paths, drive letters, ".." components and

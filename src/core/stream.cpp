@@ -121,7 +121,7 @@ bool FileStream::flush() { return f_ && std::fflush(f_) == 0; }
 std::unique_ptr<FileStream> FileStream::open_read(StringView path) {
     std::string native = resolve_read_path(path);
     if (native.empty()) return nullptr;
-    std::FILE* f = std::fopen(native.c_str(), "rb");
+    std::FILE* f = open_regular_file(native);
     if (!f) return nullptr;
     return std::unique_ptr<FileStream>(new FileStream(f));
 }
