@@ -13,6 +13,9 @@
 
 namespace zk {
 
+// The colour code that starts an error line.
+inline constexpr StringView kRed = u"\u00A9255000000";
+
 // Console state.
 inline String con_lasttext;
 inline int con_silent = 0;

@@ -48,7 +48,8 @@ std::shared_ptr<TDebugTimer> TDebugTimer::Create() { return std::make_shared<TDe
 
 void TDebugTimer::Begin() {
     start = MilliSecs();
-    if (secStart + timerLength < start) {
+    // Compared in wrapping arithmetic: the clock wraps after about 24.8 days.
+    if (static_cast<int32_t>(static_cast<uint32_t>(start) - static_cast<uint32_t>(secStart)) > timerLength) {
         secResult = secProgress;
         secStart = start;
         secProgress = 0;

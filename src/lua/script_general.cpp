@@ -10,6 +10,7 @@
 #include "console/parse.h"
 #include "console/settings.h"
 #include "core/clock.h"
+#include "core/frameclock.h"
 #include "core/digest.h"
 #include "core/files.h"
 #include "core/state.h"
@@ -247,8 +248,7 @@ void script_io_isdir(const ScriptArgs& a, ScriptResults& out) {
 }
 
 void script_os_millisecs(const ScriptArgs&, ScriptResults& out) {
-    out.number(static_cast<int32_t>(static_cast<uint32_t>(platform_clock().millisecs()) -
-                                    static_cast<uint32_t>(millisecs_start)));
+    out.number(MilliSecs());
 }
 
 void script_os_info(const ScriptArgs&, ScriptResults& out) {
