@@ -138,7 +138,7 @@ void periodic_pings() {
             if (!pl->con) continue;
             auto p = pl->con->Createpacket(0, 1);
             p->wbyte(id);
-            p->wint(server_time());
+            p->wint(MilliSecs());
             pl->con->sendnow(p);
         }
     }
@@ -258,8 +258,21 @@ void game_net_connection_timeouts() {
     }
 }
 
+namespace {
+
+// The connections the transport must keep for us: those of players while
+// hosting, the server (and the master server) while playing on one.
+bool connection_is_held(const Tudp_con& c) {
+    if (korb_ip != 0 && c.ip == korb_ip && c.port == korb_port) return true;
+    if (e_server == 1) return game_net_pid(c.ip, c.port) != 0;
+    return c.ip == e_server_ip && c.port == e_server_port;
+}
+
+}  // namespace
+
 void game_net_ini(int port) {
     udp_report = report_to_console;
+    udp_con_is_held = connection_is_held;
     udp_s_recvLimit = 5000;
     const String failed = u"\u00A9255000000FAILED TO INITIALIZE UDP SOCKET!";
     auto open = [port]() {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -175,6 +176,26 @@ void Fudp_update() {
     Fudp_send(now);
 }
 
+namespace {
+
+uint64_t g_heard = 0;
+
+bool is_held(const Tudp_con& con) { return udp_con_is_held && udp_con_is_held(con); }
+
+// A full table makes room for a newcomer by giving up the connection without
+// a player that has been silent longest; when every connection is held, the
+// newcomer is refused.
+bool make_room() {
+    std::shared_ptr<Tudp_con> oldest;
+    for (const auto& con : Tudp_con::list)
+        if (!is_held(*con) && (!oldest || con->heard < oldest->heard)) oldest = con;
+    if (!oldest) return false;
+    Tudp_con::free(oldest);
+    return true;
+}
+
+}  // namespace
+
 void Fudp_receive(const uint8_t* data, int size, int32_t ip, uint16_t port) {
     udp_down += size;
     // A datagram larger than the buffer would only be seen cut: it is dropped.
@@ -184,11 +205,12 @@ void Fudp_receive(const uint8_t* data, int size, int32_t ip, uint16_t port) {
     if (size == 2) return;
     auto con = Tudp_con::get(ip, port, 0);
     if (!con) {
-        if (static_cast<int64_t>(Tudp_con::list.size()) >= udp_s_conLimit) return;
+        if (static_cast<int64_t>(Tudp_con::list.size()) >= udp_s_conLimit && !make_room()) return;
         con = Tudp_con::Create(ip, port);
     }
     std::vector<uint8_t> payload(data + 2, data + size);
     con->down += size;
+    con->heard = ++g_heard;
     con->timeout = con->kill < 0 ? 0 : con->kill;
     int system = is_system_byte(payload[0]) ? 1 : 0;
     con->inbuffer(id, std::move(payload), system);
@@ -257,36 +279,13 @@ std::shared_ptr<Tudp_p> Fudp_process() {
     udp_con.reset();
     udp_p.reset();
     for (const auto& con : Tudp_con::list) {
-        auto& q = con->in;
-        for (size_t i = 0; i < q.size();) {
-            auto p = q[i];
-            if (p->done != 0) {
-                p->drop();
-                q.erase(q.begin() + static_cast<std::ptrdiff_t>(i));
-                continue;
-            }
-            if (p->id + 1 == con->in_id) {
-                // unreliable, sent after the last reliable packet that arrived
-            } else if (p->id == con->in_id) {
-                con->in_id = next_reliable(con->in_id);
-                con->isReliable = 1;
-            } else if (Fudp_window(p->id, con->in_id, 500)) {
-                ++i;  // early, or a late copy of a handled packet: it waits
-                continue;
-            } else {
-                p->done = 1;  // stale
-                p->drop();
-                q.erase(q.begin() + static_cast<std::ptrdiff_t>(i));
-                continue;
-            }
-            p->done = 1;
-            if (p->size() > 0) {
-                udp_con = con;
-                udp_p = p;
-                return p;
-            }
-            ++i;
+        if (!con->maybe_due) continue;
+        if (auto p = con->next_due()) {
+            udp_con = con;
+            udp_p = p;
+            return p;
         }
+        con->maybe_due = false;
     }
     return nullptr;
 }
@@ -320,6 +319,7 @@ void Tudp_con::reset(int32_t session, int clear) {
     in_id = 2;
     out_id = 2;
     sessionid = session;
+    maybe_due = true;
 }
 
 std::shared_ptr<Tudp_con> Tudp_con::get(int32_t ip, uint16_t port, int create) {
@@ -355,13 +355,39 @@ std::shared_ptr<Tudp_p> Tudp_con::Createpacket_fit(int reliable, int need) {
     return Createpacket(reliable, 0);
 }
 
+namespace {
+
+enum class Seq { Due, Early, Behind, Far };
+
+// Where a received id stands against the next reliable id expected: due now
+// (the next reliable packet, or an unreliable one sent after the last reliable
+// packet handed out), early (it waits), behind (a late copy of a handled
+// packet) or far outside the window (stale or forged).
+Seq sequence_of(int32_t id, int32_t in_id) {
+    bool reliable = (id & 1) == 0;
+    if (reliable ? id == in_id : id + 1 == in_id) return Seq::Due;
+    if (!Fudp_window(id, in_id, 500)) return Seq::Far;
+    // Steps ahead in the reliable sequence 2, 4, ..., 65534, 2, ...
+    int32_t bound = reliable ? id : id + 1;
+    int32_t ahead = ((bound - in_id) % 65534 + 65534) % 65534;
+    return ahead > 0 && ahead < 32767 ? Seq::Early : Seq::Behind;
+}
+
+bool id_less(const std::shared_ptr<Tudp_p>& q, int32_t id) { return q->id < id; }
+
+}  // namespace
+
 std::shared_ptr<Tudp_p> Tudp_con::inbuffer(int32_t id, std::vector<uint8_t> payload, int system) {
     bool reliable = (id & 1) == 0;
+    // Reliable packets are acknowledged every time they are taken (the first
+    // acknowledgement may have been lost), also when already handled.
+    auto acknowledge = [&] { Createpacket_fit(0, 3)->wsys(kUdpSysAck, static_cast<uint16_t>(id)); };
     if (reliable) {
-        // Acknowledged every time: the first acknowledgement may have been lost.
-        Createpacket_fit(0, 3)->wsys(kUdpSysAck, static_cast<uint16_t>(id));
-        for (const auto& q : in)
-            if (q->id == id) return nullptr;
+        auto at = std::lower_bound(in.begin(), in.end(), id, id_less);
+        if (at != in.end() && (*at)->id == id) {
+            acknowledge();
+            return nullptr;
+        }
     }
     if (system == 1) {
         size_t pos = 0;
@@ -379,18 +405,55 @@ std::shared_ptr<Tudp_p> Tudp_con::inbuffer(int32_t id, std::vector<uint8_t> payl
     // in the sequence (as an empty packet that is never handed out), else every
     // later reliable packet of this peer would wait for it for ever.
     if (payload.empty() && !reliable) return nullptr;
-    if (!reliable) {
+    Seq seq = sequence_of(id, in_id);
+    if (seq == Seq::Early || (!reliable && seq == Seq::Due)) {
         size_t waiting = 0;
         for (const auto& q : in)
-            if (q->id & 1) ++waiting;
-        if (waiting >= kUdpMaxWaitingUnreliable) return nullptr;
+            if ((q->id & 1) == (id & 1)) ++waiting;
+        size_t cap = !is_held(*this) ? kUdpStrangerMaxWaiting
+                     : reliable      ? SIZE_MAX  // the window bounds it
+                                     : kUdpMaxWaitingUnreliable;
+        // Refused without an acknowledgement: the peer sends it again.
+        if (waiting >= cap) return nullptr;
     }
+    if (reliable) acknowledge();
+    if (seq == Seq::Far || seq == Seq::Behind) return nullptr;
     auto p = Tudp_p::Create();
     p->id = id;
     p->d = std::move(payload);
-    auto at = std::find_if(in.begin(), in.end(), [id](const std::shared_ptr<Tudp_p>& q) { return q->id >= id; });
+    auto at = std::lower_bound(in.begin(), in.end(), id, id_less);
     in.insert(at, p);
+    maybe_due = true;
     return p;
+}
+
+std::shared_ptr<Tudp_p> Tudp_con::next_due() {
+    for (;;) {
+        // First the unreliable packets sent after the last reliable one handed
+        // out, then the next reliable one.
+        auto it = in.end();
+        for (int32_t want : {in_id - 1, in_id}) {
+            it = std::lower_bound(in.begin(), in.end(), want, id_less);
+            while (it != in.end() && (*it)->id == want && (*it)->done != 0) it = in.erase(it);
+            if (it != in.end() && (*it)->id == want) break;
+            it = in.end();
+        }
+        if (it == in.end()) {
+            // Nothing due: forget what was handed out or can never become due.
+            std::erase_if(in, [this](const std::shared_ptr<Tudp_p>& q) {
+                return q->done != 0 || sequence_of(q->id, in_id) != Seq::Early;
+            });
+            return nullptr;
+        }
+        auto p = *it;
+        p->done = 1;
+        if (p->id == in_id) {
+            in_id = next_reliable(in_id);
+            isReliable = 1;
+        }
+        if (p->size() > 0) return p;
+        in.erase(it);  // only system entries: it only held its place
+    }
 }
 
 void Tudp_con::clearoutbuffer(int32_t id) {

@@ -138,6 +138,12 @@ struct Tudp_con {
     int64_t up = 0, down = 0;
     // Packets due in the current update.
     std::vector<std::shared_ptr<Tudp_p>> tmp;
+    // When this peer was last heard from, as a count of received datagrams
+    // (a newcomer to a full table replaces the stranger silent longest).
+    uint64_t heard = 0;
+    // A packet arrived or the sequence moved since the queue was last found
+    // with nothing to hand out; delivery skips connections without it.
+    bool maybe_due = false;
 
     static inline TList<Tudp_con> list;
 
@@ -151,6 +157,9 @@ struct Tudp_con {
     // senders of long lists use it so that no packet outgrows a datagram.
     std::shared_ptr<Tudp_p> Createpacket_fit(int reliable, int need);
     std::shared_ptr<Tudp_p> inbuffer(int32_t id, std::vector<uint8_t> payload, int system);
+    // The next received packet to hand out, or null when the next one in the
+    // sequence has not arrived yet.
+    std::shared_ptr<Tudp_p> next_due();
     void clearoutbuffer(int32_t id);
     // Sends an unreliable packet at once.
     void sendnow(const std::shared_ptr<Tudp_p>& p);
@@ -187,6 +196,10 @@ inline int32_t udp_s_recvLimit = 5000;
 inline int32_t udp_s_rsdelay = 500;
 inline int32_t udp_s_rsdelaym = 5000;
 inline int32_t udp_s_rsmax = 20;
+// Whether the network layer holds a connection (it carries a player, or it is
+// the server a client plays on). Held connections are never given up for a
+// newcomer and may queue more packets. Null: no connection is held.
+inline bool (*udp_con_is_held)(const Tudp_con& con) = nullptr;
 // Where the transport tells the operator about a packet it refused; the
 // network layer points it at the console. Null: standard error.
 inline void (*udp_report)(const String& line) = nullptr;
@@ -194,6 +207,11 @@ inline void (*udp_report)(const String& line) = nullptr;
 // Most unreliable packets one connection holds back while they wait for an
 // earlier reliable packet; later ones are dropped, as a lost datagram would be.
 constexpr size_t kUdpMaxWaitingUnreliable = 512;
+// A connection that is not held (no player yet) waits for at most this many
+// early reliable and this many unreliable packets: a stranger cannot make the
+// server hold much memory. Early reliable packets beyond it are not
+// acknowledged, so the peer sends them again.
+constexpr size_t kUdpStrangerMaxWaiting = 32;
 // Most datagrams taken from the socket in one update, so that a flood cannot
 // hold the frame; the rest wait for the next update.
 constexpr int kUdpMaxReceivePerUpdate = 4096;

@@ -18,6 +18,7 @@ inline void reset_transport() {
     udp_up = udp_down = 0;
     udp_s_conLimit = 256;
     udp_s_recvLimit = 5000;
+    udp_con_is_held = nullptr;
 }
 
 class TransportFixture : public ::testing::Test {

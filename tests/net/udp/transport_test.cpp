@@ -162,8 +162,38 @@ TEST_F(netTransport, SessionResetStartsBothSequencesAgain) {
     EXPECT_EQ(c->in_id, 6);
 }
 
-TEST_F(netTransport, NewPeersBeyondTheConnectionLimitAreDropped) {
+// A datagram from 127.0.0.<host>:<port> straight into the transport.
+void receive_from(int host, uint16_t port, const Bytes& bytes) {
+    Fudp_receive(bytes.data(), static_cast<int>(bytes.size()), 0x7F000000 | host, port);
+}
+
+std::vector<int> table_hosts() {
+    std::vector<int> hosts;
+    for (const auto& c : Tudp_con::list) hosts.push_back(c->ip & 0xFF);
+    return hosts;
+}
+
+// One host opening many connections must not lock players out: a newcomer to
+// a full table takes the slot of the connection without a player that has
+// been silent longest; only players are never given up.
+TEST_F(netTransport, FullTableGivesTheSlotOfTheStrangerSilentLongestToANewcomer) {
+    udp_s_conLimit = 3;
+    udp_con_is_held = [](const Tudp_con& c) { return (c.ip & 0xFF) == 1; };  // host 1 is a player
+    for (int host : {1, 2, 3}) receive_from(host, 9000, datagram(2, {}, {7}));
+    receive_from(2, 9000, datagram(1, {}, {7}));  // host 3 is now the stranger silent longest
+    receive_from(4, 9000, datagram(2, {}, {7}));
+    EXPECT_EQ(table_hosts(), (std::vector<int>{1, 2, 4}));
+    receive_from(5, 9000, datagram(2, {}, {7}));
+    EXPECT_EQ(table_hosts(), (std::vector<int>{1, 4, 5}));
+
+    udp_con_is_held = [](const Tudp_con&) { return true; };
+    receive_from(6, 9000, datagram(2, {}, {7}));
+    EXPECT_EQ(table_hosts(), (std::vector<int>{1, 4, 5}));
+}
+
+TEST_F(netTransport, NewPeersBeyondAFullTableOfPlayersAreDropped) {
     udp_s_conLimit = 1;
+    udp_con_is_held = [](const Tudp_con&) { return true; };
     Peer other;
     peer.send(port, 2, {}, {7});
     update_on_arrival();
@@ -308,12 +338,37 @@ TEST_F(netTransport, ReliablePacketWithOnlySystemEntriesDoesNotBlockTheSequence)
 }
 
 TEST_F(netTransport, WaitingUnreliablePacketsAreBounded) {
+    udp_con_is_held = [](const Tudp_con&) { return true; };
     for (int batch = 0; batch < 8; ++batch) {
         for (int i = 0; i < 100; ++i) peer.send(port, 5, {}, {7});
         update_on_arrival();
         Fudp_update();
     }
     EXPECT_EQ(con_of(peer)->in.size(), kUdpMaxWaitingUnreliable);
+}
+
+// A connection without a player holds few early packets; early reliable ones
+// beyond that are not acknowledged (the peer sends them again later).
+TEST_F(netTransport, ConnectionWithoutAPlayerHoldsFewEarlyPackets) {
+    auto c = con_of(peer);
+    for (int i = 0; i < 100; ++i) receive_from(1, peer.port(), datagram(5, {}, {7}));
+    for (int i = 0; i < 100; ++i) receive_from(1, peer.port(), datagram(static_cast<uint16_t>(4 + 2 * i), {}, {7}));
+    EXPECT_EQ(c->in.size(), 2 * kUdpStrangerMaxWaiting);
+    Fudp_send(clock.millisecs());
+    int acks = 0;
+    for (const auto& d : peer.drain()) acks += static_cast<int>(d.sys.size());
+    EXPECT_EQ(acks, static_cast<int>(kUdpStrangerMaxWaiting));
+}
+
+// Copies of handled packets and packets far outside the window are dropped
+// on arrival instead of waiting in the queue.
+TEST_F(netTransport, LateCopiesDoNotWait) {
+    peer.send(port, 2, {}, {7});
+    peer.send(port, 1, {}, {7});
+    update_on_arrival();
+    EXPECT_EQ(delivered(), (std::vector<int32_t>{1, 2}));
+    for (uint16_t id : {1, 2, 65534, 30001}) receive_from(1, peer.port(), datagram(id, {}, {7}));
+    EXPECT_TRUE(con_of(peer)->in.empty());
 }
 
 TEST_F(netTransport, CloseKeepingTheSocketDropsQueuedPacketsOnly) {
