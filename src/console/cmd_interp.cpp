@@ -24,12 +24,12 @@
 #include "net/net.h"
 #include "objects/dynobject.h"
 #include "objects/item.h"
+#include "world/mapfile.h"
 
 namespace zk {
 
 namespace {
 
-constexpr StringView kRed = u"\u00A9255000000";
 
 bool in_game() { return e_state_set == 1 || e_state_set == 2; }
 bool hosting() { return e_server == 1; }
@@ -265,6 +265,12 @@ void cmd_map() {
         if (!hosting()) return;
         if (p_cmd == u"sv_map" && name == old) return;
         if (e_changemap != 0) return;
+        // A map that cannot be loaded is found out before anything changes:
+        // the running game goes on and the server configuration keeps its map.
+        if (!map_check(name, u"maps/")) {
+            set_sv_map[0] = old;
+            return;
+        }
         menu_changeserveroptionsmap();
         game_changemap(0, 1, name);
         set_sv_map[1] = set_sv_map[0];

@@ -11,6 +11,7 @@
 #include "lua/hooks.h"
 #include "net/server_start.h"
 #include "net/udp/udp.h"
+#include "world/mapfile.h"
 
 namespace zk {
 
@@ -29,6 +30,8 @@ void game_changemap(int player, int mode, const String& name) {
         return;
     }
     if (mode == 1) {
+        // The running game is only given up for a map that can be loaded.
+        if (!map_check(name, u"maps/")) return;
         hook_run(HOOK_MAPCHANGE, name);
         e_changemap = 1;
         restart_changemap_timer();

@@ -30,7 +30,6 @@ namespace zk {
 
 namespace {
 
-constexpr char16_t kRed[] = u"\u00A9255000000";
 
 // How deep trigger lists may fire one another. A chain that comes back to an
 // entity already firing is cut at once; this bounds long chains of distinct
@@ -75,6 +74,11 @@ void change_map(const String& name) {
     // The name comes from the map file: only a map inside maps/ may be started.
     if (path_is_safe(name) && is_readable_file(u"maps/" + name + u".map")) {
         if (e_changemap) return;
+        // A map that cannot be loaded never ends the running game.
+        if (!map_check(name, u"maps/")) {
+            set_sv_map[0] = old;
+            return;
+        }
         menu_changeserveroptionsmap();
         game_changemap(0, 1, name);
         if (hosting()) set_sv_map[1] = set_sv_map[0];

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "console/commands.h"
 #include "console/parse.h"
 #include "console/settings.h"
@@ -7,6 +9,7 @@
 #include "console_test_util.h"
 #include "core/state.h"
 #include "game/game.h"
+#include "testkit/server_process.h"
 
 namespace zk {
 namespace {
@@ -170,8 +173,10 @@ protected:
     test::TempWorkFolder dir_;
     void SetUp() override {
         CommandsTest::SetUp();
-        dir_.write(u"maps/de_test.map", "map");
-        dir_.write(u"maps/de_other.map", "map");
+        // A map change needs maps that load: two copies of a test map.
+        for (const char* name : {"maps/de_test.map", "maps/de_other.map"})
+            std::filesystem::copy_file(testkit::build_dir() + "/tests/world/fixtures/maps/fx_full.map", name);
+        dir_.write(u"maps/de_damaged.map", "map");
         set_sv_map = {u"de_test", u"de_test"};
     }
 };
@@ -197,6 +202,15 @@ TEST_F(MapWordsTest, WhileHosting) {
     EXPECT_EQ(set_sv_map[1], u"de_other");
     run(u"changelevel de_test");  // a change is pending: nothing more
     EXPECT_EQ(set_sv_map[1], u"de_other");
+}
+
+TEST_F(MapWordsTest, WhileHostingADamagedMapIsRefusedBeforeTheGameIsGivenUp) {
+    e_server = 1;
+    e_state_set = 2;
+    EXPECT_EQ(run(u"map de_damaged"), std::vector<String>{u"LOAD MAP: 'maps/de_damaged.map' is no valid zentrik map file"});
+    EXPECT_EQ(e_changemap, 0);
+    EXPECT_EQ(set_sv_map[0], u"de_test");
+    EXPECT_EQ(set_sv_map[1], u"de_test");
 }
 
 TEST_F(MapWordsTest, NamesThatCouldPlantCommandsAreRefused) {

@@ -84,18 +84,23 @@ TEST(ServerStart, FirstMapFallsBackToTheMapCycle) {
     EXPECT_NE(dir.read("sys/server.cfg").value_or("").find("sv_map zk_outpost"), std::string::npos);
 }
 
-TEST(ServerStart, AMapChangeToABrokenMapStopsHostingAndTheConsoleAnswersAgain) {
+// A change to a map that cannot be loaded is refused before the running game
+// is given up: the load error is printed, the game goes on and the server
+// configuration keeps its map.
+TEST(ServerStart, AMapChangeToADamagedMapKeepsTheRunningGame) {
     WorkFolder dir(true);
     dir.write("maps/broken.map", "this is not a map");
-    dir.write("sys/lua/autorun/change.lua", "function go() parse('map broken') end\ntimer(100, 'go')\n");
+    dir.write("sys/lua/autorun/change.lua",
+              "function go() parse('map broken') end\ntimer(100, 'go')\n"
+              "function after() print('still hosting ' .. game('sv_map')) end\ntimer(400, 'after')\n");
+    const auto config = dir.read("sys/server.cfg");
     ServerProcess p;
     p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
     ASSERT_TRUE(p.wait_for(kStarted));
-    ASSERT_TRUE(p.wait_for("----- Mapchange -----"));
-    ASSERT_TRUE(p.wait_for("the server is not hosting a game"));
-    // Back in run state 0, standard input is read again.
-    p.send_line("echo still here");
-    EXPECT_TRUE(p.wait_for("still here"));
+    ASSERT_TRUE(p.wait_for("LOAD MAP: 'maps/broken.map' is no valid zentrik map file"));
+    EXPECT_TRUE(p.wait_for("still hosting zk_outpost"));
+    EXPECT_EQ(index_of(p.lines(), "----- Mapchange -----"), -1);
+    EXPECT_EQ(dir.read("sys/server.cfg"), config);
 }
 
 TEST(ServerStart, QuitFromAScriptLeavesTheGameAndEndsTheProcess) {

@@ -326,23 +326,30 @@ TEST_F(worldTriggers, LongChainsAreBounded) {
 }
 
 TEST_F(worldTriggers, MapChangeAction) {
-    folder().write("maps/next.map", "");
+    use_map("fx_full");
+    folder().write("maps/damaged.map", "");
     folder().write("sys/evil.map", "");
     set_sv_map = {u"current", u"current"};
     auto action = entity(73, 1, 1);
     action->ints[0] = 7;
-    for (const char16_t* bad : {u"missing", u"../sys/evil"}) {
-        action->strs[0] = bad;
+    struct Case {
+        const char16_t* name;
+        std::string line;
+    } refused[] = {{u"missing", "LOAD MAP: 'maps/missing.map' does not exist"},
+                   {u"../sys/evil", "LOAD MAP: 'maps/../sys/evil.map' does not exist"},
+                   {u"damaged", "LOAD MAP: 'maps/damaged.map' is no valid zentrik map file"}};
+    for (const auto& c : refused) {
+        action->strs[0] = c.name;
         auto out = lines_of([] { Tee::run(1, 1, 1, 0, 1, 0, 0); });
-        EXPECT_EQ(out, std::vector<std::string>{"LOAD MAP: 'maps/" + to_latin1(bad) + ".map' does not exist"});
+        EXPECT_EQ(out, std::vector<std::string>{c.line});
         EXPECT_EQ(set_sv_map[0], u"current");
         EXPECT_EQ(e_changemap, 0);
     }
-    action->strs[0] = u"next";
+    action->strs[0] = u"fx_full";
     Tee::run(1, 1, 1, 0, 1, 0, 0);
     EXPECT_EQ(e_changemap, 1);
-    EXPECT_EQ(set_sv_map[0], u"next");
-    EXPECT_EQ(set_sv_map[1], u"next");
+    EXPECT_EQ(set_sv_map[0], u"fx_full");
+    EXPECT_EQ(set_sv_map[1], u"fx_full");
     EXPECT_TRUE(Tee::list.empty());  // game actions are not sent or recorded
 }
 
