@@ -14,6 +14,8 @@ namespace {
 // Set when a text nested too deeply: every running `parse` stops, so that a
 // runaway alias or script is abandoned as a whole instead of branching on.
 bool p_abandon = false;
+// Command words run since the outermost `parse` began.
+int p_commands = 0;
 
 struct TokenState {
     String t;
@@ -134,6 +136,7 @@ void parse(StringView text) {
             u" levels deep (an alias, script or command file that runs itself?) - stopped");
         return;
     }
+    if (p_depth == 0) p_commands = 0;
     NestGuard guard;
     String whole(text);
 
@@ -152,6 +155,12 @@ void parse(StringView text) {
         if (p_p == -1 || p_p > p_l) return;
         String word = parse_p();
         if (word.empty()) return;
+        if (++p_commands > kParseMaxCommands) {
+            p_abandon = true;
+            con(u"\u00A9255000000ERROR: more than " + str(kParseMaxCommands) +
+                u" commands from one line (an alias that runs others many times?) - stopped");
+            return;
+        }
         p_cmd = lower(word);
         if (command_run(p_cmd)) continue;
         if (Talias::exec(p_cmd) == 1 || hook != 0) continue;

@@ -17,6 +17,9 @@ inline String p_cmd;  // the current command word, lower-cased
 // How deep texts may nest (aliases, command files, scripts running `parse`)
 // before the whole outermost text is abandoned with an error line.
 constexpr int kParseMaxDepth = 64;
+// The most command words one top-level `parse` runs, nested ones included:
+// aliases that each run others twice reach millions within a few levels.
+constexpr int kParseMaxCommands = 100000;
 // Current nesting depth of `parse`.
 inline int p_depth = 0;
 

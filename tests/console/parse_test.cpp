@@ -169,6 +169,19 @@ TEST_F(ParseTest, RunawayRecursionIsStoppedWithOneErrorLine) {
     EXPECT_EQ(lines.back(), limit);
 }
 
+// Aliases that each run the one below twice nest only 22 deep, yet would run
+// millions of commands: one line gets a budget of commands.
+TEST_F(ParseTest, CommandFanOutIsStoppedByABudget) {
+    run(u"alias a0 \"alias x 1\"");
+    for (int n = 1; n <= 22; ++n)
+        run(u"alias a" + str(n) + u" \"a" + str(n - 1) + u"; a" + str(n - 1) + u"\"");
+    const String stop = u"ERROR: more than 100000 commands from one line (an alias that runs others many times?) - stopped";
+    EXPECT_EQ(run(u"a22; echo never"), std::vector<String>{stop});
+    // Within the budget everything runs; the next line has a budget of its own.
+    EXPECT_TRUE(run(u"a15").empty());
+    EXPECT_EQ(run(u"echo fine"), std::vector<String>{u"fine"});
+}
+
 TEST_F(ParseTest, ScriptHookCanDropOrPassTexts) {
     std::vector<String> seen;
     static std::vector<String>* seen_ptr;
