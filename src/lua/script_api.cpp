@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -89,6 +90,20 @@ CompiledFunction compile(const ScriptFunction& fn) {
     return cf;
 }
 
+}  // namespace
+
+int64_t script_integer_of(double v) {
+    // Cut toward zero as Lua does; values beyond the range are clamped to it
+    // instead of wrapping into something unrelated; infinities and NaN count as 0.
+    if (!std::isfinite(v)) return 0;
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    if (v >= kLimit) return INT64_MAX;
+    if (v <= -kLimit) return INT64_MIN;
+    return static_cast<int64_t>(v);
+}
+
+namespace {
+
 // Reads the arguments by the rules. May raise Lua's argument errors: only
 // plain values live here and in the caller.
 void read_args(lua_State* L, const CompiledFunction& cf, ScriptArgs& args) {
@@ -109,7 +124,7 @@ void read_args(lua_State* L, const CompiledFunction& cf, ScriptArgs& args) {
         }
         switch (r.type) {
         case ScriptArgType::Integer:
-            a.integer = luaL_checkinteger(L, idx);
+            a.integer = script_integer_of(luaL_checknumber(L, idx));
             a.number = static_cast<double>(a.integer);
             break;
         case ScriptArgType::Number: a.number = luaL_checknumber(L, idx); break;
@@ -141,13 +156,14 @@ int push_missing(lua_State* L, ScriptMissing missing) {
 
 // Result buffers, reused. A buffer is taken for the whole push step, so a
 // script function called while results are pushed (by a metamethod the
-// allocator's collection runs) gets its own.
-std::vector<ScriptResults*> results_pool;
+// allocator's collection runs) gets its own. The pool owns the buffers it
+// holds, so they are freed when the program ends.
+std::vector<std::unique_ptr<ScriptResults>> results_pool;
 
 ScriptResults* take_results() noexcept {
     try {
         if (results_pool.empty()) return new ScriptResults();
-        ScriptResults* r = results_pool.back();
+        ScriptResults* r = results_pool.back().release();
         results_pool.pop_back();
         return r;
     } catch (...) {
@@ -156,11 +172,11 @@ ScriptResults* take_results() noexcept {
 }
 
 void give_back_results(ScriptResults* r) noexcept {
+    std::unique_ptr<ScriptResults> owned(r);
     try {
-        r->clear();
-        results_pool.push_back(r);
+        owned->clear();
+        results_pool.push_back(std::move(owned));
     } catch (...) {
-        delete r;
     }
 }
 

@@ -21,6 +21,7 @@
 // argument as it is (the prepare step reads them).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -51,6 +52,10 @@ struct ScriptArg {
 
 struct ScriptFunction;
 
+// A script number read as an integer: cut toward zero, clamped to the 64-bit
+// range, infinities and NaN as 0.
+int64_t script_integer_of(double v);
+
 // The arguments of one call, numbered from 1 as in Lua. Text points into the
 // Lua stack: a body turns it into a String before it acts.
 struct ScriptArgs {
@@ -59,8 +64,10 @@ struct ScriptArgs {
     int count;
     ScriptArg a[kScriptMaxArgs];
 
-    // Lua's integer conversion cut to the program's 32-bit integer.
-    int32_t integer(int k) const { return static_cast<int32_t>(a[k - 1].integer); }
+    // The integer clamped to the program's 32-bit range.
+    int32_t integer(int k) const {
+        return static_cast<int32_t>(std::clamp<int64_t>(a[k - 1].integer, INT32_MIN, INT32_MAX));
+    }
     int64_t integer64(int k) const { return a[k - 1].integer; }
     double number(int k) const { return a[k - 1].number; }
     float real(int k) const { return static_cast<float>(a[k - 1].number); }

@@ -48,6 +48,28 @@ TEST_F(luaTimers, ADottedNameWithACountRunsThatOften) {
     EXPECT_EQ(Tluatimer::count, 0);
 }
 
+// Numbers beyond the 32-bit range are clamped, not wrapped: a huge time is
+// the longest time and a huge count the largest count (neither "at once" nor
+// "without end"); infinities and NaN count as 0.
+TEST_F(luaTimers, HugeNumbersAreClampedToTheIntegerRange) {
+    struct Case {
+        const char* args;
+        int32_t time, count;
+    } cases[] = {{"1e300, 'f'", INT32_MAX, 1},
+                 {"-1e300, 'f'", INT32_MIN, 1},
+                 {"10, 'f', '', 1e300", 10, INT32_MAX},
+                 {"10, 'f', '', 2^32 + 5", 10, INT32_MAX},
+                 {"1/0, 'f', '', 0/0", 0, 0},
+                 {"7.9, 'f', '', -2.5", 7, -2}};
+    for (const auto& c : cases) {
+        run(std::string("freetimer() timer(") + c.args + ")");
+        ASSERT_EQ(Tluatimer::list.size(), 1u) << c.args;
+        const auto& t = *Tluatimer::list.begin();
+        EXPECT_EQ(t->time, c.time) << c.args;
+        EXPECT_EQ(t->c, c.count) << c.args;
+    }
+}
+
 TEST_F(luaTimers, FreetimerMatchesNameAndParameterOrEverything) {
     run("timer(10, 'f') timer(10, 'f', 'x') timer(10, 'g')");
     run("freetimer('f')");
