@@ -17,6 +17,7 @@
 #include "core/helpers.h"
 #include "core/language.h"
 #include "core/seams.h"
+#include "core/startup.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/player.h"
@@ -191,14 +192,7 @@ void lua_word() {
     }
 }
 
-void quit() {
-    if (in_game()) game_leave(0, hosting() ? 4 : 0, 1, String());
-    // The end-of-program handler does not run, but lines still buffered for
-    // the log file must not be lost.
-    con_closelog();
-    std::fflush(nullptr);
-    std::_Exit(0);
-}
+void quit() { program_quit(); }
 
 void exit_word() {
     if (in_game())

@@ -1,5 +1,8 @@
 #include "core/startup.h"
 
+#include <signal.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,8 +44,40 @@ String read_console_line() {
         std::cin.clear();
         return String();
     }
+    // A last line without a line break ends at the end of the input instead.
+    const bool had_break = !std::cin.eof();
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (had_break && !line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
     return from_utf8_or_latin1(line);
+}
+
+namespace {
+
+// Set by SIGINT and SIGTERM; the frame loop then ends the program as `quit` does.
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+void on_stop_signal(int) { g_stop_signal = 1; }
+
+void install_stop_signals() {
+    struct sigaction sa {};
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    // No SA_RESTART: a wait for standard input returns, so the signal is
+    // seen at once also while no game runs.
+    sa.sa_flags = 0;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+}  // namespace
+
+void program_quit() {
+    if (e_state_set == 1 || e_state_set == 2) game_leave(0, e_server == 1 ? 4 : 0, 1, String());
+    // The end-of-program handler does not run, but lines still buffered for
+    // the log file must not be lost.
+    con_closelog();
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 void dedicated_welcome() {
@@ -125,6 +160,7 @@ void shutdown() {
 static void startup(int argc, char** argv) {
     app_argc = argc;
     app_argv = argv;
+    install_stop_signals();
     // 1-2: libraries and globals are ready; remember the start time.
     millisecs_start = platform_clock().millisecs();
     // 3: stopwatches, tables of fixed size, the empty language table.
@@ -206,6 +242,7 @@ bool run_guarded(bool (*work)()) {
 }
 
 static bool frame_work() {
+    if (g_stop_signal) program_quit();
     getinput();
     lua_http_UpdateAll();
     TSmartSocket_UpdateAll();

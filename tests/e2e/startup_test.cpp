@@ -1,7 +1,10 @@
 // Start-up of the real server binary in a prepared working folder.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <regex>
+#include <utility>
 
 #include "testkit/server_process.h"
 
@@ -104,4 +107,47 @@ TEST(Startup, LogFileHasItsNameHeaderAndStamps) {
     auto files = dir.list("sys/logs");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(std::regex_match(files[0], std::regex(R"(\d\d-[A-Z][a-z]{2}-\d{4}_\d\d-\d\d-\d\d\.txt)"))) << files[0];
+}
+
+// Standard input: the line break goes together with one white-space character
+// right before it; a second one stays.
+TEST(Startup, ConsoleLinesLoseOneBlankBeforeTheLineBreak) {
+    WorkFolder dir;
+    ServerProcess p;
+    p.start(dir.path(), {"-prompt", "-offline"});
+    ASSERT_TRUE(p.wait_for(kReady));
+    const std::pair<std::string, std::string> cases[] = {
+        {"echo a  ", "a "}, {"echo b\t", "b"}, {"echo c \r", "c"}, {"echo d", "d"}};
+    for (const auto& [sent, shown] : cases) {
+        p.send_line(sent);
+        EXPECT_TRUE(p.wait_for_match([&](const std::string& l) { return l == shown; })) << sent;
+    }
+}
+
+// SIGINT and SIGTERM end the server as `quit` does: exit status 0 and every
+// line in the log file, also those still buffered.
+TEST(Startup, StopSignalsEndTheServerWithTheLogWritten) {
+    struct Case {
+        int signal;
+        std::vector<std::string> args;
+        std::string last;
+    } cases[] = {{SIGTERM,
+                  {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())},
+                  "----- Server started -----"},
+                 {SIGINT, {"-prompt", "-offline"}, kReady}};
+    for (auto& c : cases) {
+        WorkFolder dir(true);
+        ServerProcess p;
+        p.start(dir.path(), c.args);
+        ASSERT_TRUE(p.wait_for(c.last)) << c.signal;
+        ::kill(p.pid(), c.signal);
+        EXPECT_EQ(p.wait_exit(), 0) << c.signal;
+        auto files = dir.list("sys/logs");
+        ASSERT_EQ(files.size(), 1u);
+        const std::string log = dir.read("sys/logs/" + files[0]).value_or("");
+        EXPECT_NE(log.find("Game Version: 1.0.1.8 p1"), std::string::npos) << c.signal;
+        if (c.signal == SIGTERM) {
+            EXPECT_NE(log.find(c.last), std::string::npos) << log;
+        }
+    }
 }
