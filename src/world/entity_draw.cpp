@@ -89,7 +89,7 @@ void delay_rule(Te& e) {
         return;
     }
     const int32_t passed = e.timer->elapsed();
-    const bool due = e.ints[1] < 1 ? passed > e.ints[0] * 1000 : passed > e.ints[1];
+    const bool due = e.ints[1] < 1 ? passed > int64_t{e.ints[0]} * 1000 : passed > e.ints[1];
     if (!due) return;
     e.state = 0;
     e.triggerentities(1);
