@@ -53,8 +53,11 @@ FUZZ_SECONDS ?= 60
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZK_FUZZ=ON -DZK_BENCH=OFF $(LAUNCHER)
 	@cmake --build build-fuzz -j $(JOBS)
-	@for f in build-fuzz/fuzz/*_fuzz; do n=$$(basename $$f _fuzz); mkdir -p build-fuzz/corpus/$$n; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) build-fuzz/corpus/$$n fuzz/corpus/$$n || exit 1; done
+	@# Absolute folders: some targets work in a temporary folder of their own.
+	@for f in $(CURDIR)/build-fuzz/fuzz/*_fuzz; do n=$$(basename $$f _fuzz); out=$(CURDIR)/build-fuzz/corpus/$$n; \
+	  mkdir -p $$out $(CURDIR)/build-fuzz/crashes; echo "== $$n"; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(CURDIR)/build-fuzz/crashes/$$n- \
+	    $$out $(CURDIR)/fuzz/corpus/$$n || exit 1; done
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz $(RUN)
