@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "net/udp/test_peer.h"
 #include "testkit/server_process.h"
@@ -44,6 +45,38 @@ TEST(ServerStart, HostsTheDefaultMapAndAcknowledgesReliableDatagrams) {
         for (auto e : d->sys) acknowledged = acknowledged || e == SysEntry{1, 2};
     }
     EXPECT_TRUE(acknowledged);
+    EXPECT_TRUE(p.running());
+}
+
+// Whether the server acknowledges a reliable datagram from this peer.
+bool acknowledged(Peer& peer, int port) {
+    peer.send(static_cast<uint16_t>(port), 2, {}, {18});
+    for (int i = 0; i < 20; ++i) {
+        auto d = peer.recv(200);
+        if (!d) continue;
+        for (auto e : d->sys)
+            if (e == SysEntry{1, 2}) return true;
+    }
+    return false;
+}
+
+// One host opening as many connections as the server allows (each kept by a
+// reliable packet) does not lock a newcomer out: the newcomer takes the slot
+// of the connection without a player that was silent longest.
+TEST(ServerStart, AFullConnectionTableOfStrangersStillAdmitsANewcomer) {
+    WorkFolder dir(true);
+    dir.write("sys/autoexec.cfg", "mp_connectionlimit 32\n");
+    int port = zk::testkit::free_udp_port();
+    ServerProcess p;
+    p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
+    ASSERT_TRUE(p.wait_for(kStarted));
+    std::vector<std::unique_ptr<Peer>> squatters;
+    for (int i = 0; i < 32; ++i) {
+        squatters.push_back(std::make_unique<Peer>());
+        ASSERT_TRUE(acknowledged(*squatters.back(), port)) << i;
+    }
+    Peer newcomer;
+    EXPECT_TRUE(acknowledged(newcomer, port));
     EXPECT_TRUE(p.running());
 }
 
