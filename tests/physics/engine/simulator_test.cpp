@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -214,32 +215,39 @@ void BuildPile(TPhysicsSimulator& sim, int count, int rows) {
     for (int i = 0; i < count; ++i) AddBox(sim, 32 + (i / rows) * 34.0f + (i % 2), -20 - (i % rows) * 36.0f);
 }
 
-uint64_t StateHash(const TPhysicsSimulator& sim) {
-    uint64_t h = 1469598103934665603ULL;
-    auto mix = [&h](float f) {
-        uint32_t bits;
-        std::memcpy(&bits, &f, sizeof bits);
-        for (int i = 0; i < 4; ++i) {
-            h ^= (bits >> (8 * i)) & 0xff;
-            h *= 1099511628211ULL;
-        }
-    };
-    for (const auto& b : sim._bodyList) {
-        mix(b->_position.X);
-        mix(b->_position.Y);
-        mix(b->_rotation);
-        mix(b->_linearVelocity.X);
-        mix(b->_linearVelocity.Y);
-        mix(b->_angularVelocity);
+// One step with the contact solver in its plain order: every arbiter's
+// PreStepImpulse, then per iteration every arbiter's ApplyImpulse, one after
+// the other in list order (joints first each time, as in the step).
+void ReferenceStep(TPhysicsSimulator& sim, float dt) {
+    sim._ProcessAddedItems();
+    sim._ProcessRemovedItems();
+    sim._ProcessDisposedItems();
+    sim._DoBroadPhaseCollision();
+    sim._DoNarrowPhaseCollision();
+    sim._ApplyForces(dt);
+    const float inverseDt = 1.0f / dt;
+    for (const auto& joint : sim._jointList) joint->PreStep(inverseDt);
+    for (const auto& arbiter : sim._arbiterList) arbiter->PreStepImpulse(inverseDt);
+    for (int i = 0; i < sim._iterations; ++i) {
+        for (const auto& joint : sim._jointList) joint->Update();
+        for (const auto& arbiter : sim._arbiterList) arbiter->ApplyImpulse();
     }
-    return h;
+    sim._UpdatePositions(dt);
 }
 
-uint64_t RunPile(int count, int steps) {
-    TPhysicsSimulator sim(Vector2(0, 300));
-    BuildPile(sim, count, 10);
-    for (int i = 0; i < steps; ++i) sim.Update(kDt);
-    return StateHash(sim);
+// The first body whose state differs in any bit between the two simulations, or -1.
+int FirstDifferentBody(const TPhysicsSimulator& a, const TPhysicsSimulator& b) {
+    auto same = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    auto ia = a._bodyList.begin();
+    auto ib = b._bodyList.begin();
+    for (int k = 0; ia != a._bodyList.end() && ib != b._bodyList.end(); ++ia, ++ib, ++k) {
+        const TBody &x = **ia, &y = **ib;
+        if (!same(x._position.X, y._position.X) || !same(x._position.Y, y._position.Y) ||
+            !same(x._rotation, y._rotation) || !same(x._linearVelocity.X, y._linearVelocity.X) ||
+            !same(x._linearVelocity.Y, y._linearVelocity.Y) || !same(x._angularVelocity, y._angularVelocity))
+            return k;
+    }
+    return -1;
 }
 
 TEST(physicsSimulator, TwoBoxesComeToRestOnAStaticBox) {
@@ -259,12 +267,21 @@ TEST(physicsSimulator, TwoBoxesComeToRestOnAStaticBox) {
     EXPECT_EQ(sim.GetArbiterList().Count(), 2);
 }
 
-TEST(physicsSimulator, APileStepsTheSameEveryRun) {
-    const uint64_t first = RunPile(300, 120);
-    EXPECT_EQ(RunPile(300, 120), first);
-    // The same bits on every machine: the engine uses no fused multiply-add and
-    // its own sine and cosine. A change of this value means the simulation changed.
-    EXPECT_EQ(first, 0x4812d502dc7803afULL) << std::hex << first;
+// The step's solver reorders the pairs into levels and solves four at a time
+// side by side; it must give exactly the bits of the plain per-arbiter order.
+TEST(physicsSimulator, ThePileStepsBitForBitAsThePlainSolverOrder) {
+    TPhysicsSimulator fast(Vector2(0, 300)), plain(Vector2(0, 300));
+    BuildPile(fast, 300, 10);
+    BuildPile(plain, 300, 10);
+    int most_arbiters = 0;
+    for (int step = 0; step < 240; ++step) {
+        fast.Update(kDt);
+        ReferenceStep(plain, kDt);
+        ASSERT_EQ(fast._arbiterList.Count(), plain._arbiterList.Count()) << "step " << step;
+        ASSERT_EQ(FirstDifferentBody(fast, plain), -1) << "step " << step;
+        most_arbiters = std::max(most_arbiters, fast._arbiterList.Count());
+    }
+    EXPECT_GT(most_arbiters, 300);  // the boxes did press on one another
 }
 
 TEST(physicsSimulator, SteppingASettledSceneAllocatesNothing) {
