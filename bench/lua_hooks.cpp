@@ -1,8 +1,16 @@
 // The cost of a hook call made by game code with three arguments (two
 // integers and a text): with no function registered on the hook, and with
 // one function that does nothing; the latter with and without the argument
-// text that `debuglua` keeps for error lines.
+// text that `debuglua` keeps for error lines. For scale, the same run times a
+// bare lua_pcall of the same empty function with the same arguments and
+// prints how many bare calls one hook call costs.
 #include <benchmark/benchmark.h>
+#include <lua.hpp>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "console/settings.h"
 #include "core/state.h"
@@ -45,8 +53,57 @@ void BM_HookWithOneFunctionDebugluaOff(benchmark::State& state) {
     run(state);
 }
 
+// What the hook call is measured against: the Lua call itself, with the
+// arguments pushed as the hook pushes them.
+void BM_BareLuaPcall(benchmark::State& state) {
+    host(true, 0);
+    lua_State* L = zk::lua;
+    const char text[] = "some text";
+    for (auto _ : state) {
+        lua_getglobal(L, "onhit");
+        lua_pushnumber(L, 7);
+        lua_pushnumber(L, 3);
+        lua_pushlstring(L, text, sizeof text - 1);
+        int failed = lua_pcall(L, 3, 1, 0);
+        benchmark::DoNotOptimize(failed);
+        lua_pop(L, 1);
+    }
+    zk::e_server = 0;
+    zk::lua_reset();
+}
+
+// Keeps each benchmark's processor time per call (steadier than wall time on a
+// busy machine) while the console reporter prints.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void PrintRatio(const char* hook) const {
+        auto h = times_.find(hook), bare = times_.find("BM_BareLuaPcall");
+        if (h == times_.end() || bare == times_.end() || bare->second <= 0) return;
+        std::printf("%s / BM_BareLuaPcall: %.2fx\n", hook, h->second / bare->second);
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
 }  // namespace
 
 BENCHMARK(BM_HookWithoutFunction);
 BENCHMARK(BM_HookWithOneFunction);
 BENCHMARK(BM_HookWithOneFunctionDebugluaOff);
+BENCHMARK(BM_BareLuaPcall);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("BM_HookWithOneFunction");
+    reporter.PrintRatio("BM_HookWithOneFunctionDebugluaOff");
+    benchmark::Shutdown();
+    return 0;
+}
