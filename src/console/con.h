@@ -14,7 +14,7 @@
 namespace zk {
 
 // The colour code that starts an error line.
-inline constexpr StringView kRed = u"\u00A9255000000";
+inline const String kRed = u"\u00A9255000000";
 
 // Console state.
 inline String con_lasttext;

@@ -49,7 +49,7 @@ std::shared_ptr<TDebugTimer> TDebugTimer::Create() { return std::make_shared<TDe
 void TDebugTimer::Begin() {
     start = MilliSecs();
     // Compared in wrapping arithmetic: the clock wraps after about 24.8 days.
-    if (static_cast<int32_t>(static_cast<uint32_t>(start) - static_cast<uint32_t>(secStart)) > timerLength) {
+    if (ms_difference(start, secStart) > timerLength) {
         secResult = secProgress;
         secStart = start;
         secProgress = 0;
@@ -57,12 +57,12 @@ void TDebugTimer::Begin() {
 }
 
 void TDebugTimer::Stop() {
-    result = MilliSecs() - start;
+    result = ms_difference(MilliSecs(), start);
     secProgress += result;
 }
 
 int32_t TDebugTimer::GetInSec() const {
-    if (secStart < MilliSecs() - 2 * timerLength) return 0;
+    if (ms_difference(MilliSecs(), secStart) > 2 * timerLength) return 0;
     return secResult;
 }
 
@@ -124,7 +124,7 @@ void getinput() {
     ms_old = ms;
     ms = MilliSecs();
     if (e_server == 1 && ms_old > 0) {
-        UpdateServerFps(ms - ms_old);
+        UpdateServerFps(ms_difference(ms, ms_old));
         e_server_fps = GetServerFps();
         UpdateServerTicks(e_server_fps);
         e_server_ticks = GetServerMinTicks();
@@ -204,18 +204,18 @@ void endinput() {
     timer_waitForRender->Begin();
     const float min_frame = 1000.0f / 65.0f;
     int polls = 0;
-    int32_t e = MilliSecs() - ms;
+    int32_t e = ms_difference(MilliSecs(), ms);
     if (static_cast<float>(e) > min_frame) {
-        e = MilliSecs() - ms;
+        e = ms_difference(MilliSecs(), ms);
         fpslag[0] += std::max(0, e - 1);
     } else {
         for (;;) {
-            e = MilliSecs() - ms;
+            e = ms_difference(MilliSecs(), ms);
             if (!(static_cast<float>(e) < min_frame)) break;
             net_step(0);
             ++polls;
             platform_clock().sleep_ms(1);
-            if (MilliSecs() - ms < 0) break;  // the clock went backwards
+            if (ms_difference(MilliSecs(), ms) < 0) break;  // the clock went backwards
         }
     }
     timer_waitForRender->Stop();
@@ -239,7 +239,7 @@ void endinput() {
         udp_up = 0;
     }
     if (minute_over) minute_statistics();
-    fpsfac = static_cast<float>(MilliSecs() - ms) / 20.0f;
+    fpsfac = static_cast<float>(ms_difference(MilliSecs(), ms)) / 20.0f;
     if (fpsfac > 10.0f) fpsfac = 10.0f;
     fpstime += fpsfac;
 }

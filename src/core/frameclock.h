@@ -73,6 +73,11 @@ inline std::shared_ptr<Ttimer> fpst, sec, minute, t50, t100;
 inline int in_makeshot = 0;
 
 int32_t MilliSecs();
+// a - b for millisecond stamps, in wrapping 32-bit arithmetic: right across
+// the clock wrap (about 24.8 days) and never an overflow.
+inline int32_t ms_difference(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
 void getinput();
 void endinput();
 void flushinput();

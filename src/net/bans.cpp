@@ -17,8 +17,6 @@ namespace zk {
 
 namespace {
 
-const String kRed = u"\u00A9255000000";
-
 bool has_control(StringView text) {
     for (char16_t c : text)
         if (c < 32 || c == 127) return true;

@@ -170,10 +170,7 @@ void periodic_pings() {
 
 std::array<NetHandler, 256> game_net_routes = build_routes();
 
-int32_t server_time() {
-    return static_cast<int32_t>(static_cast<uint32_t>(platform_clock().millisecs()) -
-                                static_cast<uint32_t>(millisecs_start));
-}
+int32_t server_time() { return MilliSecs(); }
 
 
 bool udp_is_open() { return udp != nullptr; }

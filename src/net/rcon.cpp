@@ -22,8 +22,6 @@ namespace zk {
 
 namespace {
 
-const String kRed = u"\u00A9255000000";
-
 // The keys are settings (their defaults in the constants file).
 const String& pw_key() { return set_rcon_pwkey; }
 const String& cmd_key() { return set_rcon_cmdkey; }
