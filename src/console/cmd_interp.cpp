@@ -405,9 +405,11 @@ void commands_add_interpreter(void (*add)(StringView, void (*)())) {
                             u"reload", u"drop", u"spray", u"flashlight", u"kill", u"nightvision", u"buyammo1",
                             u"primammo", u"buyammo2", u"secammo", u"buy", u"buyequip", u"rebuy", u"chooseteam",
                             u"team", u"radio1", u"radio2", u"radio3", u"votemenu", u"bot", u"specplayer",
-                            u"serverinfo", u"console", u"close", u"clear", u"specmode", u"snapshot", u"screenshot",
-                            u"unbindall", u"cl_modlist"})
+                            u"serverinfo", u"console", u"close", u"clear", u"specmode", u"unbindall", u"cl_modlist"})
         add(word, nothing);
+    // The end of the frame answers the request.
+    add(u"snapshot", [] { in_makeshot = 1; });
+    add(u"screenshot", [] { in_makeshot = 1; });
     for (StringView word : {u"usp", u"glock", u"deagle", u"p228", u"elite", u"elites", u"fn57", u"m3", u"xm1014",
                             u"mp5", u"tmp", u"p90", u"mac10", u"ump45", u"ak47", u"sg552", u"m4a1", u"aug", u"scout",
                             u"awp", u"g3sg1", u"sg550", u"galil", u"famas", u"m249", u"shield", u"hegren", u"flash",

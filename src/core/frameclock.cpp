@@ -193,7 +193,7 @@ void endinput() {
     timer_network->Stop();
     TVoiceChatSendPacket_UpdateAll();
     if (in_makeshot == 1) {
-        con(u"\u00A9255000000ERROR: Dedicated server can't take screenshots!");
+        screenshot();
         in_makeshot = 0;
     }
     timer_render->Begin();

@@ -71,6 +71,8 @@ inline int64_t e_server_traffic_down = 0, e_server_traffic_up = 0;
 inline std::shared_ptr<Ttimer> fpst, sec, minute, t50, t100;
 // A screenshot request (never honoured by the dedicated server).
 inline int in_makeshot = 0;
+// Mouse position in the 850 x 480 view; no mouse is read in the server build.
+inline float in_gmx = 0, in_gmy = 0;
 
 int32_t MilliSecs();
 // a - b for millisecond stamps, in wrapping 32-bit arithmetic: right across

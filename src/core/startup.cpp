@@ -12,6 +12,8 @@
 #include <string>
 
 #include "client/gui/gui.h"
+#include "client/gui/lighting.h"
+#include "client/gui/radar.h"
 #include "client/menus/menus.h"
 #include "console/con.h"
 #include "console/options.h"
@@ -198,6 +200,10 @@ static void startup(int argc, char** argv) {
     options_setup();
     gmode_setup();
     console_setup();
+    // The client's light pool starts empty; the camera follow's limits.
+    Tp_lightpool::pool.clear();
+    Tmap_scroll::maxDelta = 32;
+    Tmap_scroll::smoothScrollFactor = 0.3f;
     world_tables_setup();
     do_setup();
     menu_setup();

@@ -45,6 +45,7 @@ void stats_generateoutput() {}
 }  // namespace zk
 
 // What the world's entities use until the game rules land.
+#include "client/gui/media.h"
 #include "lua/lua_http.h"
 #include "objects/dynobject.h"
 #include "objects/hostage.h"
@@ -57,6 +58,7 @@ namespace zk {
 void clear() {
     spawn_fatal_reported = false;
     world_clear();
+    TLightningSound::list.clear();
     Titem::list.clear();
     Tdo::freeall();
     Tpro::freeall();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "client/gui/lighting.h"
 #include "client/gui/media.h"
 #include "console/con.h"
 #include "console/settings.h"

@@ -2,6 +2,7 @@
 // process's own leave with its wait for the others.
 #include <memory>
 
+#include "client/gui/media.h"
 #include "console/con.h"
 #include "console/parse.h"
 #include "console/settings.h"
@@ -26,6 +27,7 @@ namespace {
 // The match and the world go; the process returns to run state 0.
 void teardown() {
     e_state_set = 0;
+    TPosSound::cleanup();
     clear();
     e_leave = 0;
     flushinput();

@@ -5,6 +5,7 @@
 namespace zk {
 
 void weapons_loadValuesFromFile() {}
+void weapons_verify() {}
 
 }  // namespace zk
 

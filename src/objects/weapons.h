@@ -24,6 +24,8 @@ void weapon_setupstuff(int index);
 void do_setup();
 // Applies sys/weapons.cfg and sys/weapons_recoil.cfg to the weapon table.
 void weapons_loadValuesFromFile();
+// Fills missing weapon images from the others.
+void weapons_verify();
 
 // Number of type ids (0..99); 0 stands for no type.
 inline int weapon_count = 100;

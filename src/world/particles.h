@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/gui/lighting.h"
 #include "client/gui/media.h"
 #include "core/list.h"
 
@@ -95,12 +96,6 @@ struct Tp {
     // A light particle in layer 0 (never the scratch particle), or null off
     // the map or inside a wall.
     static TpRef CreateLight(int x, int y, int r, int g, int b, int radius, int shrink);
-};
-
-// Reusable lights of the client's lighting; a finished light particle hands
-// its light back here.
-struct Tp_lightpool {
-    static inline std::vector<TLightSourceRef> pool;
 };
 
 // Strength of the client's screen shake; an explosion near the local player

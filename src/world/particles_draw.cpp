@@ -307,11 +307,8 @@ bool step(Tp& p, int level, bool visible, bool& moved) {
         case 31:
             p.fx -= p.fy * f;
             if (p.fx <= 16) {
-                if (p.light) {
-                    p.light->ChangeState(0);
-                    Tp_lightpool::pool.push_back(p.light);
-                    p.light = nullptr;
-                }
+                Tp_lightpool::ReturnLight(p.light);
+                p.light = nullptr;
                 return true;
             }
             if (p.light) p.light->ChangeRadius(p.fx);

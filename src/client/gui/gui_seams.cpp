@@ -3,7 +3,6 @@
 
 namespace zk {
 
-void LoadInternalMenuResources() {}
 void console_setup() {}
 void hud_menu_setup() {}
 void gamepad_setup() {}

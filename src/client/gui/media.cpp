@@ -1,88 +1,97 @@
+// The operations of the media layer that do some work in the server build:
+// settings they derive, console lines they print, and the small screen and
+// bit helpers the client code relies on.
+#include <cstdio>
+#include <string>
+
 #include "client/gui/media.h"
-
-#include <cmath>
-
+#include "console/con.h"
 #include "console/settings.h"
-#include "core/media.h"
+#include "core/commandline.h"
+#include "core/state.h"
+#include "objects/weapons.h"
 
 namespace zk {
 
-TPixmapRef TPixmap::Window(int, int, int, int) { return nullptr; }
-TPixmapRef TPixmap::Copy() { return nullptr; }
-void TImage::SetPixmap(int, const TPixmapRef&) {}
-
-int TChannel::Playing() { return 0; }
-void TChannel::stop() {}
-void TChannel::setpan(float) {}
-void TChannel::setvolume(float) {}
-void TChannel::setpaused(int) {}
-TChannelRef TSound::Cue() const { return nullptr; }
-
-TPixmapRef LoadPixmap(StringView) { return nullptr; }
-TSoundRef LoadSound(StringView, int) { return nullptr; }
-void MidHandleImage(TImage&) {}
-void MidHandleImageInt(TImage&) {}
-void AlphaMask(TImage&, int) {}
-
-void SetColor(int, int, int) {}
-void SetAlpha(float) {}
-void SetRotation(float) {}
-void SetScale(float, float) {}
-void SetBlend(int) {}
-void DrawImage(const TImage*, float, float, int) {}
-void DrawRect(float, float, float, float) {}
-
 namespace {
-
-// Volume left after the distance from the listener at the view centre.
-float heard_volume(int offset, float x, float y, float volume) {
-    const float d = std::fabs(static_cast<float>(map_x + 425) - x) + std::fabs(static_cast<float>(map_y + 240) - y) +
-                    static_cast<float>(offset);
-    return volume - d / 1000.0f;
-}
-
-float listener_pan(float x) { return (x - static_cast<float>(map_x + 425)) / 500.0f; }
-
+// The view every screen test assumes.
+constexpr float kViewW = 850, kViewH = 480;
 }  // namespace
 
-TChannelRef play(const TResSfx* sound, int force, float volume) {
-    return play(sound ? sound->r.get() : nullptr, force, volume);
+void LoadInternalMenuResources() {
+    for (auto* image : {&gfx_gui_icons_new, &gfx_gui_rec, &gfx_gui_pause, &gfx_gui_play, &gfx_avatar_load, &gfx_cp_stats})
+        *image = nullptr;
 }
 
-TChannelRef play(const TSound* sound, int force, float volume) {
-    if (!sound || volume <= 0.01f || set_volume == 0) return nullptr;
-    ++e_soundsPlayedThisFrame;
-    if (force == 0 && e_soundsPlayedThisFrame > kSoundsPerFrame) return nullptr;
-    TChannelRef ch = sound->Cue();
-    if (!ch) return nullptr;
-    ch->setvolume(static_cast<float>(set_volume) / 100.0f * volume);
-    ch->setpaused(0);
-    return ch;
+void UpdateHudFont() { gfx_gui_hud_size = set_autohudscale != 0 ? 13 : 13 + set_hud_msgsize; }
+
+void getaudiosetting() { set_sounddriver = u"OpenAL"; }
+
+void setupwindow() {
+    if (set_cw == 0 && set_ch == 0 && set_win == 0) return;
+    g = Graphics(set_cw, set_ch, set_win != 0 ? 0 : set_bit);
+    if (g) return;
+    con(u"graphics init failed; resolution not supported, falling back to 850x480");
+    set_cw = 850;
+    set_ch = 480;
+    set_win = 1;
+    set_bit = 0;
+    set_dx = 0;
+    // One more try; whatever it gives, the window is not waited for.
+    g = Graphics(set_cw, set_ch, 0);
 }
 
-TChannelRef sfx(const TResSfx* sound, int offset, float x, float y, float volume) {
-    return sfx(sound ? sound->r.get() : nullptr, offset, x, y, volume);
+String GetOSName(int os) {
+    switch (os) {
+        case 1: return u"Windows";
+        case 2: return u"MacOS";
+        case 3: return u"Linux";
+        default: return u"Unknown";
+    }
 }
 
-TChannelRef sfx(const TSound* sound, int offset, float x, float y, float volume) {
-    if (!sound || volume <= 0.0f || set_volume == 0) return nullptr;
-    if (e_soundsPlayedThisFrame > kSoundsPerFrame) return nullptr;
-    const float v = heard_volume(offset, x, y, volume);
-    // Out of earshot: rejected before it costs a slot of the budget.
-    if (v < 0.0001f) return nullptr;
-    if (++e_soundsPlayedThisFrame == kSoundsPerFrame + 1) return nullptr;
-    TChannelRef ch = sound->Cue();
-    if (!ch) return nullptr;
-    if (set_soundmode != 0) ch->setpan(listener_pan(x));
-    ch->setvolume(static_cast<float>(set_volume) / 100.0f * v);
-    return ch;
+void Notify(StringView text) {
+    const std::string out = to_utf8(text);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
 }
 
-void sfxupdate(TChannel& channel, int offset, float x, float y, float volume) {
-    float v = heard_volume(offset, x, y, volume);
-    if (v < 0.0001f) v = 0;
-    if (set_soundmode != 0) channel.setpan(listener_pan(x));
-    channel.setvolume(static_cast<float>(set_volume) / 100.0f * v);
+void cons(StringView text) { con(text); }
+
+void screenshot() { con(u"\u00A9255000000ERROR: Dedicated server can't take screenshots!"); }
+
+void LoadMediaPostProcess() { weapons_verify(); }
+
+int ingame() {
+    switch (e_state_set) {
+        case 1:
+        case 2: return 1;
+        case 3: return 2;
+        case 4: return 3;
+        default: return 0;
+    }
+}
+
+// The view's pixels run from 0 up to, not including, its width and height:
+// a point on the near edge is inside, one on the far edge is not.
+int InScreen(float x, float y, float margin) {
+    return -margin <= x && x < kViewW + margin && -margin <= y && y < kViewH + margin ? 1 : 0;
+}
+
+int InGameScreen(float x, float y, float margin) {
+    const float ox = static_cast<float>(map_x), oy = static_cast<float>(map_y);
+    return ox - margin <= x && x < ox + kViewW + margin && oy - margin <= y && y < oy + kViewH + margin ? 1 : 0;
+}
+
+void SetBit(int32_t& bits, int bit) {
+    bits = static_cast<int32_t>(static_cast<uint32_t>(bits) | (1u << (static_cast<unsigned>(bit) % 32u)));
+}
+
+void SetBitLong(int64_t& bits, int bit) {
+    // The shifted value is a signed 32-bit number widened with its sign, so
+    // bit 31 also sets every bit above it.
+    const auto v = static_cast<int32_t>(1u << (static_cast<unsigned>(bit) % 32u));
+    bits |= static_cast<int64_t>(v);
 }
 
 }  // namespace zk

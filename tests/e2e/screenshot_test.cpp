@@ -1,0 +1,47 @@
+// The screenshot words of the real binary: one refusal line per request, and
+// nothing else from the client code while a game is hosted.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "testkit/server_process.h"
+
+using zk::testkit::ServerProcess;
+using zk::testkit::WorkFolder;
+
+namespace {
+
+const std::string kRefusal = "ERROR: Dedicated server can't take screenshots!";
+
+}  // namespace
+
+TEST(Screenshot, EachWordTypedWhileIdlePrintsOneLine) {
+    WorkFolder dir;
+    ServerProcess p;
+    p.start(dir.path(), {"-prompt", "-offline"});
+    ASSERT_TRUE(p.wait_for("Dedicated server is ready. Execute your commands via RCon!"));
+    const size_t before = p.lines().size();
+    p.send_line("screenshot");
+    p.send_line("snapshot");
+    p.send_line("echo end");
+    ASSERT_TRUE(p.wait_for("end"));
+    std::vector<std::string> after(p.lines().begin() + static_cast<long>(before), p.lines().end());
+    EXPECT_EQ(after, (std::vector<std::string>{kRefusal, kRefusal, "end"}));
+}
+
+TEST(Screenshot, EachRequestWhileHostingPrintsOneLineAndTheFramesNothingElse) {
+    WorkFolder dir(true);
+    dir.write("bots/Standard AI.lua", "");
+    dir.write("sys/lua/autorun/shots.lua",
+              "function a() parse('screenshot') end\nfunction b() parse('snapshot') end\n"
+              "function c() print('done') end\ntimer(200, 'a')\ntimer(500, 'b')\ntimer(900, 'c')\n");
+    ServerProcess p;
+    p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
+    ASSERT_TRUE(p.wait_for("----- Server started -----"));
+    const size_t before = p.lines().size();
+    ASSERT_TRUE(p.wait_for("done"));
+    std::vector<std::string> after(p.lines().begin() + static_cast<long>(before), p.lines().end());
+    EXPECT_EQ(after, (std::vector<std::string>{kRefusal, kRefusal, "done"}));
+    EXPECT_TRUE(p.running());
+}
