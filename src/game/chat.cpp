@@ -210,10 +210,10 @@ void game_message(int from, int kind, const String& text_in, int relay_it, int t
     if (from > 0 && kind == 1 && lower(text) == u"rank") rank_command(from);
 }
 
-void game_soundpos(int x, int y, const String& spec, int to) {
+void game_soundpos(int x, int y, const String& sound, int to) {
     if (e_server != 1) return;  // a client plays it; the server plays nothing
-    const int cut = find(spec, u";");
-    const String path = cut >= 0 ? mid(spec, 0, cut) : spec;
+    const int cut = find(sound, u";");
+    const String path = cut >= 0 ? mid(sound, 0, cut) : sound;
     auto write = [&](Tudp_p& m) {
         m.wbyte(65);
         m.wshort(static_cast<uint16_t>(x + 32768));

@@ -105,8 +105,8 @@ inline int e_changemap = 0;
 namespace zk {
 
 // A sound at a map position on the clients of every joined player (to 0)
-// or of one player; `spec` is the path, optionally ";" and a volume.
-void game_soundpos(int x, int y, const String& spec, int to);
+// or of one player; `sound` is the path, optionally ";" and a volume.
+void game_soundpos(int x, int y, const String& sound, int to);
 // Whether a player's message of that kind reaches another player (always
 // for the server's, from 0).
 int game_message_submit(int from, int to, int kind, const String& text);

@@ -71,7 +71,7 @@ TEST_F(gameChat, Receivers) {
 }
 
 TEST_F(gameChat, RelayHooksAndTheOperatorsCopy) {
-    auto a = player(1, true), b = player(2, true), spec = player(0, true);
+    auto a = player(1, true), b = player(2, true), watcher = player(0, true);
     a->name = u"Ann";
     lua_reset();
     lua_pcmd(u"seen = '' function onsay(id, t) seen = seen .. #t .. ' ' if t == 'secret' then return 1 end end", 0, 0);
@@ -82,7 +82,7 @@ TEST_F(gameChat, RelayHooksAndTheOperatorsCopy) {
     const Bytes relayed = msg240(a->id, 1, line);
     EXPECT_EQ(sent(a), relayed);
     EXPECT_EQ(sent(b), relayed);
-    EXPECT_EQ(sent(spec), relayed);
+    EXPECT_EQ(sent(watcher), relayed);
     a->chatpersecond = 0;
     // A long line is cut before the hooks see it; a cancelled one goes nowhere.
     game_message(a->id, 1, String(300, u'x'), 1, 0);
