@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "objects/dynobject.h"
 #include "objects/item.h"
+#include "objects/projectile.h"
 #include "objects/weapons.h"
 #include "world/tiles.h"
 
@@ -90,8 +91,14 @@ void cmd_upgradeobject(const String& id, const String& progress, const String& p
     if (!hosting_in_game()) return;
     if (auto o = Tdo::get(to_int(id))) o->doupgrade(to_int(player), to_int(progress));
 }
-void cmd_spawnprojectile(const String&, const String&, const String&, const String&, const String&, const String&) {}
-void cmd_freeprojectile(const String&, const String&) {}
+void cmd_spawnprojectile(const String& player, const String& weapon, const String& x, const String& y,
+                         const String& flydist, const String& rot) {
+    if (e_server != 1) return;
+    Tpro::spawnprojectile(to_int(player), to_int(weapon), -1, to_int(x), to_int(y), to_int(flydist), to_float(rot));
+}
+void cmd_freeprojectile(const String& id, const String& player) {
+    if (e_server == 1) Tpro::kill(to_int(id), to_int(player));
+}
 void cmd_shoot(const String&, const String&, const String&) {}
 void cmd_settile(const std::vector<String>&) {}
 void cmd_damagetile(const String&, const String&, const String&) {}

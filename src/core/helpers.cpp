@@ -141,11 +141,19 @@ int clamp360(int angle) {
     return a < 0 ? a + 360 : a;
 }
 
-static float wrap_turn(float deg) {
+// The remainder is taken in double precision, where it is exact for every
+// float: no loop, so a value like 1e30 costs nothing and lands inside the
+// turn like any other.
+float wrap_turn(float deg) {
     if (!std::isfinite(deg)) return 0.0f;
-    if (deg < 0) deg += 360.0f * std::ceil(-deg / 360.0f);
-    else if (deg > 360) deg -= 360.0f * std::ceil((deg - 360.0f) / 360.0f);
-    if (deg < 0) deg += 360.0f;  // float rounding on huge values
+    if (deg < 0) {
+        const double r = std::fmod(static_cast<double>(deg), 360.0);  // (-360, 0]
+        return static_cast<float>(r < 0 ? r + 360.0 : 0.0);
+    }
+    if (deg > 360) {
+        const double r = std::fmod(static_cast<double>(deg), 360.0);  // [0, 360)
+        return r == 0 ? 360.0f : static_cast<float>(r);
+    }
     return deg;
 }
 

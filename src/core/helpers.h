@@ -34,6 +34,10 @@ float dist(float x1, float y1, float x2, float y2);
 float sqrdist(float x1, float y1, float x2, float y2);
 float lerp(float a, float b, float t);
 int clamp360(int angle);
+// An angle in degrees brought into 0..360 as by adding 360 while it is below 0
+// or subtracting 360 while it is above 360 (so 360 stays 360, 720 gives 360);
+// a value that is not finite gives 0.
+float wrap_turn(float degrees);
 int RotationFromFloatToByte(float degrees);
 float RotationFromByteToFloat(float value);
 int RotationFromFloatToShort(float degrees);

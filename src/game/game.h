@@ -69,6 +69,9 @@ void game_explosion(float x, float y, int attacker, int weapon, int full, int op
 // arguments ("game_explosion 116.0 116.0 3 77 0 0 75 30"), the last 64
 // calls, so that the callers can be checked.
 inline std::vector<String> game_seam_calls;
+// 1 when the straight line from (x1, y1) reaches (x2, y2) unblocked; walls
+// with a building or a breakable on them let it through when `buildings` is 1.
+int game_freeline(int buildings, float x1, float y1, float x2, float y2, float step);
 // A new ground item of a type on tile (x, y); id -1 takes the lowest free
 // id, dropped 1 lets it fade, a negative amount is the type's default.
 void game_spawnitem(int typ, int x, int y, int id, int dropped, int ammoin, int ammo);
@@ -140,5 +143,13 @@ void game_playerdata(int id, int field, int value);
 // Switches the held weapon (source 1 this side, 2 a client's request, 0 the
 // server's announcement on a client).
 void game_selectweapon(int id, int typ, int mode, int source);
+
+// Until the explosion rules land, the explosion seam only keeps its calls
+// here, so that the callers' blasts can be checked.
+struct ExplosionCall {
+    float x, y;
+    int attacker, weapon, fixed, ignorewalls, radius, damage;
+};
+inline std::vector<ExplosionCall> game_explosion_calls;
 
 }  // namespace zk

@@ -5,7 +5,6 @@
 #include "game/player.h"
 #include "net/bans.h"
 #include "net/server_start.h"
-#include "objects/dynobject.h"
 #include "world/world_tick.h"
 
 namespace zk {
@@ -25,7 +24,10 @@ void game_serversettings(int id, int, const String&) {
 }
 void leaderboard_clear() {}
 void game_drop(int, int, int, int, int, int, int, int, int, int) {}
-void player_objects_remove(int player) { Tdo::killfromplayer(player, 1, 1); }
+void player_objects_remove(int player) {
+    Tdo::killfromplayer(player, 1, 1);
+    Tpro::killallofplayer(player);
+}
 void game_roundsystem_playercheck(int) {}
 void bot_spawn(Tpl&) {}
 int stats_getrankuser(int, int64_t) { return -1; }
@@ -78,7 +80,9 @@ void note_call(const String& call) {
 void game_explosion(float x, float y, int attacker, int weapon, int full, int open, int range, int damage) {
     note_call(u"game_explosion " + str(x) + u" " + str(y) + u" " + str(attacker) + u" " + str(weapon) + u" " +
               str(full) + u" " + str(open) + u" " + str(range) + u" " + str(damage));
+    game_explosion_calls.push_back({x, y, attacker, weapon, full, open, range, damage});
 }
+int game_freeline(int, float, float, float, float, float) { return 1; }
 void game_roundend_mode(int, int, int, int) {}
 
 }  // namespace zk

@@ -44,12 +44,8 @@ void Tdo::draw_ground() {}
 void Tdo::draw_obstacle() {}
 void Tdo::draw_wall() {}
 
-void Tpro::freeall() {
-    list.clear();
-    glist.clear();
-}
-void Tpro::draw_ground(int) {}
-void Tpro::draw_flying() {}
+// Until the collision boxes land no box holds any point.
+int projectile_boxhit(int, int) { return 0; }
 
 ThostageRef Thostage::get(int id) {
     for (const auto& h : list)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/helpers.h"
 #include "core/files.h"
 
@@ -65,6 +67,13 @@ TEST(Helpers, AnglesAndBits) {
     EXPECT_EQ(RotationFromFloatToByte(720), 256);
     EXPECT_EQ(RotationFromFloatToShort(180), 32768);
     EXPECT_EQ(RotationFromFloatToByte(1e30f), RotationFromFloatToByte(1e30f));  // terminates
+    struct Turn {
+        float in, out;
+    } turns[] = {{-90, 270}, {725, 5}, {360, 360}, {720, 360}, {-360, 0}, {0, 0}, {360.5f, 0.5f},
+                 {1e30f, static_cast<float>(std::fmod(static_cast<double>(1e30f), 360.0))}, {-INFINITY, 0}, {NAN, 0}};
+    for (const auto& t : turns) EXPECT_FLOAT_EQ(wrap_turn(t.in), t.out) << t.in;
+    EXPECT_GE(RotationFromFloatToShort(-1e30f), 0);
+    EXPECT_LE(RotationFromFloatToShort(1e30f), 65536);
     EXPECT_EQ(clamp360(-1), 359);
     EXPECT_EQ(clamp360(720), 0);
     EXPECT_EQ(ReadBit(4, 34), 1);

@@ -24,4 +24,25 @@ struct PhysicsItem {
     static PhysicsItem* GetByID(int id);
 };
 
+struct Tpro;
+
+// The physics body of a lying projectile.
+struct PhysicsProjectile {
+    // Finds the projectile's body (by id and owner) or makes one at (x, y).
+    static void Set(Tpro& projectile, int x, int y);
+};
+
+struct PhysicsBullet {
+    // 1 when the segment from the projectile to 5 steps (dx, dy) ahead
+    // crosses a physics body; the projectile's direction is then reflected
+    // off the crossed edge. 0 while physics is off.
+    static int CheckProjectile(Tpro& projectile, float dx, float dy);
+};
+
+struct PhysicsObject {
+    // 1 when a physics object that projectiles meet (property not above 0,
+    // handle not destroyed) holds the point.
+    static int ContainsPoint(float x, float y);
+};
+
 }  // namespace zk

@@ -1,0 +1,156 @@
+// The flight pass: bounces, hits, detonations and landings.
+#include <cmath>
+
+#include "objects/projectile_fixture.h"
+
+namespace zk::gametest {
+namespace {
+
+class objectsProjectileFlight : public ProjectileTest {};
+
+TEST_F(objectsProjectileFlight, ACornerOnlyTheCombinedMoveEntersReversesY) {
+    test::draw_grid({"......", "......", "......", "......", "......", ".....#"});
+    print_hooks();
+    auto smoke = flying(53, 159.5f, 159.5f, 135, 1000);
+    std::vector<std::string> lines = printed([] { Tpro::draw_flying(); });
+    EXPECT_NEAR(smoke->dir, 45, 0.01);
+    EXPECT_GT(smoke->x, 162);  // x kept moving
+    EXPECT_LT(smoke->y, 159.5f);
+    EXPECT_EQ(lines, std::vector<std::string>{"impact 1 53 160 159 0 1"});
+}
+
+TEST_F(objectsProjectileFlight, RocketsSpareTheirOwnerSpectatorsAndTheDead) {
+    auto owner = player(1);
+    owner->x = 110, owner->y = 100;
+    auto spectator = player(0);
+    spectator->x = 120, spectator->y = 100;
+    auto dead = player(2);
+    dead->x = 130, dead->y = 100, dead->health = 0;
+    auto enemy = player(2);
+    enemy->x = 160, enemy->y = 100;
+    print_hooks();
+    auto rocket = flying(48, 100, 100, 90, 500, owner->id);
+    auto lines = printed([&] { fly_until_gone(rocket); });
+    EXPECT_EQ(lines, (std::vector<std::string>{"impact 1 48 141 100 1 1", "projectile 1 48 141 100 1"}));
+    ASSERT_EQ(game_explosion_calls.size(), 1u);
+    EXPECT_EQ(game_explosion_calls[0].x, 141);
+    EXPECT_EQ(game_explosion_calls[0].radius, 120);
+    EXPECT_EQ(game_explosion_calls[0].damage, 70);
+}
+
+TEST_F(objectsProjectileFlight, StraightDetonationsByType) {
+    struct Case {
+        int typ;
+        int fixed;
+        float radius, damage;
+        int frames;  // 100 units: 10 steps a frame, the gut bomb 4
+    } cases[] = {{47, 0, 120, 325, 10}, {75, 1, 30, 35, 10}, {86, 0, 70, 50, 25}};
+    auto joined = player(1, true);
+    set_sv_damagefactor = 1.5f;
+    for (const auto& c : cases) {
+        game_explosion_calls.clear();
+        auto p = flying(c.typ, 100, 100, 90, 100);
+        EXPECT_EQ(fly_until_gone(p), c.frames) << c.typ;
+        ASSERT_EQ(game_explosion_calls.size(), 1u);
+        const auto& e = game_explosion_calls[0];
+        EXPECT_EQ(e.x, 200);
+        EXPECT_EQ(e.fixed, c.fixed);
+        EXPECT_EQ(e.radius, c.radius);
+        EXPECT_EQ(e.damage, std::trunc(c.damage * 1.5f)) << c.typ;
+        EXPECT_EQ(sent(joined), (Bytes{0x29, 0x01, 0x01}));
+    }
+}
+
+TEST_F(objectsProjectileFlight, ARocketIntoAWallHitsThereWithModeZero) {
+    test::draw_grid({"..........", "..........", "..........", "......#..."});
+    print_hooks();
+    auto rocket = flying(48, 100, 100, 90, 1000);
+    auto lines = printed([&] { fly_until_gone(rocket); });
+    EXPECT_EQ(lines, (std::vector<std::string>{"impact 1 48 192 100 0 1", "projectile 1 48 192 100 1"}));
+}
+
+TEST_F(objectsProjectileFlight, HeRestsAfter1500MsInTheAir) {
+    auto he = flying(51, 100, 100, 90, 50000);
+    ms = 1499;
+    Tpro::draw_flying();
+    EXPECT_FALSE(lying(he));
+    ms = 1500;
+    Tpro::draw_flying();
+    ASSERT_TRUE(lying(he));
+    EXPECT_EQ(he->time, 10);
+}
+
+TEST_F(objectsProjectileFlight, EachBounceHalvesAGenericDistance) {
+    // Floor only in column 5: a knife flying right bounces off column 6, then 4.
+    std::vector<std::string> rows(8, std::string(8, '.'));
+    rows[3] = "....#.#.";
+    test::draw_grid(rows);
+    fpsfac = 10;
+    auto knife = flying(50, 175, 100, 90, 1000);
+    Tpro::draw_flying();
+    EXPECT_FLOAT_EQ(knife->flydist, ((1000 - 10) / 2.0f - 30) / 2 - 10);
+    EXPECT_NEAR(knife->x, 165, 0.01);
+}
+
+TEST_F(objectsProjectileFlight, TwiceTheFrameFactorFliesTheSameWayInHalfTheFrames) {
+    for (float factor : {1.0f, 2.0f}) {
+        fpsfac = factor;
+        auto smoke = flying(53, 100, 100, 90, 100);
+        EXPECT_EQ(fly_until_gone(smoke), factor == 1 ? 21 : 11);
+        EXPECT_NEAR(smoke->x, 200, 0.01);
+        Tpro::freeall();
+    }
+}
+
+TEST_F(objectsProjectileFlight, LandingByType) {
+    auto joined = player(1, true);
+    const Bytes moved{0x3F, 0x01, 0x01, 0x64, 0x80, 0xC8, 0x80};  // (100, 200)
+    struct Case {
+        int typ;
+        bool lies;
+        float time;
+        Bytes message;
+        float radius, damage;  // 0: no blast
+    } cases[] = {
+        {51, true, 10, {}, 0, 0},
+        {52, true, 10, {}, 0, 0},
+        {53, true, 30, moved, 0, 0},
+        {72, true, 30, moved, 0, 0},
+        {54, true, 60, {0x34, 0x01, 0x36, 0x01, 0x00, 0x64, 0x00, 0xC8, 0x00, 0x3C, 0x00, 0x00, 0x00}, 0, 0},
+        {73, true, 20, moved, 120, 151.5f},
+        {49, false, 0, {}, 100, 75},
+        {76, true, 7, moved, 0, 0},
+        {89, true, 100, {}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        Tpro::freeall();
+        game_explosion_calls.clear();
+        auto p = flying(c.typ, 100, 200, 0, 0);
+        Tpro::draw_flying();
+        EXPECT_FALSE(Tpro::list.contains(p.get())) << c.typ;
+        EXPECT_EQ(lying(p), c.lies) << c.typ;
+        EXPECT_EQ(p->time, c.time) << c.typ;
+        EXPECT_EQ(sent(joined), c.message) << c.typ;
+        ASSERT_EQ(game_explosion_calls.size(), c.radius > 0 ? 1u : 0u) << c.typ;
+        if (c.radius > 0) {
+            EXPECT_EQ(game_explosion_calls[0].radius, c.radius);
+            EXPECT_EQ(game_explosion_calls[0].damage, c.damage);
+        }
+    }
+}
+
+TEST_F(objectsProjectileFlight, AProjectileItsOwnHookRemovesDoesNothingMore) {
+    auto joined = player(1, true);
+    auto enemy = player(2);
+    enemy->x = 140, enemy->y = 100;
+    print_hooks(u"function onimpact(o, t, x, y, mode, id) print('impact') parse('freeprojectile ' .. id .. ' ' .. o) end");
+    auto rocket = flying(48, 100, 100, 90, 500);
+    auto lines = printed([&] { fly_until_gone(rocket); });
+    EXPECT_EQ(lines, std::vector<std::string>{"impact"});  // no "projectile" after it
+    EXPECT_TRUE(game_explosion_calls.empty());
+    EXPECT_EQ(sent(joined), (Bytes{0x37, 0x01, 0x01}));  // only the removal
+    EXPECT_TRUE(Tpro::list.empty());
+}
+
+}  // namespace
+}  // namespace zk::gametest
