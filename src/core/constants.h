@@ -31,6 +31,17 @@ inline constexpr std::size_t kHttpBodyLimit = 16u * 1024u * 1024u;
 inline constexpr std::u16string_view kRconPasswordKey = u"plantfordgravelhonestyz";
 inline constexpr std::u16string_view kRconCommandKey = u"flintow";
 
+// Keys of the add cipher in the join handshake and its snapshot. Client and
+// server must hold the same values: the join password key hides the join
+// password, the version key the version text, the nonce-answer key the
+// client's answer to the join nonce, the name and spray keys the player names
+// and spray names of the snapshot.
+inline constexpr std::u16string_view kJoinPasswordKey = u"w7vq2xe";
+inline constexpr std::u16string_view kJoinVersionKey = u"r4kd9wpq2m";
+inline constexpr std::u16string_view kJoinNonceKey = u"h8zt3nvy6c";
+inline constexpr std::u16string_view kJoinNameKey = u"qx7b";
+inline constexpr std::u16string_view kJoinSprayKey = u"m3f";
+
 // Most addresses the flood guards remember violations of, and most addresses
 // remote control remembers failed attempts of: forged sources cannot grow
 // either without bound.

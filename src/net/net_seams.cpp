@@ -98,7 +98,6 @@ int n235_luamenu() { return 2; }
 int n230_leaderboard() { return 2; }
 int n225_voicechatdata() { return 2; }
 int n100_tempfiletransfer() { return 2; }
-int n252_join() { return 2; }
 int korb_message(int) { return 2; }
 
 }  // namespace zk

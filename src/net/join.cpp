@@ -1,0 +1,442 @@
+// The join handshake (message 252): challenge, join request with its checks
+// and refusal codes, map check, map loaded with the snapshot, ready, and the
+// file-transfer steps.
+#include <algorithm>
+#include <array>
+
+#include "console/con.h"
+#include "console/settings.h"
+#include "core/commandline.h"
+#include "core/constants.h"
+#include "core/helpers.h"
+#include "core/netaddr.h"
+#include "core/state.h"
+#include "core/transfer.h"
+#include "game/game.h"
+#include "game/player.h"
+#include "lua/hooks.h"
+#include "net/bans.h"
+#include "net/crypt.h"
+#include "net/floodguard.h"
+#include "net/handlers.h"
+#include "net/join.h"
+#include "net/net.h"
+#include "net/server_start.h"
+#include "net/udp/udp.h"
+
+namespace zk {
+
+namespace {
+
+const String kFailure = u"\u00A9255255000JOIN FAILURE: ";
+const String kFailureSoft = u"\u00A9255150000JOIN FAILURE: ";
+
+// Whether each player id has sent its ready step since its creation.
+std::array<uint8_t, 256> ready{};
+
+// A peer's text in a console line: control characters become "?", so that it
+// cannot end the line and forge another.
+String shown(StringView text) {
+    String out(text);
+    for (auto& c : out)
+        if (c < 32 || c == 127) c = u'?';
+    return out;
+}
+
+String who(StringView name, const Tudp_con& con) {
+    return shown(name) + u" (" + ip_to_dotted(con.ip) + u":" + str(int32_t(con.port)) + u")";
+}
+
+void fail_line(StringView name, const Tudp_con& c, StringView reason, const String& prefix = kFailure) {
+    con(prefix + who(name, c) + u" can't join (" + shown(reason) + u")");
+}
+
+bool guarded(int limit) {
+    return set_sv_floodprot == 1 && !Tfloodguard::guard(udp_con->ip, 252, static_cast<uint8_t>(limit), 60000);
+}
+
+// Texts of at most 255 characters: account and Steam names arrive as long
+// texts, but nothing after the handshake carries more.
+String cut255(String text) {
+    if (text.size() > 255) text.resize(255);
+    return text;
+}
+
+String nonce_answer() {
+    String reversed(sec_clientverification.rbegin(), sec_clientverification.rend());
+    return korb_crypt(reversed, constants::kJoinNonceKey, 0);
+}
+
+// The player of the connection in hand, or null.
+std::shared_ptr<Tpl> player_of_con() {
+    int pid = game_net_pid(udp_con->ip, udp_con->port);
+    if (pid < 1) return nullptr;
+    auto p = Tpl::get(pid);
+    return p && p->con == udp_con ? p : nullptr;
+}
+
+int step_request() {
+    Tudp_p& in = *udp_p;
+    auto need = [&](int n) { return in.avail() >= n; };
+    JoinRequest r;
+    if (!need(1)) return kNetMalformed;
+    r.name = in.rsstr();
+    if (!need(1)) return kNetMalformed;
+    const String password = in.rsstr();
+    if (!need(1)) return kNetMalformed;
+    const String version = in.rsstr();
+    if (!need(2)) return kNetMalformed;
+    const int version_number = in.rshort();
+    if (!need(4)) return kNetMalformed;
+    r.korbid = in.rint();
+    if (!need(1)) return kNetMalformed;
+    r.korbname = cut255(in.rstr());
+    if (!need(1)) return kNetMalformed;
+    r.steamos = in.rbyte();
+    if (!need(1)) return kNetMalformed;
+    r.steamname = cut255(in.rstr());
+    if (!need(1)) return kNetMalformed;
+    r.steamid = in.rlong();
+    if (!need(1)) return kNetMalformed;
+    r.spray = in.rsstr();
+    if (!need(1)) return kNetMalformed;
+    in.rsstr();
+    if (!need(1)) return kNetMalformed;
+    in.rsstr();
+    if (!need(1)) return kNetMalformed;
+    const String platform = in.rsstr();
+    if (need(1)) r.joinmode = in.rbyte();
+    if (need(8)) {
+        r.screen_w = in.rint();
+        r.screen_h = in.rint();
+    }
+    if (need(2)) {
+        r.language = cut255(in.rstr());
+        r.language_iso = cut255(in.rstr());
+    }
+    if (need(3)) {
+        r.screen4by3 = in.rbyte();
+        r.microphone = in.rbyte();
+        r.windowed = in.rbyte();
+    }
+    if (guarded(200)) return kNetOk;
+
+    const auto con_ptr = udp_con;
+    const Tudp_con& c = *con_ptr;
+    const String address = ip_to_dotted(c.ip);
+
+    String refusal = hook_string(HOOK_CONNECT_ATTEMPT, r.name, address, int32_t(c.port), r.korbid, r.korbname,
+                                 str(r.steamid), r.steamname);
+    if (!refusal.empty()) {
+        con(kFailure + who(r.name, c) + u" can't join (Lua connect_attempt returned: " + shown(refusal) + u")");
+        auto p = con_ptr->Createpacket(1, 0);
+        p->wbyte(252);
+        p->wbyte(2);
+        p->wbyte(4);
+        p->wsstr(refusal);
+        return kNetOk;
+    }
+
+    // A reserved account takes the slot of someone without a reservation.
+    if (r.korbid > 0 && static_cast<int>(Tpl::list.size()) >= set_sv_maxplayers[1] && !set_sv_reservations.empty() &&
+        cmdl_offline == 1) {
+        // Without -offline the account is unconfirmed here: its confirmation
+        // makes room instead.
+        join_reservation_kick(r.korbid);
+    }
+
+    auto answer = [&](int code) {
+        auto out = con_ptr->Createpacket(1, 0);
+        out->wbyte(252);
+        out->wbyte(2);
+        out->wbyte(static_cast<uint8_t>(code));
+        return out;
+    };
+    auto refuse = [&](int code, StringView reason, const String& prefix = kFailure) {
+        answer(code);
+        if (!reason.empty()) fail_line(r.name, c, reason, prefix);
+        return kNetOk;
+    };
+
+    if (r.name.empty() || r.name.size() > 25) return refuse(22, u"illegal name length");
+    if (set_debug > 0 && platform.size() >= 2) {
+        const char16_t os = platform[1];
+        const String rest = platform.substr(2);
+        if (os == u'0') con(shown(r.name) + u" clientdata: WIN {" + shown(rest) + u"}");
+        else if (os == u'1') con(shown(r.name) + u" clientdata: LINUX {" + shown(rest) + u"}");
+        else if (os == u'2') con(shown(r.name) + u" clientdata: MAC {" + shown(rest) + u"}");
+    }
+    if (!set_sv_password[1].empty() &&
+        !secret_equal(korb_crypt(set_sv_password[1], constants::kJoinPasswordKey, 0), password))
+        return refuse(1, password.empty() ? StringView() : StringView(u"wrong password"));
+    if (static_cast<int>(Tpl::list.size()) >= set_sv_maxplayers[1]) return refuse(3, u"server is full");
+    if (Tban::banned(address, r.name, r.korbid, r.steamid) == 1) {
+        const auto& ban = Tban::lastban;
+        const String reason = ban && !ban->reason.empty() ? ban->reason : String(u"reason unknown");
+        con(kFailure + who(r.name, c) + u" can't join (banned: " + shown(reason) + u")");
+        answer(4)->wsstr(ban ? ban->reason : String(u"-"));
+        return kNetOk;
+    }
+    if (version != korb_crypt(constants::kVersion, constants::kJoinVersionKey, 0) || version_number != 1018)
+        return refuse(5, u"wrong game version");
+    if (e_leave != 0 || e_changemap != 0) return refuse(8, u"server is busy");
+    for (const auto& p : Tpl::list) {
+        if (p->con && (p->con == con_ptr || (p->con->ip == c.ip && p->con->port == c.port)))
+            return refuse(9, u"already connected", kFailureSoft);
+    }
+    if (set_sv_maxclientsip > 0) {
+        int same = 0;
+        for (const auto& p : Tpl::list)
+            if (p->ip == c.ip || (p->con && p->con->ip == c.ip)) ++same;
+        if (same >= set_sv_maxclientsip) return refuse(23, u"too many clients with this ip", kFailureSoft);
+    }
+    if (r.korbid == 0 && set_sv_korbonly[1] == 1) return refuse(2, u"no registered K.O.R.B. user");
+    if (r.korbid != 0 && cmdl_offline != 1) {
+        Tkorb_ureq_add(r, con_ptr);
+        if (set_sv_korbonly[1] == 1 || set_sv_checkkorblogin == 1) {
+            con(u"\u00A9000125000K.O.R.B.: " + shown(r.name) + u" (" + address + u") joining with K.O.R.B. ID #" +
+                str(r.korbid) + u" - verifying...");
+            answer(6);
+            return kNetOk;
+        }
+    }
+    join_create_player(r, con_ptr);
+    return kNetOk;
+}
+
+int step_mapcheck() {
+    Tudp_p& in = *udp_p;
+    if (in.avail() < 1) return kNetMalformed;
+    const String checksum = in.rsstr();
+    if (in.avail() < 1) return kNetMalformed;
+    const String answer = in.rsstr();
+    if (in.avail() < 1) return kNetMalformed;
+    const int download = in.rbyte();
+    if (guarded(60)) return kNetOk;
+    const auto con_ptr = udp_con;
+    auto out = con_ptr->Createpacket(1, 0);
+    out->wbyte(252);
+    out->wbyte(4);
+    auto P = player_of_con();
+    const String name = P ? P->name : String(u"Player");
+    const int J = P ? P->net_joinmode : 0;
+    if (P) P->transfersetting = download;
+    const bool transfer_on = set_sv_maptransfer[1] != 0;
+
+    auto failure = [&](int code, const String& reason) {
+        out->wbyte(static_cast<uint8_t>(code));
+        fail_line(name, *con_ptr, reason);
+        if (P) game_leave(P->id, 7, 1, String());
+        return kNetOk;
+    };
+    if (!secret_equal(answer, nonce_answer())) return failure(10, u"client verification failed");
+
+    enum { Accept, Send } how = Accept;
+    if (checksum.empty() || checksum == u"tiles-missing") {
+        if (!transfer_on) return failure(12, checksum.empty() ? u"map missing" : u"tiles missing");
+        how = checksum.empty() ? Send : Accept;
+    } else if (checksum != map_checksum) {
+        if ((J == 1 || J == 2) && transfer_on) how = Send;
+        else if (J == 0 || J == 1 || J == 2) return failure(11, u"map differs");
+        else return failure(11, u"map differs - unknown join mode: " + str(int32_t(J)));
+    }
+    const int h = transfer_filelist_httpCount();
+    if (how == Accept) {
+        const int n = static_cast<int>(e_server_files.size());
+        const int cache = lua_filetransfer_CacheCount();
+        if (P && transfer_on &&
+            ((P->transferdone == 0 && checksum == u"tiles-missing") || (P->httptransferdone == 0 && h > 0) ||
+             (n + cache - h > 0 && P->transferdone == 0))) {
+            out->wbyte(13);
+            transfer_server_sendfiles(0);
+        } else {
+            out->wbyte(0);
+        }
+        return kNetOk;
+    }
+    if (!P || (P->transferdone == 1 && (h == 0 || P->httptransferdone == 1))) {
+        out->wbyte(0);
+        con(u"\u00A9255000000ERROR: " + who(name, *con_ptr) + u" re-requested files but already downloaded them!");
+        return kNetOk;
+    }
+    out->wbyte(13);
+    transfer_server_sendfiles(1);
+    return kNetOk;
+}
+
+int step_maploaded() {
+    Tudp_p& in = *udp_p;
+    if (in.avail() < 1) return kNetMalformed;
+    const String loaded = in.rsstr();
+    if (guarded(30)) return kNetOk;
+    const auto con_ptr = udp_con;
+    auto P = player_of_con();
+    const String& map = set_sv_map[1];
+    if (loaded != map) {
+        auto out = con_ptr->Createpacket(1, 0);
+        out->wbyte(252);
+        out->wbyte(6);
+        out->wbyte(loaded.empty() || loaded[0] == u':' ? 20 : 21);
+        if (!P) return kNetMalformed;
+        String reason;
+        if (loaded.empty()) reason = u"failed to load map: unknown error";
+        else if (loaded[0] == u':') reason = u"failed to load map: " + loaded.substr(1);
+        else reason = u"loaded wrong map: '" + loaded + u"'";
+        fail_line(P->name, *con_ptr, reason);
+        game_leave(P->id, 8, 1, String());
+        return kNetMalformed;
+    }
+    const String checksum = in.avail() >= 1 ? in.rsstr() : String();
+    if (checksum.empty() || checksum != map_checksum) {
+        auto out = con_ptr->Createpacket(1, 0);
+        out->wbyte(252);
+        out->wbyte(6);
+        out->wbyte(24);
+        if (!P) return kNetMalformed;
+        fail_line(P->name, *con_ptr,
+                  checksum.empty() ? u"post load checksum missing" : u"post load checksum mismatch");
+        game_leave(P->id, 8, 1, String());
+        return kNetMalformed;
+    }
+    // Only a player of this connection gets the game state: anyone else
+    // knowing the map's public checksum could pull it or aim the resent
+    // packets at a forged address.
+    if (!P) return kNetOk;
+    P->net_mode = 1;
+    join_send_snapshot(con_ptr, P->id);
+    return kNetOk;
+}
+
+int step_ready() {
+    // Once per player, only for a player of this connection who has received
+    // the snapshot.
+    auto P = player_of_con();
+    if (!P || P->net_mode != 1 || ready[static_cast<size_t>(P->id) & 0xFF]) return kNetOk;
+    ready[static_cast<size_t>(P->id) & 0xFF] = 1;
+    const int pid = P->id;
+    hook_run(HOOK_JOIN, pid);
+    if (hook_active[HOOK_FILETRANSFER] == 1) lua_filetransfer_NotifyHooksPreExisting(pid, String());
+    return kNetOk;
+}
+
+int step_http_done() {
+    if (udp_p->avail() < 1) return kNetMalformed;
+    auto P = Tpl::get(udp_p->rbyte());
+    if (!P || P->httptransfer != 1 || P->con != udp_con) return kNetOk;
+    P->httptransfer = 0;
+    P->httptransferdone = 1;
+    if (Ttrans_hastransfer(P->id)) return kNetOk;
+    auto out = udp_con->Createpacket(1, 1);
+    out->wbyte(252);
+    out->wbyte(2);
+    out->wbyte(0);
+    out->wbyte(static_cast<uint8_t>(P->id));
+    out->wsstr(set_sv_map[1]);
+    out->wsstr(sec_clientverification);
+    udp_con->lp = nullptr;
+    return kNetOk;
+}
+
+}  // namespace
+
+void join_reservation_kick(int32_t korbid) {
+    std::vector<int32_t> reserved;
+    for (const auto& part : split(set_sv_reservations, u","))
+        reserved.push_back(static_cast<int32_t>(to_int(trimstr(part))));
+    if (std::find(reserved.begin(), reserved.end(), korbid) == reserved.end()) return;
+    int victim = 0;
+    for (const auto& p : Tpl::list) {
+        if (p->korbid <= 0 || std::find(reserved.begin(), reserved.end(), p->korbid) == reserved.end()) {
+            victim = p->id;
+            break;
+        }
+    }
+    if (victim == 0 && !Tpl::list.empty()) victim = (*Tpl::list.begin())->id;
+    if (victim != 0) game_leave(victim, 14, 1, String());
+}
+
+int join_create_player(const JoinRequest& r, const std::shared_ptr<Tudp_con>& con_ptr) {
+    auto p = Tpl::add(1, -1);
+    if (!p) {
+        auto out = con_ptr->Createpacket(1, 0);
+        out->wbyte(252);
+        out->wbyte(2);
+        out->wbyte(3);
+        fail_line(r.name, *con_ptr, u"server is full");
+        return 0;
+    }
+    p->name = player_getName(r.name);
+    p->con = con_ptr;
+    p->ip = con_ptr->ip;
+    p->port = con_ptr->port;
+    p->setspray(r.spray, 0);
+    p->korbid = r.korbid;
+    p->steamos = r.steamos;
+    p->steamname = r.steamname;
+    p->steamid = r.steamid;
+    p->korbname = r.korbname;
+    p->net_joinmode = r.joinmode;
+    p->money = set_sv_startmoney[1];
+    p->screenResX = r.screen_w;
+    p->screenResY = r.screen_h;
+    p->localization = r.language;
+    p->localization_iso = r.language_iso;
+    p->screen4by3 = r.screen4by3;
+    p->microphoneSupport = r.microphone;
+    p->screenWin = r.windowed;
+    const int id = p->id;
+    ready[static_cast<size_t>(id) & 0xFF] = 0;
+    hook_run(HOOK_CONNECT_INITPLAYER, id);
+    auto out = con_ptr->Createpacket(1, 0);
+    out->wbyte(252);
+    out->wbyte(2);
+    out->wbyte(0);
+    out->wbyte(static_cast<uint8_t>(id));
+    out->wsstr(set_sv_map[1]);
+    out->wsstr(sec_clientverification);
+    auto now = Tpl::get(id);
+    const String name = now ? now->name : p->name;
+    String line = shown(name) + u" is using IP " + ip_to_dotted(con_ptr->ip) + u":" + str(int32_t(con_ptr->port));
+    line += r.korbid != 0 ? u", K.O.R.B. ID #" + str(r.korbid) : String(u", no K.O.R.B. ID");
+    if (r.steamid > 0) {
+        line += u" and Steam ID #" + str(r.steamid);
+        if (!r.steamname.empty()) line += u" (" + shown(r.steamname) + u")";
+    } else {
+        line += u" and no Steam";
+    }
+    con(line);
+    game_playerjoins(id, name, r.spray, r.korbid, r.korbname, r.steamid, r.steamname, r.steamos);
+    return id;
+}
+
+int n252_join() {
+    if (e_server != 1) return kNetWrongSide;
+    if (!udp_con || !udp_p || udp_p->avail() < 1) return kNetMalformed;
+    const int step = udp_p->rbyte();
+    switch (step) {
+        case 0:
+        case 100: {
+            if (guarded(60)) return kNetOk;
+            auto out = udp_con->Createpacket(1, 0);
+            out->wbyte(252);
+            out->wbyte(static_cast<uint8_t>(step));
+            out->wsstr(sec_clientverification);
+            if (set_debug > 0)
+                con(u"recv join attempt... (" + ip_to_dotted(udp_con->ip) + u":" + str(int32_t(udp_con->port)) +
+                    u")");
+            return kNetOk;
+        }
+        case 1: return step_request();
+        case 3: return step_mapcheck();
+        case 5: return step_maploaded();
+        case 10: return step_ready();
+        case 50:
+            if (udp_p->avail() < 1) return kNetOk;
+            transfer_get_server(udp_p->rbyte());
+            return kNetOk;
+        case 51: return step_http_done();
+        default: return kNetNoHandler;
+    }
+}
+
+}  // namespace zk

@@ -1,0 +1,88 @@
+// Joining a hosted game: the handshake of message 252 and the snapshot of the
+// game state a joining client receives once it has loaded the map.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/text.h"
+
+namespace zk {
+
+struct Tudp_con;
+struct Tudp_p;
+
+// What a join request carries besides name, password and version.
+struct JoinRequest {
+    String name, spray;
+    int32_t korbid = 0;
+    String korbname;
+    int steamos = 0;
+    String steamname;
+    int64_t steamid = 0;
+    int joinmode = 0;
+    int32_t screen_w = 0, screen_h = 0;
+    String language, language_iso;
+    int screen4by3 = 0, microphone = 0, windowed = 0;
+};
+
+// Makes the player of an accepted join request on `con`, answers
+// [252][2][0][id][map][nonce] into its open packet, prints the join line and
+// announces the player. Returns the new id, or 0 when no id is free (the
+// answer is then code 3). The online network's account confirmation calls it
+// too.
+int join_create_player(const JoinRequest& request, const std::shared_ptr<Tudp_con>& con);
+
+// A joiner with a reserved account id on a full server: one player without a
+// reservation (or, when all have one, the first player) leaves.
+void join_reservation_kick(int32_t korbid);
+
+// Writes the whole snapshot into `con`: the settings block, every section and
+// the closing section, then the spray request, the server information text
+// and the "connect" hook.
+void join_send_snapshot(const std::shared_ptr<Tudp_con>& con, int player);
+
+// Writes the records of one snapshot section in chunks: a chunk starts at the
+// chunk size or when the next record would not fit the datagram; each chunk's
+// count is the records it holds. `record(i, packet)` writes record i.
+// Finishes with the closing packet [252][7][section][0].
+void join_chunks(Tudp_con& con, uint8_t section, int count, int chunk,
+                 const std::function<void(int, Tudp_p&)>& record);
+
+// Conversions of the snapshot: day-light time (-1, the map's own, as 0), the
+// bomb clock in whole seconds (0 while no bomb timer runs), scores (+1000),
+// angles (a full turn as 65536) and offset positions (+32768).
+uint16_t join_daylight(int daylight);
+int join_bomb_clock(int32_t now, int32_t stamp);
+uint16_t join_score(int score);
+uint16_t join_angle(float degrees);
+uint16_t join_offset_pos(float v);
+
+// Parts of the snapshot whose owners are not built yet (join_seams.cpp).
+// The script key binds: their key indexes in list order.
+std::vector<int> join_bind_keys();
+// The physics block of the settings packet.
+void physics_join_send();
+// Dynamic objects, projectiles, script images, tweens: each writes its section.
+void join_section_dynobjects(Tudp_con& con);
+void join_section_projectiles(Tudp_con& con);
+void join_section_images(Tudp_con& con);
+void join_section_tweens(Tudp_con& con);
+// The weapon data block of section 11.
+void join_weapon_data(Tudp_p& packet);
+// The server information text lines sent after the snapshot.
+std::vector<String> join_serverinfo_lines();
+
+// File offer and transfer, account validation, spray transfer.
+void transfer_server_sendfiles(int withmap);
+void transfer_get_server(int code);
+int transfer_filelist_httpCount();
+int Ttrans_hastransfer(int player);
+int lua_filetransfer_CacheCount();
+void lua_filetransfer_NotifyHooksPreExisting(int player, const String& path);
+void Tkorb_ureq_add(const JoinRequest& request, const std::shared_ptr<Tudp_con>& con);
+void Ttrans_spray_add(int joiner, int other);
+
+}  // namespace zk

@@ -1,0 +1,36 @@
+// What the join needs of parts not built yet: the file offer and transfer,
+// account validation, spray transfer, script key binds, the physics block and
+// the snapshot sections of dynamic objects, projectiles, script images and
+// tweens (each sends its empty form), and the weapon data block. Whoever
+// builds the real one deletes its stub here.
+#include "net/join.h"
+#include "net/udp/udp.h"
+
+namespace zk {
+
+void transfer_server_sendfiles(int) {}
+void transfer_get_server(int) {}
+int transfer_filelist_httpCount() { return 0; }
+int Ttrans_hastransfer(int) { return 0; }
+int lua_filetransfer_CacheCount() { return 0; }
+void lua_filetransfer_NotifyHooksPreExisting(int, const String&) {}
+void Tkorb_ureq_add(const JoinRequest&, const std::shared_ptr<Tudp_con>&) {}
+void Ttrans_spray_add(int, int) {}
+std::vector<int> join_bind_keys() { return {}; }
+std::vector<String> join_serverinfo_lines() { return {}; }
+
+// An empty physics world: no platforms, objects or controllers.
+void physics_join_send() {
+    auto p = udp_con->Createpacket(1, 0);
+    p->wbyte(0);
+    p->wbyte(0);
+    p->wbyte(0);
+}
+
+void join_section_dynobjects(Tudp_con& con) { join_chunks(con, 5, 0, 60, nullptr); }
+void join_section_projectiles(Tudp_con& con) { join_chunks(con, 6, 0, 100, nullptr); }
+void join_section_images(Tudp_con& con) { join_chunks(con, 7, 0, 20, nullptr); }
+void join_section_tweens(Tudp_con& con) { join_chunks(con, 8, 0, 30, nullptr); }
+void join_weapon_data(Tudp_p& packet) { packet.wbank(nullptr); }
+
+}  // namespace zk

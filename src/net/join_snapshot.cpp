@@ -1,0 +1,282 @@
+// The game state a joining client receives once it has loaded the map: the
+// settings block, the sections in their fixed order, the closing section,
+// then the spray request, the server information text and the "connect" hook.
+#include <algorithm>
+#include <cmath>
+
+#include "console/commands.h"
+#include "console/settings.h"
+#include "core/constants.h"
+#include "core/frameclock.h"
+#include "core/helpers.h"
+#include "core/state.h"
+#include "game/modes.h"
+#include "game/player.h"
+#include "lua/hooks.h"
+#include "lua/lua_host.h"
+#include "net/crypt.h"
+#include "net/join.h"
+#include "net/restable.h"
+#include "net/server_start.h"
+#include "objects/hostage.h"
+#include "objects/item.h"
+#include "world/customtile.h"
+#include "world/mapcycle.h"
+#include "world/mapfile.h"
+#include "world/tiles.h"
+#include "world/trigger.h"
+#include "net/udp/udp.h"
+
+namespace zk {
+
+namespace {
+
+// Room a snapshot packet leaves for the acknowledgements the transport puts
+// in front of it before it leaves.
+constexpr int kAckRoom = 64;
+
+void header(Tudp_p& p, uint8_t a, uint8_t b) {
+    p.wbyte(252);
+    p.wbyte(a);
+    p.wbyte(b);
+}
+
+// A world position as an unsigned 16-bit number: truncated, below 0 as 0.
+uint16_t pos16(float v) {
+    if (!(v > 0)) return 0;
+    const double t = std::trunc(static_cast<double>(v));
+    return static_cast<uint16_t>(static_cast<uint64_t>(std::min(t, 4294967295.0)) & 0xFFFF);
+}
+
+template <class List, class Keep, class Write>
+void list_section(Tudp_con& con, uint8_t section, int chunk, const List& list, Keep keep, Write write) {
+    std::vector<typename List::Ptr> rows;
+    for (const auto& e : list)
+        if (keep(*e)) rows.push_back(e);
+    join_chunks(con, section, static_cast<int>(rows.size()), chunk,
+                [&](int i, Tudp_p& p) { write(*rows[static_cast<size_t>(i)], p); });
+}
+
+void settings_block(Tudp_con& con) {
+    auto p = con.Createpacket(1, 1);
+    header(*p, 6, 0);
+    p->wsstr(map_name);
+    p->wsstr(e_server_name);
+    p->wshort(static_cast<uint16_t>(game_score_t));
+    p->wshort(static_cast<uint16_t>(game_score_ct));
+    p->wbyte(static_cast<uint8_t>(set_sv_roundtime[1]));
+    p->wbyte(static_cast<uint8_t>(set_sv_freezetime[1]));
+    p->wbyte(static_cast<uint8_t>(set_sv_c4timer[1]));
+    p->wint(game_roundstart ? ms - game_roundstart->time : 0);
+    p->wbyte(static_cast<uint8_t>(game_phase));
+    p->wbyte(static_cast<uint8_t>(join_bomb_clock(ms, game_bombtimer ? game_bombtimer->time : 0)));
+    p->wbyte(static_cast<uint8_t>(set_sv_maxplayers[1]));
+    p->wbyte(static_cast<uint8_t>(set_sv_fow[1]));
+    p->wbyte(static_cast<uint8_t>(set_sv_specmode[1]));
+    p->wbyte(static_cast<uint8_t>(set_sv_gamemode[1]));
+    p->wbyte(static_cast<uint8_t>(set_sv_respawndelay[1]));
+    p->wbyte(static_cast<uint8_t>(set_sv_infammo[1]));
+    p->wbyte(static_cast<uint8_t>(set_sv_radar[1]));
+    p->wsstr(set_sv_supply[1]);
+    p->wsstr(set_sv_buymenu[1]);
+    p->wbyte(static_cast<uint8_t>(set_sv_hud[1]));
+    p->wbyte(static_cast<uint8_t>(set_sv_flashlight[1]));
+    p->wbyte(static_cast<uint8_t>(set_sv_smokeblock[1]));
+    p->wbyte(static_cast<uint8_t>(set_sv_hovertext[1]));
+    p->wbyte(static_cast<uint8_t>(set_sv_ff[1]));
+    p->wsstr(map_back);
+    p->wint(static_cast<int32_t>(map_back_scr_x));
+    p->wint(static_cast<int32_t>(map_back_scr_y));
+    p->wint(map_back_scr_tile);
+    p->wbyte(static_cast<uint8_t>(set_sv_forcelight[1]));
+    p->wshort(join_daylight(set_sv_daylighttime[1]));
+    p->wbyte(static_cast<uint8_t>(set_sv_recoil[1]));
+    p->wbyte(static_cast<uint8_t>(set_sv_hudscale[1]));
+    p->wbyte(static_cast<uint8_t>(set_sv_voicechat[1]));
+    p->wbyte(0);  // a dedicated server runs on no game platform
+    p->wbyte(static_cast<uint8_t>(set_sv_lagcompensation));
+    p->wbyte(lua_activehooks > 0 ? 1 : 0);
+    p->wbyte(static_cast<uint8_t>(set_sv_lagcompensationdivisor));
+    // One count byte: beyond 255 binds only the first 255 are sent, so the
+    // count always matches the keys that follow.
+    auto keys = join_bind_keys();
+    if (keys.size() > 255) keys.resize(255);
+    p->wbyte(static_cast<uint8_t>(keys.size()));
+    for (int k : keys) p->wshort(static_cast<uint16_t>(k));
+    p->wint(set_random);
+    p->wbyte(static_cast<uint8_t>(set_sv_offscreendamage[1]));
+    p->wbyte(set_sv_leaderboard[1] != 0 && set_stats != 0 ? 1 : 0);
+    p->wbyte(static_cast<uint8_t>(set_sv_physics[1]));
+    physics_join_send();
+    con.Createpacket(1, 0)->wsstr(u"ACK");
+}
+
+void player_record(const Tpl& pl, Tudp_p& p) {
+    p.wbyte(static_cast<uint8_t>(pl.id));
+    p.wsstr(korb_crypt(pl.name, constants::kJoinNameKey, 0));
+    p.wsstr(korb_crypt(pl.sprayname, constants::kJoinSprayKey, 0));
+    p.wint(static_cast<int32_t>(pl.korbid));
+    p.wbyte(static_cast<uint8_t>(pl.steamos));
+    p.wstr(pl.steamname);
+    p.wlong(pl.steamid);
+    p.wstr(pl.korbname);
+    p.wbyte(static_cast<uint8_t>(pl.team));
+    p.wbyte(static_cast<uint8_t>(pl.specstate));
+    p.wbyte(static_cast<uint8_t>(pl.look));
+    p.wshort(join_score(pl.score));
+    p.wshort(static_cast<uint16_t>(pl.deaths));
+    p.wshort(static_cast<uint16_t>(pl.assists));
+    p.wshort(static_cast<uint16_t>(pl.mvp));
+    p.wbyte(static_cast<uint8_t>(pl.rank));
+    p.wshort(pos16(pl.x));
+    p.wshort(pos16(pl.y));
+    p.wshort(join_angle(pl.rot));
+    p.wbyte(static_cast<uint8_t>(pl.health));
+    p.wbyte(static_cast<uint8_t>(pl.armor));
+    p.wbyte(static_cast<uint8_t>(pl.getspecialbyte()));
+    p.wbyte(static_cast<uint8_t>(pl.weapon ? pl.weapon->typ : 0));
+    p.wbyte(static_cast<uint8_t>(pl.weapon ? pl.weapon->mode : 0));
+    p.wbyte(static_cast<uint8_t>(pl.votekick));
+    p.wshort(static_cast<uint16_t>(pl.votemap));
+}
+
+void tile_record(const Tcustomtile& t, Tudp_p& p) {
+    p.wshort(t.x);
+    p.wshort(t.y);
+    const int x = t.x, y = t.y;
+    const bool inside = x >= 0 && y >= 0 && x <= map_xsize && y <= map_ysize;
+    p.wbyte(inside ? map(x, y) : 0);
+    p.wbyte(inside ? static_cast<uint8_t>(map_modifier(x, y) & 3) : 0);
+    const auto d = inside ? map_data(x, y) : nullptr;
+    p.wbyte(d ? d->r : 0);
+    p.wbyte(d ? d->g : 0);
+    p.wbyte(d ? d->b : 0);
+    p.wbyte(d ? d->overlay : 0);
+    p.wbyte(d ? d->frame : 0);
+}
+
+}  // namespace
+
+uint16_t join_daylight(int daylight) { return static_cast<uint16_t>(daylight + 1); }
+int join_bomb_clock(int32_t now, int32_t stamp) { return stamp != 0 ? (now - stamp) / 1000 : 0; }
+uint16_t join_score(int score) { return static_cast<uint16_t>(score + 1000); }
+uint16_t join_angle(float degrees) { return static_cast<uint16_t>(RotationFromFloatToShort(degrees) & 0xFFFF); }
+uint16_t join_offset_pos(float v) { return pos16(v + 32768.0f); }
+
+void join_chunks(Tudp_con& con, uint8_t section, int count, int chunk,
+                 const std::function<void(int, Tudp_p&)>& record) {
+    std::shared_ptr<Tudp_p> open;
+    size_t count_at = 0;
+    int in_chunk = 0;
+    for (int i = 0; i < count; ++i) {
+        Tudp_p rec;
+        record(i, rec);
+        if (!open || in_chunk == chunk || open->size() + rec.size() > kUdpMaxPayload - kAckRoom) {
+            open = con.Createpacket(1, 1);
+            header(*open, 7, section);
+            count_at = open->d.size();
+            open->wbyte(0);
+            in_chunk = 0;
+        }
+        open->d.insert(open->d.end(), rec.d.begin(), rec.d.end());
+        open->d[count_at] = static_cast<uint8_t>(++in_chunk);
+    }
+    header(*con.Createpacket(1, 1), 7, section);
+    con.Createpacket(1, 0)->wbyte(0);
+}
+
+void join_send_snapshot(const std::shared_ptr<Tudp_con>& con_ptr, int player) {
+    Tudp_con& con = *con_ptr;
+    settings_block(con);
+    list_section(con, 1, 8, Tpl::list, [](const Tpl&) { return true; }, player_record);
+    list_section(con, 2, 50, Thostage::list, [](const Thostage& h) { return h.health >= 1; },
+                 [](const Thostage& h, Tudp_p& p) {
+                     p.wbyte(static_cast<uint8_t>(h.id));
+                     p.wbyte(static_cast<uint8_t>(h.health));
+                     p.wbyte(0);  // hostages have one look
+                     p.wbyte(static_cast<uint8_t>(h.follow));
+                     p.wshort(pos16(h.x));
+                     p.wshort(pos16(h.y));
+                 });
+    list_section(con, 3, 80, Titem::list, [](const Titem& it) { return it.player == 0; },
+                 [](const Titem& it, Tudp_p& p) {
+                     p.wshort(static_cast<uint16_t>(it.id));
+                     p.wbyte(static_cast<uint8_t>(it.typ));
+                     p.wshort(static_cast<uint16_t>(it.x));
+                     p.wshort(static_cast<uint16_t>(it.y));
+                     p.wshort(static_cast<uint16_t>(it.ammoin));
+                     p.wshort(static_cast<uint16_t>(it.ammo));
+                 });
+    list_section(con, 4, 180, Tee::list, [](const Tee&) { return true; }, [](const Tee& e, Tudp_p& p) {
+        p.wshort(static_cast<uint16_t>(e.x));
+        p.wshort(static_cast<uint16_t>(e.y));
+        p.wbyte(static_cast<uint8_t>(e.event));
+    });
+    join_section_dynobjects(con);
+    join_section_projectiles(con);
+    const auto& table = Trestable::table;
+    join_chunks(con, 10, static_cast<int>(table.size()), 15,
+                [&](int i, Tudp_p& p) { p.wsstr(table[static_cast<size_t>(i)]); });
+    join_section_images(con);
+    join_section_tweens(con);
+    list_section(con, 9, 70, Tcustomtile::list, [](const Tcustomtile&) { return true; }, tile_record);
+    auto w = con.Createpacket(1, 1);
+    header(*w, 7, 11);
+    join_weapon_data(*w);
+    const auto& cycle = map_cycle_noDouble;
+    auto mc = con.Createpacket(1, 1);
+    header(*mc, 7, 12);
+    mc->wbyte(255);
+    mc->wshort(static_cast<uint16_t>(cycle.size()));
+    join_chunks(con, 12, static_cast<int>(cycle.size()), 10, [&](int i, Tudp_p& p) {
+        p.wshort(static_cast<uint16_t>(i));
+        p.wsstr(cycle[static_cast<size_t>(i)]);
+    });
+    auto mods = con.Createpacket(1, 1);
+    header(*mods, 7, 13);
+    mods->wstr(GetServerModString());
+    auto close = con.Createpacket(1, 1);
+    header(*close, 7, 200);
+    close->wsstr(u"ACK");
+
+    if (set_sv_spraytransfer[1] == 1) {
+        auto s = con.Createpacket(1, 0);
+        s->wbyte(28);
+        s->wbyte(0);
+        s->wbyte(1);
+        std::vector<int> others;
+        for (const auto& pl : Tpl::list)
+            if (pl->id != player && pl->con) others.push_back(pl->id);
+        for (int other : others) Ttrans_spray_add(player, other);
+    }
+    const auto lines = join_serverinfo_lines();
+    if (!lines.empty()) {
+        auto wide = [](Tudp_p& p, StringView text) {
+            const size_t n = std::min<size_t>(text.size(), 400);
+            p.wshort(static_cast<uint16_t>(n));
+            for (size_t i = 0; i < n; ++i) p.wshort(static_cast<uint16_t>(text[i]));
+        };
+        auto start = con.Createpacket(1, 1);
+        start->wbyte(240);
+        start->wbyte(0);
+        start->wbyte(50);
+        wide(*start, u"1");
+        for (const auto& line : lines) {
+            const String cut = line.substr(0, std::min<size_t>(line.size(), 255));
+            auto p = con.Createpacket(1, 0);
+            if (p->size() >= 1000 - static_cast<int>(cut.size())) p = con.Createpacket(1, 1);
+            p->wbyte(240);
+            p->wbyte(0);
+            p->wbyte(51);
+            wide(*p, cut);
+        }
+        auto end = con.Createpacket(1, 1);
+        end->wbyte(240);
+        end->wbyte(0);
+        end->wbyte(50);
+        wide(*end, u"2");
+    }
+    hook_run(HOOK_CONNECT, player);
+}
+
+}  // namespace zk

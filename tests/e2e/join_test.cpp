@@ -1,0 +1,179 @@
+// Joining the real server binary with the test client: the handshake, the
+// snapshot in its order, the hooks, and the refusals with their codes and
+// console lines.
+#include <gtest/gtest.h>
+
+#include "testkit/join_client.h"
+#include "testkit/server_process.h"
+
+using zk::testkit::Bytes;
+using zk::testkit::JoinClient;
+using zk::testkit::JoinFields;
+using zk::testkit::ServerProcess;
+using zk::testkit::WorkFolder;
+
+namespace {
+
+class Join : public ::testing::Test {
+protected:
+    void start(const std::string& cfg = "") {
+        dir.write("sys/server.cfg", "sv_maxplayers 12\r\nmp_luaserver server.lua\r\n" + cfg);
+        dir.write("sys/lua/server.lua",
+                  "function c(id) print('connected '..id) end\naddhook('connect', 'c')\n"
+                  "function j(id) print('joined '..id) end\naddhook('join', 'j')\n");
+        port = static_cast<uint16_t>(zk::testkit::free_udp_port());
+        server.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
+        ASSERT_TRUE(server.wait_for("----- Server started -----"));
+    }
+    std::string map_file() const { return dir.file("maps/zk_outpost.map"); }
+    std::string from(const JoinClient& c) const { return "(127.0.0.1:" + std::to_string(c.port()) + ")"; }
+
+    WorkFolder dir{true};
+    ServerProcess server;
+    uint16_t port = 0;
+};
+
+TEST_F(Join, AJoinerReceivesTheWholeGameStateInOrder) {
+    start();
+    JoinClient a(port);
+    auto joined = a.join(map_file());
+    ASSERT_EQ(joined.code, 0);
+    EXPECT_EQ(joined.id, 1);
+    EXPECT_EQ(joined.map, "zk_outpost");
+    const auto& s = joined.snapshot;
+    EXPECT_EQ(s.text.at("map"), "zk_outpost");
+    EXPECT_EQ(s.text.at("end"), "ACK");
+    EXPECT_EQ(s.num.at("daylight"), 0);  // the map's own
+    EXPECT_EQ(s.section_order, (std::vector<int>{1, 2, 3, 4, 5, 6, 10, 7, 8, 9, 11, 12, 13, 200}));
+    EXPECT_EQ(s.chunks.at(1), (std::vector<int>{1, 0}));
+    ASSERT_EQ(s.players.size(), 1u);
+    EXPECT_EQ(s.players[0].name, "Tester");
+    EXPECT_EQ(s.text.at("closing"), "ACK");
+    EXPECT_TRUE(server.wait_for("Tester is using IP 127.0.0.1:" + std::to_string(a.port()) +
+                                ", no K.O.R.B. ID and no Steam"));
+    EXPECT_TRUE(server.wait_for("connected 1"));
+    // The spray request follows the closing section.
+    EXPECT_TRUE(a.await({28, 0, 1}, 3000, true) || !a.skipped().empty());
+
+    // "join" runs once, however often the client repeats its ready step.
+    a.ready();
+    EXPECT_TRUE(server.wait_for("joined 1"));
+    server.drain();
+    for (const auto& l : server.lines()) EXPECT_EQ(l.find("joined 1"), l.rfind("joined 1"));
+    size_t joins = 0;
+    for (const auto& l : server.lines()) joins += l.find("joined 1") != std::string::npos;
+    EXPECT_EQ(joins, 1u);
+
+    // A second joiner sees both players; the first hears of him.
+    JoinClient b(port);
+    JoinFields f;
+    f.name = "Second";
+    auto second = b.join(map_file(), f);
+    ASSERT_EQ(second.code, 0);
+    EXPECT_EQ(second.id, 2);
+    ASSERT_EQ(second.snapshot.players.size(), 2u);
+    EXPECT_EQ(second.snapshot.players[1].name, "Second");
+    EXPECT_TRUE(a.await({248}, 3000, true));
+}
+
+TEST_F(Join, RefusalsAnswerTheirCodeAndLine) {
+    start("sv_password secret\r\nmp_maxclientsip 2\r\n");
+    JoinFields good;
+    good.password = "secret";
+
+    JoinClient longname(port);
+    longname.challenge();
+    JoinFields f = good;
+    f.name = std::string(26, 'n');
+    auto r = longname.request(f);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->u8(), 22);
+    EXPECT_TRUE(server.wait_for("JOIN FAILURE: " + f.name + " " + from(longname) +
+                                " can't join (illegal name length)"));
+
+    JoinClient nopw(port);
+    f = good;
+    f.password.clear();
+    r = nopw.request(f);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->u8(), 1);
+    f.password = "wrong";
+    JoinClient wrongpw(port);
+    r = wrongpw.request(f);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->u8(), 1);
+    EXPECT_TRUE(server.wait_for("can't join (wrong password)"));
+    server.drain();
+    size_t lines = 0;
+    for (const auto& l : server.lines()) lines += l.find("wrong password") != std::string::npos;
+    EXPECT_EQ(lines, 1u);  // the empty password printed none
+
+    JoinClient oldversion(port);
+    f = good;
+    f.version_number = 1017;
+    r = oldversion.request(f);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->u8(), 5);
+
+    // Two players from one address; the third is one too many.
+    JoinClient p1(port), p2(port), p3(port);
+    EXPECT_EQ(p1.join(map_file(), good).code, 0);
+
+    // A failed map load removes the player; the others hear of it.
+    JoinClient boom(port);
+    good.name = "Boom";
+    boom.challenge();
+    r = boom.request(good);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->u8(), 0);
+    const int id = r->u8();
+    auto ml = boom.maploaded(":boom", std::nullopt);
+    ASSERT_TRUE(ml);
+    EXPECT_EQ(ml->u8(), 20);
+    EXPECT_TRUE(server.wait_for("can't join (failed to load map: boom)"));
+    EXPECT_TRUE(p1.await({253, static_cast<uint8_t>(id), 8}, 3000, true));
+
+    good.name = "Other";
+    EXPECT_EQ(p2.join(map_file(), good).code, 0);
+    good.name = "Third";
+    r = p3.request(good);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->u8(), 23);
+    EXPECT_TRUE(server.wait_for("can't join (too many clients with this ip)"));
+
+    // A repeated request on a joined connection.
+    r = p1.request(good);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->u8(), 9);
+
+    // The right checksum from a connection without a player: accepted, no transfer, no snapshot.
+    JoinClient stranger(port);
+    const std::string nonce = stranger.challenge();
+    ASSERT_EQ(nonce.size(), 10u);
+    auto m = stranger.mapcheck("", zk::testkit::nonce_answer(nonce));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->u8(), 12);  // map transfer off
+    m = stranger.mapcheck(zk::testkit::map_checksum(map_file()), zk::testkit::nonce_answer(nonce));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->u8(), 0);
+    auto bad = stranger.mapcheck("x", "wrong");
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->u8(), 10);
+
+    EXPECT_TRUE(server.running());
+}
+
+TEST_F(Join, ABannedAddressIsRefusedWithTheBansReason) {
+    dir.write("sys/bans.lst", "banip\t\t127.0.0.*\n");
+    start();
+    JoinClient banned(port);
+    JoinFields f;
+    f.name = "Banned";
+    auto r = banned.request(f);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->u8(), 4);
+    EXPECT_EQ(r->sstr(), "");
+    EXPECT_TRUE(server.wait_for("JOIN FAILURE: Banned " + from(banned) + " can't join (banned: reason unknown)"));
+}
+
+}  // namespace
