@@ -64,9 +64,12 @@ void clear();
 void game_damage(int victim, int attacker, int damage, int armour, int weapon, int ignore_armour, int object);
 // A death: killer 0 is nobody; `cause` a weapon type or a code of 100 or more.
 void game_kill(int victim, int killer, int assist, int cause, int x, int y, int object);
-void game_explosion(float x, float y, int attacker, int weapon, int full, int open, int range, int damage);
+// One blast at a whole-unit point: `fixed` 1 gives every target the full
+// damage, otherwise it falls off linearly to 0 at the radius; `ignorewalls`
+// not 0 skips the cover test.
+void game_explosion(int x, int y, int attacker, int weapon, int fixed, int ignorewalls, float radius, float damage);
 // Until explosions land, the seam notes each call here as its name and
-// arguments ("game_explosion 116.0 116.0 3 77 0 0 75 30"), the last 64
+// arguments ("game_explosion 116 116 3 77 0 0 75.0 30.0"), the last 64
 // calls, so that the callers can be checked.
 inline std::vector<String> game_seam_calls;
 // 1 when the straight line from (x1, y1) reaches (x2, y2) unblocked; walls
@@ -147,8 +150,8 @@ void game_selectweapon(int id, int typ, int mode, int source);
 // Until the explosion rules land, the explosion seam only keeps its calls
 // here, so that the callers' blasts can be checked.
 struct ExplosionCall {
-    float x, y;
-    int attacker, weapon, fixed, ignorewalls, radius, damage;
+    int x, y, attacker, weapon, fixed, ignorewalls;
+    float radius, damage;
 };
 inline std::vector<ExplosionCall> game_explosion_calls;
 

@@ -5,6 +5,8 @@
 #include "game/player.h"
 #include "net/bans.h"
 #include "net/server_start.h"
+#include "objects/dynobject.h"
+#include "objects/projectile.h"
 #include "world/world_tick.h"
 
 namespace zk {
@@ -49,10 +51,8 @@ void stats_generateoutput() {}
 // What the world's entities use until the game rules land.
 #include "client/gui/media.h"
 #include "lua/lua_http.h"
-#include "objects/dynobject.h"
 #include "objects/hostage.h"
 #include "objects/item.h"
-#include "objects/projectile.h"
 #include "world/world.h"
 
 namespace zk {
@@ -77,10 +77,10 @@ void note_call(const String& call) {
 }
 }  // namespace
 
-void game_explosion(float x, float y, int attacker, int weapon, int full, int open, int range, int damage) {
+void game_explosion(int x, int y, int attacker, int weapon, int fixed, int ignorewalls, float radius, float damage) {
     note_call(u"game_explosion " + str(x) + u" " + str(y) + u" " + str(attacker) + u" " + str(weapon) + u" " +
-              str(full) + u" " + str(open) + u" " + str(range) + u" " + str(damage));
-    game_explosion_calls.push_back({x, y, attacker, weapon, full, open, range, damage});
+              str(fixed) + u" " + str(ignorewalls) + u" " + str(radius) + u" " + str(damage));
+    game_explosion_calls.push_back({x, y, attacker, weapon, fixed, ignorewalls, radius, damage});
 }
 int game_freeline(int, float, float, float, float, float) { return 1; }
 void game_roundend_mode(int, int, int, int) {}

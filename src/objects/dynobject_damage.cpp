@@ -69,12 +69,12 @@ void remove_and_blast(const TdoRef& o) {
             const int w = typ == 20 ? 77 : 87;
             const int range = column(weapon_range, w);
             Tp::explosion(cx, cy, range, 5.0f);
-            game_explosion(cx, cy, owner, w, 0, 0, range, column(weapon_damage, w));
+            game_explosion(x + 16, y + 16, owner, w, 0, 0, range, column(weapon_damage, w));
             break;
         }
         case 30:
             // A snark bursts and hurts what stands around it.
-            if (owner == 3 && e_server) game_explosion(static_cast<float>(x), static_cast<float>(y), 0, 249, 0, 0, 75, 30);
+            if (owner == 3 && e_server) game_explosion(x, y, 0, 249, 0, 0, 75, 30);
             break;
         default: break;
     }

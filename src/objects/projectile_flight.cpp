@@ -46,7 +46,7 @@ bool hook(const TproRef& p) {
 }
 
 bool explode(const TproRef& p, int fixed, float radius, float damage) {
-    game_explosion(pro::whole(p->x), pro::whole(p->y), p->player, p->typ, fixed, 0, pro::whole(radius), pro::whole(damage));
+    game_explosion(pro::whole(p->x), pro::whole(p->y), p->player, p->typ, fixed, 0, radius, damage);
     return p->alive;
 }
 

@@ -60,7 +60,7 @@ bool behave(const TproRef& p) {
     switch (p->typ) {
         case 51:
             if (!fuse_burnt(*p)) return true;
-            game_explosion(pro::whole(p->x), pro::whole(p->y), p->player, 51, 0, 0, 180, pro::whole(pro::damage_of(51)));
+            game_explosion(pro::whole(p->x), pro::whole(p->y), p->player, 51, 0, 0, 180, pro::damage_of(51));
             if (!p->alive) return false;
             Tpro::luahook(p->player, 51, pro::whole(p->x), pro::whole(p->y), p->id);
             if (!p->alive) return false;

@@ -324,7 +324,7 @@ void Tee::run(int x, int y, int event, int replay, int broadcast, int hook, int 
                     Tp::killbreakable(x, y, t.ints[0], t.ints[2]);
                     if (t.ints[3] == 1) {
                         Tp::explosion(cx, cy, t.ints[4], 5);
-                        if (server) game_explosion(cx, cy, 0, 0, 0, 1, t.ints[4], t.ints[5]);
+                        if (server) game_explosion(x * 32 + 16, y * 32 + 16, 0, 0, 0, 1, t.ints[4], t.ints[5]);
                     }
                     if (server) {
                         fire.push_back(e);
@@ -339,7 +339,7 @@ void Tee::run(int x, int y, int event, int replay, int broadcast, int hook, int 
             case 26:
                 Tp::explosion(cx, cy, t.ints[0], 5);
                 if (!server) return;
-                game_explosion(cx, cy, 0, 0, 0, 0, t.ints[0], t.ints[1]);
+                game_explosion(x * 32 + 16, y * 32 + 16, 0, 0, 0, 0, t.ints[0], t.ints[1]);
                 c = 0;
                 break;
             case 30: {

@@ -151,11 +151,11 @@ TEST_F(objectsDoDamage, BlastsOfMinesAndSnarks) {
     Tdo::kill(snark->id, 0);
     Tdo::kill(zombie->id, 0);
     EXPECT_EQ(game_seam_calls,
-              (std::vector<String>{u"game_explosion 112.0 144.0 4 77 0 0 " + str(weapon_range[77]) + u" " +
-                                       str(weapon_damage[77]),
-                                   u"game_explosion 48.0 48.0 5 87 0 0 " + str(weapon_range[87]) + u" " +
-                                       str(weapon_damage[87]),
-                                   u"game_explosion 100.0 120.0 0 249 0 0 75 30"}));
+              (std::vector<String>{u"game_explosion 112 144 4 77 0 0 " + str(float(weapon_range[77])) + u" " +
+                                       str(float(weapon_damage[77])),
+                                   u"game_explosion 48 48 5 87 0 0 " + str(float(weapon_range[87])) + u" " +
+                                       str(float(weapon_damage[87])),
+                                   u"game_explosion 100 120 0 249 0 0 75.0 30.0"}));
 }
 
 TEST_F(objectsDoDamage, ObjectsOfALeavingPlayer) {
