@@ -21,12 +21,6 @@ namespace zk {
 
 namespace {
 
-// A peer's 32-bit time subtracted from ours in wrapping arithmetic: no
-// signed overflow whatever the peer sends.
-int32_t wrapping_difference(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-
 bool from_joined_server() {
     return udp_con && udp_con->ip == e_server_ip && udp_con->port == e_server_port;
 }
@@ -80,7 +74,7 @@ int n249_ping() {
         int32_t t = udp_p->rint();
         if (set_sv_floodprot == 1 && !Tfloodguard::iguard(static_cast<uint8_t>(p->id), udp_con->ip, 249, 100, 5000))
             return kNetOk;
-        int32_t rtt = wrapping_difference(server_time(), t);
+        int32_t rtt = ms_difference(server_time(), t);
         if (rtt >= 0 && rtt <= 29999) p->ping = rtt;
         ping_limit(*p);
         return kNetOk;
@@ -101,11 +95,11 @@ int n229_clockping() {
         int32_t c = udp_p->rint();  // 0 when missing
         if (set_sv_floodprot == 1 && !Tfloodguard::iguard(static_cast<uint8_t>(p->id), udp_con->ip, 229, 100, 5000))
             return kNetOk;
-        int32_t rtt = wrapping_difference(server_time(), t);
+        int32_t rtt = ms_difference(server_time(), t);
         if (rtt >= 0 && rtt <= 29999) {
             p->ping = rtt;
             const int32_t previous = p->clock;
-            p->clock_diff = wrapping_difference(c, previous);
+            p->clock_diff = ms_difference(c, previous);
             p->clock_ratio = static_cast<float>(p->clock_diff) / 2000.0f;
             p->clock = c;
             // The clock rule judges only answers that were measured: a
