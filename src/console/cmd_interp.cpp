@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "client/gui/gui.h"
+#include "client/gui/keys.h"
 #include "client/menus/menus.h"
 #include "console/commands.h"
 #include "console/con.h"
@@ -405,7 +406,7 @@ void commands_add_interpreter(void (*add)(StringView, void (*)())) {
                             u"reload", u"drop", u"spray", u"flashlight", u"kill", u"nightvision", u"buyammo1",
                             u"primammo", u"buyammo2", u"secammo", u"buy", u"buyequip", u"rebuy", u"chooseteam",
                             u"team", u"radio1", u"radio2", u"radio3", u"votemenu", u"bot", u"specplayer",
-                            u"serverinfo", u"console", u"close", u"clear", u"specmode", u"unbindall", u"cl_modlist"})
+                            u"serverinfo", u"console", u"close", u"clear", u"specmode", u"cl_modlist"})
         add(word, nothing);
     // The end of the frame answers the request.
     add(u"snapshot", [] { in_makeshot = 1; });
@@ -429,9 +430,11 @@ void commands_add_interpreter(void (*add)(StringView, void (*)())) {
     add(u"reconnect", retry);
     add(u"connect", connect);
     add(u"bind", [] {
-        w();
-        w();
+        const String key = w();
+        const String script = w();
+        Tbind::Create(key, script);
     });
+    add(u"unbindall", [] { Tbind::unbindall(); });
     add(u"serveraction1", [] { game_message(0, 4, u"1", 1, 0); });
     add(u"serveraction2", [] { game_message(0, 4, u"2", 1, 0); });
     add(u"serveraction3", [] { game_message(0, 4, u"3", 1, 0); });

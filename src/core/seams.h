@@ -29,7 +29,6 @@ inline String e_server_pw;
 void lua_bind_UpdateAll();
 void bot_loadnames();
 void bot_tables_setup();
-void keynames_setup();
 
 // What the console words call in the network (net/).
 // The stored account login: loads it into set_korbu and set_korbp; stores the

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "client/gui/gui.h"
+#include "client/gui/keys.h"
 #include "client/gui/lighting.h"
 #include "client/gui/radar.h"
 #include "client/menus/menus.h"

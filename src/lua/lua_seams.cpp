@@ -8,7 +8,6 @@ namespace zk {
 void lua_bind_UpdateAll() {}
 void bot_loadnames() {}
 void bot_tables_setup() {}
-void keynames_setup() {}
 int bot_add(int, const String&) { return 0; }
 void bot_killall() {}
 void bot_remove(int) {}

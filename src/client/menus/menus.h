@@ -101,13 +101,4 @@ inline String men_filterbutton_caption;
 // The create-server dialog's map-type choice.
 inline MenuChoice men_w_svm_show;
 
-// Key bindings the control list reads and the controls writer drops. The
-// binding table is not part of this build: every control reads "no key".
-// The key bound to a command (compared without regard to case), 0 if none.
-int menu_bind_key(const String& command);
-// The name of a key code.
-String menu_keyname(int key);
-// Removes every binding of a command.
-void menu_bind_freecmd(const String& command);
-
 }  // namespace zk

@@ -9,9 +9,4 @@ namespace zk {
 void menu_setup() { menu_loadmaptypes(); }
 void menu_net(int) {}
 
-// No key binding table in this build: no control has a key.
-int menu_bind_key(const String&) { return 0; }
-String menu_keyname(int) { return String(); }
-void menu_bind_freecmd(const String&) {}
-
 }  // namespace zk

@@ -4,6 +4,7 @@
 // script or a plain list, written whole through a temporary file.
 #include <string_view>
 
+#include "client/gui/keys.h"
 #include "client/menus/menus.h"
 #include "console/con.h"
 #include "console/options.h"
@@ -34,9 +35,9 @@ void write_controls() {
     MemoryStream out;
     out.write_line(u"// Zentrik Controls");
     for (size_t i = 0; i < set_ctrl_bind.size() && i < set_ctrl_key.size(); ++i) {
-        if (set_ctrl_key[i] == 0 || set_ctrl_bind[i] == u"blank") continue;
-        menu_bind_freecmd(set_ctrl_bind[i]);
-        out.write_line(u"bind \"" + menu_keyname(set_ctrl_key[i]) + u"\" \"" + set_ctrl_bind[i] + u"\"");
+        if (set_ctrl_key[i] <= 0 || set_ctrl_key[i] >= kKeyCodes || set_ctrl_bind[i] == u"blank") continue;
+        Tbind::freecmd(set_ctrl_bind[i]);
+        out.write_line(u"bind \"" + keyname[set_ctrl_key[i]] + u"\" \"" + set_ctrl_bind[i] + u"\"");
     }
     if (!write_stream(set_sysfolder + u"\\controls.cfg", out))
         con(kError + u"failed to write '" + set_sysfolder + u"/controls.cfg'");
@@ -251,7 +252,7 @@ void menu_loadctrl() {
         ++row;
     }
     for (size_t i = 0; i < rows; ++i)
-        if (set_ctrl_bind[i] != u"blank") set_ctrl_key[i] = menu_bind_key(set_ctrl_bind[i]);
+        if (set_ctrl_bind[i] != u"blank") set_ctrl_key[i] = Tbind::find_key(set_ctrl_bind[i]);
 }
 
 void menu_loadctrldefault() {
