@@ -1,11 +1,13 @@
-// A hosting server with remote control on and one joined player among four
-// peers, fed arbitrary messages to every handler of pings, server-browser
-// queries, remote control and leaving: no crash, no hang, and guard state
-// that stays bounded. No socket is opened: what would be sent is counted.
+// A hosting server with a map loaded, remote control on and one joined player
+// among four peers, fed arbitrary messages to every handler of pings,
+// server-browser queries, remote control, leaving and joining (every step of
+// the join, from strangers and from the player): no crash, no hang, and guard
+// state that stays bounded. No socket is opened: what would be sent is counted.
 //
 // Input: records of [flags u8][length u8][message bytes]. Flag bits 0-1 pick
 // the peer (peer 3 is the joined player), bits 2-5 the message id from a
 // table, bit 6 a second boundary before the message, bit 7 a long pause.
+// The join nonce is "abcdefghij", the map "fz" with the checksum "c".
 #include <unistd.h>
 
 #include <cstddef>
@@ -22,8 +24,10 @@
 #include "game/player.h"
 #include "net/bans.h"
 #include "net/floodguard.h"
+#include "net/server_start.h"
 #include "net/net.h"
 #include "net/rcon.h"
+#include "world/mapfile.h"
 
 namespace {
 
@@ -42,17 +46,21 @@ void remove_folder() {
     if (chdir("/") == 0) std::filesystem::remove_all(folder);
 }
 
-constexpr uint8_t kIds[16] = {229, 236, 241, 242, 247, 248, 249, 250, 251, 253, 250, 251, 242, 249, 229, 236};
+constexpr uint8_t kIds[16] = {229, 236, 241, 242, 247, 248, 249, 250, 251, 253, 252, 251, 242, 249, 229, 236};
 
-void check_bounds(size_t records) {
+// `snapshots`: accepted map-loaded steps, each of which queues a snapshot of
+// a few dozen packets that no peer here acknowledges.
+void check_bounds(size_t records, size_t snapshots) {
     if (zk::Tfloodvio::size() > zk::constants::kFloodViolationsMax) std::abort();
     if (zk::Trconfail::size() > zk::constants::kRconFailsMax) std::abort();
     // Four peers and the message ids of the table.
     if (zk::Tfloodguard::extcount() > 64 || zk::Tfloodguard::intcount() > 64) std::abort();
     if (zk::Tnamedguard::size() > 16 || zk::Tsendledger::size() > 4) std::abort();
     if (zk::Tudp_con::list.size() > 5) std::abort();
+    // The joined player and up to one joiner per other peer.
+    if (zk::Tpl::list.size() > 4) std::abort();
     for (const auto& con : zk::Tudp_con::list)
-        if (con->out.size() > 64 + records) std::abort();
+        if (con->out.size() > 64 + records + 48 * snapshots) std::abort();
 }
 
 }  // namespace
@@ -70,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         zk::set_sysfolder = u"sys";
         zk::set_debuglog = 0;
         zk::set_silent = 1;
+        zk::map_createblank(20, 20, u"none", 0);
         return true;
     }();
     (void)ready;
@@ -88,7 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zk::set_sv_floodprot = 1;
     zk::set_sv_pinglimit = 100;
     zk::set_sv_anticlock = 3;
+    zk::set_sv_maxplayers = {8, 8};
     zk::ms = 100000;
+    zk::map_name = u"fz";
+    zk::set_sv_map = {u"fz", u"fz"};
+    zk::map_checksum = u"c";
+    zk::sec_clientverification = u"abcdefghij";
 
     const int32_t ip = 0x7F000001;
     auto player = zk::Tpl::add(0, 1);
@@ -98,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     player->con = zk::Tudp_con::get(ip, 40003, 1);
     player->net_mode = 1;
 
-    size_t pos = 0, records = 0;
+    size_t pos = 0, records = 0, snapshots = 0;
     while (pos + 2 <= size) {
         uint8_t flags = data[pos];
         size_t len = data[pos + 1];
@@ -109,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         d.insert(d.end(), data + pos, data + pos + len);
         pos += len;
         ++records;
+        if (d[2] == 252 && d.size() > 3 && d[3] == 5) ++snapshots;
 
         const int step = (flags & 0x80) ? 11000 : 150;
         zk::ms += step;
@@ -121,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         zk::sec_over = 0;
         zk::Fudp_send(fuzz_clock.now);
         if (zk::p_rconmode != 0 || zk::con_silent != 0) std::abort();
-        check_bounds(records);
+        check_bounds(records, snapshots);
     }
     zk::Tpl::list.clear();
     zk::Tudp_con::list.clear();

@@ -1,8 +1,15 @@
 // The snapshot's conversions and its chunk writer.
 #include <gtest/gtest.h>
 
+#include "console/settings.h"
+#include "core/constants.h"
+#include "core/state.h"
+#include "game/player.h"
+#include "net/handlers.h"
 #include "net/join.h"
+#include "net/net.h"
 #include "net/udp/udp.h"
+#include "testkit/join_client.h"
 
 namespace zk {
 namespace {
@@ -72,6 +79,75 @@ TEST(JoinSnapshot, LongRecordsStartAChunkEarlierWithConsistentCounts) {
     EXPECT_EQ(total, 8);
     EXPECT_EQ(c.back().count, 0);
     Tudp_con::free(con);
+}
+
+// A join step cut short at any boundary of its required fields (or inside a
+// number) is refused as malformed and answers nothing.
+TEST(JoinSteps, ARequestCutShortIsMalformedAndUnanswered) {
+    using testkit::Bytes;
+    using testkit::Writer;
+    const std::string version = testkit::add_cipher("1.0.1.8", testkit::join_key(constants::kJoinVersionKey), 0);
+    // The thirteen required fields of step 1, each on its own.
+    const std::vector<Bytes> request = {
+        Writer().sstr(std::string(26, 'n')),  // a name the checks refuse, so the whole one answers 22
+        Writer().sstr(""),
+        Writer().sstr(version),
+        Writer().u16(1018),
+        Writer().i32(7),
+        Writer().lstr("account"),
+        Writer().u8(0),
+        Writer().lstr("steam"),
+        Writer().i64(5),
+        Writer().sstr("spray.bmp"),
+        Writer().sstr("p1"),
+        Writer().sstr("p2"),
+        Writer().sstr("\xFA" "1"),
+    };
+    struct Case {
+        std::string what;
+        Bytes message;
+        bool answered;
+    };
+    std::vector<Case> cases = {{"no step", {252}, false}};
+    Bytes whole = {252, 1};
+    for (size_t k = 0; k < request.size(); ++k) {
+        cases.push_back({"request after " + std::to_string(k) + " fields", whole, false});
+        // Inside a number: one byte short of it.
+        if (request[k].size() > 1 && (k == 3 || k == 4))
+            cases.push_back({"request inside field " + std::to_string(k), Writer().raw(whole).raw(Bytes(request[k].begin(), request[k].end() - 1)), false});
+        whole.insert(whole.end(), request[k].begin(), request[k].end());
+    }
+    cases.push_back({"whole request", whole, true});
+    cases.push_back({"map check after 0 fields", {252, 3}, false});
+    cases.push_back({"map check after 1 field", Writer().u8(252).u8(3).sstr("sum"), false});
+    cases.push_back({"map check after 2 fields", Writer().u8(252).u8(3).sstr("sum").sstr("answer"), false});
+    cases.push_back({"map loaded after 0 fields", {252, 5}, false});
+    cases.push_back({"downloads finished after 0 fields", {252, 51}, false});
+
+    e_server = 1;
+    set_silent = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto con = Tudp_con::Create(0x7F000001, 6000);
+        udp_con = con;
+        udp_p = Tudp_p::Create();
+        udp_p->d = c.message;
+        udp_p->readpos = 1;
+        const int result = n252_join();
+        if (c.answered) {
+            EXPECT_EQ(result, kNetOk);
+            ASSERT_EQ(con->out.size(), 1u);
+            EXPECT_EQ(con->out[0]->d, (Bytes{252, 2, 22}));
+        } else {
+            EXPECT_EQ(result, kNetMalformed);
+            EXPECT_TRUE(con->out.empty());
+        }
+        EXPECT_TRUE(Tpl::list.empty());
+        Tudp_con::free(con);
+    }
+    udp_con = nullptr;
+    udp_p = nullptr;
+    e_server = 0;
 }
 
 }  // namespace
