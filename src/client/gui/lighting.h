@@ -198,6 +198,19 @@ struct EntityShadow {
 };
 void CreatePlayerShadows();
 
+struct Tpl;
+// The body image a player is drawn with: his team's skin by `look` (the
+// zombie in game mode 4 for team 1), null for a spectator, a look outside
+// 0..3 or an image not declared.
+TImage* player_body_image(const Tpl& p);
+// The body image of a player's shadow at this drawing scale, or null when he
+// casts none: hidden by the fog, in the stealth suit, a spectator, dead, or
+// off the screen by more than 99 pixels.
+TImage* player_shadow_body(const Tpl& p, float scale);
+// The shadow pass of the frame (player shadows on and map shadows at 2 or
+// more).
+void drawPlayerShadows(float scale);
+
 struct IsoEngine {
     static void DrawVoxelWeapon(const TImage* image, int x, int y, float rot);
 };
