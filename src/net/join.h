@@ -60,15 +60,18 @@ uint16_t join_score(int score);
 uint16_t join_angle(float degrees);
 uint16_t join_offset_pos(float v);
 
+// The snapshot sections of dynamic objects (5), lying projectiles (6) and
+// script images (7), each with its closing packet.
+void join_section_dynobjects(Tudp_con& con);
+void join_section_projectiles(Tudp_con& con);
+void join_section_images(Tudp_con& con);
+
 // Parts of the snapshot whose owners are not built yet (join_seams.cpp).
 // The script key binds: their key indexes in list order.
 std::vector<int> join_bind_keys();
 // The physics block of the settings packet.
 void physics_join_send();
-// Dynamic objects, projectiles, script images, tweens: each writes its section.
-void join_section_dynobjects(Tudp_con& con);
-void join_section_projectiles(Tudp_con& con);
-void join_section_images(Tudp_con& con);
+// Tweens: writes its section.
 void join_section_tweens(Tudp_con& con);
 // The weapon data block of section 11.
 void join_weapon_data(Tudp_p& packet);

@@ -1,7 +1,6 @@
 // What the join needs of parts not built yet: the file offer and transfer,
-// account validation, spray transfer, script key binds, the physics block and
-// the snapshot sections of dynamic objects, projectiles, script images and
-// tweens (each sends its empty form), and the weapon data block. Whoever
+// account validation, spray transfer, script key binds, the physics block,
+// the snapshot section of tweens (its empty form) and the weapon data block. Whoever
 // builds the real one deletes its stub here.
 #include "net/join.h"
 #include "net/udp/udp.h"
@@ -27,9 +26,6 @@ void physics_join_send() {
     p->wbyte(0);
 }
 
-void join_section_dynobjects(Tudp_con& con) { join_chunks(con, 5, 0, 60, nullptr); }
-void join_section_projectiles(Tudp_con& con) { join_chunks(con, 6, 0, 100, nullptr); }
-void join_section_images(Tudp_con& con) { join_chunks(con, 7, 0, 20, nullptr); }
 void join_section_tweens(Tudp_con& con) { join_chunks(con, 8, 0, 30, nullptr); }
 void join_weapon_data(Tudp_p& packet) { packet.wbank(nullptr); }
 

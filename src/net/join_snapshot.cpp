@@ -18,8 +18,10 @@
 #include "net/join.h"
 #include "net/restable.h"
 #include "net/server_start.h"
+#include "objects/dynobject.h"
 #include "objects/hostage.h"
 #include "objects/item.h"
+#include "objects/projectile.h"
 #include "world/customtile.h"
 #include "world/mapcycle.h"
 #include "world/mapfile.h"
@@ -155,7 +157,70 @@ void tile_record(const Tcustomtile& t, Tudp_p& p) {
     p.wbyte(d ? d->frame : 0);
 }
 
+void object_record(const Tdo& o, Tudp_p& p) {
+    p.wshort(static_cast<uint16_t>(o.id));
+    p.wbyte(static_cast<uint8_t>(o.typ));
+    p.wbyte(static_cast<uint8_t>(o.hpupnetvalue()));
+    p.wbyte(static_cast<uint8_t>(o.mode));
+    p.wshort(join_offset_pos(o.x));
+    p.wshort(join_offset_pos(o.y));
+    p.wbyte(static_cast<uint8_t>(o.player));
+    p.wbyte(static_cast<uint8_t>(o.team));
+    p.wfloat(o.rot);
+}
+
+void image_record(const Tdo& o, Tudp_p& p) {
+    p.wshort(static_cast<uint16_t>(o.id));
+    p.wsstr(Trestable::shorten(o.path));
+    for (int c : o.color) p.wbyte(static_cast<uint8_t>(c));
+    p.wfloat(o.alpha);
+    p.wfloat(o.scalex);
+    p.wfloat(o.scaley);
+    p.wbyte(static_cast<uint8_t>(o.blendmode));
+    p.wshort(static_cast<uint16_t>(o.frame));
+    if (o.mode == 10 || o.mode == 11) p.wshort(static_cast<uint16_t>(o.parentId));
+    if (o.phys_parent_typ < 1) {
+        p.wbyte(0);
+    } else {
+        p.wbyte(static_cast<uint8_t>(o.phys_parent_typ));
+        p.wshort(static_cast<uint16_t>(o.phys_parent_typid));
+        p.wbyte(static_cast<uint8_t>(o.phys_parent_mode));
+    }
+    p.wbyte(static_cast<uint8_t>(o.shadow));
+    if (!o.col) {
+        p.wbyte(0);
+        return;
+    }
+    p.wbyte(1);
+    p.wbyte(static_cast<uint8_t>(o.col->mode));
+    p.wshort(static_cast<uint16_t>(o.col->xo + 32768));
+    p.wshort(static_cast<uint16_t>(o.col->yo + 32768));
+    p.wshort(static_cast<uint16_t>(o.col->w));
+    p.wshort(static_cast<uint16_t>(o.col->h));
+}
+
 }  // namespace
+
+void join_section_dynobjects(Tudp_con& con) {
+    list_section(con, 5, 60, Tdo::list, [](const Tdo&) { return true; }, object_record);
+}
+
+// Fused grenades lying on the ground go off on their own; a joiner never
+// hears of them.
+void join_section_projectiles(Tudp_con& con) {
+    list_section(con, 6, 100, Tpro::glist, [](const Tpro& g) { return g.typ != 51 && g.typ != 52; },
+                 [](const Tpro& g, Tudp_p& p) {
+                     p.wbyte(static_cast<uint8_t>(g.id));
+                     p.wbyte(static_cast<uint8_t>(g.typ));
+                     p.wbyte(static_cast<uint8_t>(g.player));
+                     p.wshort(pos16(g.x));
+                     p.wshort(pos16(g.y));
+                 });
+}
+
+void join_section_images(Tudp_con& con) {
+    list_section(con, 7, 20, Tdo::list, [](const Tdo& o) { return o.typ == 40; }, image_record);
+}
 
 uint16_t join_daylight(int daylight) { return static_cast<uint16_t>(daylight + 1); }
 int join_bomb_clock(int32_t now, int32_t stamp) { return stamp != 0 ? (now - stamp) / 1000 : 0; }

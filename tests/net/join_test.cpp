@@ -1,6 +1,8 @@
 // The snapshot's conversions and its chunk writer.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "console/settings.h"
 #include "core/constants.h"
 #include "core/state.h"
@@ -9,6 +11,8 @@
 #include "net/join.h"
 #include "net/net.h"
 #include "net/udp/udp.h"
+#include "objects/dynobject.h"
+#include "objects/projectile.h"
 #include "testkit/join_client.h"
 
 namespace zk {
@@ -79,6 +83,73 @@ TEST(JoinSnapshot, LongRecordsStartAChunkEarlierWithConsistentCounts) {
     EXPECT_EQ(total, 8);
     EXPECT_EQ(c.back().count, 0);
     Tudp_con::free(con);
+}
+
+// The records of sections 5, 6 and 7 from the game's own objects.
+TEST(JoinSnapshot, ObjectsProjectilesAndImagesAsRecords) {
+    using testkit::Bytes;
+    using testkit::Writer;
+    Tdo::freeall();
+    Tpro::freeall();
+    auto image = Tdo::add(3, 40, -10, 64);
+    image->mode = 10;  // drawn relative to its parent
+    image->parentId = 9;
+    image->player = 2;
+    image->rot = 90;
+    image->path = u"gfx/logo.png";
+    image->color = {255, 128, 0};
+    image->alpha = 0.5f;
+    image->scalex = image->scaley = 2;
+    image->frame = 4;
+    auto boxed = Tdo::add(4, 40, 100, 100);
+    boxed->mode = 9;
+    boxed->path = u"gfx/box.png";
+    Tdoc::add(boxed, -4, -4, 8, 8)->mode = 1;
+    for (int typ : {51, 52, 54, 51}) {
+        auto g = Tpro::add(-1, typ, 5);
+        g->x = 320.9f;
+        g->y = -3;
+        Tpro::list.remove(g);
+        Tpro::glist.add(g);
+    }
+
+    auto con = Tudp_con::Create(0x7F000001, 5002);
+    join_section_dynobjects(*con);
+    join_section_projectiles(*con);
+    join_section_images(*con);
+    auto body = [&](size_t i) { return Bytes(con->out[i]->d.begin() + 4, con->out[i]->d.end()); };
+    auto c = chunks_of(*con);
+    ASSERT_EQ(c.size(), 6u);
+    EXPECT_EQ(c[0].section, 5);
+    EXPECT_EQ(c[0].count, 2);
+    Bytes objects = Writer().u16(3).u8(40).u8(0).u8(10).u16(32758).u16(32832).u8(2).u8(0);
+    objects.insert(objects.end(), {0, 0, 0xB4, 0x42});  // 90.0f
+    objects = Writer().raw(objects).u16(4).u8(40).u8(0).u8(9).u16(32868).u16(32868).u8(0).u8(0).i32(0);
+    EXPECT_EQ(body(0), objects);
+    EXPECT_EQ(c[1].count, 0);
+    // The flare alone: fused grenades never reach a joiner.
+    EXPECT_EQ(c[2].section, 6);
+    EXPECT_EQ(c[2].count, 1);
+    EXPECT_EQ(body(2), (Bytes{3, 54, 5, 64, 1, 0, 0}));
+    EXPECT_EQ(c[3].count, 0);
+    EXPECT_EQ(c[4].section, 7);
+    EXPECT_EQ(c[4].count, 2);
+    Bytes images = Writer().u16(3).sstr("gfx/logo.png").u8(255).u8(128).u8(0);
+    for (float f : {0.5f, 2.0f, 2.0f}) {
+        uint32_t u;
+        std::memcpy(&u, &f, 4);
+        images = Writer().raw(images).i32(static_cast<int32_t>(u));
+    }
+    // Mode 10 carries its parent; no physics parent, no shadow, no box.
+    images = Writer().raw(images).u8(0).u16(4).u16(9).u8(0).u8(0).u8(0);
+    images = Writer().raw(images).u16(4).sstr("gfx/box.png").u8(0).u8(0).u8(0).i32(0).i32(0).i32(0);
+    // Mode 9 has no parent; the box at (-4, -4) travels as 32764 twice.
+    images = Writer().raw(images).u8(0).u16(0).u8(0).u8(0).u8(1).u8(1).u16(32764).u16(32764).u16(8).u16(8);
+    EXPECT_EQ(body(4), images);
+    EXPECT_EQ(c[5].count, 0);
+    Tudp_con::free(con);
+    Tdo::freeall();
+    Tpro::freeall();
 }
 
 // A join step cut short at any boundary of its required fields (or inside a

@@ -344,7 +344,7 @@ std::optional<Snapshot> JoinClient::read_snapshot(int ms) {
                 s.cycle.emplace_back(index, in.sstr());
             } else {
                 // Fixed-size records of the other sections.
-                static const std::map<int, size_t> size = {{2, 7}, {3, 11}, {4, 5}, {9, 11}};
+                static const std::map<int, size_t> size = {{2, 7}, {3, 11}, {4, 5}, {5, 15}, {6, 7}, {9, 11}};
                 auto it = size.find(sec);
                 if (it == size.end()) break;  // no reader for this section's records yet
                 Bytes rec;
