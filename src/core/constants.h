@@ -48,4 +48,8 @@ inline constexpr std::u16string_view kJoinSprayKey = u"m3f";
 inline constexpr std::size_t kFloodViolationsMax = 4096;
 inline constexpr std::size_t kRconFailsMax = 4096;
 
+// Appended to the name of a statistics file that could not be read: the copy
+// kept before the next save replaces it.
+inline constexpr std::u16string_view kStatsBadSuffix = u".bad";
+
 }  // namespace zk::constants

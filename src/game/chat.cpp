@@ -109,7 +109,7 @@ void rank_command(int from) {
     else if (set_stats_rank == 1) answer = lv(636, {p->name, str(rank), str(stats_usercount())});
     else
         answer = u"r\u00A6" + p->name + u" " + (mode == 0 ? u"(KORB)" : u"(Steam)") + u"\u00A6" +
-                 lv(637, {str(rank), str(stats_usercount())}) + u"\u00A6" + stats_getdetails(p->userstats);
+                 lv(637, {str(rank), str(stats_usercount())}) + u"\u00A6" + stats_getdetails(from);
     game_message(0, 1, answer, 1, 0);
 }
 

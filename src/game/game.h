@@ -9,6 +9,7 @@
 #include "core/array.h"
 #include "core/text.h"
 #include "game/modes.h"
+#include "game/stats.h"
 
 namespace zk {
 
@@ -30,26 +31,6 @@ inline std::shared_ptr<Ttimer> e_leavetimer, e_changemaptimer;
 inline Array<int> stats_players;
 inline int stats_loaded = 0;
 inline int stats_savecounter = 0;
-
-struct Tstats_general {
-    int64_t up = 0, down = 0;
-    uint8_t players = 0;
-    // The record of the current day, created when missing.
-    static std::shared_ptr<Tstats_general> getstats();
-    static void loadstats();
-};
-struct Tstats_user {
-    String name;
-    int score = 0, frags = 0, deaths = 0, assists = 0, mvps = 0;
-    static void GenerateTop();
-    static void loaduser();
-    // The record of an account (mode 0) or a Steam id (mode 1), or null.
-    static std::shared_ptr<Tstats_user> getstats(int mode, int64_t id, const String& name);
-};
-// Empties the leaderboard lists (a server start).
-void leaderboard_clear();
-void stats_save();
-void stats_generateoutput();
 
 }  // namespace zk
 
@@ -118,11 +99,6 @@ void game_soundpos(int x, int y, const String& sound, int to);
 int game_message_submit(int from, int to, int kind, const String& text);
 // Clears the carried flags of side 1 (T) or 2 (CT and VIP).
 void game_message_flagremove(int side);
-// Statistics look-ups of the chat's "rank": the rank of an account (mode 0)
-// or Steam id (1), -1 for none; the number of records; a record's details.
-int stats_getrankuser(int mode, int64_t id);
-int stats_usercount();
-String stats_getdetails(const std::shared_ptr<Tstats_user>& record);
 
 // Puts a player into the world: mode 1 a single spawn (equipment, money,
 // message 21), mode 0 a round-start spawn (position and health only); x and

@@ -24,7 +24,6 @@ void game() {
 void game_serversettings(int id, int, const String&) {
     if (id == 0) settings_copy_all();
 }
-void leaderboard_clear() {}
 void game_drop(int, int, int, int, int, int, int, int, int, int) {}
 void player_objects_remove(int player) {
     Tdo::killfromplayer(player, 1, 1);
@@ -32,19 +31,6 @@ void player_objects_remove(int player) {
 }
 void game_roundsystem_playercheck(int) {}
 void bot_spawn(Tpl&) {}
-int stats_getrankuser(int, int64_t) { return -1; }
-int stats_usercount() { return 0; }
-String stats_getdetails(const std::shared_ptr<Tstats_user>&) { return String(); }
-void Tstats_user::loaduser() {}
-void Tstats_general::loadstats() {}
-
-std::shared_ptr<Tstats_general> Tstats_general::getstats() {
-    static auto today = std::make_shared<Tstats_general>();
-    return today;
-}
-void Tstats_user::GenerateTop() {}
-void stats_save() {}
-void stats_generateoutput() {}
 
 }  // namespace zk
 
@@ -90,6 +76,5 @@ void game_roundend_mode(int, int, int, int) {}
 namespace zk {
 
 void game_selectweapon(int, int, int, int) {}
-std::shared_ptr<Tstats_user> Tstats_user::getstats(int, int64_t, const String&) { return nullptr; }
 
 }  // namespace zk

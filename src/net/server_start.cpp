@@ -86,10 +86,8 @@ void game_start_server() {
     for (const auto& c : Tudp_con::list)
         if (c->ip != korb_ip) Tudp_con::free(c);
     // 5
-    Tstats_user::loaduser();
-    Tstats_general::loadstats();
-    stats_loaded = 1;
-    Tstats_user::GenerateTop();
+    stats_load();
+    stats_lastsave.clear();
     serverinfo_load(set_sysfolder + u"\\serverinfo.txt");
     weapons_loadValuesFromFile();
     // 6

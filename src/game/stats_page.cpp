@@ -1,0 +1,276 @@
+// The HTML statistics page: server overview, the 30 best accounts and the
+// hour-by-hour traffic of today and yesterday. The page is built in memory
+// and replaces the old one only when it was written whole.
+#include <array>
+#include <cmath>
+#include <exception>
+#include <string>
+
+#include "console/con.h"
+#include "console/settings.h"
+#include "core/clock.h"
+#include "core/files.h"
+#include "core/helpers.h"
+#include "game/stats.h"
+
+namespace zk {
+
+namespace {
+
+constexpr std::u16string_view kErr = u"\u00A9255000000";
+
+// Lines of one byte per character, ended with CR LF. A character above 255
+// has no byte of its own; written as "?" it cannot turn into markup through
+// its low byte.
+class Page {
+public:
+    void line(int tabs, StringView text) {
+        out_.append(static_cast<size_t>(tabs), '\t');
+        for (char16_t c : text) out_.push_back(c > 255 ? '?' : static_cast<char>(c));
+        out_ += "\r\n";
+    }
+    void line(StringView text) { line(0, text); }
+    const std::string& bytes() const { return out_; }
+
+private:
+    std::string out_;
+};
+
+String html_escape(StringView text) {
+    String out;
+    for (char16_t c : text) {
+        if (c == u'&') out += u"&amp;";
+        else if (c == u'<') out += u"&lt;";
+        else if (c == u'>') out += u"&gt;";
+        else out.push_back(c);
+    }
+    return out;
+}
+
+float megabytes(int64_t bytes) { return static_cast<float>(bytes) * (1.0f / 1024.0f) * (1.0f / 1024.0f); }
+String mb(int64_t bytes) { return stats_float(megabytes(bytes), 4); }
+
+struct Date {
+    String text;
+    int day, month, year;
+    explicit Date(const String& t)
+        : text(t), day(to_int(mid(t, 0, 2))), month(intmonth(mid(t, 3, 3))), year(to_int(mid(t, 7, 4))) {}
+};
+
+// The hour tables of one day.
+struct Day {
+    std::array<int64_t, 24> up{}, down{};
+    std::array<int, 24> players{};
+    int64_t up_peak = 0, down_peak = 0, up_sum = 0, down_sum = 0;
+    int players_peak = 0, players_sum = 0;
+
+    void take(const Tstats_general& g) {
+        up[g.hour] = g.up;
+        down[g.hour] = g.down;
+        players[g.hour] = g.players;
+    }
+    void totals() {
+        for (int h = 0; h < 24; ++h) {
+            up_peak = std::max(up_peak, up[h]);
+            down_peak = std::max(down_peak, down[h]);
+            players_peak = std::max(players_peak, players[h]);
+            up_sum += up[h];
+            down_sum += down[h];
+            players_sum += players[h];
+        }
+    }
+};
+
+void traffic_block(Page& page, StringView title, const Date& date, const Day& d) {
+    if (!(d.up_peak > 0 || d.down_peak > 0 || d.players_peak != 0)) return;
+    page.line(3, u"<div class=\"sec\">" + String(title) + u" <span class=\"descr\">" + date.text + u"</span></div>");
+    page.line(3, u"<div class=\"note\">point at an hour number to see more detailed traffic values</div>");
+    page.line(3, u"<p class=\"ulc\">Upload in mb/hour | Peak " + mb(d.up_peak) + u" | Average &Oslash; " +
+                     stats_float(megabytes(d.up_sum) / 24.0f, 4) + u"</p>");
+    page.line(3, u"<p class=\"dlc\">Download in mb/hour | Peak " + mb(d.down_peak) + u" | Average &Oslash; " +
+                     stats_float(megabytes(d.down_sum) / 24.0f, 4) + u"</p>");
+    page.line(3, u"<p class=\"plc\">Players (not displayed in chart) | Peak " + str(d.players_peak) +
+                     u" | Average &Oslash; " + stats_float(static_cast<float>(d.players_sum) / 24.0f, 1) + u"</p>");
+    page.line(3, u"<br>");
+    page.line(3, u"<table width=\"100%\">");
+    page.line(4, u"<tr align=\"center\" valign=\"bottom\">");
+    // The scale of the bars is the larger peak; held as a float, so that an
+    // hour of more than 2 GiB does not wrap it negative.
+    const float scale = static_cast<float>(std::max(d.up_peak, d.down_peak));
+    for (int h = 0; h < 24; ++h) {
+        int u = 0, w = 0;
+        if (scale > 0) {
+            u = static_cast<int>(static_cast<float>(d.up[h]) / scale * 100.0f);
+            w = static_cast<int>(static_cast<float>(d.down[h]) / scale * 100.0f);
+        }
+        String cell;
+        if (u > w)
+            cell = u"<td><div class=\"ulb\" style=\"height:" + str(u - w) + u"px\"></div><div class=\"dlb\" style=\"height:" +
+                   str(w) + u"px\"></div></td>";
+        else if (u < w)
+            cell = u"<td><div class=\"dlb\" style=\"height:" + str(w - u) + u"px\"></div><div class=\"ulb\" style=\"height:" +
+                   str(u) + u"px\"></div></td>";
+        else
+            cell = u"<td><div class=\"ulb\" style=\"height:" + str(u) + u"px\"></div></td>";
+        page.line(5, cell);
+    }
+    page.line(4, u"</tr>");
+    page.line(4, u"<tr align=\"center\" bgcolor=\"#333333\">");
+    for (int h = 0; h < 24; ++h) {
+        const String hh = digit2(h);
+        page.line(5, u"<td><a href=\"#\" title=\"Hour " + hh + u": up " + mb(d.up[h]) + u" mb, down " + mb(d.down[h]) +
+                         u" mb\"><b>" + hh + u"</b></a><br><span class=\"ulc\">" +
+                         str(static_cast<int64_t>(std::lround(megabytes(d.up[h])))) +
+                         u"</span><br><span class=\"dlc\">" +
+                         str(static_cast<int64_t>(std::lround(megabytes(d.down[h])))) +
+                         u"</span><br><span class=\"plc\">" + str(d.players[h]) + u"</span></td>");
+    }
+    page.line(4, u"</tr>");
+    page.line(3, u"</table>");
+    page.line(3, u"<br><br>");
+    page.line(u"");
+}
+
+std::string build_page(int32_t started) {
+    Page page;
+    const String server = set_sv_name[1];
+    const String quoteless = replace_all(server, u"\"", u"");
+    const Date today(CurrentDate()), before(yesterday(CurrentDate()));
+
+    stats_rank_all();
+    int64_t up_total = 0, down_total = 0;
+    Day d_today, d_before;
+    for (const auto& g : Tstats_general::list) {
+        up_total += g->up;
+        down_total += g->down;
+        if (g->hour >= 24) continue;
+        if (g->day == today.day && g->month == today.month && g->year == today.year) d_today.take(*g);
+        if (g->day == before.day && g->month == before.month && g->year == before.year) d_before.take(*g);
+    }
+    d_today.totals();
+    d_before.totals();
+
+    page.line(u"<!DOCTYPE HTML Public \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+              u"\"http://www.w3.org/TR/html4/loose.dtd\">");
+    page.line(u"<html>");
+    page.line(u"<head>");
+    page.line(u"<meta http-equiv=\"content-type\" content=\"text/html; charset=iso-8859-1\">");
+    page.line(u"<meta http-equiv=\"content-language\" content=\"en\">");
+    page.line(u"<meta name=\"description\" content=\"Zentrik Server Statistics For " + quoteless + u"\">");
+    page.line(u"<meta name=\"author\" content=\"Morvell\">");
+    page.line(u"<meta name=\"keywords\" content=\"zentrik, stats, statistics, server," + quoteless + u"\">");
+    page.line(u"<meta name=\"generator\" content=\"Morvell's Zentrik 1.0.1.8\">");
+    page.line(u"<title>" + server + u" - Zentrik Server Statistics</title>");
+    page.line(u"<style>");
+    page.line(1, u"html, body, div, p, h1, h2, h3, span, a, table, tr, td, form, img, li {");
+    page.line(2, u"font-family:Verdana, Arial, Helvetica, sans-serif;");
+    page.line(2, u"font-weight:normal;");
+    page.line(2, u"font-size:10px;");
+    page.line(2, u"margin:0; padding:0;");
+    page.line(2, u"border:0; border-collapse:collapse;");
+    page.line(2, u"color:#FFFFFF;");
+    page.line(1, u"}");
+    page.line(u"");
+    page.line(1, u"body { background-color:#363056; }");
+    page.line(u"");
+    page.line(1, u".bar { border-bottom:1pt solid #FFFF00; font-size:14px; font-weight:bold; padding-bottom:5px; }");
+    page.line(1, u".note { color:#999999; font-size:10px; }");
+    page.line(1, u".sec { border-bottom:1pt solid #FFFF00; padding-top:10px; font-size:14px; font-weight:bold; "
+                 u"padding-bottom:2px; }");
+    page.line(u"");
+    page.line(1, u".ulb { background-color:#AA0000; margin:0px 2px; width:8px; border-left:1pt solid #FF2222; }");
+    page.line(1, u".dlb { background-color:#44AA00; margin:0px 2px; width:8px; border-left:1pt solid #22FF22; }");
+    page.line(1, u".ulc { color:#CC0000 }");
+    page.line(1, u".dlc { color:#66CC00 }");
+    page.line(1, u".plc { color:#3366DD }");
+    page.line(1, u".descr { color:#999999 }");
+    page.line(u"");
+    page.line(1, u"A:link    { color:#CCCC99; text-decoration:none; }");
+    page.line(1, u"A:active  { color:#CCCC99; text-decoration:none; }");
+    page.line(1, u"A:visited { color:#CCCC99; text-decoration:none; }");
+    page.line(1, u"A:hover   { color:#FFFFBB; text-decoration:none; }");
+    page.line(u"</style>");
+    page.line(u"</head>");
+    page.line(u"");
+
+    page.line(u"<body>");
+    page.line(1, u"<div align=\"center\">");
+    page.line(2, u"<div align=\"left\" style=\"width:640px; margin:10px; background-color:#000000; padding:5px;\">");
+    page.line(u"");
+    page.line(3, u"<div class=\"bar\">");
+    page.line(4, server + u" - Zentrik Server Statistics<br>");
+    page.line(4, u"<span class=\"note\">Updated " + today.text + u" - " + CurrentTime() + u"</span>");
+    page.line(3, u"</div>");
+    page.line(u"");
+    page.line(3, u"<div class=\"sec\">Overview</div>");
+    page.line(3, u"<span class=\"descr\">Uptime: </span> ~" + str(static_cast<int64_t>(Tstats_general::list.size())) +
+                     u" h<br>");
+    page.line(3, u"<span class=\"descr\">Upload Traffic: </span> " + mb(up_total) + u" mb<br>");
+    page.line(3, u"<span class=\"descr\">Download Traffic: </span> " + mb(down_total) + u" mb<br>");
+    page.line(3, u"<span class=\"descr\">Total Traffic: </span> " + mb(up_total + down_total) + u" mb<br>");
+    page.line(3, u"<span class=\"descr\">Ranked Users: </span> " + str(stats_usercount()) + u"<br>");
+    page.line(3, u"<br><br>");
+    page.line(u"");
+
+    if (!Tstats_user::list.empty()) {
+        page.line(3, u"<div class=\"sec\">Player Ranking <span class=\"descr\">Top 30</span></div>");
+        page.line(3, u"<div class=\"note\">registered users only, shows last used ingame nick</div>");
+        page.line(3, u"<br>");
+        page.line(3, u"<table width=\"100%\">");
+        page.line(4, u"<tr align=\"center\">");
+        for (const char16_t* caption :
+             {u"Rank", u"Player/ID", u"Kills/Deaths-Ratio", u"Score", u"Kills", u"Deaths", u"Time on Server"})
+            page.line(5, u"<td style=\"color:#999999; font-weight:bold\">" + String(caption) + u"</td>");
+        page.line(4, u"</tr>");
+        int rank = 0;
+        for (const auto& s : Tstats_user::list) {
+            if (rank >= 30) break;
+            if (s->score == 0 && s->frags == 0 && s->deaths == 0) continue;
+            ++rank;
+            page.line(4, rank % 2 == 1 ? u"<tr align=\"center\" bgcolor=\"#333333\">"
+                                       : u"<tr align=\"center\" bgcolor=\"#000000\">");
+            page.line(5, u"<td>" + str(rank) + u"</td><td>" + html_escape(s->name) + u" <span class=\"note\">(#" +
+                             str(s->userID) + u")</span></td><td>" + stats_float(s->kdratio, 2) + u"</td><td>" +
+                             str(s->score) + u"</td><td>" + str(s->frags) + u"</td><td>" + str(s->deaths) +
+                             u"</td><td>" + formatsec(s->secs) + u"</td>");
+            page.line(4, u"</tr>");
+        }
+        page.line(3, u"</table>");
+        page.line(3, u"<br><br>");
+        page.line(u"");
+    }
+
+    traffic_block(page, u"Traffic Today", today, d_today);
+    traffic_block(page, u"Traffic Yesterday", before, d_before);
+
+    const int32_t elapsed = platform_clock().millisecs() - started;
+    page.line(3, u"<div style=\"border-bottom:1pt solid #FFFF00; padding-top:20px; padding-bottom:5px;\"></div>");
+    page.line(3, u"<p class=\"note\">");
+    page.line(4, u"Generated by Zentrik 1.0.1.8 Dedicated Server within " + str(elapsed) + u" ms");
+    page.line(3, u"</p>");
+    page.line(u"");
+    page.line(2, u"</div>");
+    page.line(1, u"</div>");
+    page.line(u"</body>");
+    page.line(u"</html>");
+    return page.bytes();
+}
+
+}  // namespace
+
+void stats_generateoutput() {
+    const int32_t started = platform_clock().millisecs();
+    con(u"generating stats...");
+    try {
+        const std::string bytes = build_page(started);
+        if (!write_file_atomic(set_stats_output, bytes)) {
+            con(String(kErr) + u"ERROR: Unable to write stats output to '" + set_stats_output + u"'");
+            return;
+        }
+        con(u"stats generated in " + str(platform_clock().millisecs() - started) + u" ms!");
+    } catch (const std::exception& e) {
+        con(String(kErr) + u"Error while generating stats HTML: " + from_utf8_or_latin1(e.what()));
+    }
+}
+
+}  // namespace zk
