@@ -3,6 +3,10 @@
 // console lines.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <memory>
+
+#include "net/udp/test_peer.h"
 #include "testkit/join_client.h"
 #include "testkit/server_process.h"
 
@@ -52,8 +56,10 @@ TEST_F(Join, AJoinerReceivesTheWholeGameStateInOrder) {
     EXPECT_TRUE(server.wait_for("Tester is using IP 127.0.0.1:" + std::to_string(a.port()) +
                                 ", no K.O.R.B. ID and no Steam"));
     EXPECT_TRUE(server.wait_for("connected 1"));
+    // Every chunked section ends with a count of 0.
+    for (const auto& [section, counts] : s.chunks) EXPECT_EQ(counts.back(), 0) << section;
     // The spray request follows the closing section.
-    EXPECT_TRUE(a.await({28, 0, 1}, 3000, true) || !a.skipped().empty());
+    EXPECT_TRUE(a.await({28, 0, 1}));
 
     // "join" runs once, however often the client repeats its ready step.
     a.ready();
@@ -108,12 +114,15 @@ TEST_F(Join, RefusalsAnswerTheirCodeAndLine) {
     for (const auto& l : server.lines()) lines += l.find("wrong password") != std::string::npos;
     EXPECT_EQ(lines, 1u);  // the empty password printed none
 
+    // A peer's control characters do not reach the console as they are.
     JoinClient oldversion(port);
     f = good;
+    f.name = "old\nversion";
     f.version_number = 1017;
     r = oldversion.request(f);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->u8(), 5);
+    EXPECT_TRUE(server.wait_for("JOIN FAILURE: old?version " + from(oldversion) + " can't join (wrong game version)"));
 
     // Two players from one address; the third is one too many.
     JoinClient p1(port), p2(port), p3(port);
@@ -161,6 +170,59 @@ TEST_F(Join, RefusalsAnswerTheirCodeAndLine) {
     EXPECT_EQ(bad->u8(), 10);
 
     EXPECT_TRUE(server.running());
+}
+
+TEST_F(Join, TheChallengeOnTheWire) {
+    start();
+    zk::testpeer::Peer peer;
+    peer.send(port, 2, {}, {252, 0});
+    auto ack = peer.recv(3000);
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(zk::testpeer::datagram(ack->id, ack->sys, ack->body), (Bytes{0x01, 0x00, 0x01, 0x02, 0x00}));
+    auto answer = peer.recv(3000);
+    ASSERT_TRUE(answer);
+    const Bytes raw = zk::testpeer::datagram(answer->id, answer->sys, answer->body);
+    ASSERT_EQ(raw.size(), 15u);
+    EXPECT_EQ(Bytes(raw.begin(), raw.begin() + 5), (Bytes{0x02, 0x00, 0xFC, 0x00, 0x0A}));
+    for (size_t i = 5; i < raw.size(); ++i) EXPECT_TRUE(std::isalnum(raw[i])) << i;
+}
+
+TEST_F(Join, NinePlayersFillTwoChunksOfPlayers) {
+    start("mp_floodprot 0\r\nmp_maxclientsip 32\r\n");
+    // The first one step by step: the accepted answer carries the challenge's nonce.
+    JoinClient first(port);
+    const std::string nonce = first.challenge();
+    JoinFields f;
+    f.korbname = std::string(300, 'k');
+    f.steamname = std::string(300, 's');
+    auto r = first.request(f);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->u8(), 0);
+    EXPECT_EQ(r->u8(), 1);
+    EXPECT_EQ(r->sstr(), "zk_outpost");
+    EXPECT_EQ(r->sstr(), nonce);
+    const std::string sum = zk::testkit::map_checksum(map_file());
+    auto m = first.mapcheck(sum, zk::testkit::nonce_answer(nonce));
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->u8(), 0);
+    auto loaded = first.maploaded("zk_outpost", sum);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->u8(), 0);
+
+    std::vector<std::unique_ptr<JoinClient>> others;
+    JoinClient::Joined last;
+    for (int i = 2; i <= 9; ++i) {
+        others.push_back(std::make_unique<JoinClient>(port));
+        f = JoinFields();
+        f.name = "Player" + std::to_string(i);
+        last = others.back()->join(map_file(), f);
+        ASSERT_EQ(last.code, 0) << i;
+    }
+    EXPECT_EQ(last.snapshot.chunks.at(1), (std::vector<int>{8, 1, 0}));
+    ASSERT_EQ(last.snapshot.players.size(), 9u);
+    // Account and platform names longer than any later message carries arrive cut.
+    EXPECT_EQ(last.snapshot.players[0].korbname, std::string(255, 'k'));
+    EXPECT_EQ(last.snapshot.players[0].steamname, std::string(255, 's'));
 }
 
 TEST_F(Join, ABannedAddressIsRefusedWithTheBansReason) {

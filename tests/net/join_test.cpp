@@ -1,4 +1,5 @@
-// The snapshot's conversions and its chunk writer.
+// The join in-process: the snapshot's conversions, records and chunks, and the
+// steps that must answer nothing (requests cut short, strangers).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,10 +11,12 @@
 #include "net/handlers.h"
 #include "net/join.h"
 #include "net/net.h"
+#include "net/server_start.h"
 #include "net/udp/udp.h"
 #include "objects/dynobject.h"
 #include "objects/projectile.h"
 #include "testkit/join_client.h"
+#include "world/mapcycle.h"
 
 namespace zk {
 namespace {
@@ -152,6 +155,67 @@ TEST(JoinSnapshot, ObjectsProjectilesAndImagesAsRecords) {
     Tpro::freeall();
 }
 
+// The whole snapshot in-process: long account names end a chunk early with
+// counts that still add up, and the map cycle goes out with its total and
+// chunks of ten.
+TEST(JoinSnapshot, LongNamesAndTheMapCycleInTheWholeSnapshot) {
+    e_server = 1;
+    set_silent = 1;
+    Tpl::list.clear();
+    auto con = Tudp_con::Create(0x7F000001, 5003);
+    for (int i = 1; i <= 8; ++i) {
+        auto p = Tpl::add(1, -1);
+        p->name = u"p" + str(int32_t(i));
+        p->korbname = String(255, u'k');
+        p->steamname = String(255, u's');
+        p->con = con;
+    }
+    const auto saved_cycle = map_cycle_noDouble;
+    map_cycle_noDouble.clear();
+    for (int i = 0; i < 23; ++i) map_cycle_noDouble.push_back(u"zk_map" + str(int32_t(i)));
+    udp_con = con;
+    join_send_snapshot(con, 1);
+    udp_con = nullptr;
+
+    std::vector<int> players, cycle;
+    std::vector<uint8_t> cycle_head;
+    for (const auto& p : con->out) {
+        EXPECT_LE(p->size(), kUdpMaxPayload);
+        const auto& d = p->d;
+        if (d.size() < 4 || d[0] != 252 || d[1] != 7) continue;
+        if (d[2] == 1) {
+            players.push_back(d[3]);
+            // Each record: id, two short texts, two long ones and numbers between.
+            size_t at = 4;
+            for (int r = 0; r < d[3]; ++r) {
+                at += 1;
+                at += 1 + d[at];
+                at += 1 + d[at];
+                at += 4 + 1;
+                at += 2 + (d[at] | (d[at + 1] << 8));
+                at += 8;
+                at += 2 + (d[at] | (d[at + 1] << 8));
+                at += 26;
+            }
+            EXPECT_EQ(at, d.size());
+        }
+        if (d[2] == 12 && d[3] == 255) cycle_head.assign(d.begin() + 3, d.end());
+        else if (d[2] == 12) cycle.push_back(d[3]);
+    }
+    ASSERT_GT(players.size(), 2u);
+    EXPECT_EQ(players.back(), 0);
+    int total = 0;
+    for (int n : players) total += n;
+    EXPECT_EQ(total, 8);
+    EXPECT_EQ(cycle_head, (std::vector<uint8_t>{255, 23, 0}));
+    EXPECT_EQ(cycle, (std::vector<int>{10, 10, 3, 0}));
+
+    map_cycle_noDouble = saved_cycle;
+    Tpl::list.clear();
+    Tudp_con::free(con);
+    e_server = 0;
+}
+
 // A join step cut short at any boundary of its required fields (or inside a
 // number) is refused as malformed and answers nothing.
 TEST(JoinSteps, ARequestCutShortIsMalformedAndUnanswered) {
@@ -218,6 +282,34 @@ TEST(JoinSteps, ARequestCutShortIsMalformedAndUnanswered) {
     }
     udp_con = nullptr;
     udp_p = nullptr;
+    e_server = 0;
+}
+
+// A connection without a player proving the map gets no game state.
+TEST(JoinSteps, AStrangerWithTheRightChecksumGetsNothing) {
+    using testkit::Writer;
+    e_server = 1;
+    set_silent = 1;
+    Tpl::list.clear();
+    const auto saved_map = set_sv_map;
+    const auto saved_sum = map_checksum;
+    set_sv_map = {u"zk_m", u"zk_m"};
+    map_checksum = u"c0ffee";
+    auto con = Tudp_con::Create(0x7F000001, 6001);
+    udp_con = con;
+    for (const testkit::Bytes& message : {testkit::Bytes(Writer().u8(252).u8(5).sstr("zk_m").sstr("c0ffee")),
+                                          testkit::Bytes{252, 10}}) {
+        udp_p = Tudp_p::Create();
+        udp_p->d = message;
+        udp_p->readpos = 1;
+        EXPECT_EQ(n252_join(), kNetOk);
+        EXPECT_TRUE(con->out.empty());
+    }
+    udp_con = nullptr;
+    udp_p = nullptr;
+    Tudp_con::free(con);
+    set_sv_map = saved_map;
+    map_checksum = saved_sum;
     e_server = 0;
 }
 

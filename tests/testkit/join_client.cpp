@@ -291,6 +291,8 @@ std::optional<Snapshot> JoinClient::read_snapshot(int ms) {
         if (sec == 200) {
             s.text["closing"] = in.sstr();
             s.closed = true;
+            // What the server wrote behind the closing section comes next.
+            if (in.left() > 0) ready_.push_front(Bytes(b->begin() + static_cast<std::ptrdiff_t>(in.pos()), b->end()));
             break;
         }
         if (sec == 11) {
