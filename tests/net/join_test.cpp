@@ -161,6 +161,7 @@ TEST(JoinSnapshot, ObjectsProjectilesAndImagesAsRecords) {
 TEST(JoinSnapshot, LongNamesAndTheMapCycleInTheWholeSnapshot) {
     e_server = 1;
     set_silent = 1;
+    set_debuglog = 0;
     Tpl::list.clear();
     auto con = Tudp_con::Create(0x7F000001, 5003);
     for (int i = 1; i <= 8; ++i) {
@@ -261,6 +262,7 @@ TEST(JoinSteps, ARequestCutShortIsMalformedAndUnanswered) {
 
     e_server = 1;
     set_silent = 1;
+    set_debuglog = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto con = Tudp_con::Create(0x7F000001, 6000);
@@ -290,6 +292,7 @@ TEST(JoinSteps, AStrangerWithTheRightChecksumGetsNothing) {
     using testkit::Writer;
     e_server = 1;
     set_silent = 1;
+    set_debuglog = 0;
     Tpl::list.clear();
     const auto saved_map = set_sv_map;
     const auto saved_sum = map_checksum;
