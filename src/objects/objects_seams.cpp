@@ -44,9 +44,6 @@ void Tdo::draw_ground() {}
 void Tdo::draw_obstacle() {}
 void Tdo::draw_wall() {}
 
-// Until the collision boxes land no box holds any point.
-int projectile_boxhit(int, int) { return 0; }
-
 ThostageRef Thostage::get(int id) {
     for (const auto& h : list)
         if (h->id == id) return h;

@@ -12,6 +12,7 @@
 #include "core/state.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "objects/dynobject.h"
 #include "objects/hostage.h"
 #include "objects/projectile.h"
 #include "objects/projectile_impl.h"
@@ -243,6 +244,13 @@ void Tpro::draw_flying() {
             case Flight::Generic: step_generic(p, dx, dy); break;
         }
     }
+}
+
+int projectile_boxhit(int x, int y) {
+    if (Tdoc::list.empty() || Tdoc::checkpointcollision(x, y) != 1) return 0;
+    for (const auto& o : Tdoc::clist)
+        if (o->health > 0) return 1;
+    return 0;
 }
 
 }  // namespace zk

@@ -1,6 +1,7 @@
 // The flight pass: bounces, hits, detonations and landings.
 #include <cmath>
 
+#include "objects/dynobject.h"
 #include "objects/projectile_fixture.h"
 
 namespace zk::gametest {
@@ -67,6 +68,27 @@ TEST_F(objectsProjectileFlight, ARocketIntoAWallHitsThereWithModeZero) {
     auto rocket = flying(48, 100, 100, 90, 1000);
     auto lines = printed([&] { fly_until_gone(rocket); });
     EXPECT_EQ(lines, (std::vector<std::string>{"impact 1 48 192 100 0 1", "projectile 1 48 192 100 1"}));
+}
+
+TEST_F(objectsProjectileFlight, AWallAndALivingBoxAtOnePointAreBothHit) {
+    test::draw_grid({"..........", "..........", "..........", "......#..."});
+    print_hooks();
+    auto dead = Tdo::add(-1, 40, 300, 100);
+    Tdoc::add(dead, -8, -8, 16, 16);
+    auto target = Tdo::add(-1, 40, 200, 100);  // its box starts where the wall does
+    target->health = 50;
+    Tdoc::add(target, -8, -8, 16, 16);
+    auto rocket = flying(48, 100, 100, 90, 1000);
+    auto lines = printed([&] { fly_until_gone(rocket); });
+    EXPECT_EQ(lines, (std::vector<std::string>{"impact 1 48 192 100 0 1", "impact 1 48 192 100 3 1",
+                                               "projectile 1 48 192 100 1"}));
+    // A box whose object has no health is passed through.
+    Tdo::free(target->id, -1);
+    test::clear_grid();
+    rocket = flying(48, 250, 100, 90, 100);
+    lines = printed([&] { fly_until_gone(rocket); });
+    EXPECT_EQ(lines, (std::vector<std::string>{"impact 1 48 350 100 100 1", "projectile 1 48 350 100 1"}));
+    Tdo::freeall();
 }
 
 TEST_F(objectsProjectileFlight, HeRestsAfter1500MsInTheAir) {
