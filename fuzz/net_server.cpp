@@ -7,7 +7,8 @@
 // Input: records of [flags u8][length u8][message bytes]. Flag bits 0-1 pick
 // the peer (peer 3 is the joined player), bits 2-5 the message id from a
 // table, bit 6 a second boundary before the message, bit 7 a long pause.
-// The join nonce is "abcdefghij", the map "fz" with the checksum "c".
+// The join nonce is "abcdefghij", the map "fz" with the checksum "c"; map
+// transfer is on for inputs of odd length.
 #include <unistd.h>
 
 #include <cstddef>
@@ -98,6 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zk::set_sv_pinglimit = 100;
     zk::set_sv_anticlock = 3;
     zk::set_sv_maxplayers = {8, 8};
+    const uint8_t transfer = size & 1;
+    zk::set_sv_maptransfer = {transfer, transfer};
     zk::ms = 100000;
     zk::map_name = u"fz";
     zk::set_sv_map = {u"fz", u"fz"};

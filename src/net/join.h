@@ -52,13 +52,11 @@ void join_chunks(Tudp_con& con, uint8_t section, int count, int chunk,
                  const std::function<void(int, Tudp_p&)>& record);
 
 // Conversions of the snapshot: day-light time (-1, the map's own, as 0), the
-// bomb clock in whole seconds (0 while no bomb timer runs), scores (+1000),
-// angles (a full turn as 65536) and offset positions (+32768).
+// bomb clock in whole seconds (0 while no bomb timer runs) and scores
+// (+1000). Angles and offset positions travel as everywhere else (objects/wire.h).
 uint16_t join_daylight(int daylight);
 int join_bomb_clock(int32_t now, int32_t stamp);
 uint16_t join_score(int score);
-uint16_t join_angle(float degrees);
-uint16_t join_offset_pos(float v);
 
 // The snapshot sections of dynamic objects (5), lying projectiles (6) and
 // script images (7), each with its closing packet.

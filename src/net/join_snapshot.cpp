@@ -22,6 +22,7 @@
 #include "objects/hostage.h"
 #include "objects/item.h"
 #include "objects/projectile.h"
+#include "objects/wire.h"
 #include "world/customtile.h"
 #include "world/mapcycle.h"
 #include "world/mapfile.h"
@@ -132,7 +133,7 @@ void player_record(const Tpl& pl, Tudp_p& p) {
     p.wbyte(static_cast<uint8_t>(pl.rank));
     p.wshort(pos16(pl.x));
     p.wshort(pos16(pl.y));
-    p.wshort(join_angle(pl.rot));
+    wangle(p, pl.rot);
     p.wbyte(static_cast<uint8_t>(pl.health));
     p.wbyte(static_cast<uint8_t>(pl.armor));
     p.wbyte(static_cast<uint8_t>(pl.getspecialbyte()));
@@ -162,8 +163,8 @@ void object_record(const Tdo& o, Tudp_p& p) {
     p.wbyte(static_cast<uint8_t>(o.typ));
     p.wbyte(static_cast<uint8_t>(o.hpupnetvalue()));
     p.wbyte(static_cast<uint8_t>(o.mode));
-    p.wshort(join_offset_pos(o.x));
-    p.wshort(join_offset_pos(o.y));
+    wcoord(p, o.x);
+    wcoord(p, o.y);
     p.wbyte(static_cast<uint8_t>(o.player));
     p.wbyte(static_cast<uint8_t>(o.team));
     p.wfloat(o.rot);
@@ -225,8 +226,6 @@ void join_section_images(Tudp_con& con) {
 uint16_t join_daylight(int daylight) { return static_cast<uint16_t>(daylight + 1); }
 int join_bomb_clock(int32_t now, int32_t stamp) { return stamp != 0 ? (now - stamp) / 1000 : 0; }
 uint16_t join_score(int score) { return static_cast<uint16_t>(score + 1000); }
-uint16_t join_angle(float degrees) { return static_cast<uint16_t>(RotationFromFloatToShort(degrees) & 0xFFFF); }
-uint16_t join_offset_pos(float v) { return pos16(v + 32768.0f); }
 
 void join_chunks(Tudp_con& con, uint8_t section, int count, int chunk,
                  const std::function<void(int, Tudp_p&)>& record) {

@@ -15,6 +15,7 @@
 #include "net/udp/udp.h"
 #include "objects/dynobject.h"
 #include "objects/projectile.h"
+#include "objects/wire.h"
 #include "testkit/join_client.h"
 #include "world/mapcycle.h"
 
@@ -27,10 +28,11 @@ TEST(JoinSnapshot, Conversions) {
     EXPECT_EQ(join_bomb_clock(100000, 100000 - 12900), 12);
     EXPECT_EQ(join_bomb_clock(100000, 0), 0);
     EXPECT_EQ(join_score(-5), 995);
-    EXPECT_EQ(join_angle(-90.0f), 49152);
-    EXPECT_EQ(join_angle(720.0f), 0);
-    EXPECT_EQ(join_angle(360.0f), 0);
-    EXPECT_EQ(join_offset_pos(-10.0f), 32758);
+    // Rotations and object positions as every message writes them.
+    EXPECT_EQ(wire_angle(-90.0f), 49152);
+    EXPECT_EQ(wire_angle(720.0f), 0);
+    EXPECT_EQ(wire_angle(360.0f), 0);
+    EXPECT_EQ(wire_coord(-10.0f), 32758);
 }
 
 // The chunks written: each packet's section and count, and the records it holds.
