@@ -8,6 +8,7 @@
 #include "core/constants.h"
 #include "core/state.h"
 #include "game/player.h"
+#include "net/floodguard.h"
 #include "net/handlers.h"
 #include "net/join.h"
 #include "net/net.h"
@@ -219,28 +220,37 @@ TEST(JoinSnapshot, LongNamesAndTheMapCycleInTheWholeSnapshot) {
     e_server = 0;
 }
 
+// The thirteen required fields of a join request, each on its own.
+std::vector<testkit::Bytes> request_fields(const std::string& name) {
+    using testkit::Writer;
+    const std::string version = testkit::add_cipher("1.0.1.8", testkit::join_key(constants::kJoinVersionKey), 0);
+    return {
+        Writer().sstr(name),       Writer().sstr(""),   Writer().sstr(version), Writer().u16(1018),
+        Writer().i32(0),           Writer().lstr("account"), Writer().u8(0),  Writer().lstr("steam"),
+        Writer().i64(5),           Writer().sstr("spray.bmp"), Writer().sstr("p1"), Writer().sstr("p2"),
+        Writer().sstr("\xFA" "1"),
+    };
+}
+
+// Runs one message of 252 from `con` as the dispatcher would.
+int run_step(const std::shared_ptr<Tudp_con>& con, const testkit::Bytes& message) {
+    udp_con = con;
+    udp_p = Tudp_p::Create();
+    udp_p->d = message;
+    udp_p->readpos = 1;
+    const int result = n252_join();
+    udp_con = nullptr;
+    udp_p = nullptr;
+    return result;
+}
+
 // A join step cut short at any boundary of its required fields (or inside a
 // number) is refused as malformed and answers nothing.
 TEST(JoinSteps, ARequestCutShortIsMalformedAndUnanswered) {
     using testkit::Bytes;
     using testkit::Writer;
-    const std::string version = testkit::add_cipher("1.0.1.8", testkit::join_key(constants::kJoinVersionKey), 0);
-    // The thirteen required fields of step 1, each on its own.
-    const std::vector<Bytes> request = {
-        Writer().sstr(std::string(26, 'n')),  // a name the checks refuse, so the whole one answers 22
-        Writer().sstr(""),
-        Writer().sstr(version),
-        Writer().u16(1018),
-        Writer().i32(7),
-        Writer().lstr("account"),
-        Writer().u8(0),
-        Writer().lstr("steam"),
-        Writer().i64(5),
-        Writer().sstr("spray.bmp"),
-        Writer().sstr("p1"),
-        Writer().sstr("p2"),
-        Writer().sstr("\xFA" "1"),
-    };
+    // A name the checks refuse, so that the whole request answers 22.
+    const std::vector<Bytes> request = request_fields(std::string(26, 'n'));
     struct Case {
         std::string what;
         Bytes message;
@@ -268,11 +278,7 @@ TEST(JoinSteps, ARequestCutShortIsMalformedAndUnanswered) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto con = Tudp_con::Create(0x7F000001, 6000);
-        udp_con = con;
-        udp_p = Tudp_p::Create();
-        udp_p->d = c.message;
-        udp_p->readpos = 1;
-        const int result = n252_join();
+        const int result = run_step(con, c.message);
         if (c.answered) {
             EXPECT_EQ(result, kNetOk);
             ASSERT_EQ(con->out.size(), 1u);
@@ -284,8 +290,6 @@ TEST(JoinSteps, ARequestCutShortIsMalformedAndUnanswered) {
         EXPECT_TRUE(Tpl::list.empty());
         Tudp_con::free(con);
     }
-    udp_con = nullptr;
-    udp_p = nullptr;
     e_server = 0;
 }
 
@@ -301,20 +305,68 @@ TEST(JoinSteps, AStrangerWithTheRightChecksumGetsNothing) {
     set_sv_map = {u"zk_m", u"zk_m"};
     map_checksum = u"c0ffee";
     auto con = Tudp_con::Create(0x7F000001, 6001);
-    udp_con = con;
     for (const testkit::Bytes& message : {testkit::Bytes(Writer().u8(252).u8(5).sstr("zk_m").sstr("c0ffee")),
                                           testkit::Bytes{252, 10}}) {
-        udp_p = Tudp_p::Create();
-        udp_p->d = message;
-        udp_p->readpos = 1;
-        EXPECT_EQ(n252_join(), kNetOk);
+        EXPECT_EQ(run_step(con, message), kNetOk);
         EXPECT_TRUE(con->out.empty());
     }
-    udp_con = nullptr;
-    udp_p = nullptr;
     Tudp_con::free(con);
     set_sv_map = saved_map;
     map_checksum = saved_sum;
+    e_server = 0;
+}
+
+// The optional groups are each read when enough bytes remain for them: after
+// the join mode 6 bytes are too few for the screen size but hold the language.
+TEST(JoinSteps, OptionalGroupsAreReadFromWhatRemains) {
+    using testkit::Writer;
+    e_server = 1;
+    set_silent = 1;
+    set_debuglog = 0;
+    set_sv_maxplayers = {8, 8};
+    Tpl::list.clear();
+    testkit::Bytes message{252, 1};
+    for (const auto& f : request_fields("Groups")) message.insert(message.end(), f.begin(), f.end());
+    message = Writer().raw(message).u8(2).lstr("de").lstr("");
+    auto con = Tudp_con::Create(0x7F000001, 6002);
+    EXPECT_EQ(run_step(con, message), kNetOk);
+    ASSERT_EQ(Tpl::list.size(), 1u);
+    const auto& p = *Tpl::list.begin();
+    EXPECT_EQ(p->net_joinmode, 2);
+    EXPECT_EQ(p->screenResX, 0);
+    EXPECT_EQ(p->screenResY, 0);
+    EXPECT_EQ(p->localization, u"de");
+    EXPECT_EQ(p->localization_iso, u"");
+    EXPECT_EQ(p->screenWin, 0);
+    Tpl::list.clear();
+    Tudp_con::free(con);
+    e_server = 0;
+}
+
+// Every step of 252 from one address counts on one guard: the 61st challenge
+// within a minute is not answered, while join requests still are.
+TEST(JoinSteps, TheChallengeLimitLeavesRequestsAnswered) {
+    e_server = 1;
+    set_silent = 1;
+    set_debuglog = 0;
+    set_sv_floodprot = 1;
+    Tfloodguard::freeall();
+    Tfloodvio::freeall();
+    auto con = Tudp_con::Create(0x7F000001, 6003);
+    for (int i = 1; i <= 61; ++i) {
+        con->out.clear();
+        con->lp = nullptr;
+        EXPECT_EQ(run_step(con, {252, 0}), kNetOk);
+        EXPECT_EQ(con->out.size(), i <= 60 ? 1u : 0u) << i;
+    }
+    testkit::Bytes message{252, 1};
+    for (const auto& f : request_fields(std::string(26, 'n'))) message.insert(message.end(), f.begin(), f.end());
+    EXPECT_EQ(run_step(con, message), kNetOk);
+    ASSERT_EQ(con->out.size(), 1u);
+    EXPECT_EQ(con->out[0]->d, (testkit::Bytes{252, 2, 22}));
+    Tfloodguard::freeall();
+    Tfloodvio::freeall();
+    Tudp_con::free(con);
     e_server = 0;
 }
 
