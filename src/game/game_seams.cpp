@@ -72,9 +72,3 @@ int game_freeline(int, float, float, float, float, float) { return 1; }
 void game_roundend_mode(int, int, int, int) {}
 
 }  // namespace zk
-
-namespace zk {
-
-void game_selectweapon(int, int, int, int) {}
-
-}  // namespace zk

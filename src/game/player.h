@@ -25,6 +25,7 @@ struct TImage;
 struct TChannel;
 struct TLightSource;
 struct Tstats_user;
+struct Tpl;
 
 // One boxed per-round counter.
 struct RoundDataInt {
@@ -50,6 +51,16 @@ struct Tmn {
     int x = 0, y = 0;
     // The result of the last look-up.
     static inline int xpos = 0, ypos = 0;
+
+    // Records the player's current position as his newest node, keeping at
+    // most `mp_lagcompensation` x 6 nodes.
+    static void addPlayerNode(Tpl& player);
+    // Sets `xpos`, `ypos` to where the shooter saw the target: about one
+    // ping (`mp_lagcompensationdivisor` ms per node) back in his history.
+    static void getCompensatedPlayerPosition(const Tpl& shooter, const Tpl& target);
+    static void resetPlayer(Tpl& player);
+    // The client's drawing aid; draws nothing here.
+    static void debugPlayerLag(const Tpl&) {}
 };
 
 struct Tpl {
@@ -185,6 +196,10 @@ struct Tpl {
     float recoil = 0;
     std::shared_ptr<Ttimer> firetimer;
     int firebuffer = 0;
+    // The last angle the client fired at (message 68); his buffered shots use
+    // it. `fireangle_set` 0 until he sent one.
+    float fireangle = 0;
+    int fireangle_set = 0;
     float knifeslash = 0;
     int reload = 0;
     std::shared_ptr<Ttimer> reloadtimer;
@@ -296,6 +311,14 @@ struct Tpl {
     void setprevweapon(int typ);
     void bestweapon();
     void freeweapons();
+
+    // Firing (the held item's rounds and one bullet). `getammo` answers 1
+    // for a type that uses no ammunition; `shoot` takes its spread from the
+    // shared table at `random` and advances it.
+    int getammo() const;
+    void decammo();
+    void shoot(int mode, int offset, int damage, int typ, int reach, int left, int right);
+    void shoot_recoil(int mode, float angle, int damage, int typ, int reach);
 
     // Damage bookkeeping for kill assists.
     void takeDamage(int attacker, int amount);

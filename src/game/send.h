@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "game/player.h"
+#include "net/net.h"
 #include "net/udp/udp.h"
 
 namespace zk {
@@ -39,6 +40,12 @@ template <class F>
 void send_joined(F&& write, int reliable = 1, int isnew = 0, int except = 0, bool joined_only = true) {
     for (const auto& p : Tpl::list)
         if (except == 0 || p->id != except) send_to(*p, write, reliable, isnew, joined_only);
+}
+
+// A client's message to the server it joined.
+template <class F>
+void send_server(F&& write, int reliable) {
+    if (auto c = Tudp_con::get(e_server_ip, static_cast<uint16_t>(e_server_port), 1)) write(*c->Createpacket(reliable, 0));
 }
 
 }  // namespace zk

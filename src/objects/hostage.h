@@ -16,6 +16,7 @@ struct Thostage {
     int follow = 0;  // the player the hostage follows, 0 none
     float x = 0, y = 0;  // world position
     int tilex = 0, tiley = 0;
+    int temp = 0;  // 1 once the current shot has hit it
 
     static inline TList<Thostage> list;
 

@@ -53,3 +53,12 @@ void Thostage::damage(int, int dmg) { health -= dmg; }
 void Thostage::draw() {}
 
 }  // namespace zk
+
+// The shot's physics stage until the physics world offers its bullet test.
+#include "objects/shoot.h"
+
+namespace zk {
+
+bool shot_physics_hit(float, float, float, float, float, float, float&, float&) { return false; }
+
+}  // namespace zk

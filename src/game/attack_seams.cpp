@@ -1,0 +1,16 @@
+// The attacks whose own rules are built elsewhere: each does the least the
+// attack dispatch needs until it lands. Whoever builds one deletes it here.
+#include "game/attack.h"
+
+namespace zk {
+
+void game_weapon_melee(Tpl&, int, int) {}
+void game_weapon_grenade(Tpl&, int) {}
+void game_weapon_bomb(Tpl&, int, int, int, int, int, int) {}
+void game_cancelprocess(Tpl&) {}
+void game_build(int, int, int, int, int, int, int, int, float, int) {}
+void game_weapon_portalgun(int, int, int, int, int) {}
+void game_weapon_impulse(int, int, int) {}
+void burstfire_create(Tpl&, int, float, int, int) {}
+
+}  // namespace zk
