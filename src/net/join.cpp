@@ -62,6 +62,13 @@ String cut255(String text) {
     return text;
 }
 
+// Whether the account id is one of the reserved slots.
+bool reserved(int32_t korbid) {
+    for (const auto& part : split(set_sv_reservations, u","))
+        if (static_cast<int32_t>(to_int(trimstr(part))) == korbid) return true;
+    return false;
+}
+
 String nonce_answer() {
     String reversed(sec_clientverification.rbegin(), sec_clientverification.rend());
     return korb_crypt(reversed, constants::kJoinNonceKey, 0);
@@ -138,12 +145,13 @@ int step_request() {
     }
 
     // A reserved account takes the slot of someone without a reservation.
-    if (r.korbid > 0 && static_cast<int>(Tpl::list.size()) >= set_sv_maxplayers[1] && !set_sv_reservations.empty() &&
-        cmdl_offline == 1) {
-        // Without -offline the account is unconfirmed here: its confirmation
-        // makes room instead.
-        join_reservation_kick(r.korbid);
-    }
+    // Without -offline the account is unconfirmed here: nobody leaves for a
+    // claim. A claim held for its confirmation passes the full server, and
+    // the confirmation makes room.
+    const bool full = static_cast<int>(Tpl::list.size()) >= set_sv_maxplayers[1];
+    const bool held = cmdl_offline != 1 && (set_sv_korbonly[1] == 1 || set_sv_checkkorblogin == 1);
+    const bool reserved_claim = r.korbid > 0 && full && reserved(r.korbid);
+    if (reserved_claim && cmdl_offline == 1) join_reservation_kick(r.korbid);
 
     auto answer = [&](int code) {
         auto out = con_ptr->Createpacket(1, 0);
@@ -169,7 +177,8 @@ int step_request() {
     if (!set_sv_password[1].empty() &&
         !secret_equal(korb_crypt(set_sv_password[1], constants::kJoinPasswordKey, 0), password))
         return refuse(1, password.empty() ? StringView() : StringView(u"wrong password"));
-    if (static_cast<int>(Tpl::list.size()) >= set_sv_maxplayers[1]) return refuse(3, u"server is full");
+    if (static_cast<int>(Tpl::list.size()) >= set_sv_maxplayers[1] && !(reserved_claim && held))
+        return refuse(3, u"server is full");
     if (Tban::banned(address, r.name, r.korbid, r.steamid) == 1) {
         const auto& ban = Tban::lastban;
         const String reason = ban && !ban->reason.empty() ? ban->reason : String(u"reason unknown");
@@ -340,13 +349,10 @@ int step_http_done() {
 }  // namespace
 
 void join_reservation_kick(int32_t korbid) {
-    std::vector<int32_t> reserved;
-    for (const auto& part : split(set_sv_reservations, u","))
-        reserved.push_back(static_cast<int32_t>(to_int(trimstr(part))));
-    if (std::find(reserved.begin(), reserved.end(), korbid) == reserved.end()) return;
+    if (!reserved(korbid)) return;
     int victim = 0;
     for (const auto& p : Tpl::list) {
-        if (p->korbid <= 0 || std::find(reserved.begin(), reserved.end(), p->korbid) == reserved.end()) {
+        if (p->korbid <= 0 || !reserved(p->korbid)) {
             victim = p->id;
             break;
         }

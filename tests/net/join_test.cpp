@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console/settings.h"
+#include "core/commandline.h"
 #include "core/constants.h"
 #include "core/state.h"
 #include "game/player.h"
@@ -367,6 +368,60 @@ TEST(JoinSteps, TheChallengeLimitLeavesRequestsAnswered) {
     Tfloodguard::freeall();
     Tfloodvio::freeall();
     Tudp_con::free(con);
+    e_server = 0;
+}
+
+// A reserved account on a full server: with -offline the first player without
+// a reservation leaves at once; online a claim held for its confirmation
+// makes nobody leave and is not refused as full, while an unreserved claim is.
+TEST(JoinSteps, AReservedAccountMakesRoomOnlyWhenItCanBeTrusted) {
+    struct Case {
+        const char* what;
+        int offline;
+        int32_t claim;
+        bool someone_left, refused_full;
+    } cases[] = {
+        {"offline, reserved", 1, 77, true, false},
+        {"held online, reserved", 0, 77, false, false},
+        {"held online, not reserved", 0, 88, false, true},
+    };
+    const int saved_offline = cmdl_offline;
+    e_server = 1;
+    set_silent = 1;
+    set_debuglog = 0;
+    set_sv_maxplayers = {2, 2};
+    set_sv_reservations = u"5, 77";
+    set_sv_checkkorblogin = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tpl::list.clear();
+        for (int32_t korbid : {5, 0}) {
+            auto p = Tpl::add(1, -1);
+            p->korbid = korbid;
+        }
+        cmdl_offline = c.offline;
+        auto fields = request_fields("Reserved");
+        fields[4] = testkit::Writer().i32(c.claim);
+        testkit::Bytes message{252, 1};
+        for (const auto& f : fields) message.insert(message.end(), f.begin(), f.end());
+        auto con = Tudp_con::Create(0x7F000001, 6004);
+        EXPECT_EQ(run_step(con, message), kNetOk);
+        // The player without a reservation is the one to leave.
+        bool unreserved = false, reserved = false;
+        for (const auto& p : Tpl::list) {
+            unreserved |= p->korbid == 0;
+            reserved |= p->korbid == 5;
+        }
+        EXPECT_NE(unreserved, c.someone_left);
+        EXPECT_TRUE(reserved);
+        ASSERT_FALSE(con->out.empty());
+        const auto& d = con->out[0]->d;
+        EXPECT_EQ(d.size() >= 3 && d[0] == 252 && d[1] == 2 && d[2] == 3, c.refused_full);
+        Tudp_con::free(con);
+    }
+    cmdl_offline = saved_offline;
+    set_sv_reservations.clear();
+    Tpl::list.clear();
     e_server = 0;
 }
 
