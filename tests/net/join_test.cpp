@@ -425,5 +425,24 @@ TEST(JoinSteps, AReservedAccountMakesRoomOnlyWhenItCanBeTrusted) {
     e_server = 0;
 }
 
+// Without a free player id the joiner is refused as on a full server.
+TEST(JoinSteps, NoFreePlayerIdRefusesWithCodeThree) {
+    e_server = 1;
+    set_silent = 1;
+    set_debuglog = 0;
+    Tpl::list.clear();
+    for (int i = 1; i <= 32; ++i) Tpl::add(0, i);
+    auto con = Tudp_con::Create(0x7F000001, 6005);
+    JoinRequest r;
+    r.name = u"Late";
+    EXPECT_EQ(join_create_player(r, con), 0);
+    ASSERT_EQ(con->out.size(), 1u);
+    EXPECT_EQ(con->out[0]->d, (testkit::Bytes{252, 2, 3}));
+    EXPECT_EQ(Tpl::list.size(), 32u);
+    Tpl::list.clear();
+    Tudp_con::free(con);
+    e_server = 0;
+}
+
 }  // namespace
 }  // namespace zk
