@@ -43,17 +43,6 @@ void bot_spawn(Tpl&) {}
 
 namespace zk {
 
-void clear() {
-    spawn_fatal_reported = false;
-    world_clear();
-    TLightningSound::list.clear();
-    Titem::list.clear();
-    Tdo::freeall();
-    Tpro::freeall();
-    Thostage::list.clear();
-    lua_http::list.clear();
-}
-
 void Tpl::tilepos(int) {}
 
 namespace {

@@ -9,6 +9,7 @@
 #include "game/player.h"
 #include "game/send.h"
 #include "lua/hooks.h"
+#include "net/net.h"
 #include "net/server_start.h"
 #include "net/udp/udp.h"
 #include "world/mapfile.h"
@@ -23,9 +24,15 @@ static void restart_changemap_timer() {
 
 void game_changemap(int player, int mode, const String& name) {
     if (e_server != 1) {
+        // A client leaves the map when told, and says so at once.
         if (mode == 1) {
             e_changemap = 1;
             restart_changemap_timer();
+            if (auto c = Tudp_con::get(e_server_ip, static_cast<uint16_t>(e_server_port), 1)) {
+                auto p = c->Createpacket(1, 0);
+                p->wbyte(239);
+                p->wbyte(2);
+            }
         }
         return;
     }
@@ -47,6 +54,15 @@ void game_changemap(int player, int mode, const String& name) {
 
 void game_changemap_check() {
     bool over = !e_changemaptimer || e_changemaptimer->elapsed() > 7500;
+    if (e_server != 1) {
+        // The server did not complete the change in time: this client
+        // starts over and joins the same server again.
+        if (over) {
+            clear();
+            game_join(3);
+        }
+        return;
+    }
     size_t players = Tpl::list.size(), ready = 0;
     for (const auto& p : Tpl::list)
         if (!p->con || p->net_changemap == 1) ++ready;

@@ -87,7 +87,6 @@ int n043_vote() { return 2; }
 int n232_clientsettings() { return 2; }
 int n237_changesettings() { return 2; }
 int n238_changename() { return 2; }
-int n239_changemap() { return 2; }
 int n240_msg() { return 2; }
 int n243_conmsg() { return 2; }
 int n053_clientdata() { return 2; }

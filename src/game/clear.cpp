@@ -1,0 +1,79 @@
+// Clearing the match: every player, object, entity, effect and transfer goes,
+// the loaded map's derived state is forgotten and the round state reset, in
+// a fixed order, so that the next game starts from nothing.
+#include "client/gui/media.h"
+#include "core/frameclock.h"
+#include "core/state.h"
+#include "core/transfer.h"
+#include "game/game.h"
+#include "game/modes.h"
+#include "game/player.h"
+#include "lua/lua_http.h"
+#include "lua/timers.h"
+#include "net/server_start.h"
+#include "net/serverinfo.h"
+#include "objects/dynobject.h"
+#include "objects/hostage.h"
+#include "objects/item.h"
+#include "objects/projectile.h"
+#include "world/customtile.h"
+#include "world/entity.h"
+#include "world/mapfile.h"
+#include "world/particles.h"
+#include "world/tilefx.h"
+#include "world/trigger.h"
+
+namespace zk {
+
+void clear() {
+    // 1. Players, hostages, entities and their event lists.
+    Tpl::freeall();
+    Thostage::list.clear();
+    Te::freeall();
+    Tee::freeall();
+    // 2. Dynamic objects and the declared resources.
+    Tdo::freeall();
+    Tres::freeall();
+    // 3. Particles, items, projectiles.
+    Tp::freeall();
+    Titem::freeall();
+    Tpro::freeall();
+    // 4. Tile effects and the trigger lists.
+    Ttilefx::freeall();
+    Ted::freeall();
+    // 5. Script timers.
+    Tluatimer::freeall();
+    // 6. Process state.
+    e_server = 0;
+    e_leave = 0;
+    e_changemap = 0;
+    e_player.reset();
+    // 7. The map's derived state.
+    fpsfac = 1.0f;
+    map_x = map_y = 0;
+    map_nobuying = map_noweapons = map_teleporters = 0;
+    map_name.clear();
+    map_buffer_map = map_buffer_tileset = map_buffer_bg = map_buffer_briefing = map_buffer_lua = nullptr;
+    Tcustomtile::list.clear();
+    Tcustomtile::batch.clear();
+    spawn_fatal_reported = false;
+    // 8. Round state, then the round end's own clearing.
+    game_phase = 0;
+    game_living = 0;
+    game_score_t = game_score_ct = 0;
+    if (game_bombtimer) game_bombtimer->time = 0;
+    if (game_bombsubtimer) game_bombsubtimer->time = 0;
+    game_vipescaped = 0;
+    game_round = 0;
+    game_winrow_t = game_winrow_ct = 0;
+    game_roundend_mode(0, -1, 3000, 0);
+    // 9. Server information shown to a client.
+    ServerInfoXML::objectList.clear();
+    ServerInfoImage::List.clear();
+    // 10. Effects.
+    TLightningSound::list.clear();
+    // 11. Script HTTP requests.
+    lua_http::list.clear();
+}
+
+}  // namespace zk
