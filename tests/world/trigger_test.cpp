@@ -15,8 +15,9 @@ class worldTriggers : public WorldTest {
 protected:
     void SetUp() override {
         WorldTest::SetUp();
-        e_server = 1;
+        // A blank map clears the match, which ends hosting: host after it.
         map_createblank(16, 16, u"fx_tiles.png", 0);
+        e_server = 1;
     }
     void TearDown() override {
         e_server = 0;
