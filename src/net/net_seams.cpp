@@ -94,7 +94,6 @@ int n224_luabindlist() { return 2; }
 int n227_luabind() { return 2; }
 int n228_luabind() { return 2; }
 int n235_luamenu() { return 2; }
-int n230_leaderboard() { return 2; }
 int n225_voicechatdata() { return 2; }
 int n100_tempfiletransfer() { return 2; }
 int korb_message(int) { return 2; }
