@@ -33,16 +33,11 @@ int n067_clientspec() { return 2; }
 int n70_rot() { return 2; }
 int n71_posrot() { return 2; }
 int n72_posrot() { return 2; }
-int n007_fire() { return 2; }
-int n008_firemode() { return 2; }
-int n009_weapon() { return 2; }
-int n016_reload() { return 2; }
 int n027_projectile() { return 2; }
 int n050_portalfire() { return 2; }
 int n056_weaponimpulse() { return 2; }
 int n057_flashlight() { return 2; }
 int n060_specflash() { return 2; }
-int n068_firedirection() { return 2; }
 int n069_weapondata() { return 2; }
 int n017_damage() { return 2; }
 int n019_kill() { return 2; }
@@ -75,7 +70,6 @@ int n054_tween() { return 2; }
 int n055_killprojectile() { return 2; }
 int n058_spawnprojectile() { return 2; }
 int n059_imagehitzone() { return 2; }
-int n061_setammo() { return 2; }
 int n062_settile() { return 2; }
 int n063_moveprojectile() { return 2; }
 int n065_positionalsound() { return 2; }

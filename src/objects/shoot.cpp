@@ -123,7 +123,9 @@ void melee_wall_fx(float px, float py) { Tp::Create(3, px, py, -1); }
 }  // namespace
 
 void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int mode, int damage, int typ,
-                   int reach, int offset) {
+                   int reach, [[maybe_unused]] int offset) {
+    // `offset` only silences the muzzle effects of a volley's extra pellets,
+    // which a client draws.
     Walk w;
     w.has_shooter = shooter != nullptr;
     w.shooter_id = shooter ? shooter->id : 0;
@@ -152,7 +154,12 @@ void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int
 
     const bool compensate = shooter && !source && set_sv_lagcompensation != 0 && e_server == 1 &&
                             shooter->ping >= 11 && shooter->ping <= 29999;
+    // The players of the shot, in list order: the walk tests this copy (a
+    // player who leaves during the shot is skipped, one who joins is not hit).
+    std::vector<std::shared_ptr<Tpl>> targets;
+    targets.reserve(Tpl::list.size());
     for (const auto& p : Tpl::list) {
+        targets.push_back(p);
         p->temp = 0;
         if (compensate) {
             Tmn::getCompensatedPlayerPosition(*shooter, *p);
@@ -253,13 +260,14 @@ void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int
 
         // Players, at the positions the shooter saw them.
         if (typ != 92) {
-            for (const auto& v : Tpl::list) {
+            for (const auto& v : targets) {
                 if (w.ended) break;
-                if (w.player_shot() && v->id == w.shooter_id) continue;
-                if (v->health < 1 || v->team == 0 || v->temp != 0) continue;
                 const float vx = static_cast<float>(v->tempx), vy = static_cast<float>(v->tempy);
                 if (std::fabs(vx - px) > kHitBox || std::fabs(vy - py) > kHitBox) continue;
+                if (w.player_shot() && v->id == w.shooter_id) continue;
+                if (v->health < 1 || v->team == 0 || v->temp != 0) continue;
                 if (!w.onscreen(vx, vy)) continue;
+                if (Tpl::get(v->id) != v) continue;  // left during the shot
                 v->temp = 1;
                 const int vid = v->id, vteam = v->team;
 
@@ -351,10 +359,11 @@ void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int
         const float ax = w.startx, ay = w.starty, bx = px, by = py;
         const float abx = bx - ax, aby = by - ay;
         const float len2 = abx * abx + aby * aby;
-        for (const auto& v : Tpl::list) {
+        for (const auto& v : targets) {
             if (w.ended) break;
             if (w.player_shot() && v->id == w.shooter_id) continue;
             if (v->health < 1 || v->team == 0 || v->temp != 0) continue;
+            if (Tpl::get(v->id) != v) continue;
             const float vx = static_cast<float>(v->tempx), vy = static_cast<float>(v->tempy);
             float t = len2 > 0 ? ((vx - ax) * abx + (vy - ay) * aby) / len2 : 0;
             t = std::clamp(t, 0.0f, 1.0f);

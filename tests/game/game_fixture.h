@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,13 @@ protected:
             lines.push_back(out.substr(p, n - p));
         }
         return lines;
+    }
+
+    // The peer behind a joined player's connection.
+    Peer& peer_of(const std::shared_ptr<Tpl>& p) {
+        for (auto& peer : peers_)
+            if (peer->port() == p->port) return *peer;
+        throw std::logic_error("no peer");
     }
 
 private:
