@@ -13,13 +13,13 @@
 #include "net/net.h"
 #include "net/server_start.h"
 #include "net/smartsocket.h"
+#include "net/voice.h"
 #include "world/mapcycle.h"
 #include "world/world.h"
 
 namespace zk {
 
 // Network (net/).
-void TVoiceChatSendPacket_UpdateAll();
 void korb_ini();
 void korb_server();
 inline String e_server_pw;

@@ -12,6 +12,7 @@
 #include "lua/timers.h"
 #include "net/server_start.h"
 #include "net/serverinfo.h"
+#include "net/voice.h"
 #include "objects/dynobject.h"
 #include "objects/hostage.h"
 #include "objects/item.h"
@@ -74,6 +75,8 @@ void clear() {
     TLightningSound::list.clear();
     // 11. Script HTTP requests.
     lua_http::list.clear();
+    // 12. The voice receive slots.
+    TVoiceChatReiceivePacket::Reset();
 }
 
 }  // namespace zk

@@ -343,7 +343,8 @@ private:
 inline std::shared_ptr<Tpl> e_player;
 inline int player_self() { return e_player ? e_player->id : 0; }
 
-// The voice relay's mute table [speaker, listener], ids 0..32.
+// The voice relay's mute table [listener, talker], ids 0..32: not 0 when the
+// listener does not want to hear the talker.
 inline Array2D<int> set_server_voicemute{33, 33};
 
 // The spray colour of a player's colour index (clamped into 0..7).

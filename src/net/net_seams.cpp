@@ -6,7 +6,6 @@
 
 namespace zk {
 
-void TVoiceChatSendPacket_UpdateAll() {}
 void korb_ini() {}
 void korb_server() {}
 void korb_login_reset() {}
@@ -88,7 +87,6 @@ int n224_luabindlist() { return 2; }
 int n227_luabind() { return 2; }
 int n228_luabind() { return 2; }
 int n235_luamenu() { return 2; }
-int n225_voicechatdata() { return 2; }
 int n100_tempfiletransfer() { return 2; }
 int korb_message(int) { return 2; }
 
