@@ -8,6 +8,7 @@
 #include "core/helpers.h"
 #include "game/player.h"
 #include "game/stats.h"
+#include "net/leaderboard.h"
 
 namespace zk {
 
@@ -117,6 +118,9 @@ void LeaderboardPlayer::add(int id, const String& name, int userType, int64_t us
     else if (userType == user_steam) row->pl->steamid = userID;
 }
 
-void leaderboard_clear() { LeaderboardPlayer::Clear(); }
+void leaderboard_clear() {
+    LeaderboardPlayer::Clear();
+    LeaderboardRequest::Clear();
+}
 
 }  // namespace zk

@@ -8,6 +8,7 @@
 #include "game/stats.h"
 #include "net/floodguard.h"
 #include "net/handlers.h"
+#include "net/leaderboard.h"
 #include "net/net.h"
 #include "net/server_start.h"
 #include "net/udp/udp.h"
@@ -19,6 +20,7 @@ namespace {
 void new_timestamp(int32_t stamp) {
     if (stamp == LeaderboardPlayer::timestamp) return;
     LeaderboardPlayer::list_top = Array<LeaderboardPlayer::Ptr>(101);
+    LeaderboardRequest::list_top = Array<LeaderboardRequest::Ptr>(kLeaderboardRanks + 1);
     LeaderboardPlayer::timestamp = stamp;
 }
 

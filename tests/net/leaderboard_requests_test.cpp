@@ -1,0 +1,136 @@
+// The paced leaderboard row requests of a client, and a server's own requests.
+#include <gtest/gtest.h>
+
+#include "console/settings.h"
+#include "core/helpers.h"
+#include "core/state.h"
+#include "game/player.h"
+#include "game/stats.h"
+#include "net/floodguard.h"
+#include "net/handlers.h"
+#include "net/leaderboard.h"
+#include "net/net.h"
+
+namespace zk {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int32_t kStamp = 1700000000;
+
+class netLeaderboard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Tpl::list.clear();
+        Tudp_con::list.clear();
+        Tfloodguard::freeall();
+        Tfloodvio::freeall();
+        set_sv_floodprot = 1;
+        ms = 1000;
+        leaderboard_clear();
+        LeaderboardPlayer::timestamp = 0;
+        auto s = std::make_shared<Tstats_user>();
+        s->name = u"Ann";
+        s->userType = 1;
+        s->userID = 0x0102030405060708LL;
+        s->score = 5;
+        s->frags = 6;
+        s->deaths = 7;
+        s->assists = 8;
+        s->mvps = 9;
+        s->secs = 10;
+        Tstats_user::top = Array<Tstats_user::Ptr>(101);
+        Tstats_user::top[1] = s;
+        Tstats_user::top_timestamp = kStamp;
+        server = Tudp_con::Create(0x7F000001, 36963);
+    }
+    void TearDown() override {
+        Tpl::list.clear();
+        Tudp_con::list.clear();
+        Tstats_user::top = Array<Tstats_user::Ptr>();
+        Tstats_user::top_timestamp = 0;
+        leaderboard_clear();
+        e_server = 0;
+        e_server_ip = 0;
+        e_server_port = 0;
+        udp_con.reset();
+        udp_p.reset();
+    }
+    std::shared_ptr<Tpl> host_with_player() {
+        e_server = 1;
+        auto p = std::make_shared<Tpl>();
+        p->id = 1;
+        p->ip = 0x7F000001;
+        p->port = 40001;
+        p->con = Tudp_con::Create(p->ip, 40001);
+        Tpl::list.add(p);
+        return p;
+    }
+    void join_server() {
+        e_server = 0;
+        e_server_ip = server->ip;
+        e_server_port = server->port;
+    }
+    int feed(const std::shared_ptr<Tudp_con>& con, const Bytes& body) {
+        udp_con = con;
+        udp_p = Tudp_p::Create();
+        udp_p->d = body;
+        udp_p->readpos = 1;
+        return n230_leaderboard();
+    }
+    // The bytes of every packet of a connection, each with its reliability.
+    static std::vector<std::pair<bool, Bytes>> sent(const Tudp_con& con) {
+        std::vector<std::pair<bool, Bytes>> out;
+        for (const auto& p : con.out) out.emplace_back((p->id & 1) == 0, p->d);
+        return out;
+    }
+
+    std::shared_ptr<Tudp_con> server;
+};
+
+TEST_F(netLeaderboard, AClientSendsOneRequestPerRankEverySeventhUpdate) {
+    join_server();
+    LeaderboardRequest::add(7);
+    LeaderboardRequest::add(7);
+    LeaderboardRequest::add(0);
+    LeaderboardRequest::add(101);
+    LeaderboardRequest::add(9);
+    EXPECT_EQ(LeaderboardRequest::list.size(), 2u);
+    // Placeholder rows until the answers come.
+    auto row = LeaderboardPlayer::GetID(7);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->name, u"");
+    EXPECT_EQ(row->score, -1);
+
+    for (int i = 0; i < 6; ++i) LeaderboardRequest::update();
+    EXPECT_TRUE(server->out.empty());
+    LeaderboardRequest::update();
+    EXPECT_EQ(sent(*server), (std::vector<std::pair<bool, Bytes>>{{true, {230, 1, 7, 0}}}));
+    EXPECT_EQ(LeaderboardRequest::list.size(), 1u);
+    for (int i = 0; i < 7; ++i) LeaderboardRequest::update();
+    EXPECT_TRUE(LeaderboardRequest::list.empty());
+    ASSERT_EQ(server->out.size(), 1u);
+    EXPECT_EQ(server->out[0]->d, (Bytes{230, 1, 7, 0, 230, 1, 9, 0}));
+
+    // A rank once asked for is not asked for again until the table changes.
+    LeaderboardRequest::add(7);
+    EXPECT_TRUE(LeaderboardRequest::list.empty());
+    EXPECT_EQ(feed(server, {230, 0, 9, 9, 9, 9}), 0);
+    LeaderboardRequest::add(7);
+    EXPECT_EQ(LeaderboardRequest::list.size(), 1u);
+}
+
+TEST_F(netLeaderboard, OnTheServerARequestStoresTheRealRowAtOnce) {
+    e_server = 1;
+    LeaderboardRequest::add(1);
+    LeaderboardRequest::add(2);
+    EXPECT_TRUE(LeaderboardRequest::list.empty());
+    EXPECT_EQ(LeaderboardPlayer::timestamp, kStamp);
+    ASSERT_TRUE(LeaderboardPlayer::GetID(1));
+    EXPECT_EQ(LeaderboardPlayer::GetID(1)->name, u"Ann");
+    ASSERT_TRUE(LeaderboardPlayer::GetID(2));
+    EXPECT_EQ(LeaderboardPlayer::GetID(2)->score, -1);
+}
+
+}  // namespace
+}  // namespace zk
