@@ -406,7 +406,7 @@ void commands_add_interpreter(void (*add)(StringView, void (*)())) {
                             u"reload", u"drop", u"spray", u"flashlight", u"kill", u"nightvision", u"buyammo1",
                             u"primammo", u"buyammo2", u"secammo", u"buy", u"buyequip", u"rebuy", u"chooseteam",
                             u"team", u"radio1", u"radio2", u"radio3", u"votemenu", u"bot", u"specplayer",
-                            u"serverinfo", u"console", u"close", u"clear", u"specmode", u"cl_modlist"})
+                            u"serverinfo", u"close", u"specmode", u"cl_modlist"})
         add(word, nothing);
     // The end of the frame answers the request.
     add(u"snapshot", [] { in_makeshot = 1; });
@@ -435,6 +435,8 @@ void commands_add_interpreter(void (*add)(StringView, void (*)())) {
         Tbind::Create(key, script);
     });
     add(u"unbindall", [] { Tbind::unbindall(); });
+    add(u"console", console_toggle);
+    add(u"clear", con_clear);
     add(u"serveraction1", [] { game_message(0, 4, u"1", 1, 0); });
     add(u"serveraction2", [] { game_message(0, 4, u"2", 1, 0); });
     add(u"serveraction3", [] { game_message(0, 4, u"3", 1, 0); });

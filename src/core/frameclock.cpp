@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "client/gui/gui.h"
+#include "client/gui/input.h"
 #include "client/gui/media.h"
 #include "client/menus/menus.h"
 #include "console/con.h"
@@ -156,7 +157,7 @@ void getinput() {
     e_soundsPlayedThisFrame = 0;
 }
 
-void flushinput() {}
+void flushinput() { gui_flushinput(); }
 
 // The network step: the game's in run states 1..3, the menu's in 0 and 4.
 static void net_step(int flag) {

@@ -1,6 +1,7 @@
 // Map change: the server announces the new map, the clients answer when
 // ready, and once all have (or 7500 ms passed) the match is torn down and
 // hosting starts again on the new map.
+#include "client/gui/widgets.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/frameclock.h"
@@ -75,6 +76,7 @@ void game_changemap_check() {
     } else if (!over) {
         return;
     }
+    Tgui_win::closeall();
     e_state_set = 0;
     clear();
     e_changemap = 0;

@@ -16,7 +16,6 @@ void lua_filetransfer_NotifyHooksPreExisting(int, const String&) {}
 void Tkorb_ureq_add(const JoinRequest&, const std::shared_ptr<Tudp_con>&) {}
 void Ttrans_spray_add(int, int) {}
 std::vector<int> join_bind_keys() { return {}; }
-std::vector<String> join_serverinfo_lines() { return {}; }
 
 // An empty physics world: no platforms, objects or controllers.
 void physics_join_send() {

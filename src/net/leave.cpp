@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "client/gui/media.h"
+#include "client/gui/widgets.h"
 #include "console/con.h"
 #include "console/parse.h"
 #include "console/settings.h"
@@ -28,6 +29,7 @@ namespace {
 void teardown() {
     e_state_set = 0;
     TPosSound::cleanup();
+    Tgui_win::closeall();
     clear();
     e_leave = 0;
     flushinput();

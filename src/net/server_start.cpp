@@ -88,7 +88,8 @@ void game_start_server() {
     // 5
     stats_load();
     stats_lastsave.clear();
-    serverinfo_load(set_sysfolder + u"\\serverinfo.txt");
+    Tgui_win::closeall();
+    hud_serverinfo_box().loadfile(set_sysfolder + u"\\serverinfo.txt", 1);
     weapons_loadValuesFromFile();
     // 6
     lua_reset();

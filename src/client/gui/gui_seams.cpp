@@ -3,11 +3,9 @@
 
 namespace zk {
 
-void console_setup() {}
 void hud_menu_setup() {}
 void gamepad_setup() {}
-void gui_input() {}
-void serverinfo_load(const String&) {}
-void gui_reinit() {}
+// No in-game window exists yet, so none shows a gamepad page.
+bool hud_gamepad_page(const Tgui_win&) { return false; }
 
 }  // namespace zk

@@ -163,6 +163,251 @@ struct Tgui_win : Tgui {
     static std::shared_ptr<Tgui_win> front();
 };
 
+// ------------------------------------------------------------- effects
+
+// A short-lived GUI effect (not a widget): 0 a closing window's frame,
+// 1 a click, 2 a chosen option, 3 a falling cell, 4 a falling letter (its
+// character code in `w`), 5 a plain fade, 6 a drifting particle.
+struct Tgui_fx {
+    int typ = 0;
+    float x = 0, y = 0, w = 0, h = 0;
+    float alpha = 0;
+    int r = 0, g = 0, b = 0;
+    float xs = 0, ys = 0;
+    float rot = 0, rots = 0;
+
+    static inline TList<Tgui_fx> list;
+
+    static std::shared_ptr<Tgui_fx> Create(const TguiRef& widget, int kind, float x, float y);
+    // One frame of the effect; it leaves the list once it has faded.
+    void draw();
+    static void clear();
+};
+
+// ------------------------------------------------------- simple widgets
+
+struct Tgui_btn : Tgui {
+    int progress = 0;
+    int hotkey = 0;  // 0 none, 1 Enter, 2 Escape
+    static std::shared_ptr<Tgui_btn> Create(const TguiRef& parent, StringView title, int x, int y, int w, int h = 20,
+                                            int hotkey = 0);
+    void draw() override;
+    void update() override {}
+    void AutoFit() override {}
+};
+
+struct Tgui_ibtn : Tgui {
+    int frame = 0;  // icon frame; below 0 no icon
+    int sel = 0;
+    static std::shared_ptr<Tgui_ibtn> Create(const TguiRef& parent, int x, int y, int frame, StringView title);
+    void draw() override;
+    void update() override {}
+    void AutoFit() override {}
+};
+
+struct Tgui_lbl : Tgui {
+    static std::shared_ptr<Tgui_lbl> Create(const TguiRef& parent, StringView text, int x, int y);
+    void reset(StringView text, int x, int y);
+    void draw() override;
+    void update() override {}
+    void AutoFit() override;
+};
+
+struct Tgui_info : Tgui {
+    static constexpr char16_t SPLIT_CHAR = u'|';
+    int warning = 1;
+    static std::shared_ptr<Tgui_info> Create(const TguiRef& parent, StringView text, int x, int y, int w);
+    void reset(StringView text, int x, int y);
+    void draw() override;
+    void update() override {}
+    void AutoFit() override {}
+};
+
+struct Tgui_chk : Tgui {
+    static constexpr int CheckboxSpace = 19;
+    int state = 0;
+    static std::shared_ptr<Tgui_chk> Create(const TguiRef& parent, StringView text, int x, int y);
+    void reset(StringView text, int x, int y);
+    void draw() override;
+    void update() override {}
+    void AutoFit() override;
+};
+
+struct Tgui_opt : Tgui {
+    static constexpr int OptSpace = 19;
+    std::vector<String> opt;
+    int sel = 0;
+    static std::shared_ptr<Tgui_opt> Create(const TguiRef& parent, const std::vector<String>& texts, int x, int y);
+    void reset(const std::vector<String>& texts, int x, int y);
+    void draw() override;
+    void update() override {}
+    void AutoFit() override;
+};
+
+struct Tgui_img : Tgui {
+    TImageRef img;
+    int frame = 0;
+    float xs = 0, ys = 0;
+    static std::shared_ptr<Tgui_img> Create(const TguiRef& parent, const TImageRef& image, int x, int y,
+                                            StringView title);
+    void reset(const TImageRef& image, int x, int y);
+    void draw() override;
+    void update() override {}
+    void AutoFit() override {}
+};
+
+// The mouse pointer preview; `blendin` is its flash counter.
+struct Tgui_pointer : Tgui {
+    static std::shared_ptr<Tgui_pointer> Create(const TguiRef& parent, int x, int y);
+    void draw() override;
+    void update() override {}
+    void AutoFit() override {}
+};
+
+// A rotation dial (100 x 100), 0 = up, clockwise positive.
+struct Tgui_rot : Tgui {
+    int rot = 0;
+    static std::shared_ptr<Tgui_rot> Create(const TguiRef& parent, int x, int y);
+    void draw() override;
+    void update() override {}
+    void AutoFit() override {}
+};
+
+// A colour swatch.
+struct Tgui_col : Tgui {
+    int r = 0, g = 0, b = 0;
+    static std::shared_ptr<Tgui_col> Create(const TguiRef& parent, int x, int y, int w, int h);
+    void reset(int x, int y, int w, int h);
+    void draw() override;
+    void update() override {}
+    void AutoFit() override {}
+};
+
+// ------------------------------------------------- scroll bars and pop-ups
+
+struct Tgui_vscr : Tgui {
+    int scr = 0;     // first visible row (or pixel offset)
+    int maxscr = 0;  // content size
+    int scrv = 0;    // visible part
+    float sensitivity = 1.0f;
+    // Joins the parent's children only when the parent has a child list.
+    static std::shared_ptr<Tgui_vscr> Create(const TguiRef& parent, int x, int y, int h);
+    void draw() override;
+    void update() override {}
+    void AutoFit() override {}
+    // scr below 0 becomes 0, then above maxscr - scrv becomes maxscr - scrv.
+    void clamp();
+};
+
+struct Tgui_hscr : Tgui {
+    int scr = 0, maxscr = 0, scrv = 0;
+    int showToolTip = 0;
+    static std::shared_ptr<Tgui_hscr> Create(const TguiRef& parent, int x, int y, int w);
+    void draw() override;
+    void update() override {}
+    void AutoFit() override {}
+};
+
+struct Tgui_tab : Tgui {
+    std::vector<String> tab;
+    std::vector<std::vector<TguiRef>> tabItems;
+    int sel = 0;
+
+    // The strip whose pages receive newly created widgets, and the page.
+    static inline std::shared_ptr<Tgui_tab> activeTab;
+    static inline int activeTabIndex = 0;
+
+    static std::shared_ptr<Tgui_tab> Create(const TguiRef& parent, const std::vector<String>& titles, int x, int y);
+    void draw() override;
+    void update() override {}
+    void AutoFit() override {}
+    void showTab(int n);
+    static void SetTab(const std::shared_ptr<Tgui_tab>& strip, int index);
+    static void ClearTab();
+    static void AddToActiveTab(const TguiRef& widget);
+};
+
+// A combo box; its chosen label is its `title`.
+struct Tgui_combo : Tgui {
+    std::vector<String> combo;
+    std::vector<int> status;  // -1: the label cannot be chosen
+    std::vector<String> raw;
+    std::vector<TImageRef> img;
+    std::vector<int> imgFrame;
+    int selectedIndex = 0;
+
+    static std::shared_ptr<Tgui_combo> Create(const TguiRef& parent, const std::vector<String>& labels, int x, int y,
+                                              int w);
+    void draw() override;
+    void update() override {}
+    void AutoFit() override {}
+    void reset(const std::vector<String>& labels, int x, int y, int w);
+    int selid() const;
+    void setid(int i);
+    void setViaRaw(StringView value);
+    void setViaLabel(StringView label);
+    String getRaw() const;
+    void setStatus(int i, int value);
+    void openContextMenu();
+};
+
+// A context menu at a screen position; an empty entry is a separator.
+struct Tgui_cm : Tgui {
+    std::vector<String> button;
+    static std::shared_ptr<Tgui_cm> Create(const TguiRef& parent, int x, int y, const std::vector<String>& entries);
+    void draw() override;
+    void update() override {}
+    void AutoFit() override {}
+    // The first open context menu, or null.
+    static std::shared_ptr<Tgui_cm> getcm();
+};
+
+// ----------------------------------------------------------- text input
+
+struct Tgui_in : Tgui {
+    String txt;
+    int pw = 0;  // 1: shown as stars
+
+    // The cursor of the focused input (one for all inputs) and the key
+    // repeat timer of the arrow keys.
+    static inline int cursor = 0;
+    static inline float cursor_timer = 0;
+
+    static std::shared_ptr<Tgui_in> Create(const TguiRef& parent, int x, int y, int w, int h = 20,
+                                           StringView title = u"");
+    void draw() override;
+    void update() override {}
+    void AutoFit() override {}
+    void reset(int x, int y, int w, int h);
+    // Moves the focus to the next text input of the window.
+    static void tab(const TguiRef& window);
+};
+
+// 1 while a gamepad is connected (never in the server build).
+inline int gamepad_connected = 0;
+// Whether the in-game window shows one of the pages a gamepad steers; such
+// a window skips its frame, fades and closing effect.
+bool hud_gamepad_page(const Tgui_win& window);
+
+// The request dialog: a title, text lines and up to two buttons (an empty
+// label hides its button).
+void gui_request(StringView title, const std::vector<String>& lines, StringView label1, StringView label2);
+void gui_tooltip();
+void gui_tooltip_draw_serverInfo(int x, int y, int w, int h, float scale);
+void gui_tooltip_draw_mapPreview();
+// Team colours: spectators yellow, every team green when the mode has no
+// teams, T red, others blue.
+std::vector<int> getTeamColor(int team);
+float AlphaFromByteToFloat(int a);
+int AlphaFromFloatToByte(float x);
+// 1 when the mouse lies strictly inside the rectangle.
+int MouseInRect(int x, int y, int w, int h);
+void DrawTextRect(int x, int y, int w, int h);
+void DrawEntry(int x, int y, int w, int h);
+void DrawUILock(int x, int y, int w, int h);
+void AlphaMask(const TPixmapRef& pixmap, int count);
+void lerpColor(int r1, int g1, int b1, int r2, int g2, int b2, float t);
+
 void gui_setfocus(const TguiRef& widget);
 // 1 when the focus (or, failing that, the previous focus) is a text input.
 int gui_focus_input();

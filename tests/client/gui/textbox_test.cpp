@@ -1,0 +1,106 @@
+// Colour-coded text and the text boxes: runs, widths, wrapping, line breaks,
+// scrolling and the server-information box.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "client/gui/textbox.h"
+#include "core/files.h"
+#include "core/helpers.h"
+#include "gui_fixture.h"
+#include "net/join.h"
+#include "net/serverinfo.h"
+
+namespace zk {
+namespace {
+
+using test::GuiTest;
+
+const String kRedCode = u"\u00A9255000000";
+const String kGreenCode = u"\u00A9000255000";
+
+TEST_F(GuiTest, ColourRunsAndWidths) {
+    EXPECT_EQ(get_color_segments(u"plain"), (std::vector<String>{u"150150150plain"}));
+    EXPECT_EQ(get_color_segments(kRedCode + u"one" + kGreenCode + u"two"),
+              (std::vector<String>{u"255000000one", u"000255000two"}));
+    EXPECT_EQ(get_color_segments(kRedCode + kGreenCode + u"word"), (std::vector<String>{u"000255000word"}));
+    EXPECT_EQ(toColorString(5, 10, 255), u"\u00A9005010255");
+    EXPECT_EQ(toColorString(255, 0, 0), kRedCode);
+    gui_text_width = ten_per_char;
+    EXPECT_EQ(TextWidthAdv(kRedCode), 0);
+    EXPECT_EQ(TextWidthAdv(kRedCode + u"ab" + kGreenCode + u"c"), 30);
+    EXPECT_EQ(TextWidthAdv(u"a\u00AEgfx/x.pngb"), 20);  // no image loaded: the reference takes no room
+}
+
+TEST_F(GuiTest, WrappedLinesKeepTheirColourAndBreakAtAHyphen) {
+    gui_text_width = ten_per_char;
+    auto box = Tgui_tb::Create(nullptr, 0, 0, 123, 100);  // room for 9 characters
+    box->addline(kGreenCode + u"alpha-beta");
+    EXPECT_EQ(box->lines, (std::vector<String>{kGreenCode + u"alpha", kGreenCode + u"beta"}));
+    box->clear();
+    box->addline(u"abcdefghijklmnop");  // no break character: cut where it fits
+    EXPECT_EQ(box->lines, (std::vector<String>{u"abcdefghi", u"jklmnop"}));
+    EXPECT_EQ(box->chars(), 16);
+    EXPECT_EQ(box->vscr->maxscr, 2);
+}
+
+TEST_F(GuiTest, AddSplitsAtLineFeedsAndDropsOnlyCarriageReturns) {
+    auto box = Tgui_tb::Create(nullptr, 0, 0, 300, 100);
+    box->add(u"one\r\ntwo\r\nthree");
+    EXPECT_EQ(box->lines, (std::vector<String>{u"one", u"two", u"three"}));
+    box->clear();
+    box->add(u"one\ntwo\n\nfour\n");
+    EXPECT_EQ(box->lines, (std::vector<String>{u"one", u"two", u"", u"four"}));
+}
+
+TEST_F(GuiTest, ScrolltoFindsTheFirstLineHoldingAText) {
+    auto box = Tgui_tb::Create(nullptr, 0, 0, 300, 140);
+    for (int i = 1; i <= 60; ++i) box->addline(i == 43 ? String(u"the needle") : u"line " + str(i));
+    box->scrollto(u"needle");
+    EXPECT_EQ(box->vscr->scr, 42);
+    box->vscr->scr = 7;
+    box->scrollto(u"nothing");
+    EXPECT_EQ(box->vscr->scr, 7);
+    EXPECT_EQ(box->vscr->scrv, 10);
+}
+
+class ServerInfoBox : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        char tmpl[] = "/tmp/zk-svinfo-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        hud_w_si_tb.reset();
+    }
+    void TearDown() override {
+        hud_w_si_tb.reset();
+        ServerInfoXML::objectList.clear();
+        delete_dir(latin1(dir_), true);
+        GuiTest::TearDown();
+    }
+    String path(const char* name) const { return latin1(dir_ + "/" + name); }
+    std::string dir_;
+};
+
+TEST_F(ServerInfoBox, HoldsTheFileLinesUnchanged) {
+    write_file_atomic(path("serverinfo.txt"), std::string("Welcome\n\xA9" "255000000Rules\n\nBye\n"));
+    EXPECT_TRUE(join_serverinfo_lines().empty());
+    EXPECT_EQ(hud_serverinfo_box().loadfile(path("serverinfo.txt"), 1), 1);
+    const std::vector<String> want{u"Welcome", kRedCode + u"Rules", u"", u"Bye"};
+    EXPECT_EQ(hud_w_si_tb->lines, want);
+    EXPECT_EQ(join_serverinfo_lines(), want);
+    // A missing file empties the box.
+    EXPECT_EQ(hud_serverinfo_box().loadfile(path("missing.txt"), 0), 0);
+    EXPECT_EQ(hud_w_si_tb->size(), 0);
+}
+
+TEST_F(ServerInfoBox, AStructuredPageThatFailsShowsItsError) {
+    write_file_atomic(path("serverinfo.txt"),
+                      std::string("<?xml version=\"1.0\"?>\n<serverinfo>\n<text>open</wrong>\n</serverinfo>\n"));
+    EXPECT_EQ(hud_serverinfo_box().loadfile(path("serverinfo.txt"), 1), 1);
+    ASSERT_FALSE(ServerInfoXML::errorMessage.empty());
+    EXPECT_EQ(hud_w_si_tb->lines, (std::vector<String>{kRedCode + ServerInfoXML::errorMessage}));
+}
+
+}  // namespace
+}  // namespace zk
