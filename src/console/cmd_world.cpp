@@ -6,6 +6,7 @@
 #include "console/commands.h"
 #include "console/con.h"
 #include "console/settings.h"
+#include "core/frameclock.h"
 #include "core/helpers.h"
 #include "core/state.h"
 #include "game/game.h"
@@ -111,8 +112,20 @@ void cmd_setbackground(const String&) {}
 void cmd_setbackgroundscroll(const String&, const String&) {}
 void cmd_setbackgroundtiles(const String&) {}
 void cmd_setteamscores(const String&, const String&) {}
-void cmd_restart(const String&) {}
-void cmd_endround(const String&) {}
+void cmd_restart(const String& text) {
+    if (e_server != 1 || (e_state_set != 1 && e_state_set != 2) || game_roundend_mode_set != 0) return;
+    const int delay = std::clamp(to_int(text.substr(0, std::min<size_t>(text.size(), 9))), 0, 10);
+    if (delay > 0) game_message(0, 2, u"Round Restart in " + str(delay) + u" sec", 1, 0);
+    else game_message(0, 20, u"5", 1, 0);
+    if (game_roundend) game_roundend->reset(0);
+    game_roundend_mode(5, 0, delay * 1000, 0);
+}
+void cmd_endround(const String& text) {
+    if (e_server != 1 || (e_state_set != 1 && e_state_set != 2) || game_roundend_mode_set != 0) return;
+    const int mode = to_int(text);
+    if (mode == 1 || mode == 2) game_roundend_mode(mode, mode, 5000, 0);
+    else game_roundend_mode(3, 3, 5000, 0);
+}
 void cmd_loadweaponcfg() {}
 void cmd_wpndmg(int table, const String& weapon, const String& damage) {
     String text;

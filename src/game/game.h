@@ -104,6 +104,9 @@ void game_message_flagremove(int side);
 // message 21), mode 0 a round-start spawn (position and health only); x and
 // y -1 let the server choose. A client passes the received message.
 void game_spawnplayer(int id, Tudp_p* packet, int mode, int x, int y);
+// The spawn hook's or the mode's equipment and the team's melee item, into
+// `givestuff`.
+void game_equip_player(int id);
 // Set once a map's missing spawn points were reported; a new match clears it.
 inline bool spawn_fatal_reported = false;
 // The bot driver's set-up of a spawned bot.

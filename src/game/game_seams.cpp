@@ -3,22 +3,12 @@
 #include "core/state.h"
 #include "game/game.h"
 #include "game/player.h"
-#include "net/bans.h"
 #include "net/server_start.h"
 #include "objects/dynobject.h"
 #include "objects/projectile.h"
-#include "world/world_tick.h"
 
 namespace zk {
 
-// The game step until the game rules land: the world tick, then a pending
-// leave or map change.
-void game() {
-    dedicated_draw();
-    if (sec_over) ban_second(sec_counter);
-    if (e_leave == 1) game_leave_check();
-    if (e_changemap != 0) game_changemap_check();
-}
 // Id 0 puts every requested server setting into force; the announcements of
 // single settings to the clients come with the game rules.
 void game_serversettings(int id, int, const String&) {
@@ -29,7 +19,6 @@ void player_objects_remove(int player) {
     Tdo::killfromplayer(player, 1, 1);
     Tpro::killallofplayer(player);
 }
-void game_roundsystem_playercheck(int) {}
 void bot_spawn(Tpl&) {}
 
 }  // namespace zk
@@ -58,6 +47,5 @@ void game_explosion(int x, int y, int attacker, int weapon, int fixed, int ignor
     game_explosion_calls.push_back({x, y, attacker, weapon, fixed, ignorewalls, radius, damage});
 }
 int game_freeline(int, float, float, float, float, float) { return 1; }
-void game_roundend_mode(int, int, int, int) {}
 
 }  // namespace zk

@@ -52,7 +52,10 @@ bool spawn_entity(Tpl& p) {
 void random_position(Tpl& p) { Tmap_a::rspawn_setrandom(p); }
 
 // The equipment of a single spawn: the spawn hook's list, or the mode's.
-void equip(int id) {
+}  // namespace
+
+// The spawn hook's or the mode's equipment and the team's melee item.
+void game_equip_player(int id) {
     auto p = Tpl::get(id);
     if (!p) return;
     lua_parsebuffer.clear();
@@ -88,6 +91,8 @@ void equip(int id) {
     }
     if (!p->weapon || !p->getweapon(p->weapon->typ)) p->bestweapon();
 }
+
+namespace {
 
 void spawn_money(Tpl& p) {
     if (p.score == 0 && p.deaths == 0) {
@@ -183,7 +188,7 @@ void game_spawnplayer(int id, Tudp_p* packet, int mode, int x, int y) {
     p->tilepos(1);
     p->health = 100;
     if (mode == 1) {
-        equip(id);
+        game_equip_player(id);
         p = Tpl::get(id);
         if (!p) return;
         spawn_money(*p);

@@ -12,13 +12,18 @@
 namespace zk {
 
 // The game's own values come first; every other name is a setting's command
-// word, answered by the option registry. The round phase, round number, round
-// clock, scores and win rows arrive with the round state of the game rules;
-// until then those names answer like an unknown word.
+// word, answered by the option registry.
 void script_game(const ScriptArgs& a, ScriptResults& out) {
     const String name = a.text(1);
     if (name == u"version") return out.text(constants::kVersion);
     if (name == u"dedicated") return out.boolean(true);
+    if (name == u"phase") return out.integer(game_phase);
+    if (name == u"round") return out.integer(game_round);
+    if (name == u"timeleft") return out.integer(static_cast<int64_t>(hud_min) * 60 + hud_sec);
+    if (name == u"score_t") return out.integer(game_score_t);
+    if (name == u"score_ct") return out.integer(game_score_ct);
+    if (name == u"winrow_t") return out.integer(game_winrow_t);
+    if (name == u"winrow_ct") return out.integer(game_winrow_ct);
     if (name == u"maptimeleft") {
         int limit = set_sv_timelimit[1];
         if (limit < 1 || !game_mapstart) return out.number(-1000);

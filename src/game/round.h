@@ -1,0 +1,58 @@
+// The round loop: the per-frame round clock, the elimination and hostage
+// checks, the round end with its MVP and the round start with its money.
+#pragma once
+
+#include "core/text.h"
+
+namespace zk {
+
+struct Tpl;
+
+// The per-frame round step (clock, time-outs, next round, time limit, bomb).
+void game_roundsystem();
+// The planted bomb's countdown, beeps and explosion.
+void game_roundsystem_bomb();
+// After each hostage rescue: ends the round once enough hostages are rescued.
+void game_roundsystem_hostagecheck();
+// Turns the ended round into scores and money and starts the next one.
+void game_startround();
+// Winner and MVP of a round end.
+void game_mvp_check(int mode, int player);
+String GetMVPDescription(int mode);
+// The first player (list order) with the highest positive per-round counter
+// `key`; team 0 any player, 1 or 2 only that team. 0 for none.
+int GetHighestStats(const String& key, int team);
+// Effects of a competitive round end every side applies.
+void game_roundend_competitive(int type);
+
+// The round money of one player at a round start: loser bonus by the other
+// team's win streak plus the winner money of the ended round's mode.
+// `hostages_left` and `hostages_rescued` are L and R of the ended round.
+int round_money(int team, int mode, int winrow_t, int winrow_ct, bool hostage_map, int hostages_left,
+                int hostages_rescued);
+
+// A match limit was reached: the next map of the cycle becomes the map, the
+// configuration's map line is rewritten and the change begins.
+void game_limit_changemap();
+
+// Stages of the round start and the step whose rules are built elsewhere.
+void round_objects_reset();
+void round_physics_start();
+void game_resetrebuy();
+void bot_startround();
+void game_bomb_explode();
+void game_bomb_beep();
+
+}  // namespace zk
+
+namespace zk {
+// Stages of the game step.
+void game_step_physics();
+void game_update_dead();
+void Tpl_update_all();
+void game_step_burstfire();
+void game_step_tweens();
+void game_step_serverlist();
+void game_step_transfers();
+void bot_update();
+}  // namespace zk

@@ -1,0 +1,32 @@
+// Stages of the game step and the round start whose own rules are built
+// elsewhere: each does the least the round loop needs until it lands.
+#include "game/game.h"
+#include "game/round.h"
+#include "objects/dynobject.h"
+#include "objects/hostage.h"
+#include "world/mapreset.h"
+
+namespace zk {
+
+// Dynamic objects go, the world resets for the round; the map's hostages are
+// placed anew by the hostage rules.
+void round_objects_reset() {
+    Tdo::list.clear();
+    map_reset();
+    Thostage::list.clear();
+}
+void round_physics_start() {}
+void game_resetrebuy() {}
+void bot_startround() {}
+void bot_update() {}
+void game_bomb_explode() {}
+void game_bomb_beep() {}
+void game_step_physics() {}
+void game_update_dead() {}
+void Tpl_update_all() {}
+void game_step_burstfire() {}
+void game_step_tweens() {}
+void game_step_serverlist() {}
+void game_step_transfers() {}
+
+}  // namespace zk

@@ -1,0 +1,33 @@
+// The game step: one fixed sequence per frame while a game runs.
+#include "core/frameclock.h"
+#include "core/state.h"
+#include "game/game.h"
+#include "game/round.h"
+#include "net/bans.h"
+#include "net/server_start.h"
+#include "world/world_tick.h"
+
+namespace zk {
+
+void game() {
+    game_step_physics();
+    game_roundsystem();
+    if (game_living != 1) game_update_dead();
+    Tpl_update_all();
+    game_step_burstfire();
+    game_step_tweens();
+    dedicated_draw();
+    if (e_server == 1) {
+        game_step_serverlist();
+        game_step_transfers();
+        bot_update();
+        if (sec_over) ban_second(sec_counter);
+    }
+    if (e_leave == 1) {
+        game_leave_check();
+        return;
+    }
+    if (e_changemap != 0) game_changemap_check();
+}
+
+}  // namespace zk
