@@ -26,7 +26,10 @@ namespace zk {
 
 namespace {
 
-bool timed_rounds(int gm) { return gmode_timing[gm] == 1 && gmode_respawn[gm] != 1; }
+// A mode table's flag; before start-up built the tables every flag is 0.
+int mode_flag(const Array<int>& table, int gm) { return table.valid(gm) ? table[gm] : 0; }
+
+bool timed_rounds(int gm) { return mode_flag(gmode_timing, gm) == 1 && mode_flag(gmode_respawn, gm) != 1; }
 
 // The shown clock from the seconds left: the truncating remainder, so both
 // parts are negative while the time is (the step raises them afterwards).
@@ -155,7 +158,7 @@ void game_roundsystem() {
     }
     if (server && sec_over && e_changemap == 0 && set_sv_timelimit[1] > 0 && game_mapstart &&
         static_cast<int64_t>(game_mapstart->elapsed()) >= static_cast<int64_t>(set_sv_timelimit[1]) * 60000) {
-        bool change = Tpl::count_living(0) < 2 || gmode_timing[gm] != 1 || gmode_respawn[gm] == 1 ||
+        bool change = Tpl::count_living(0) < 2 || !timed_rounds(gm) ||
                       (game_roundstart && game_roundstart->elapsed() <= 3000);
         if (change) {
             con(u"sv_timelimit reached - changing map");

@@ -11,7 +11,7 @@ namespace zk {
 // Dynamic objects go, the world resets for the round; the map's hostages are
 // placed anew by the hostage rules.
 void round_objects_reset() {
-    Tdo::list.clear();
+    Tdo::freeall();
     map_reset();
     Thostage::list.clear();
 }

@@ -120,15 +120,12 @@ TEST_F(gameChat, ServerTexts) {
 
 TEST_F(gameChat, FloodAndRankPenalties) {
     auto a = player(1, true), b = player(1, true);
+    player(2, true);  // both sides stay manned, so the leave ends no round
     for (int i = 0; i < 3; ++i) game_message(a->id, 1, u"spam", 1, 0);
     sent(b);
     game_message(a->id, 1, u"spam", 1, 0);
     EXPECT_EQ(Tpl::get(1), nullptr);
-    // Reason 19 carries an empty text; the round end the leave causes follows.
-    const Bytes flooded = sent(b);
-    ASSERT_GE(flooded.size(), 4u);
-    EXPECT_EQ(Bytes(flooded.begin(), flooded.begin() + 4), (Bytes{253, 1, 19, 0}));
-    game_roundend_mode_set = 0;
+    EXPECT_EQ(sent(b), (Bytes{253, 1, 19, 0}));  // reason 19 carries an empty text
 
     auto r = player(1, true);
     set_stats = 1;

@@ -115,6 +115,7 @@ TEST_F(gameCombat, Assists) {
 
 TEST_F(gameCombat, KillScoresAndAnnounces) {
     auto v = player(2, true), k = player(1, true), helper = player(1, true);
+    player(2, true);  // a CT lives on, so the kill does not end the round
     k->money = 15900;
     k->name = u"Ann";
     v->x = 100.7f;

@@ -167,7 +167,9 @@ TEST_F(gameRound, TheRoundTimesOutByMapAndMode) {
         EXPECT_EQ(game_roundend_mode_set, 0);
         step_at(60000 * (c.roundtime == 100 ? 200 : 1));
         EXPECT_EQ(game_roundend_mode_set, c.expected) << c.mode << " " << c.vips << c.hostages << c.bombspots;
-        if (c.expected) EXPECT_EQ(game_roundend_delay, 5000);
+        if (c.expected) {
+            EXPECT_EQ(game_roundend_delay, 5000);
+        }
         EXPECT_EQ(hud_min, 0);
         EXPECT_GE(hud_sec, 0);
     }
