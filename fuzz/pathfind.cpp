@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         call(zk::script_tile, {integer(x1), integer(y1), text(kTileNames[static_cast<size_t>(bound) % 14])});
         call(zk::script_freeline, {integer(x1 * 9), integer(y1 * 9), integer(x2 * 9), integer(y2 * 9),
                                    integer(randomness % 4)});
-        call(zk::script_freerect, {integer(x1 * 16), integer(y1 * 16), integer(big), integer(-big),
+        call(zk::script_freerect, {integer(x1 * 16), integer(y1 * 16), integer(big), integer(-static_cast<int64_t>(big)),
                                    integer(randomness % 4)});
         call(zk::script_inentityzone, {integer(x1), integer(y1), integer(big)});
         call(zk::script_entity, {integer(x1), integer(y1), text("int3")});

@@ -24,16 +24,26 @@ public:
     using Ptr = std::shared_ptr<T>;
 
     // A handle to an element's place in the list, for removal in constant time.
+    // It does not keep the place alive: an element usually holds its own link,
+    // and a strong one would tie element and node into a cycle that outlives
+    // the removal.
     class Link {
     public:
         Link() = default;
-        bool valid() const { return node_ && !node_->removed; }
-        const Ptr& value() const { return node_->value; }
+        bool valid() const {
+            auto n = node_.lock();
+            return n && !n->removed;
+        }
+        // The element, or null once its place is gone.
+        Ptr value() const {
+            auto n = node_.lock();
+            return n ? n->value : Ptr();
+        }
 
     private:
         friend class TList;
-        explicit Link(std::shared_ptr<Node> n) : node_(std::move(n)) {}
-        std::shared_ptr<Node> node_;
+        explicit Link(const std::shared_ptr<Node>& n) : node_(n) {}
+        std::weak_ptr<Node> node_;
     };
 
     class iterator {
@@ -97,7 +107,8 @@ public:
     // standing before `at` visits the new element, one standing on or after it
     // does not.
     Link insert_before(const Link& at, Ptr value) {
-        Node* n = at.node_.get();
+        auto held = at.node_.lock();
+        Node* n = held.get();
         if (!n || n->removed) return add(std::move(value));
         auto w = std::make_shared<Node>();
         w->value = std::move(value);
@@ -116,9 +127,9 @@ public:
 
     // Removes the element at `link`; a link already removed is ignored.
     void remove(const Link& link) {
-        Node* n = link.node_.get();
-        if (!n || n->removed) return;
-        unlink(n);
+        auto held = link.node_.lock();
+        if (!held || held->removed) return;
+        unlink(held.get());
     }
 
     // Removes the first element that is this very object; returns whether found.

@@ -38,10 +38,17 @@ TEST(Screenshot, EachRequestWhileHostingPrintsOneLineAndTheFramesNothingElse) {
               "function c() print('done') end\ntimer(200, 'a')\ntimer(500, 'b')\ntimer(900, 'c')\n");
     ServerProcess p;
     p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
-    ASSERT_TRUE(p.wait_for("----- Server started -----"));
-    const size_t before = p.lines().size();
     ASSERT_TRUE(p.wait_for("done"));
-    std::vector<std::string> after(p.lines().begin() + static_cast<long>(before), p.lines().end());
-    EXPECT_EQ(after, (std::vector<std::string>{kRefusal, kRefusal, "done"}));
+    // The timers may fire before the start line is out on a slow machine, so
+    // the refusals are counted over everything and the frames after the start
+    // must print nothing but them and the script's last line.
+    const auto& lines = p.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), kRefusal), 2);
+    auto started = std::find(lines.begin(), lines.end(), "----- Server started -----");
+    ASSERT_NE(started, lines.end());
+    std::vector<std::string> after;
+    for (auto it = started + 1; it != lines.end(); ++it)
+        if (*it != kRefusal) after.push_back(*it);
+    EXPECT_EQ(after, (std::vector<std::string>{"done"}));
     EXPECT_TRUE(p.running());
 }
