@@ -1,7 +1,10 @@
 #include "core/startup.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -59,7 +62,19 @@ namespace {
 // Set by SIGINT and SIGTERM; the frame loop then ends the program as `quit` does.
 volatile std::sig_atomic_t g_stop_signal = 0;
 
-void on_stop_signal(int) { g_stop_signal = 1; }
+// Standard input becomes the empty device as well: a signal that lands just
+// before the idle console's blocking read would otherwise leave that read
+// waiting for a line that never comes; now it ends at once.
+void on_stop_signal(int) {
+    g_stop_signal = 1;
+    const int saved = errno;
+    const int null_fd = ::open("/dev/null", O_RDONLY);
+    if (null_fd >= 0) {
+        ::dup2(null_fd, STDIN_FILENO);
+        ::close(null_fd);
+    }
+    errno = saved;
+}
 
 void install_stop_signals() {
     struct sigaction sa {};
