@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "net/udp/test_peer.h"
 #include "testkit/join_client.h"
@@ -223,6 +225,40 @@ TEST_F(Join, NinePlayersFillTwoChunksOfPlayers) {
     // Account and platform names longer than any later message carries arrive cut.
     EXPECT_EQ(last.snapshot.players[0].korbname, std::string(255, 'k'));
     EXPECT_EQ(last.snapshot.players[0].steamname, std::string(255, 's'));
+}
+
+// After the spray request: the server information, a line of 300 characters cut to 255.
+TEST_F(Join, TheServerInformationFollowsTheSnapshot) {
+    dir.write("sys/serverinfo.txt", "Welcome\n" + std::string(300, 'x') + "\n");
+    start();
+    JoinClient c(port);
+    ASSERT_EQ(c.join(map_file()).code, 0);
+    ASSERT_TRUE(c.await({28, 0, 1}));
+    auto in = c.await({240, 0, 50});
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->wide(), u"1");
+    // The lines follow, each [240][0][51] with a wide text, sharing packets.
+    std::vector<std::u16string> lines;
+    std::optional<std::u16string> end;
+    while (!end) {
+        if (in->left() == 0) {
+            auto body = c.next(3000);
+            ASSERT_TRUE(body);
+            in = zk::testkit::Reader(*body);
+        }
+        while (!end && in->left() >= 3) {
+            ASSERT_EQ(in->u8(), 240);
+            ASSERT_EQ(in->u8(), 0);
+            const int kind = in->u8();
+            if (kind == 50) end = in->wide();
+            else if (kind == 51) lines.push_back(in->wide());
+            else FAIL() << kind;
+        }
+    }
+    EXPECT_EQ(*end, u"2");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], u"Welcome");
+    EXPECT_EQ(lines[1], std::u16string(255, u'x'));
 }
 
 TEST_F(Join, ABannedAddressIsRefusedWithTheBansReason) {
