@@ -58,12 +58,10 @@ void walk_rows(size_t count, int first, int top, int bottom, F f) {
     }
 }
 
-}  // namespace
-
-// ------------------------------------------------------------ plain list
-
-std::shared_ptr<Tgui_list> Tgui_list::Create(const TguiRef& parent, int x, int y, int w, int h, int multiSel) {
-    auto l = gui_make<Tgui_list>(parent, 10, 0);
+// A selectable list of a kind with its scroll bar along the right edge.
+template <class L>
+std::shared_ptr<L> make_list(const TguiRef& parent, int kind, int x, int y, int w, int h, int multiSel) {
+    auto l = gui_make<L>(parent, kind, 0);
     l->x = x;
     l->y = y;
     l->w = w;
@@ -72,6 +70,14 @@ std::shared_ptr<Tgui_list> Tgui_list::Create(const TguiRef& parent, int x, int y
     l->allowSelect = 1;
     l->vscr = list_bar(parent, x + w - 16, y, h);
     return l;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ plain list
+
+std::shared_ptr<Tgui_list> Tgui_list::Create(const TguiRef& parent, int x, int y, int w, int h, int multiSel) {
+    return make_list<Tgui_list>(parent, 10, x, y, w, h, multiSel);
 }
 
 void Tgui_list::updateHeight(int nh) {
@@ -166,15 +172,7 @@ void Tgui_slist_entry::draw(bool, bool, int x, int y, int, int) {
 }
 
 std::shared_ptr<Tgui_slist> Tgui_slist::Create(const TguiRef& parent, int x, int y, int w, int h, int multiSel) {
-    auto l = gui_make<Tgui_slist>(parent, 33, 0);
-    l->x = x;
-    l->y = y;
-    l->w = w;
-    l->h = h;
-    l->multiSel = multiSel;
-    l->allowSelect = 1;
-    l->vscr = list_bar(parent, x + w - 16, y, h);
-    return l;
+    return make_list<Tgui_slist>(parent, 33, x, y, w, h, multiSel);
 }
 
 std::shared_ptr<Tgui_slist_entry> Tgui_slist::add(StringView plain) {
