@@ -6,7 +6,9 @@
 // Input: records of [flags u8][length u16][datagram bytes]. Flag bits 0-1 pick
 // one of four peers, bit 6 claims a datagram larger than the buffer, bit 7
 // lets a second pass (time-outs, ignore list count-down), bit 5 makes this
-// process a hosting server.
+// process a hosting server, bit 4 makes the record's peer the online
+// network's master (its messages take the master branch; a bit-4 record also
+// runs the account checks' once-a-second step).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +18,9 @@
 #include "core/clock.h"
 #include "core/state.h"
 #include "game/player.h"
+#include "core/constants.h"
+#include "client/menus/menus.h"
+#include "net/korb.h"
 #include "net/net.h"
 
 namespace {
@@ -31,6 +36,10 @@ void check_bounds() {
         // Reliable packets wait only within 500 ids of the next expected one.
         if (con->in.size() > 1000 + zk::kUdpMaxWaitingUnreliable) std::abort();
         if (con->out.size() > 64) std::abort();
+    }
+    if (zk::Tkorb_clientname::list.size() > zk::constants::kKorbNamesMax) std::abort();
+    if (zk::Tgui_frlist::list.size() > zk::constants::kKorbNamesMax) std::abort();
+    for (const auto& con : zk::Tudp_con::list) {
         for (const auto& p : con->in)
             if (p->size() > zk::kUdpMaxPayload) std::abort();
     }
@@ -53,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zk::Tpl::list.clear();
     zk::udp_s_conLimit = 3;
     zk::e_server = 0;
+    zk::korb_ip = 0;
+    zk::Tkorb_ureq::list.clear();
+    zk::Tkorb_clientname::list.clear();
+    zk::Tgui_frlist::list.clear();
 
     size_t pos = 0;
     while (pos + 3 <= size) {
@@ -63,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         zk::e_server = (flags & 0x20) ? 1 : 0;
         const int32_t ip = 0x7F000001;  // 127.0.0.1
         uint16_t port = static_cast<uint16_t>(40000 + (flags & 3));
+        zk::korb_ip = (flags & 0x10) ? ip : 0;
+        zk::korb_port = port;
         if ((flags & 3) == 3 && zk::Tpl::list.empty()) {
             auto pl = std::make_shared<zk::Tpl>();
             pl->id = 1;
@@ -76,6 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pos += len;
 
         zk::game_net_process();
+        if (flags & 0x10) {
+            zk::sec_over = 1;
+            zk::Tkorb_ureq::update();
+            zk::sec_over = 0;
+        }
         fuzz_clock.advance(700);
         zk::Fudp_send(fuzz_clock.now);
         if (flags & 0x80) {
@@ -87,6 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check_bounds();
     }
     zk::Tpl::list.clear();
+    zk::Tkorb_ureq::list.clear();
     zk::Tudp_con::list.clear();
+    zk::korb_ip = 0;
     return 0;
 }

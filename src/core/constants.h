@@ -52,4 +52,30 @@ inline constexpr std::size_t kRconFailsMax = 4096;
 // kept before the next save replaces it.
 inline constexpr std::u16string_view kStatsBadSuffix = u".bad";
 
+// Online network. The master's default host and the host whose lookup tells
+// "no internet" from "no master" are names under the reserved ".invalid"
+// domain until real ones are given: they never resolve.
+inline constexpr std::u16string_view kKorbDefaultHost = u"master.zentrik.invalid";
+inline constexpr std::u16string_view kKorbOfflineProbeHost = u"probe.zentrik.invalid";
+// Longest wait for a host-name lookup; a name not answered in time counts as
+// not resolved, so that no lookup holds the start-up or a frame for long.
+inline constexpr int kHostLookupTimeoutMs = 2000;
+// Add-cipher keys of the account login on the wire (name, password).
+inline constexpr std::u16string_view kKorbNameKey = u"\u00B6#7kw9qT";
+inline constexpr std::u16string_view kKorbPasswordKey = u"h8&\u00A4|)Z1mQ";
+// The stored login: the filler modulus M1, the key modulus M2 and the two pad
+// texts (25 and 9 characters) of the machine key. Writer and reader share them.
+inline constexpr int kKorbLoginFillers = 7;
+inline constexpr int kKorbLoginKeyModulus = 9973;
+inline constexpr std::u16string_view kKorbLoginPad1 = u"amberlanternsoverquietbay";
+inline constexpr std::u16string_view kKorbLoginPad2 = u"tidewheel";
+// The old stored login: its marker and its two add-cipher keys (30 and 14
+// characters).
+inline constexpr std::u16string_view kKorbOldMarker = u"pleasedontdecryptme";
+inline constexpr std::u16string_view kKorbOldKey1 = u"quietmarblefoxjumpsoverwagonsx";
+inline constexpr std::u16string_view kKorbOldKey2 = u"Rm=\u00E4;,#uQeVbn\u00EF";
+// Most account names cached, and most friends listed, from the master's
+// replies: a forged master cannot grow either without bound.
+inline constexpr std::size_t kKorbNamesMax = 1024;
+
 }  // namespace zk::constants

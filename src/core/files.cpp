@@ -233,29 +233,35 @@ bool write_file_atomic(StringView path, const std::vector<uint8_t>& bytes) {
     return write_file_atomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-bool write_file_atomic(StringView path, std::string_view bytes) {
+bool write_file_atomic(StringView path, std::string_view bytes) { return write_file_atomic(path, bytes, 0666); }
+
+bool write_file_atomic(StringView path, std::string_view bytes, unsigned mode) {
     std::string target = native_path(path);
     std::string tmp = target + ".tmp";
     // The rewritten file keeps the permissions of the one it replaces (a
-    // configuration may hold a password its owner made private).
+    // configuration may hold a password its owner made private); a mode
+    // given other than the default wins.
     struct stat old;
     bool had_old = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    mode_t mode = had_old ? (old.st_mode & 07777) : 0666;
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode & 0777);
+    bool given = mode != 0666;
+    mode_t m = given ? static_cast<mode_t>(mode) : had_old ? (old.st_mode & 07777) : 0666;
+    // A leftover temporary file may carry wider permissions: it goes first.
+    ::unlink(tmp.c_str());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, m & 0777);
     if (fd < 0) return false;
     std::FILE* f = ::fdopen(fd, "wb");
     if (!f) {
         ::close(fd);
-        std::remove(tmp.c_str());
+        ::unlink(tmp.c_str());
         return false;
     }
     bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (had_old) ok = ::fchmod(fd, mode) == 0 && ok;
+    if (had_old || given) ok = ::fchmod(fd, m) == 0 && ok;
     ok = std::fflush(f) == 0 && ok;
     ok = ::fsync(fileno(f)) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
     if (!ok || std::rename(tmp.c_str(), target.c_str()) != 0) {
-        std::remove(tmp.c_str());
+        ::unlink(tmp.c_str());
         return false;
     }
     return true;

@@ -70,6 +70,8 @@ std::optional<std::vector<String>> read_lines(StringView path);
 // Writes through a temporary file beside the target and a rename, so that a
 // crash never leaves half a file.
 bool write_file_atomic(StringView path, std::string_view bytes);
+// The same with the permission bits a new file gets (0600: owner only).
+bool write_file_atomic(StringView path, std::string_view bytes, unsigned mode);
 bool write_file_atomic(StringView path, const std::vector<uint8_t>& bytes);
 
 // Embedded files, registered at start-up under their "incbin::" names.

@@ -91,6 +91,13 @@ std::vector<String> get_color_segments(StringView text) {
     return out;
 }
 
+String replace_controls(StringView text) {
+    String out(text);
+    for (char16_t& c : out)
+        if (c < 32 || c == 127) c = u' ';
+    return out;
+}
+
 String trim_controls(StringView t) {
     size_t a = 0, b = t.size();
     while (a < b && t[a] <= 32) ++a;

@@ -3,6 +3,13 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "core/constants.h"
+
 namespace zk {
 
 String ip_to_dotted(int32_t ip) {
@@ -28,19 +35,35 @@ int32_t dotted_to_ip(StringView text) {
     return static_cast<int32_t>(ip);
 }
 
-int32_t GetHostIPInt(StringView host) {
-    std::string h = to_latin1(host);
-    in_addr a{};
-    if (inet_pton(AF_INET, h.c_str(), &a) == 1) return static_cast<int32_t>(ntohl(a.s_addr));
+namespace {
+
+int32_t resolve_blocking(const std::string& h) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     addrinfo* res = nullptr;
     int32_t ip = 0;
-    if (!h.empty() && getaddrinfo(h.c_str(), nullptr, &hints, &res) == 0 && res) {
+    if (getaddrinfo(h.c_str(), nullptr, &hints, &res) == 0 && res) {
         ip = static_cast<int32_t>(ntohl(reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr.s_addr));
         freeaddrinfo(res);
     }
     return ip;
+}
+
+}  // namespace
+
+int32_t GetHostIPInt(StringView host) {
+    std::string h = to_latin1(host);
+    in_addr a{};
+    if (inet_pton(AF_INET, h.c_str(), &a) == 1) return static_cast<int32_t>(ntohl(a.s_addr));
+    if (h.empty()) return 0;
+    // The system's lookup can hang for many seconds: it runs on a helper
+    // thread that owns its own state, and a late answer is simply dropped.
+    auto answer = std::make_shared<std::promise<int32_t>>();
+    std::future<int32_t> result = answer->get_future();
+    std::thread([h, answer] { answer->set_value(resolve_blocking(h)); }).detach();
+    if (result.wait_for(std::chrono::milliseconds(constants::kHostLookupTimeoutMs)) != std::future_status::ready)
+        return 0;
+    return result.get();
 }
 
 }  // namespace zk

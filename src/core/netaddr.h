@@ -13,8 +13,9 @@ String ip_to_dotted(int32_t ip);
 // The address of a dotted text of four numbers 0..255, else 0. Never asks
 // the system (texts from peers go through here).
 int32_t dotted_to_ip(StringView text);
-// The address of a dotted address or a host name (resolved by the system,
-// blocking), 0 when it cannot be resolved.
+// The address of a dotted address or a host name, 0 when it cannot be
+// resolved. A name is resolved off the main thread; one not answered within
+// constants::kHostLookupTimeoutMs counts as not resolved.
 int32_t GetHostIPInt(StringView host);
 
 }  // namespace zk

@@ -10,6 +10,7 @@
 #include "lua/lua_http.h"
 #include "net/bans.h"
 #include "net/floodguard.h"
+#include "net/korb.h"
 #include "net/net.h"
 #include "net/server_start.h"
 #include "net/smartsocket.h"
@@ -20,8 +21,6 @@
 namespace zk {
 
 // Network (net/).
-void korb_ini();
-void korb_server();
 inline String e_server_pw;
 
 // Scripts (lua/): what is still to be built. The script host itself is in
@@ -31,13 +30,6 @@ void bot_loadnames();
 void bot_tables_setup();
 
 // What the console words call in the network (net/).
-// The stored account login: loads it into set_korbu and set_korbp; stores the
-// name and the password field of the client's options.
-void korb_password_load();
-void korb_password_save();
-// The stored account login changed: korb_uid and korb_user_mode 0,
-// korb_user_update 1, korb_uname empty.
-void korb_login_reset();
 // The server a running client moves to after `connect`.
 inline String e_server_connect_address, e_server_connect_pw;
 

@@ -91,6 +91,8 @@ void install_stop_signals() {
 
 void program_quit() {
     if (e_state_set == 1 || e_state_set == 2) game_leave(0, e_server == 1 ? 4 : 0, 1, String());
+    // A listed server leaves the public list before the process ends.
+    korb_server_remove_now();
     // The end-of-program handler does not run, but lines still buffered for
     // the log file must not be lost.
     con_closelog();
@@ -167,7 +169,7 @@ void dedicated_menu() { parse(read_console_line()); }
 void shutdown() {
     if (e_server == 1) {
         game_leave(0, 4, 1, String());
-        if (udp_is_open()) korb_server();
+        korb_server_remove_now();
     }
     lua_shutdown_hook();
     lua_close();

@@ -26,7 +26,6 @@ void game_update_dead() {}
 void Tpl_update_all() {}
 void game_step_burstfire() {}
 void game_step_tweens() {}
-void game_step_serverlist() {}
 void game_step_transfers() {}
 
 }  // namespace zk

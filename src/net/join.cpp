@@ -20,6 +20,7 @@
 #include "net/floodguard.h"
 #include "net/handlers.h"
 #include "net/join.h"
+#include "net/korb.h"
 #include "net/net.h"
 #include "net/server_start.h"
 #include "net/udp/udp.h"
@@ -201,8 +202,12 @@ int step_request() {
     }
     if (r.korbid == 0 && set_sv_korbonly[1] == 1) return refuse(2, u"no registered K.O.R.B. user");
     if (r.korbid != 0 && cmdl_offline != 1) {
-        Tkorb_ureq_add(r, con_ptr);
+        const int checking = Tkorb_ureq::add(c.ip, c.port, r.korbid, r.name, r.spray, r.joinmode, r.screen_w,
+                                             r.screen_h, r.steamid, r.steamname, r.steamos, r.korbname, r.language,
+                                             r.language_iso, r.screen4by3, r.microphone, r.windowed, con_ptr);
         if (set_sv_korbonly[1] == 1 || set_sv_checkkorblogin == 1) {
+            // Without a master the check has answered the joiner already.
+            if (checking == 0) return kNetOk;
             con(u"\u00A9000125000K.O.R.B.: " + shown(r.name) + u" (" + address + u") joining with K.O.R.B. ID #" +
                 str(r.korbid) + u" - verifying...");
             answer(6);

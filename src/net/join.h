@@ -76,14 +76,13 @@ void join_weapon_data(Tudp_p& packet);
 // The server information text lines sent after the snapshot.
 std::vector<String> join_serverinfo_lines();
 
-// File offer and transfer, account validation, spray transfer.
+// File offer and transfer, spray transfer.
 void transfer_server_sendfiles(int withmap);
 void transfer_get_server(int code);
 int transfer_filelist_httpCount();
 int Ttrans_hastransfer(int player);
 int lua_filetransfer_CacheCount();
 void lua_filetransfer_NotifyHooksPreExisting(int player, const String& path);
-void Tkorb_ureq_add(const JoinRequest& request, const std::shared_ptr<Tudp_con>& con);
 void Ttrans_spray_add(int joiner, int other);
 
 }  // namespace zk

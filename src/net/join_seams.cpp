@@ -1,5 +1,5 @@
 // What the join needs of parts not built yet: the file offer and transfer,
-// account validation, spray transfer, script key binds, the physics block,
+// spray transfer, script key binds, the physics block,
 // the snapshot section of tweens (its empty form) and the weapon data block. Whoever
 // builds the real one deletes its stub here.
 #include "net/join.h"
@@ -13,7 +13,6 @@ int transfer_filelist_httpCount() { return 0; }
 int Ttrans_hastransfer(int) { return 0; }
 int lua_filetransfer_CacheCount() { return 0; }
 void lua_filetransfer_NotifyHooksPreExisting(int, const String&) {}
-void Tkorb_ureq_add(const JoinRequest&, const std::shared_ptr<Tudp_con>&) {}
 void Ttrans_spray_add(int, int) {}
 std::vector<int> join_bind_keys() { return {}; }
 

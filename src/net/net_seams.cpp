@@ -4,14 +4,6 @@
 #include "core/seams.h"
 #include "game/player.h"
 
-namespace zk {
-
-void korb_ini() {}
-void korb_server() {}
-void korb_login_reset() {}
-
-}  // namespace zk
-
 // Message handlers not built yet: each answers "no handler".
 #include "net/handlers.h"
 
@@ -88,15 +80,5 @@ int n227_luabind() { return 2; }
 int n228_luabind() { return 2; }
 int n235_luamenu() { return 2; }
 int n100_tempfiletransfer() { return 2; }
-int korb_message(int) { return 2; }
-
-}  // namespace zk
-
-namespace zk {
-
-// The stored account login (read by the options loader at start-up, written
-// by the client's options writer).
-void korb_password_load() {}
-void korb_password_save() {}
 
 }  // namespace zk

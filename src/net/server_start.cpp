@@ -19,6 +19,7 @@
 #include "game/player.h"
 #include "lua/lua_host.h"
 #include "lua/lua_mods.h"
+#include "net/korb.h"
 #include "net/net.h"
 #include "net/restable.h"
 #include "net/udp/udp.h"
@@ -194,8 +195,12 @@ void game_net_serverdata(const String& text) {
 
 void game_join(int delay) {
     game_net_ini(set_localport);
-    if (delay > 0) return;
+    if (delay > 0) {
+        game_join_refresh_korb_login();
+        return;
+    }
     if (udp) {
+        game_join_refresh_korb_login();
         auto c = Tudp_con::get(e_server_ip, static_cast<uint16_t>(e_server_port), 1);
         if (c) {
             int32_t session = MilliSecs() / 100;

@@ -28,7 +28,7 @@ TEST(Startup, PromptPrintsBannerThenReadyLine) {
     ServerProcess p;
     p.start(dir.path(), {"-prompt", "-offline"});
     auto lines = read_until(p, kReady);
-    ASSERT_EQ(lines.size(), 7u);
+    ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[0], kBar);
     EXPECT_EQ(lines[1], "Game Version: 1.0.1.8 p1");
     EXPECT_EQ(lines[2], "Server Build for 1.0.1.8 p1: 1.0");
@@ -36,7 +36,10 @@ TEST(Startup, PromptPrintsBannerThenReadyLine) {
         << lines[3];
     EXPECT_EQ(lines[4], "Operating System: GNU/Linux");
     EXPECT_EQ(lines[5], kBar);
-    EXPECT_EQ(lines[6], kReady);
+    // The online network: no address file, and offline.
+    EXPECT_EQ(lines[6], "ERROR: failed to load 'sys\\korb.dat' - trying master.zentrik.invalid as host address...");
+    EXPECT_EQ(lines[7], "WARNING: running in offline mode (commandline -offline or -off)!");
+    EXPECT_EQ(lines[9], kReady);
     EXPECT_TRUE(p.running());
 }
 

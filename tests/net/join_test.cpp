@@ -12,6 +12,7 @@
 #include "net/floodguard.h"
 #include "net/handlers.h"
 #include "net/join.h"
+#include "net/korb.h"
 #include "net/net.h"
 #include "net/server_start.h"
 #include "net/udp/udp.h"
@@ -392,8 +393,10 @@ TEST(JoinSteps, AReservedAccountMakesRoomOnlyWhenItCanBeTrusted) {
     set_sv_maxplayers = {2, 2};
     set_sv_reservations = u"5, 77";
     set_sv_checkkorblogin = 1;
+    korb_ip = 0x7F000001;  // a master is known, so a claim is held for its check
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        Tkorb_ureq::list.clear();
         Tpl::list.clear();
         for (int32_t korbid : {5, 0}) {
             auto p = Tpl::add(1, -1);
@@ -420,6 +423,8 @@ TEST(JoinSteps, AReservedAccountMakesRoomOnlyWhenItCanBeTrusted) {
         Tudp_con::free(con);
     }
     cmdl_offline = saved_offline;
+    korb_ip = 0;
+    Tkorb_ureq::list.clear();
     set_sv_reservations.clear();
     Tpl::list.clear();
     e_server = 0;

@@ -9,10 +9,14 @@
 
 #include "core/list.h"
 #include "core/text.h"
+#include "net/svlist.h"
 
 namespace zk {
 
 struct ServerInfoImage;
+
+// The browser's internet list, filled from the master's server list.
+inline Tsv::List men_sv_internet;
 
 // The names of the maps this client has.
 inline std::vector<String> Tgui_ml_allmaps;

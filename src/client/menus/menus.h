@@ -1,8 +1,11 @@
 // The client's menus, option files and the menu-side network step.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "core/list.h"
 #include "core/text.h"
 
 namespace zk {
@@ -18,6 +21,56 @@ void menu_loadserveroptions();
 void menu_setfilterbutton();
 // The network step while no game runs.
 void menu_net(int flag);
+
+// ---- online-network windows ----
+
+// The news window: its lines and whether it is open.
+struct NewsWindow {
+    std::vector<String> lines;
+    bool open = false;
+};
+inline NewsWindow men_w_news;
+void menu_news_clear();
+void menu_news_add(const String& line);
+void menu_news_show();
+
+// The update window: title, text lines, the visible update button, and
+// whether it is open (opened centred, or brought to the front when it was).
+struct UpdateWindow {
+    String title;
+    std::vector<String> lines;
+    bool go_visible = false;
+    bool open = false;
+    bool centred = false;
+    int raised = 0;
+};
+inline UpdateWindow men_w_update;
+
+// Opens a help topic in the help window; the last topic opened.
+void menu_helplink(const String& topic);
+inline String men_helptopic;
+
+// The server browser's internet list has arrived: title "Servers" and a
+// refreshed list.
+void menu_serverlist_arrived();
+inline String men_w_sv_title;
+
+// The client's friend list, as the online network fills it.
+struct Tfriend {
+    String name;
+    int32_t id = 0;
+    int online = 0, playing = 0;
+    int32_t ip = 0;
+    int port = 0;
+};
+struct Tgui_frlist {
+    static inline int mode = 0, loaded = 0, updated = 0;
+    static inline String mode_user;
+    static inline TList<Tfriend> list;
+    // The friend of that id (made when missing), its name set.
+    static std::shared_ptr<Tfriend> addfriend(const String& name, int32_t id, int flag);
+    static void setfriendname(const String& name, int32_t id);
+};
 
 // ---- client option files ----
 

@@ -1,0 +1,122 @@
+// The online-network client of the real binary against a fake master on
+// 127.0.0.1 named in sys/korb.dat: the start-up check, the listing of a hosted
+// game, offline mode and the own account login of a joining client.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "testkit/fake_master.h"
+#include "testkit/server_process.h"
+
+using zk::testkit::FakeMaster;
+using zk::testkit::ServerProcess;
+using zk::testkit::WorkFolder;
+using Bytes = zk::testpeer::Bytes;
+
+namespace {
+
+const char* kReady = "Dedicated server is ready. Execute your commands via RCon!";
+
+Bytes version_reply(const std::string& version, const std::string& stamp) {
+    Bytes b{100};
+    FakeMaster::text(b, version);
+    FakeMaster::text(b, stamp);
+    return b;
+}
+
+}  // namespace
+
+TEST(Korb, StartUpCheckWithTheStoredStampAsksNoNews) {
+    WorkFolder dir;
+    FakeMaster master;
+    dir.write("sys/korb.dat", master.korb_dat("s1"));
+    master.reply_to(100, version_reply("1.0.1.8", "s1"));
+    ServerProcess p;
+    p.start(dir.path(), {"-prompt"});
+    ASSERT_TRUE(p.wait_for("K.O.R.B.: Your game version is up to date!"));
+    ASSERT_TRUE(p.wait_for(kReady));
+    ASSERT_FALSE(master.received().empty());
+    EXPECT_EQ(master.received()[0].body, (Bytes{100, 1}));
+    EXPECT_TRUE(master.received(101).empty());
+}
+
+TEST(Korb, OutdatedServerHostsUnlistedAndListedServerLeavesTheList) {
+    WorkFolder dir(true);
+    FakeMaster master;
+    dir.write("sys/korb.dat", master.korb_dat("s1"));
+    master.reply_to(100, version_reply("1.0.1.9", "s1"));
+    int port = zk::testkit::free_udp_port();
+    dir.write("sys/server.cfg", "debug 1\r\n");
+    ServerProcess p;
+    p.start(dir.path(), {"-map", "zk_outpost", "-port", std::to_string(port)});
+    ASSERT_TRUE(p.wait_for("K.O.R.B.: Your game version seems to be out of date!"));
+    ASSERT_TRUE(p.wait_for("K.O.R.B.: ERROR! Can't add server! Your version is not up to date! PLEASE UPDATE!"));
+    EXPECT_TRUE(master.received(33).empty());
+    EXPECT_TRUE(master.received(34).empty());
+
+    // A current one is listed at once and sends its removal when it quits.
+    WorkFolder dir2(true);
+    FakeMaster master2;
+    dir2.write("sys/korb.dat", master2.korb_dat("s1"));
+    dir2.write("sys/server.cfg", "sv_name \"Box\"\r\n");
+    dir2.write("sys/lua/autorun/quit.lua", "function go() parse('quit') end\ntimer(3000, 'go')\n");
+    master2.reply_to(100, version_reply("1.0.1.8", "s1"));
+    master2.reply_to(34, {34, 1});
+    int port2 = zk::testkit::free_udp_port();
+    ServerProcess q;
+    q.start(dir2.path(), {"-map", "zk_outpost", "-port", std::to_string(port2)});
+    ASSERT_TRUE(q.wait_for("K.O.R.B.: Server added to serverlist"));
+    Bytes add{34, 1};
+    FakeMaster::u16(add, static_cast<uint16_t>(port2));
+    FakeMaster::text(add, "Box");
+    EXPECT_EQ(master2.received(34)[0].body, add);
+    EXPECT_EQ(q.wait_exit(), 0);
+    ASSERT_TRUE(master2.wait_for(32));
+    Bytes removal{32, 1};
+    FakeMaster::u16(removal, static_cast<uint16_t>(port2));
+    EXPECT_EQ(master2.received(32)[0].body, removal);
+}
+
+TEST(Korb, OfflineTalksToNoMaster) {
+    WorkFolder dir;
+    FakeMaster master;
+    dir.write("sys/korb.dat", master.korb_dat());
+    ServerProcess p;
+    p.start(dir.path(), {"-prompt", "-offline"});
+    ASSERT_TRUE(p.wait_for(kReady));
+    const auto& lines = p.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "WARNING: running in offline mode (commandline -offline or -off)!"),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "WARNING: K.O.R.B. (latest serverlist, news, login, friends) is not available in offline mode!"),
+              lines.end());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(master.received().empty());
+}
+
+TEST(Korb, MissingDataFileNamesTheDefaultHost) {
+    WorkFolder dir;
+    ServerProcess p;
+    p.start(dir.path(), {"-prompt", "-offline"});
+    ASSERT_TRUE(p.wait_for("ERROR: failed to load 'sys\\korb.dat' - trying master.zentrik.invalid as host address..."));
+}
+
+TEST(Korb, JoiningClientLogsItsAccountInTwiceAtOnce) {
+    WorkFolder dir;
+    FakeMaster master;
+    dir.write("sys/korb.dat", master.korb_dat("s1"));
+    dir.write("sys/autoexec.cfg", "korb_user neo\r\nkorb_pw secret\r\n");
+    master.reply_to(100, version_reply("1.0.1.8", "s1"));
+    zk::testpeer::Peer server;
+    ServerProcess p;
+    p.start(dir.path(), {"-join", "127.0.0.1:" + std::to_string(server.port())});
+    ASSERT_TRUE(p.wait_for("K.O.R.B.: Your game version is up to date!"));
+    p.send_line("echo next frame");  // the frame's network step sends
+    ASSERT_TRUE(master.wait_for(11, 2));
+    auto logins = master.received(11);
+    EXPECT_EQ(logins[0].body, logins[1].body);
+    // The name travels add-ciphered: not as the plain "neo".
+    ASSERT_GE(logins[0].body.size(), 5u);
+    EXPECT_EQ(logins[0].body[1], 3);
+    EXPECT_NE(Bytes(logins[0].body.begin() + 2, logins[0].body.begin() + 5), (Bytes{'n', 'e', 'o'}));
+}
