@@ -96,7 +96,7 @@ void find_master() {
     for (const String& raw : split(korb_host, u"|")) {
         String entry = trimstr(raw);
         if (split(entry, u".").size() == 4) {
-            korb_ip = GetHostIPInt(entry);
+            korb_ip = dotted_to_ip(entry);
             return;
         }
         if (!entry.empty()) {
