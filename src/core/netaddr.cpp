@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <chrono>
 #include <future>
@@ -60,7 +62,13 @@ int32_t GetHostIPInt(StringView host) {
     // thread that owns its own state, and a late answer is simply dropped.
     auto answer = std::make_shared<std::promise<int32_t>>();
     std::future<int32_t> result = answer->get_future();
+    // The helper starts with every signal held back, so that SIGINT and
+    // SIGTERM always reach the main thread's wait for input.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
     std::thread([h, answer] { answer->set_value(resolve_blocking(h)); }).detach();
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (result.wait_for(std::chrono::milliseconds(constants::kHostLookupTimeoutMs)) != std::future_status::ready)
         return 0;
     return result.get();
