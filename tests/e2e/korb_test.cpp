@@ -1,14 +1,19 @@
 // The online-network client of the real binary against a fake master on
 // 127.0.0.1 named in sys/korb.dat: the start-up check, the listing of a hosted
-// game, offline mode and the own account login of a joining client.
+// game, the account checks of joiners, offline mode and the own account login
+// of a joining client.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "testkit/fake_master.h"
+#include "testkit/join_client.h"
 #include "testkit/server_process.h"
 
 using zk::testkit::FakeMaster;
+using zk::testkit::JoinClient;
+using zk::testkit::JoinFields;
 using zk::testkit::ServerProcess;
 using zk::testkit::WorkFolder;
 using Bytes = zk::testpeer::Bytes;
@@ -75,6 +80,56 @@ TEST(Korb, OutdatedServerHostsUnlistedAndListedServerLeavesTheList) {
     Bytes removal{32, 1};
     FakeMaster::u16(removal, static_cast<uint16_t>(port2));
     EXPECT_EQ(master2.received(32)[0].body, removal);
+}
+
+// Joiners who claim an account wait until the master confirms it; a
+// confirmation that finds the server full refuses.
+TEST(Korb, HeldJoinersAreAdmittedOnlyWhenTheMasterConfirms) {
+    WorkFolder dir(true);
+    FakeMaster master;
+    dir.write("sys/korb.dat", master.korb_dat("s1"));
+    dir.write("sys/server.cfg", "sv_maxplayers 1\r\n");
+    master.reply_to(100, version_reply("1.0.1.8", "s1"));
+    const auto port = static_cast<uint16_t>(zk::testkit::free_udp_port());
+    ServerProcess server;
+    server.start(dir.path(), {"-map", "zk_outpost", "-port", std::to_string(port)});
+    ASSERT_TRUE(server.wait_for("----- Server started -----"));
+
+    JoinClient a(port), b(port);
+    auto hold = [&](JoinClient& c, const std::string& name, int32_t account) {
+        ASSERT_FALSE(c.challenge().empty());
+        JoinFields f;
+        f.name = name;
+        f.korbid = account;
+        auto answer = c.request(f);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->u8(), 6);
+        EXPECT_TRUE(server.wait_for("K.O.R.B.: " + name + " (127.0.0.1) joining with K.O.R.B. ID #" +
+                                    std::to_string(account) + " - verifying..."));
+    };
+    hold(a, "Neo", 77);
+    hold(b, "Trin", 78);
+    // Each check asks once a second.
+    ASSERT_TRUE(master.wait_for(13, 4));
+    std::vector<Bytes> asked;
+    for (const auto& m : master.received(13)) asked.push_back(m.body);
+    EXPECT_NE(std::find(asked.begin(), asked.end(), Bytes{13, 0x7F, 0, 0, 1, 0x4D, 0, 0, 0}), asked.end());
+
+    // The master answers per address: the newest check of it is Trin's.
+    master.send(port, {13, 0x7F, 0, 0, 1, 78, 0, 0, 0});
+    auto admitted = b.await({252, 2});
+    ASSERT_TRUE(admitted);
+    EXPECT_EQ(admitted->u8(), 0);
+    EXPECT_EQ(admitted->u8(), 1);
+    EXPECT_TRUE(server.wait_for("Trin is using IP 127.0.0.1:" + std::to_string(b.port()) +
+                                ", K.O.R.B. ID #78 and no Steam"));
+
+    master.send(port, {13, 0x7F, 0, 0, 1, 77, 0, 0, 0});
+    auto refused = a.await({252, 2});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->u8(), 3);
+    EXPECT_TRUE(server.wait_for("JOIN FAILURE: Neo (127.0.0.1:" + std::to_string(a.port()) +
+                                ") can't join (server is full)"));
 }
 
 TEST(Korb, OfflineTalksToNoMaster) {

@@ -66,7 +66,8 @@ void Tgui_in::tab(const TguiRef& window) {
         if (next == gui_focus) return;
     }
     gui_setfocus(next);
-    cursor = static_cast<int>(std::static_pointer_cast<Tgui_in>(next)->txt.size());
+    const auto input = std::dynamic_pointer_cast<Tgui_in>(next);
+    cursor = input ? static_cast<int>(input->txt.size()) : 0;
 }
 
 void Tgui_in::draw() {

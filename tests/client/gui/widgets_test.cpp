@@ -4,6 +4,7 @@
 
 #include "client/gui/gui.h"
 #include "client/gui/lists.h"
+#include "client/menus/menus.h"
 #include "console/settings.h"
 #include "core/state.h"
 #include "gui_fixture.h"
@@ -426,6 +427,45 @@ TEST_F(GuiTest, TeamColoursAndSmallHelpers) {
     in_my = 10;
     EXPECT_EQ(MouseInRect(0, 0, 20, 20), 1);
     EXPECT_EQ(MouseInRect(10, 0, 20, 20), 0);  // bounds are strict
+}
+
+TEST_F(GuiTest, KeyListTakesTheCapturedKeyFromOtherControls) {
+    set_ctrl_bind = {u"attack", u"blank", u"use"};
+    set_ctrl_info = {u"Attack", u"", u"Use"};
+    set_ctrl_key = {1, 0, 69};
+    auto w = window(0, 0, 300, 400);
+    auto keys = Tgui_keys::Create(w, 10, 10);
+    gui_active = 1;
+    in_mhit[1] = 1;
+    in_mx = 20;
+    in_my = 10 + 40 + 5;  // the third row
+    keys->draw();
+    EXPECT_EQ(keys->keylisten, 2);
+    EXPECT_EQ(gui_keylisten, 3);
+    EXPECT_EQ(keys->vscr->active, 0);
+    in_mhit[1] = 1;  // mouse 1 again: taken from "attack"
+    keys->getkey();
+    EXPECT_EQ(set_ctrl_key, (std::vector<int>{0, 0, 1}));
+    EXPECT_EQ(keys->keylisten, -1);
+    set_ctrl_bind.clear();
+    set_ctrl_info.clear();
+    set_ctrl_key.clear();
+}
+
+TEST_F(GuiTest, LinksRaiseTheirEventWithTheLinkText) {
+    gui_text_width = ten_per_char;
+    auto w = window(0, 0, 300, 200);
+    auto box = Tgui_tb::Create(w, 10, 10, 250, 100);
+    box->links = 1;
+    box->addline(u"see \u00BBhelp page\u00AB now");
+    gui_active = 1;
+    in_mhit[1] = 1;
+    in_mx = 14 + 10 * 6;
+    in_my = 15;
+    box->draw();
+    EXPECT_EQ(gui_event, 9);
+    EXPECT_EQ(gui_link, u"help page");
+    EXPECT_EQ(gui_focus, box);
 }
 
 }  // namespace
