@@ -91,10 +91,10 @@ std::vector<String> get_color_segments(StringView text) {
     return out;
 }
 
-String replace_controls(StringView text) {
+String replace_controls(StringView text, char16_t with) {
     String out(text);
     for (char16_t& c : out)
-        if (c < 32 || c == 127) c = u' ';
+        if (c < 32 || c == 127) c = with;
     return out;
 }
 

@@ -14,9 +14,10 @@ String trimstr(StringView text);
 String trimstrlen(StringView text, int n);
 // Characters of code 32 and below removed from both ends.
 String trim_controls(StringView text);
-// Every control character (below 32, and 127) replaced by a blank: a text
-// from outside then prints as one line and cannot forge further lines.
-String replace_controls(StringView text);
+// Every control character (below 32, and 127) replaced by `with` (a blank
+// unless said): a text from outside then prints as one line and cannot forge
+// further lines.
+String replace_controls(StringView text, char16_t with = u' ');
 String stringcrop(StringView text, StringView stop);
 int stringbefore(StringView a, StringView b);
 String zerofill(StringView text, int n);

@@ -37,12 +37,7 @@ std::array<uint8_t, 256> ready{};
 
 // A peer's text in a console line: control characters become "?", so that it
 // cannot end the line and forge another.
-String shown(StringView text) {
-    String out(text);
-    for (auto& c : out)
-        if (c < 32 || c == 127) c = u'?';
-    return out;
-}
+String shown(StringView text) { return replace_controls(text, u'?'); }
 
 String who(StringView name, const Tudp_con& con) {
     return shown(name) + u" (" + ip_to_dotted(con.ip) + u":" + str(int32_t(con.port)) + u")";
