@@ -274,8 +274,7 @@ static bool frame_work() {
     if (e_state_set == 0) {
         dedicated_menu();
     } else if (e_state_set >= 1 && e_state_set <= 3) {
-        SmartPhysics::enabled = set_sv_physics[1] != 0 ? 1 : 0;
-        if (SmartPhysics::enabled == 1) SmartPhysics::Update();
+        physics_update();
         game();
     } else {
         return false;

@@ -16,6 +16,7 @@
 #include "lua/script_general.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
+#include "physics/world/smartphysics.h"
 #include "world/entity.h"
 #include "world/mapreset.h"
 #include "world/tiles.h"
@@ -151,6 +152,7 @@ void game_spawnplayer(int id, Tudp_p* packet, int mode, int x, int y) {
                 const int typ = packet->rbyte();
                 if (p == e_player && weapon_valid(typ)) Titem::give(id, typ, -1, -1);
             }
+            PhysicsPlayer::SetPosition(id, px, py);
             p->x = static_cast<float>(px);
             p->y = static_cast<float>(py);
             p->tilepos(1);
@@ -187,6 +189,9 @@ void game_spawnplayer(int id, Tudp_p* packet, int mode, int x, int y) {
     }
     p->tilepos(1);
     p->health = 100;
+    // The body goes wherever the player was put; otherwise the next physics
+    // frame would copy its old place back into the record.
+    PhysicsPlayer::SetPosition(id, static_cast<int>(p->x), static_cast<int>(p->y));
     if (mode == 1) {
         game_equip_player(id);
         p = Tpl::get(id);

@@ -257,13 +257,15 @@ void script_os_info(const ScriptArgs&, ScriptResults& out) {
     out.set_field("family");
 }
 
+bool script_physics_open(ScriptResults& out) {
+    if (set_sv_physics[0] != 0) return true;
+    con(u"\u00A9255000000Lua Physics Error: API call without initialization");
+    out.boolean(false);
+    return false;
+}
+
 void script_physics_gate(const ScriptArgs& a, ScriptResults& out) {
-    if (set_sv_physics[0] == 0) {
-        con(u"\u00A9255000000Lua Physics Error: API call without initialization");
-        out.boolean(false);
-        return;
-    }
-    script_missing(out, a.fn->missing);
+    if (script_physics_open(out)) script_missing(out, a.fn->missing);
 }
 
 }  // namespace zk

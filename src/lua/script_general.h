@@ -40,5 +40,11 @@ void script_os_info(const ScriptArgs& a, ScriptResults& out);
 // The physics functions' gate: with `sv_physics` (slot 0) off, the error
 // line and false; else the function's answer for a missing record.
 void script_physics_gate(const ScriptArgs& a, ScriptResults& out);
+// The gate alone: true when the physics setting (slot 0) is on; otherwise
+// the error line, the answer false, and false.
+bool script_physics_open(ScriptResults& out);
+// physics(id, value): lists of live physics ids for id 0, else a value of
+// the thing with that id.
+void script_physics(const ScriptArgs& a, ScriptResults& out);
 
 }  // namespace zk

@@ -67,7 +67,7 @@ const std::vector<ScriptFunction> kFunctions = {
     {nullptr, "tween_animate", "i i i", M::Nothing, nullptr},
 
     // Physics group: each passes the physics gate first.
-    {nullptr, "physics", "i s", M::False, script_physics_gate},
+    {nullptr, "physics", "i s", M::False, script_physics},
     {nullptr, "physics_destroy", "i", M::False, script_physics_gate},
     {nullptr, "physics_platform_rectangle", "n n n n n", M::Zero, script_physics_gate},
     {nullptr, "physics_platform_circle", "n n n n n", M::Zero, script_physics_gate},

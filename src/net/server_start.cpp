@@ -72,7 +72,7 @@ void game_start_server() {
     // 1
     con(u"Starting server...");
     leaderboard_clear();
-    if (SmartPhysics::enabled) SmartPhysics::RoundStart();
+    if (SmartPhysics::enabled) SmartPhysics::Start();
     // 2
     modsLoadServerList();
     LoadScreen::PROCESS_MODS = media_count_needed();
@@ -81,6 +81,9 @@ void game_start_server() {
     clear();
     e_server = 1;
     game_serversettings(0, 0, u"0");
+    // The map's scripts run before the first frame: they see the world as
+    // the settings just brought into force have it.
+    physics_enable_from_setting();
     // 4
     game_net_ini(set_sv_port[1]);
     udp_s_conLimit = set_sv_connectionlimit;

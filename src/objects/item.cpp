@@ -43,7 +43,7 @@ void return_flag(int side) {
 TitemRef Titem::add(int id, int typ, int x, int y) {
     auto item = std::make_shared<Titem>();
     item->id = id == -1 ? getnextfreeid() : id;
-    if (set_sv_physics[1] != 0) PhysicsItem::Set(*item, static_cast<float>(x * 32 + 16), static_cast<float>(y * 32 + 16));
+    if (set_sv_physics[1] != 0) PhysicsItem::Set(item, static_cast<float>(x * 32 + 16), static_cast<float>(y * 32 + 16));
     item->typ = typ;
     item->x = x;
     item->y = y;
@@ -260,7 +260,7 @@ void Titem::fadeout(int id) {
     fx->fx = static_cast<float>(item->water);
     fx->rot = item->rot;
     if (set_sv_physics[1] != 0)
-        if (auto body = PhysicsItem::GetByID(item->id)) fx->rot += body->rotation * 57.2958f;
+        if (auto body = PhysicsItem::GetByID(item->id)) fx->rot += body->body->GetRotation() * 57.2958f;
     list.remove(item);
 }
 

@@ -91,7 +91,7 @@ bool behave(const TproRef& p) {
 }
 
 void step(const TproRef& p) {
-    PhysicsProjectile::Set(*p, pro::whole(p->x), pro::whole(p->y));
+    PhysicsProjectile::Set(p, pro::whole(p->x), pro::whole(p->y));
     if (!p->alive || !behave(p)) return;
     if (p->domove > 0) {
         p->x = p->movetox;

@@ -3,12 +3,6 @@
 
 namespace zk {
 
-void SmartPhysics::Initialize() {}
-void SmartPhysics::Update() {}
-void SmartPhysics::RoundStart() {}
-void PhysicsItem::Set(Titem&, float, float) {}
-PhysicsItem* PhysicsItem::GetByID(int) { return nullptr; }
-void PhysicsProjectile::Set(Tpro&, int, int) {}
 int PhysicsBullet::CheckProjectile(Tpro&, float, float) { return 0; }
 int PhysicsObject::ContainsPoint(float, float) { return 0; }
 

@@ -1,0 +1,144 @@
+// Player bodies: movement input arrives as a velocity, the body's position is
+// copied back into the player record after the sub-steps, and on the server a
+// player whose body ends up inside a wall tile is killed.
+#include <array>
+#include <cmath>
+
+#include "console/parse.h"
+#include "core/state.h"
+#include "game/player.h"
+#include "physics/engine/body_factory.h"
+#include "physics/engine/geom_factory.h"
+#include "physics/world/smartphysics.h"
+#include "world/tiles.h"
+
+namespace zk {
+
+namespace {
+
+constexpr float kSpeed = 125.0f;
+
+// The render class of a map tile's mode (3 a wall, 2 an obstacle), 0 for a
+// tile or mode outside the tables.
+int tile_render_class(int tx, int ty) {
+    if (!map_mode.valid(tx, ty)) return 0;
+    const int mode = map_mode(tx, ty);
+    return map_tls_render.valid(mode) ? map_tls_render[mode] : 0;
+}
+
+// The crush test: a living player whose centre lies in a wall tile, or in a
+// physics object that stops things, is killed through the console command.
+void crush_test(int id, float x, float y) {
+    const int tx = static_cast<int>(x * 0.03125f);
+    const int ty = static_cast<int>(y * 0.03125f);
+    if (tx < 0 || ty < 0 || tx > map_xsize || ty > map_ysize) return;
+    if (tile_render_class(tx, ty) == 3 || PhysicsObject::ContainsPoint(x, y) == 1) parse(u"killplayer " + str(id));
+}
+
+}  // namespace
+
+PhysicsPlayer* PhysicsPlayer::GetByID(int id) {
+    return physics_lookup(
+        id, cacheCount, list, [id] { return map[static_cast<size_t>(id)]; },
+        [id](const PhysicsPlayer& p) { return p.id == id; });
+}
+
+PhysicsPlayer* PhysicsPlayer::Create(int id, int x, int y) {
+    auto p = std::make_unique<PhysicsPlayer>();
+    p->id = id;
+    if (id >= 1 && id <= cacheCount) map[static_cast<size_t>(id)] = p.get();
+    p->physId = PhysicsUniqueID::GetNew(PhysicsUniqueID::player, id);
+    TPhysicsSimulator* sim = SmartPhysics::physics.get();
+    p->body = TBodyFactory::CreateCircleBody(p->physId, sim, 32.0f, 1.0f);
+    p->geom = TGeomFactory::CreateCircleGeom(sim, p->body, 16.0f, 10, std::nullopt, 0.0f, -1.0f);
+    p->Init(Vector2(static_cast<float>(x), static_cast<float>(y)));
+    list.push_back(std::move(p));
+    return list.back().get();
+}
+
+void PhysicsPlayer::Init(const Vector2& position) {
+    body->SetPosition(position);
+    body->SetLinearDragCoefficient(3.0f);
+    body->SetRotationalDragCoefficient(411.0f);
+    geom->SetCollidesWith(physcat::wall | physcat::obstacle);
+    geom->SetCollisionCategory(physcat::player);
+}
+
+void PhysicsPlayer::Enable() {
+    physId->destroyed = 0;
+    geom->SetCollisionEnabled(true);
+    geom->isRemoved = 0;
+}
+
+void PhysicsPlayer::Disable() {
+    SetPosition(id, -32 * id, -160);
+    controllerId = 0;
+    physId->destroyed = 1;
+    geom->SetCollisionEnabled(false);
+    geom->isRemoved = 1;
+}
+
+void PhysicsPlayer::SetForce(int id, float fx, float fy) {
+    if (!SmartPhysics::running() || !std::isfinite(fx) || !std::isfinite(fy)) return;
+    PhysicsPlayer* p = GetByID(id);
+    if (!p || p->controllerId >= 1) return;
+    p->moved = 2;
+    p->body->SetLinearVelocity(Vector2(fx * kSpeed, fy * kSpeed));
+}
+
+void PhysicsPlayer::SetPosition(int id, int x, int y) {
+    if (!SmartPhysics::running()) return;
+    PhysicsPlayer* p = GetByID(id);
+    if (!p) return;
+    p->body->SetPosition(Vector2(static_cast<float>(x), static_cast<float>(y)));
+}
+
+void PhysicsPlayer::UpdateAll() {
+    std::array<bool, cacheCount + 1> seen{};
+    // Kill hooks may remove players: the pass holds ids and looks each one up
+    // when its turn comes.
+    std::vector<int> ids;
+    for (const auto& pl : Tpl::list) ids.push_back(pl->id);
+    for (int pid : ids) {
+        auto pl = Tpl::get(pid);
+        if (!pl) continue;
+        if (pid >= 1 && pid <= cacheCount) seen[static_cast<size_t>(pid)] = true;
+        PhysicsPlayer* p = GetByID(pid);
+        if (pl->health < 1) {
+            if (p) p->Disable();
+            continue;
+        }
+        if (!p) continue;
+        p->Enable();
+        if (p->moved > 0 && --p->moved == 0) p->body->SetLinearVelocity(Vector2());
+
+        const Vector2 pos = p->body->GetPosition();
+        if (!physics_usable(pos)) {
+            // A body that blew up goes back to where the game has the player.
+            p->body->SetLinearVelocity(Vector2());
+            p->body->SetAngularVelocity(0.0f);
+            const Vector2 back(pl->x, pl->y);
+            if (physics_usable(back)) p->body->SetPosition(back);
+            continue;
+        }
+        const float d = std::hypot(pos.X - pl->x, pos.Y - pl->y);
+        pl->x = pos.X;
+        pl->y = pos.Y;
+        if (d > 0.01f) pl->net_idletimer = 0;
+        pl->feetspeed = d;
+        pl->feetframe += d * 0.05f;
+        if (pl->feetframe > 7.0f) pl->feetframe = 0.0f;
+
+        if (e_server == 1) {
+            crush_test(pid, pos.X, pos.Y);
+            pl = Tpl::get(pid);
+            if (!pl) continue;
+        }
+        pl->tilepos(1);
+    }
+    for (int id = 1; id <= cacheCount; ++id)
+        if (!seen[static_cast<size_t>(id)])
+            if (PhysicsPlayer* p = GetByID(id)) p->Disable();
+}
+
+}  // namespace zk
