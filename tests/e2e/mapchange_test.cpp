@@ -1,10 +1,13 @@
-// A map change in the real binary: the hook, the change lines, the new start
-// and the statistics written back in their current version.
+// A map change in the real binary: the hook, the change lines, the new start,
+// the statistics written back in their current version, and the wait for the
+// joined clients to answer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
+#include "testkit/join_client.h"
 #include "testkit/server_process.h"
 
 using zk::testkit::ServerProcess;
@@ -52,3 +55,56 @@ TEST(MapChange, ChangesMapRunsTheHookAndSavesStatisticsAsSteam) {
                               le32(6) + le32(5) + le32(0) + le32(0) + le32(99);
     EXPECT_EQ(dir.read("sys/stats/userstats.dat").value_or(""), steam);
 }
+
+namespace {
+
+// A joined client sees a map change begin with [239][1]; the server waits for
+// its answer. The map names itself in the console at every start.
+class JoinedMapChange : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.write("sys/server.cfg", "sv_maxplayers 4\r\nsv_rcon secret\r\nmp_luaserver server.lua\r\n");
+        dir.write("sys/lua/server.lua",
+                  "print('hosting ' .. map('name'))\n"
+                  "function l(id, reason) print('leave ' .. id .. ' ' .. reason) end\naddhook('leave', 'l')\n");
+        dir.write("maps/zk_copy.map", dir.read("maps/zk_outpost.map").value_or(""));
+        dir.write("maps/zk_third.map", dir.read("maps/zk_outpost.map").value_or(""));
+        port = static_cast<uint16_t>(zk::testkit::free_udp_port());
+        server.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
+        ASSERT_TRUE(server.wait_for("hosting zk_outpost"));
+        client = std::make_unique<zk::testkit::JoinClient>(port);
+        ASSERT_EQ(client->join(dir.file("maps/zk_outpost.map")).code, 0);
+        client->rcon("secret", "map zk_copy");
+        ASSERT_TRUE(client->await({239, 1}));
+    }
+
+    int count(const std::string& text) const {
+        const auto& lines = server.lines();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), text));
+    }
+
+    WorkFolder dir{true};
+    ServerProcess server;
+    uint16_t port = 0;
+    std::unique_ptr<zk::testkit::JoinClient> client;
+};
+
+// Everybody ready: the players leave with the map-change reason at once.
+TEST_F(JoinedMapChange, AReadyClientLetsTheChangeGoAhead) {
+    client->send({239, 2});
+    ASSERT_TRUE(server.wait_for("leave 1 20"));
+    ASSERT_TRUE(server.wait_for("hosting zk_copy"));
+    EXPECT_GT(index_from(server.lines(), "hosting zk_copy"), index_from(server.lines(), "----- Mapchange -----"));
+}
+
+// A client that never answers holds the change only until the wait runs out;
+// a second map command meanwhile is ignored, so the first map is hosted.
+TEST_F(JoinedMapChange, ASilentClientIsLeftBehindAndASecondChangeWaits) {
+    client->rcon("secret", "map zk_third");
+    ASSERT_TRUE(server.wait_for("hosting zk_copy", std::chrono::seconds(15)));
+    EXPECT_EQ(count("----- Mapchange -----"), 1);
+    EXPECT_EQ(count("hosting zk_third"), 0);
+    EXPECT_EQ(count("leave 1 20"), 0);
+}
+
+}  // namespace
