@@ -28,7 +28,6 @@ int n027_projectile() { return 2; }
 int n050_portalfire() { return 2; }
 int n056_weaponimpulse() { return 2; }
 int n057_flashlight() { return 2; }
-int n060_specflash() { return 2; }
 int n069_weapondata() { return 2; }
 int n017_damage() { return 2; }
 int n019_kill() { return 2; }

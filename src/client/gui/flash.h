@@ -1,0 +1,56 @@
+// Flash-bang blindness as it crosses between client and server, and the
+// client's side of voice chat: push-to-talk, handing a finished recording to
+// the send queue and the mute requests about other players.
+#pragma once
+
+#include <memory>
+
+#include "core/text.h"
+
+namespace zk {
+
+struct TVoiceStream;
+
+// Blindness of the local player, 0..1 (client).
+inline float e_flash = 0;
+
+// Stores a player's flash strength and passes it on: the server tells every
+// joined player who watches without playing (spectators and the dead); a
+// client with `report` 1 tells its server. An id without a player does
+// nothing.
+void game_setflash(int id, int value, int report);
+// Lets the local blindness fade (client frame drawing).
+void game_draw_flash();
+
+// Push-to-talk of the local player, once per frame (nothing without one).
+inline int RecordingNow = 0;
+// 1 to everybody, 2 to the own team.
+inline int RecordingMode = 0;
+// Frames of recording left.
+inline float RecordingTick = 0;
+// The talk keys of the frame (set by the "voicesay" and "voicesayteam" binds).
+inline int in_down_voicesay = 0, in_down_voicesayteam = 0;
+// 1 while the chat input is open (client HUD).
+inline int hud_chat = 0;
+
+void game_microphone();
+// Queues a finished recording for sending; see the rules in flash.cpp.
+int game_voicemessage(const std::shared_ptr<const TVoiceStream>& stream, int relayed, int mode, int playerId);
+void game_voice_setmute(int id, int mute);
+void game_voice_client_init();
+// Sets listener id's whole row of the voice mute table (ids 1..32 only).
+void InitPlayerVoice(int id, int value);
+
+// The recorder and stream player of the client; empty in this build.
+struct TVoiceRecorder {
+    static inline int RecordNow = 0;
+    static inline String ErrorMessage;
+    static void Update() {}
+    static void stop() {}
+    static void record() {}
+    static void draw() {}
+    static int geterror() { return 0; }
+};
+void IncVoiceChatStage();
+
+}  // namespace zk
