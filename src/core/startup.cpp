@@ -17,6 +17,7 @@
 #include "client/gui/gui.h"
 #include "client/gui/keys.h"
 #include "client/gui/lighting.h"
+#include "client/gui/lightning.h"
 #include "client/gui/radar.h"
 #include "client/menus/menus.h"
 #include "console/con.h"
@@ -222,6 +223,7 @@ static void startup(int argc, char** argv) {
     Tp_lightpool::pool.clear();
     Tmap_scroll::maxDelta = 32;
     Tmap_scroll::smoothScrollFactor = 0.3f;
+    lightning_setup();
     world_tables_setup();
     do_setup();
     menu_setup();

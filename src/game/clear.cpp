@@ -1,6 +1,8 @@
 // Clearing the match: every player, object, entity, effect and transfer goes,
 // the loaded map's derived state is forgotten and the round state reset, in
 // a fixed order, so that the next game starts from nothing.
+#include "client/gui/effects.h"
+#include "client/gui/lightning.h"
 #include "client/gui/media.h"
 #include "core/frameclock.h"
 #include "core/state.h"
@@ -73,6 +75,9 @@ void clear() {
     ServerInfoImage::List.clear();
     // 10. Effects.
     TLightningSound::list.clear();
+    TLightningParticle::list.clear();
+    TLightningParticleSmall::list.clear();
+    MuzzleFlash::list.clear();
     // 11. Script HTTP requests.
     lua_http::list.clear();
     // 12. The voice receive slots.

@@ -336,10 +336,6 @@ void Tpl::freeweapons() {
         if ((*it)->id == 0 && owns(**it, id)) Titem::list.remove(it.link());
 }
 
-void Tpl::drawAll() {
-    for (const auto& p : list) p->draw();
-}
-
 int spray_colour(int index, int channel) {
     return set_sc[static_cast<size_t>(std::clamp(index, 0, 7))][static_cast<size_t>(std::clamp(channel, 0, 2))];
 }

@@ -330,8 +330,19 @@ struct Tpl {
     static int assistsExist();
 
     // The per-frame pass of the world tick: the client draws the players.
+    // Drawing goes to the neutral media layer, but its bookkeeping is real
+    // everywhere: it resets the per-frame animation fields, keeps the skin in
+    // range and takes numbers from the shared random generator.
     static void drawAll();
-    void draw() {}
+    void draw();
+    // The body's animation frame for the held weapon.
+    int getFrame();
+    std::shared_ptr<TImage> getArmorImage() const;
+    std::shared_ptr<TImage> getAvatarImage() const;
+    void drawAvatarRect(int x, int y, int w, int h) const;
+    int drawFlag(int x, int y);
+    int getFlagID() const;
+    void drawflashlight(int radius) const;
     // The tile logic for the tile the player stands on.
     void tilepos(int a);
 

@@ -9,6 +9,8 @@
 #include <numbers>
 #include <vector>
 
+#include "client/gui/lightning.h"
+#include "client/gui/media.h"
 #include "console/settings.h"
 #include "core/random.h"
 #include "core/state.h"
@@ -388,6 +390,14 @@ void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int
             w.damage_player(v->id, v->team);
         }
     }
+
+    // The beam and its sound, which follow the shooter on a drawing client.
+    if (mode == SHOT_LIGHTNING && shooter)
+        if (auto self = Tpl::get(shooter->id); self.get() == shooter) {
+            TLightningSound::Create(self);
+            TLightningParticle::Create(self, static_cast<int>(w.startx), static_cast<int>(w.starty),
+                                       static_cast<int>(px), static_cast<int>(py));
+        }
 
     // A physics body met at the end of the reach.
     if (physics_pending && !w.ended && steps == dist && e_server == 1)

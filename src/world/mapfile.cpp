@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/gui/tileblend.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/bank_compress.h"
@@ -368,6 +369,8 @@ int map_load(StringView name, StringView folder) {
     // Tile animations of the new map (client parts; nothing is drawn here).
     Ttilefx::freeall();
     if (set_tileanimations == 1) Ttilefx::createall();
+    Ttileblend::freeall();
+    Ttileblend::ini(0);
 
     Te::clist.clear();
     for (const auto& e : Te::list) Te::clist.add(Te::copy(*e));

@@ -243,6 +243,8 @@ inline TGraphicsRef g;
 inline int gfx_gui_hud_size = 13;
 // The built-in menu images; null in the server build.
 inline TImageRef gfx_gui_icons_new, gfx_gui_rec, gfx_gui_pause, gfx_gui_play, gfx_avatar_load, gfx_cp_stats;
+// Player avatars (default, network account) and the country flags.
+inline TImageRef gfx_avatar, gfx_avatar_korb, gfx_flags;
 
 // ------------------------------------------------ drawing state and shapes
 
