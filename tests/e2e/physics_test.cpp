@@ -1,0 +1,68 @@
+// The physics world through the real binary: scripts read it from timers
+// with the setting on, and are refused with it off.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "testkit/server_process.h"
+
+using zk::testkit::ServerProcess;
+using zk::testkit::WorkFolder;
+
+namespace {
+
+bool has(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+}  // namespace
+
+TEST(Physics, ScriptsSeeADroppedItemUntilItLeavesTheGround) {
+    WorkFolder dir(true);
+    dir.write("sys/server.cfg", "sv_physics 1\r\nmp_timelimit 0\r\n");
+    dir.write("sys/lua/autorun/physics.lua",
+              "function first()\n"
+              "  print('PLAYERS ' .. #physics(0, 'players'))\n"
+              "  print('TYPE ' .. tostring(physics(0, 'type')))\n"
+              "  parse('spawnitem 1 5 5')\n"
+              "end\n"
+              "function second()\n"
+              "  local items = physics(0, 'items')\n"
+              "  print('ITEMS ' .. #items)\n"
+              "  print('NAME ' .. physics(items[1], 'typename'))\n"
+              "  print('POS ' .. type(physics(items[1], 'posx')))\n"
+              "  parse('removeitem 1')\n"
+              "end\n"
+              "function third() print('ITEMS AFTER ' .. #physics(0, 'items')) end\n"
+              "timer(100, 'first') timer(400, 'second') timer(700, 'third')\n");
+    ServerProcess p;
+    p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
+    ASSERT_TRUE(p.wait_for("ITEMS AFTER", std::chrono::seconds(20)));
+    const auto& lines = p.lines();
+    EXPECT_TRUE(has(lines, "PLAYERS 0"));
+    EXPECT_TRUE(has(lines, "TYPE false"));
+    EXPECT_TRUE(has(lines, "ITEMS 1"));
+    EXPECT_TRUE(has(lines, "NAME item"));
+    EXPECT_TRUE(has(lines, "POS number"));
+    EXPECT_TRUE(has(lines, "ITEMS AFTER 0"));
+    for (const auto& line : lines) EXPECT_EQ(line.find("FATAL ERROR"), std::string::npos) << line;
+}
+
+TEST(Physics, ANewMapsScriptsSeeTheWorldTheSettingJustSwitchedOn) {
+    WorkFolder dir(true);
+    dir.write("sys/server.cfg", "mp_timelimit 0\r\n");
+    // At load: the item made then gets its body only when the world is on.
+    // The first map turns the setting on and changes the map once.
+    dir.write("sys/lua/autorun/physics.lua",
+              "parse('spawnitem 1 5 5')\n"
+              "local items = physics(0, 'items')\n"
+              "print('AT LOAD ' .. (items and #items or 'off'))\n"
+              "function go() parse('sv_physics 1') parse('map zk_outpost') end\n"
+              "if not items then timer(100, 'go') end\n");
+    ServerProcess p;
+    p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
+    ASSERT_TRUE(p.wait_for("AT LOAD off"));
+    EXPECT_TRUE(has(p.lines(), "Lua Physics Error: API call without initialization"));
+    ASSERT_TRUE(p.wait_for("AT LOAD 1", std::chrono::seconds(20)));
+}
