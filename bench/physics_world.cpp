@@ -1,0 +1,111 @@
+// The game's physics world as the server runs it: one loop pass is two
+// physics frames (the frame loop's and the game step's) on a 200 x 200 map
+// with walls, 32 living players moving every frame and 300 items and lying
+// projectiles; and the wall pass alone on a 1000 x 1000 map.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "console/settings.h"
+#include "core/random.h"
+#include "core/state.h"
+#include "game/player.h"
+#include "objects/item.h"
+#include "objects/projectile.h"
+#include "physics/world/smartphysics.h"
+#include "world/tiles.h"
+
+namespace {
+
+using namespace zk;
+
+// A map of the size with a wall tile on about one tile in eight (never on
+// the tiles whose x and y are both multiples of 4, where things are put).
+void make_map(int size) {
+    map_modes_create();
+    map_create_arrays(size, size);
+    map_xsize = map_ysize = size - 1;
+    SeedRnd(7);
+    for (int x = 0; x < size; ++x)
+        for (int y = 0; y < size; ++y)
+            if ((x % 4 != 0 || y % 4 != 0) && Rand(0, 7) == 0) map_mode(x, y) = 1;
+}
+
+float centre(int tile) { return static_cast<float>(tile * 32 + 16); }
+
+void make_world(int size) {
+    static bool booted = [] {
+        SmartPhysics::Initialize();
+        return true;
+    }();
+    (void)booted;
+    make_map(size);
+    e_server = 1;
+    e_state_set = 0;  // no game: nobody can be killed
+    fpsfac = 1.0f;
+    set_sv_physics = {1, 1};
+    Tpl::freeall();
+    Titem::list.clear();
+    Tpro::glist.clear();
+    const int spots = size / 4;
+    for (int i = 0; i < 32; ++i) {
+        auto p = Tpl::add(1, -1);
+        p->team = 1 + i % 2;
+        p->health = 100;
+        const int tx = 4 * (1 + (i * 7) % (spots - 2)), ty = 4 * (1 + (i * 13) % (spots - 2));
+        p->x = centre(tx);
+        p->y = centre(ty);
+        p->tilex = tx;
+        p->tiley = ty;
+        PhysicsPlayer::SetPosition(p->id, static_cast<int>(p->x), static_cast<int>(p->y));
+    }
+    for (int i = 0; i < 150; ++i) {
+        const int tx = 4 * (1 + (i * 11) % (spots - 2)), ty = 4 * (1 + (i * 5) % (spots - 2));
+        auto it = std::make_shared<Titem>();
+        it->id = i + 1;
+        it->typ = 30;
+        it->x = tx;
+        it->y = ty;
+        Titem::list.add(it);
+        PhysicsItem::Set(it, centre(tx), centre(ty));
+        auto pro = std::make_shared<Tpro>();
+        pro->id = i % 100 + 1;
+        pro->player = i / 100 + 1;
+        pro->typ = 51;
+        pro->x = centre(tx) + 8;
+        pro->y = centre(ty) + 8;
+        Tpro::glist.add(pro);
+        PhysicsProjectile::Set(pro, static_cast<int>(pro->x), static_cast<int>(pro->y));
+    }
+}
+
+void BM_LoopPass(benchmark::State& state) {
+    make_world(200);
+    int frame = 0;
+    for (auto _ : state) {
+        ++frame;
+        for (const auto& p : Tpl::list) {
+            const float a = static_cast<float>(frame + p->id * 40) * 0.02f;
+            PhysicsPlayer::SetForce(p->id, std::cos(a), std::sin(a));
+        }
+        physics_update();
+        physics_update();
+        // The game's own movement keeps the tile positions; here the pass does.
+        for (const auto& p : Tpl::list) {
+            p->tilex = static_cast<int>(p->x) / 32;
+            p->tiley = static_cast<int>(p->y) / 32;
+        }
+    }
+    state.counters["walls"] = static_cast<double>(PhysicsWall::List.size());
+    state.counters["bodies"] = static_cast<double>(SmartPhysics::physics->GetBodyList().Count());
+}
+BENCHMARK(BM_LoopPass)->Unit(benchmark::kMicrosecond);
+
+void BM_WallPassLargeMap(benchmark::State& state) {
+    make_world(1000);
+    for (auto _ : state) PhysicsWall::UpdateAll();
+    state.counters["walls"] = static_cast<double>(PhysicsWall::List.size());
+}
+BENCHMARK(BM_WallPassLargeMap)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
