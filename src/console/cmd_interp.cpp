@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "client/gui/gui.h"
+#include "client/gui/hud.h"
 #include "client/gui/keys.h"
 #include "client/menus/menus.h"
 #include "console/commands.h"
@@ -404,10 +405,18 @@ void commands_add_interpreter(void (*add)(StringView, void (*)())) {
                             u"voicesay", u"voicesayteam", u"use", u"slot0", u"slot1", u"slot2", u"slot3", u"slot4",
                             u"slot5", u"slot6", u"slot7", u"slot8", u"slot9", u"slot10", u"invprev", u"invnext",
                             u"reload", u"drop", u"spray", u"flashlight", u"kill", u"nightvision", u"buyammo1",
-                            u"primammo", u"buyammo2", u"secammo", u"buy", u"buyequip", u"rebuy", u"chooseteam",
-                            u"team", u"radio1", u"radio2", u"radio3", u"votemenu", u"bot", u"specplayer",
+                            u"primammo", u"buyammo2", u"secammo", u"rebuy", u"bot", u"specplayer",
                             u"serverinfo", u"close", u"specmode", u"cl_modlist"})
         add(word, nothing);
+    // The in-game pages; without a local player most of them change nothing.
+    add(u"chooseteam", hud_cmd_chooseteam);
+    add(u"team", hud_cmd_chooseteam);
+    add(u"buy", [] { hud_cmd_buy(20); });
+    add(u"buyequip", [] { hud_cmd_buy(26); });
+    add(u"radio1", [] { hud_cmd_radio(40); });
+    add(u"radio2", [] { hud_cmd_radio(41); });
+    add(u"radio3", [] { hud_cmd_radio(42); });
+    add(u"votemenu", hud_cmd_votemenu);
     // The end of the frame answers the request.
     add(u"snapshot", [] { in_makeshot = 1; });
     add(u"screenshot", [] { in_makeshot = 1; });

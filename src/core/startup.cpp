@@ -16,6 +16,7 @@
 
 #include "client/gui/gui.h"
 #include "client/gui/keys.h"
+#include "client/gui/hud.h"
 #include "client/gui/lighting.h"
 #include "client/gui/lightning.h"
 #include "client/gui/radar.h"
@@ -224,6 +225,7 @@ static void startup(int argc, char** argv) {
     Tmap_scroll::maxDelta = 32;
     Tmap_scroll::smoothScrollFactor = 0.3f;
     lightning_setup();
+    Thud_msg::instance = std::make_shared<Thud_msg>();
     world_tables_setup();
     do_setup();
     menu_setup();

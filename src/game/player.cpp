@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "client/gui/hud.h"
 #include "client/gui/lighting.h"
 #include "client/gui/media.h"
 #include "console/con.h"
@@ -98,6 +99,7 @@ int Tpl::free(int id) {
     p->release();
     list.remove(p);
     clear_votes();
+    Tgui_hudmen::updatevotescreen();
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/gui/hud.h"
 #include "client/gui/tileblend.h"
 #include "console/con.h"
 #include "console/settings.h"
@@ -366,7 +367,9 @@ int map_load(StringView name, StringView folder) {
         fill_transfer(map_buffer_lua, base + u".lua", true, false, true);
     }
 
-    // Tile animations of the new map (client parts; nothing is drawn here).
+    // The briefing of the new map (client parts; nothing is drawn here).
+    if (hud_w_br_tb) hud_w_br_tb->loadfile(base + u".txt", 1);
+    // Tile animations of the new map.
     Ttilefx::freeall();
     if (set_tileanimations == 1) Ttilefx::createall();
     Ttileblend::freeall();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/gui/console_window.h"
+#include "client/gui/hud.h"
 #include "client/gui/keys.h"
 #include "client/gui/textbox.h"
 #include "client/gui/widgets.h"
@@ -10,7 +11,6 @@
 
 namespace zk {
 
-void hud_menu_setup();
 void gamepad_setup();
 
 }  // namespace zk

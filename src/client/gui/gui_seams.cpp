@@ -1,11 +1,14 @@
 // The least the client GUI must offer the server build until its own code lands.
 #include "client/gui/gui.h"
+#include "client/gui/hud.h"
 
 namespace zk {
 
-void hud_menu_setup() {}
 void gamepad_setup() {}
-// No in-game window exists yet, so none shows a gamepad page.
+// No gamepad exists in this build, so no window shows a gamepad page.
 bool hud_gamepad_page(const Tgui_win&) { return false; }
+
+// Script menus are answered by the script host.
+void game_luamenu(int, const String&, int, int) {}
 
 }  // namespace zk

@@ -13,6 +13,8 @@ inline int in_mx = 0, in_my = 0;
 inline int in_mxs = 0, in_mys = 0;
 // Wheel movement of the frame: below 0 turned up, above 0 turned down.
 inline int in_mscroll = 0;
+// The wheel as the in-game menus read it.
+inline int in_mz = 0;
 // By mouse button 1..3 (element 0 unused): hit this frame, held, released
 // this frame, pressed this frame.
 inline std::array<int, 4> in_mhit{}, in_mdown{}, in_mrelease{}, in_mdownc{};

@@ -3,6 +3,8 @@
 // TextHeight and DrawText).
 #pragma once
 
+#include <array>
+
 #include "client/gui/media.h"
 #include "core/text.h"
 
@@ -10,7 +12,12 @@ namespace zk {
 
 // The script fonts by size, loaded on first use.
 struct lua_font {
-    // Selects the font of that size (clamped to 10..100).
+    // Slot per size 10..100; a slot stays empty while its font does not load.
+    static inline std::array<TImageFontRef, 101> list{};
+    // The size selected last.
+    static inline int current = 0;
+    // Selects the font of that size (clamped to 10..100), loading it on
+    // first use.
     static void SetFont(int size);
 };
 

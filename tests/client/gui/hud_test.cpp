@@ -1,0 +1,237 @@
+// The in-game windows: their construction and rebuild, the vote screen's
+// lists, the page buttons, the script menu's button texts and the console
+// words that choose pages.
+#include "client/gui/hud.h"
+
+#include <gtest/gtest.h>
+
+#include "client/gui/text.h"
+#include "console/parse.h"
+#include "core/language.h"
+#include "core/state.h"
+#include "game/player.h"
+#include "gui_fixture.h"
+#include "world/mapcycle.h"
+#include "world/mapfile.h"
+
+namespace zk {
+namespace {
+
+class Hud : public test::GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        hud_w_br_tb.reset();
+        hud_w_si_tb.reset();
+        hud_menu_setup();
+    }
+    void TearDown() override {
+        Tpl::list.clear();
+        map_cycle_noDouble.clear();
+        map_name.clear();
+        e_state_set = 0;
+        e_server = 0;
+        gui_active = 0;
+        gui_numkey = -1;
+        GuiTest::TearDown();
+    }
+    std::shared_ptr<Tpl> add(int id, StringView name, int team, int votekick = 0, int votemap = 65535) {
+        auto p = std::make_shared<Tpl>();
+        p->id = id;
+        p->name = String(name);
+        p->team = team;
+        p->votekick = votekick;
+        p->votemap = votemap;
+        Tpl::list.add(p);
+        return p;
+    }
+    static std::vector<String> keys(const Tgui_slist& list) {
+        std::vector<String> out;
+        for (const auto& e : list.entries) out.push_back(e->plain);
+        return out;
+    }
+};
+
+TEST_F(Hud, WindowsStandCentredOnTheConfiguredScreen) {
+    EXPECT_EQ(hud_w->x, 20);
+    EXPECT_EQ(hud_w->y, 20);
+    Tgui_win::wins.clear();
+    set_cw = 800;
+    set_ch = 600;
+    hud_menu_setup();
+    const std::vector<std::shared_ptr<Tgui_win>> built{hud_w, hud_w_br, hud_w_si, hud_w_ban, hud_w_sv};
+    std::vector<std::shared_ptr<Tgui_win>> order;
+    for (const auto& w : Tgui_win::wins) order.push_back(w);
+    EXPECT_EQ(order, built);
+    for (const auto& w : built) {
+        EXPECT_EQ(w->x, 100);
+        EXPECT_EQ(w->y, 80);
+        EXPECT_EQ(w->w, 600);
+        EXPECT_EQ(w->visible, 0);
+    }
+    EXPECT_EQ(hud_w_m->menu, 10);
+    EXPECT_EQ(hud_w_m->typ, 17);
+    EXPECT_EQ(hud_w->childs->first(), hud_w_m);
+    EXPECT_EQ(hud_w_list1->visible, 0);
+    EXPECT_EQ(hud_w_list2->vscr->visible, 0);
+    EXPECT_EQ(hud_w_list1->allowSelect, 0);
+}
+
+TEST_F(Hud, ARebuildKeepsTheBriefingAndServerInformation) {
+    hud_w_br_tb->addline(u"Plant the bomb");
+    hud_w_si_tb->addline(u"Welcome");
+    hud_w_list1->add(u"99x");
+    const auto old_si = hud_w_si_tb;
+    gui_reinit();
+    EXPECT_NE(hud_w_si_tb, old_si);
+    EXPECT_EQ(hud_w_br_tb->lines, std::vector<String>{u"Plant the bomb"});
+    EXPECT_EQ(hud_w_si_tb->lines, std::vector<String>{u"Welcome"});
+    EXPECT_EQ(hud_w_si_tb->vscr->maxscr, 1);
+    EXPECT_TRUE(old_si->lines.empty());  // moved, not copied
+    EXPECT_TRUE(hud_w_list1->entries.empty());
+}
+
+TEST_F(Hud, TheVoteScreenListsVotersAndMaps) {
+    add(1, u"Zed", 1, 2, 1);
+    add(2, u"Amy", 2, 3, 1);
+    add(3, u"Bob", 1, 5, 1);
+    add(4, u"Cid", 2, 2, 0);
+    add(5, u"Dan", 1, 3);
+    add(6, u"Spec", 0, 5, 0);  // a spectator's vote does not count
+    auto bot = add(7, u"Bot", 1, 5);
+    bot->bot = 1;
+    add(8, u"Eve", 2, 5, 1);
+    map_cycle_noDouble = {u"de_a", u"de_b", u"de_c"};
+    map_name = u"de_c";
+    Tgui_hudmen::votesetup();
+    EXPECT_EQ(keys(*hud_w_list1),
+              (std::vector<String>{u"96Dan", u"97Amy", u"97Bob", u"99Cid", u"99Eve", u"99Zed"}));
+    const auto& dan = *hud_w_list1->entries[0];
+    EXPECT_EQ(dan.txt[0], u"3");
+    EXPECT_EQ(dan.r[0], 240);
+    EXPECT_EQ(dan.txt[1], u"Dan");
+    EXPECT_EQ(dan.insertIndex, 2);  // no local player: no mark
+    EXPECT_EQ(keys(*hud_w_list2), (std::vector<String>{u"95de_b", u"98de_a", u"99de_c"}));
+    const auto& current = *hud_w_list2->entries[2];
+    EXPECT_EQ(current.txt[2], u"<");
+    EXPECT_EQ((std::array<int, 3>{current.r[1], current.g[1], current.b[1]}), (std::array<int, 3>{150, 255, 0}));
+    EXPECT_EQ(hud_w_list2->entries[0]->r[1], 255);
+
+    map_cycle_noDouble.clear();
+    Tgui_hudmen::votesetup();
+    EXPECT_TRUE(hud_w_list2->entries.empty());
+}
+
+TEST_F(Hud, BrightnessOfVoteCounts) {
+    const std::pair<int, int> table[] = {{-1, 125}, {0, 125}, {1, 200}, {2, 220}, {3, 240}, {4, 255}, {32, 255}};
+    for (const auto& [votes, grey] : table) EXPECT_EQ(Tgui_hudmen::getVoteBrightness(votes), grey) << votes;
+    EXPECT_EQ(vote_prefix(92), u"07");
+}
+
+TEST_F(Hud, AVoteClickRunsOnlyWithASafeName) {
+    struct Case {
+        String key;
+        bool runs;
+    };
+    for (const Case& c : {Case{u"97Amy", true}, Case{u"97a\"; quit", false}, Case{u"97a;b", false},
+                          Case{u"97a\u0001b", false}, Case{u"97\"", false}}) {
+        hud_w->open(0, 1);
+        hud_w_m->menu = 100;
+        hud_w_list1->lastClick = c.key;
+        hud_w_m->draw();
+        EXPECT_EQ(hud_w->visible, c.runs ? 0 : 1);
+        EXPECT_EQ(hud_w_list1->visible, 1);
+        hud_w_list1->lastClick.clear();
+    }
+}
+
+TEST_F(Hud, ScriptMenuButtonTexts) {
+    struct Case {
+        String raw, shown;
+        int enabled;
+    };
+    for (const Case& c : {Case{u"(x)", u"x", 0}, Case{u"(x\\)", u"x\\)", 0}, Case{u"\\(", u"(", 1},
+                          Case{u"a\\(b\\)", u"a(b\\)", 1}, Case{u"plain", u"plain", 1}}) {
+        int enabled = -1;
+        EXPECT_EQ(hud_script_button(c.raw, enabled), c.shown) << to_utf8(c.raw);
+        EXPECT_EQ(enabled, c.enabled);
+    }
+}
+
+TEST_F(Hud, OneKeyPressFiresOneButton) {
+    hud_w->open(0, 1);
+    gui_numkey = 3;
+    EXPECT_EQ(hud_w_m->button(16, 30, u"a", 3, u"", 0, 240, nullptr), 0);  // disabled
+    EXPECT_EQ(hud_w_m->button(16, 30, u"a", 3, u"", 1, 240, nullptr), 1);
+    EXPECT_EQ(gui_numkey, -1);
+    gui_numkey = 3;
+    EXPECT_EQ(hud_w_m->button(16, 30, u"a", -3, u"", 1, 240, nullptr), 0);
+    gui_active = 1;
+    in_mx = hud_w->x + 20;
+    in_my = hud_w->y + 35;
+    in_mhit[1] = 1;
+    EXPECT_EQ(hud_w_m->button(16, 30, u"a", -1, u"", 1, 0, nullptr), 1);
+    EXPECT_EQ(hud_w_m->overn, -1);
+}
+
+TEST_F(Hud, PageWordsOnAServerWithoutLocalPlayer) {
+    map_cycle_noDouble = {u"de_a"};
+    hud_w_m->menu = 2;
+    for (const char16_t* word : {u"votemenu", u"chooseteam", u"buy", u"radio1"}) parse(word);
+    EXPECT_EQ(hud_w_m->menu, 2);  // no game: nothing
+    EXPECT_TRUE(hud_w_list2->entries.empty());
+
+    e_state_set = 2;
+    e_server = 1;
+    parse(u"votemenu");
+    EXPECT_EQ(hud_w_m->menu, 100);
+    EXPECT_EQ(hud_w_list2->entries.size(), 1u);
+    EXPECT_EQ(hud_w->visible, 0);
+    for (const char16_t* word : {u"buy", u"buyequip", u"radio1", u"radio3"}) parse(word);
+    EXPECT_EQ(hud_w_m->menu, 100);
+    hud_w_si->open(0, 1);
+    parse(u"team");
+    EXPECT_EQ(hud_w_m->menu, 10);
+    EXPECT_EQ(hud_w_si->visible, 0);
+}
+
+TEST_F(Hud, EscapeLeadsThroughTheMainPage) {
+    hud_w->open(0, 1);
+    hud_w_m->menu = 100;
+    game_escape();
+    EXPECT_EQ(hud_w_m->menu, 2);
+    EXPECT_EQ(hud_w->visible, 0);
+    game_escape();
+    EXPECT_EQ(hud_w->visible, 1);
+    EXPECT_EQ(hud_w_m->menu, 2);
+    game_escape();
+    EXPECT_EQ(hud_w->visible, 0);
+    // Just joined with the briefing shown: Escape leads to the team choice.
+    hud_justjoined = 1;
+    hud_w_br->open(0, 1);
+    game_escape();
+    EXPECT_EQ(hud_w_br->visible, 0);
+    EXPECT_EQ(hud_w->visible, 1);
+    EXPECT_EQ(hud_w_m->menu, 10);
+    hud_justjoined = 0;
+}
+
+TEST(HudText, ColourCodesAreStripped) {
+    const std::pair<String, String> table[] = {
+        {u"\u00A9255000000red\u00A9000255000green", u"redgreen"},
+        {u"plain", u"plain"},
+        {u"a\u00A91234", u"a"},
+    };
+    for (const auto& [in, out] : table) EXPECT_EQ(hud_advanced_strip(in), out);
+}
+
+TEST(HudText, ScriptFontSlots) {
+    const std::pair<int, int> table[] = {{5, 10}, {10, 10}, {55, 55}, {250, 100}};
+    for (const auto& [size, slot] : table) {
+        lua_font::SetFont(size);
+        EXPECT_EQ(lua_font::current, slot) << size;
+    }
+}
+
+}  // namespace
+}  // namespace zk
