@@ -1,4 +1,6 @@
 // The game step: one fixed sequence per frame while a game runs.
+#include "client/gui/flash.h"
+#include "client/gui/media.h"
 #include "core/frameclock.h"
 #include "core/state.h"
 #include "game/game.h"
@@ -17,6 +19,8 @@ void game() {
     game_step_burstfire();
     game_step_tweens();
     dedicated_draw();
+    TLightningSound::Update();
+    game_microphone();
     if (e_server == 1) {
         game_step_serverlist();
         game_step_transfers();

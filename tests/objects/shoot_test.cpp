@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "client/gui/lightning.h"
 #include "game/game.h"
 #include "game/game_fixture.h"
 #include "lua/hooks.h"
@@ -218,6 +219,17 @@ TEST_F(objectsShoot, TheTeslaArcReachesPlayersNearItsLine) {
     EXPECT_EQ(near->health, 79);
     EXPECT_EQ(far->health, 100);
     EXPECT_EQ(walled->health, 100);
+    // The shooter's beam runs along the shot, relative to him; a second shot
+    // refreshes it.
+    ASSERT_EQ(TLightningParticle::list.size(), 1u);
+    const auto beam = TLightningParticle::list.first();
+    EXPECT_EQ(beam->pl, s);
+    EXPECT_GT(beam->x1, beam->x0);
+    EXPECT_EQ(beam->y0, 0);
+    EXPECT_EQ(beam->y1, 0);
+    Tshoot::Shoot(s.get(), nullptr, 40, 48, 90, SHOT_LIGHTNING, 30, 92, 0, 0);
+    EXPECT_EQ(TLightningParticle::list.size(), 1u);
+    TLightningParticle::list.clear();
 }
 
 TEST_F(objectsShoot, AShooterRemovedDuringHisShotEndsIt) {

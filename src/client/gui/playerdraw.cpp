@@ -89,7 +89,7 @@ void Tpl::draw() {
         tiley <= map_ysize && map_mode(tilex, tiley) == 14) {
         const float ox = static_cast<float>(Rand(-5, 5));
         const float oy = static_cast<float>(Rand(-5, 5));
-        auto p = Tp::Create(1, x + ox, y + oy, 0);
+        auto p = Tp::Create(1, dx + static_cast<float>(map_x) + ox, dy + static_cast<float>(map_y) + oy, 0);
         float alpha = static_cast<float>(Rnd(0.2, 0.38));
         if (set_particles < 4) alpha *= 0.85f;
         if (set_particles < 2) alpha *= 0.7f;

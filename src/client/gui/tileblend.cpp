@@ -91,33 +91,88 @@ void game_draw() {
     const int keep_x = map_x, keep_y = map_y;
     game_draw_shake();
     if (!Ttilefx::list.empty()) Ttilefx::update();
-    // The layers from the ground up. The map tiles, background, shadows and
-    // fog are pictures only: the media layer draws nothing in this build.
+    if (map_render != 0) {
+        game_draw_old();
+    } else {
+        // The layers from the ground up. Map tiles, background and shadows are
+        // pictures only: the media layer draws nothing in this build.
+        Tp::draw(0, 0);
+        Tdo::draw_reset();
+        Tp::draw(1, 0);
+        if (Te::level0 > 0) Te::draw(850, 480, 0, 0);
+        Tp::draw(2, 0);
+        if (!Tdo::list.empty()) Tdo::draw_ground();
+        Tpro::draw_ground(0);
+        TPosSound::update();
+        Titem::draw();
+        Tdo::draw_obstacle();
+        Tpro::draw_ground(1);
+        if (Te::level1 > 0) Te::draw(850, 480, 1, 0);
+        Tp::draw(3, 0);
+        Thostage::draw();
+        Tpl::drawAll();
+        Tpro::draw_flying();
+        TLightningParticle::Draw();
+        TLightningParticleSmall::Draw();
+        Tp::draw(4, 0);
+        if (!Tdo::list.empty()) Tdo::draw_wall();
+        Te::draw(850, 480, 2, 0);
+        for (int level : {5, 7, 6, 8}) Tp::draw(level, 0);
+    }
+    game_draw_nightvision();
+    map_x = keep_x;
+    map_y = keep_y;
+}
+
+void game_draw3D() {
+    const int keep_x = map_x, keep_y = map_y;
+    game_draw_shake();
+    if (!Ttilefx::list.empty()) Ttilefx::update();
     Tp::draw(0, 0);
     Tdo::draw_reset();
     Tp::draw(1, 0);
     if (Te::level0 > 0) Te::draw(850, 480, 0, 0);
     Tp::draw(2, 0);
     if (!Tdo::list.empty()) Tdo::draw_ground();
-    Tpro::draw_ground(0);
+    Tpro::draw_ground(2);
     TPosSound::update();
     Titem::draw();
     Tdo::draw_obstacle();
-    Tpro::draw_ground(1);
     if (Te::level1 > 0) Te::draw(850, 480, 1, 0);
     Tp::draw(3, 0);
     Thostage::draw();
     Tpl::drawAll();
     Tpro::draw_flying();
     TLightningParticle::Draw();
-    TLightningParticleSmall::Draw();
+    Tp::draw(4, 0);
+    if (!Tdo::list.empty()) Tdo::draw_wall();
+    Te::draw(850, 480, 2, 0);
+    Tp::draw(5, 0);
+    TLightningParticle::Draw();
+    Tp::draw(7, 0);
+    Tp::draw(6, 0);
+    game_draw_nightvision();
+    map_x = keep_x;
+    map_y = keep_y;
+}
+
+void game_draw_old() {
+    if (Te::level0 > 0) Te::draw(850, 480, 0, 0);
+    for (int level : {0, 1, 2}) Tp::draw(level, 0);
+    Tdo::draw_reset();
+    if (!Tdo::list.empty()) Tdo::draw_ground();
+    Tpro::draw_ground(2);
+    Titem::draw();
+    Tdo::draw_obstacle();
+    if (Te::level1 > 0) Te::draw(850, 480, 1, 0);
+    Tp::draw(3, 0);
+    Thostage::draw();
+    Tpl::drawAll();
+    Tpro::draw_flying();
     Tp::draw(4, 0);
     if (!Tdo::list.empty()) Tdo::draw_wall();
     Te::draw(850, 480, 2, 0);
     for (int level : {5, 7, 6, 8}) Tp::draw(level, 0);
-    game_draw_nightvision();
-    map_x = keep_x;
-    map_y = keep_y;
 }
 
 void game_draw_nightvision() {

@@ -8,6 +8,7 @@
 
 #include "client/gui/media.h"
 #include "core/list.h"
+#include "world/entity.h"
 
 namespace zk {
 
@@ -37,8 +38,11 @@ struct Ttileblend {
 // trunc(e_quake)), and `e_quake` falls by the frame factor. The caller puts
 // the origin back at the end of the frame.
 void game_draw_shake();
-// One client frame of the world, in its fixed layer order (client only).
+// One client frame of the world, in its fixed layer order (client only):
+// flat, with pseudo-3D walls, or the old order while `map_render` is set.
 void game_draw();
+void game_draw3D();
+void game_draw_old();
 void game_draw_nightvision();
 void game_draw_light();
 void DrawFPSDebug();

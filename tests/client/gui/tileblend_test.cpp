@@ -8,6 +8,7 @@
 #include "core/random.h"
 #include "core/state.h"
 #include "world/particles.h"
+#include "world/customtile.h"
 #include "world/tiles.h"
 
 namespace zk {
@@ -105,6 +106,19 @@ TEST_F(TileBlend, OneCacheEntryPerCombination) {
     EXPECT_TRUE(Ttileblend::list.empty());
 }
 
+TEST_F(TileBlend, ARunTimeTileChangeRefreshesItsBlend) {
+    map_tls_c = 10;
+    map(2, 1) = 5;
+    // A blend tile (frame 2: facing right) beside the same tile loses its mark;
+    // beside another tile it keeps it.
+    Tcustomtile::addcheck(1, 1, 5, 0, 255, 255, 255, 0, 2);
+    EXPECT_EQ(map_modifier(1, 1), 0);
+    Tcustomtile::addcheck(1, 0, 5, 0, 255, 255, 255, 0, 2);
+    EXPECT_EQ(map_modifier(1, 0), 64);
+    Tcustomtile::list.clear();
+    Tcustomtile::batch.clear();
+}
+
 TEST(ScreenShake, TheRangeFollowsTheQuakeStrength) {
     struct Case {
         float quake;
@@ -129,6 +143,14 @@ TEST(ScreenShake, TheRangeFollowsTheQuakeStrength) {
     e_quake = 0;
     game_draw_shake();
     EXPECT_EQ(map_x, 0);
+    // A drawn frame puts the origin back.
+    map_x = 7;
+    e_quake = 20;
+    game_draw();
+    EXPECT_EQ(map_x, 7);
+    EXPECT_FLOAT_EQ(e_quake, 19);
+    map_x = 0;
+    e_quake = 0;
 }
 
 }  // namespace
