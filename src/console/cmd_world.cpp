@@ -10,6 +10,8 @@
 #include "core/helpers.h"
 #include "core/state.h"
 #include "game/game.h"
+#include "game/maplook.h"
+#include "game/player.h"
 #include "objects/dynobject.h"
 #include "objects/item.h"
 #include "objects/projectile.h"
@@ -101,20 +103,86 @@ void cmd_freeprojectile(const String& id, const String& player) {
     if (e_server == 1) Tpro::kill(to_int(id), to_int(player));
 }
 void cmd_shoot(const String&, const String&, const String&) {}
-void cmd_settile(const std::vector<String>&) {}
+namespace {
+
+// The first 9 characters of a number's text, read and clamped.
+int clamped9(const String& text, int lo, int hi) {
+    return std::clamp(to_int(text.substr(0, std::min<size_t>(text.size(), 9))), lo, hi);
+}
+
+}  // namespace
+
+void cmd_settile(const std::vector<String>& a) {
+    if (e_server != 1) return;
+    auto arg = [&](size_t i) -> const String& {
+        static const String none;
+        return i < a.size() ? a[i] : none;
+    };
+    auto value = [&](size_t i, int missing) { return arg(i).empty() ? missing : to_int(arg(i)); };
+    // The frame counts along a direction: the direction index plus 8 for
+    // every step after the first.
+    int frame = 0;
+    const int count = value(9, 0);
+    if (!arg(8).empty() && count > 0) {
+        static const char16_t* const kDirections[] = {u"top", u"topright", u"right", u"bottomright",
+                                                      u"bottom", u"bottomleft", u"left", u"topleft"};
+        int direction = 0;
+        for (int i = 0; i < 8; ++i)
+            if (arg(8) == kDirections[i]) direction = i;
+        frame = direction + 8 * (count - 1);
+    }
+    game_settile(to_int(arg(0)), to_int(arg(1)), to_int(arg(2)), value(3, 0), value(4, 255), value(5, 255),
+                 value(6, 255), value(7, 0), frame);
+}
 void cmd_damagetile(const String&, const String&, const String&) {}
 void cmd_trigger(const String&) {}
 void cmd_triggerposition(const String&, const String&) {}
-void cmd_explosion(const String&, const String&, const String&, const String&, const String&) {}
-void cmd_effect(const std::vector<String>&) {}
-void cmd_flashposition(const String&, const String&, const String&) {}
-void cmd_setbackground(const String&) {}
-void cmd_setbackgroundscroll(const String&, const String&) {}
-void cmd_setbackgroundtiles(const String&) {}
-void cmd_setteamscores(const String&, const String&) {}
+void cmd_explosion(const String& x, const String& y, const String& size, const String& damage, const String& source) {
+    if (!hosting_in_game()) return;
+    int from = to_int(source);
+    auto p = Tpl::get(from);
+    if (!p || p->team < 1) from = 0;
+    const int px = to_int(x), py = to_int(y), radius = to_int(size);
+    game_fx(1, px, py, radius, 0, 0, 0, 0, String());
+    // Weapon 251 marks a blast by command.
+    game_explosion(px, py, from, 251, 0, 0, static_cast<float>(radius), static_cast<float>(to_int(damage)));
+}
+void cmd_effect(const std::vector<String>& a) {
+    auto arg = [&](size_t i) { return i < a.size() ? a[i] : String(); };
+    static const struct {
+        const char16_t* word;
+        int kind;
+    } kKinds[] = {{u"fire", 6}, {u"smoke", 7}, {u"blood", 8}, {u"flare", 100}, {u"colorsmoke", 101}, {u"sparkles", 102}};
+    const String word = lower(arg(0));
+    int kind = 0;
+    for (const auto& k : kKinds)
+        if (word == k.word) kind = k.kind;
+    if (kind == 0) {
+        con(u"\u00A9255000000ERROR: effect type '" + arg(0) + u"' does not exist!");
+        return;
+    }
+    const bool coloured = kind >= 100;
+    game_fx(kind, to_int(arg(1)), to_int(arg(2)), to_int(arg(3)), to_int(arg(4)), coloured ? to_int(arg(5)) : 0,
+            coloured ? to_int(arg(6)) : 0, coloured ? to_int(arg(7)) : 0, String());
+}
+void cmd_flashposition(const String& x, const String& y, const String& intensity) {
+    game_fx(4, to_int(x), to_int(y), clamped9(intensity, 0, 100), 0, 0, 0, 0, String());
+}
+void cmd_setbackground(const String& text) {
+    if (e_server == 1) game_setbackground(text);
+}
+void cmd_setbackgroundscroll(const String& x, const String& y) {
+    if (e_server == 1) game_setbackgroundscroll(to_float(x), to_float(y));
+}
+void cmd_setbackgroundtiles(const String& n) {
+    if (e_server == 1) game_setbackgroundtiles(to_int(n));
+}
+void cmd_setteamscores(const String& t, const String& ct) {
+    if (e_server == 1) game_setteamscores(clamped9(t, 0, 65535), clamped9(ct, 0, 65535));
+}
 void cmd_restart(const String& text) {
     if (e_server != 1 || (e_state_set != 1 && e_state_set != 2) || game_roundend_mode_set != 0) return;
-    const int delay = std::clamp(to_int(text.substr(0, std::min<size_t>(text.size(), 9))), 0, 10);
+    const int delay = clamped9(text, 0, 10);
     if (delay > 0) game_message(0, 2, u"Round Restart in " + str(delay) + u" sec", 1, 0);
     else game_message(0, 20, u"5", 1, 0);
     if (game_roundend) game_roundend->reset(0);

@@ -224,6 +224,12 @@ void apply_hosting(const SettingDef& d) {
 
 std::span<const SettingDef> settings_table() { return table(); }
 
+int64_t settings_slot_int(const SettingRef& ref, int slot) { return get_int(ref, slot); }
+void settings_set_slot_int(const SettingRef& ref, int slot, int64_t value) { set_int(ref, slot, value); }
+String* settings_slot_text(const SettingRef& ref, int slot) {
+    return ref.kind == SettingRef::Text ? &text_at(ref, slot) : nullptr;
+}
+
 const SettingDef* settings_find(StringView word) {
     const auto& index = word_index();
     auto it = index.find(String(word));

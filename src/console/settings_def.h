@@ -110,6 +110,11 @@ std::span<const SettingDef> settings_table();
 const SettingDef* settings_find(StringView word);
 // Runs a setting word: reads its argument through the token readers and stores it.
 void settings_assign(const SettingDef& def);
+// A slot of a whole-number setting (0 for other kinds), and its writer.
+int64_t settings_slot_int(const SettingRef& ref, int slot);
+void settings_set_slot_int(const SettingRef& ref, int slot, int64_t value);
+// A slot of a text setting, or null for other kinds.
+String* settings_slot_text(const SettingRef& ref, int slot);
 // The current slot 0 value as the word's argument would write it.
 String settings_text(const SettingRef& ref);
 

@@ -20,7 +20,8 @@ struct Tpl;
 // The game step, once per frame while a game runs.
 void game();
 // Copies slot 0 of every two-slot setting into slot 1 (id 0), or announces one
-// setting's value in force to the joined players (ids 1..24).
+// setting's value in force to the joined players (ids 1..25); a client takes
+// the received value or text into force.
 void game_serversettings(int id, int value, const String& text);
 
 // Game timers created by the start-up sequence (the round timers are in
@@ -49,10 +50,6 @@ void game_kill(int victim, int killer, int assist, int cause, int x, int y, int 
 // damage, otherwise it falls off linearly to 0 at the radius; `ignorewalls`
 // not 0 skips the cover test.
 void game_explosion(int x, int y, int attacker, int weapon, int fixed, int ignorewalls, float radius, float damage);
-// Until explosions land, the seam notes each call here as its name and
-// arguments ("game_explosion 116 116 3 77 0 0 75.0 30.0"), the last 64
-// calls, so that the callers can be checked.
-inline std::vector<String> game_seam_calls;
 // 1 when the straight line from (x1, y1) reaches (x2, y2) unblocked; walls
 // with a building or a breakable on them let it through when `buildings` is 1.
 int game_freeline(int buildings, float x1, float y1, float x2, float y2, float step);
@@ -125,13 +122,5 @@ void game_playerdata(int id, int field, int value);
 // Switches the held weapon (source 1 this side, 2 a client's request, 0 the
 // server's announcement on a client).
 void game_selectweapon(int id, int typ, int mode, int source);
-
-// Until the explosion rules land, the explosion seam only keeps its calls
-// here, so that the callers' blasts can be checked.
-struct ExplosionCall {
-    int x, y, attacker, weapon, fixed, ignorewalls;
-    float radius, damage;
-};
-inline std::vector<ExplosionCall> game_explosion_calls;
 
 }  // namespace zk

@@ -16,11 +16,8 @@ void round_objects_reset() {
     Thostage::list.clear();
 }
 void round_physics_start() {}
-void game_resetrebuy() {}
 void bot_startround() {}
 void bot_update() {}
-void game_bomb_explode() {}
-void game_bomb_beep() {}
 void game_step_physics() {}
 void game_update_dead() {}
 void Tpl_update_all() {}

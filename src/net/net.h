@@ -50,6 +50,10 @@ inline int32_t e_pingtimer = 0, e_pinglisttimer = 0;
 // The server this process joined as a client.
 inline int32_t e_server_ip = 0;
 inline int e_server_port = 0;
+// Whether the message being read came from the server this process joined.
+inline bool net_from_joined_server() {
+    return udp_con && udp_con->ip == e_server_ip && udp_con->port == e_server_port;
+}
 
 // Online network: the master's address and port, the flag set for every
 // message read from it, and the logged-in account id (0: none).

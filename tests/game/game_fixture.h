@@ -16,6 +16,7 @@
 #include "core/state.h"
 #include "game/modes.h"
 #include "game/player.h"
+#include "lua/hooks.h"
 #include "lua/lua_host.h"
 #include "net/udp/transport_fixture.h"
 #include "objects/item.h"
@@ -51,6 +52,7 @@ protected:
         e_server = 0;
         e_state_set = 0;
         set_sv_gamemode = {0, 0};
+        set_sv_ff = {0, 0};
         set_silent = 1;
         TransportFixture::TearDown();
     }
@@ -68,6 +70,26 @@ protected:
             p->net_mode = 1;
         }
         return p;
+    }
+
+    // A player that only reports the blasts reaching it, through the hook of
+    // `watch_hits`, far from dying.
+    std::shared_ptr<Tpl> probe(float x, float y, int team = 2) {
+        auto p = player(team);
+        p->x = x;
+        p->y = y;
+        p->health = p->maxhealth = 100000;
+        return p;
+    }
+    // A "hit" hook on the script state that prints "hit <victim> <source>
+    // <weapon> <amount>" and refuses the damage, so nobody is hurt or told.
+    static void watch_hits() {
+        lua_pcmd(u"function onprobe(v, s, w, hp, ap, raw) print('hit '..v..' '..s..' '..w..' '..raw) return 1 end", 0, 0);
+        addhook(u"hit", u"onprobe", 0);
+    }
+    static std::string hit_line(int victim, int source, int weapon, int amount) {
+        return "hit " + std::to_string(victim) + " " + std::to_string(source) + " " + std::to_string(weapon) + " " +
+               std::to_string(amount);
     }
 
     // Every message byte written for the player since the last call.

@@ -162,7 +162,8 @@ TEST_F(gameRound, TheRoundTimesOutByMapAndMode) {
         game_phase = 1;
         ms = 0;
         game_roundstart->reset(0);
-        game_bombtimer->time = c.planted ? 1 : 0;
+        // A planted bomb whose countdown a hook stopped: the round waits for it.
+        game_bombtimer->time = c.planted ? -1 : 0;
         step_at(59999);
         EXPECT_EQ(game_roundend_mode_set, 0);
         step_at(60000 * (c.roundtime == 100 ? 200 : 1));

@@ -26,7 +26,6 @@ protected:
         entity_types_setup();
         Tdo::freeall();
         Ted::freeall();
-        game_seam_calls.clear();
         set_sv_killteambuildings = 2;
         set_sv_killbuildingmoney = 1;
         set_sv_killbuildings = 1;
@@ -41,7 +40,6 @@ protected:
         Te::freeall();
         map_create_arrays(0, 0);
         map_xsize = map_ysize = 0;
-        game_seam_calls.clear();
         GameTest::TearDown();
     }
 

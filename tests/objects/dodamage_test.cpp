@@ -142,20 +142,32 @@ TEST_F(objectsDoDamage, KillMoney) {
 }
 
 TEST_F(objectsDoDamage, BlastsOfMinesAndSnarks) {
-    auto mine = Tdo::spawn(-1, 20, 96, 128, 0, 0, 1, 4, 0);
-    auto laser = Tdo::spawn(-1, 21, 32, 32, 0, 0, 1, 5, 0);
+    set_sv_ff = {1, 1};  // the owners are not playing: their blasts still reach everybody
+    lua_reset();
+    watch_hits();
+    struct Case {
+        int typ, x, y, owner;
+        int cx, cy, source, weapon, damage;  // the blast's centre, source, weapon and full damage
+    } cases[] = {
+        {20, 96, 128, 4, 112, 144, 4, 77, weapon_damage[77]},
+        {21, 32, 32, 5, 48, 48, 5, 87, weapon_damage[87]},
+        {30, 100, 120, 3, 100, 120, 0, 249, 30},  // the snark, radius 75
+        {30, 100, 120, 1, 0, 0, 0, 0, 0},         // a zombie leaves no blast
+    };
+    for (const auto& c : cases) {
+        auto centre = probe(static_cast<float>(c.cx), static_cast<float>(c.cy));
+        auto o = Tdo::spawn(-1, c.typ, c.x, c.y, 0, 0, c.typ == 30 ? 0 : 1, c.owner, 0);
+        auto lines = printed([&] { Tdo::kill(o->id, 0); });
+        std::vector<std::string> expected;
+        if (c.weapon) expected.push_back(hit_line(centre->id, c.source, c.weapon, c.damage));
+        EXPECT_EQ(lines, expected) << c.typ;
+        Tpl::free(centre->id);
+    }
+    // The snark's blast ends 75 units away.
+    auto edge = probe(175, 120);
+    probe(176, 120);
     auto snark = Tdo::spawn(-1, 30, 100, 120, 0, 0, 0, 3, 0);
-    auto zombie = Tdo::spawn(-1, 30, 100, 120, 0, 0, 0, 1, 0);
-    Tdo::kill(mine->id, 0);
-    Tdo::kill(laser->id, 0);
-    Tdo::kill(snark->id, 0);
-    Tdo::kill(zombie->id, 0);
-    EXPECT_EQ(game_seam_calls,
-              (std::vector<String>{u"game_explosion 112 144 4 77 0 0 " + str(float(weapon_range[77])) + u" " +
-                                       str(float(weapon_damage[77])),
-                                   u"game_explosion 48 48 5 87 0 0 " + str(float(weapon_range[87])) + u" " +
-                                       str(float(weapon_damage[87])),
-                                   u"game_explosion 100 120 0 249 0 0 75.0 30.0"}));
+    EXPECT_EQ(printed([&] { Tdo::kill(snark->id, 0); }), std::vector<std::string>{hit_line(edge->id, 0, 249, 0)});
 }
 
 TEST_F(objectsDoDamage, ObjectsOfALeavingPlayer) {
@@ -202,19 +214,23 @@ TEST_F(objectsDoDamage, KillInsideTheKillHookHappensOnce) {
     auto a = player(1, true), killer = player(2);
     lua_reset();
     lua_pcmd(u"function k(id, p) parse('killobject '..id) parse('killobject '..id) end addhook('objectkill', 'k')");
+    watch_hits();
+    auto centre = probe(80, 80);
     auto mine = Tdo::spawn(-1, 20, 64, 64, 0, 0, 1, 0, 0);
     killer->money = 0;
-    auto tur = building(8, 3, 3, 1);
+    auto tur = building(8, 8, 8, 1);  // out of the mine's reach
     sent(a);
-    Tdo::kill(mine->id, 0);
-    tur->damage(100000, killer->id, 0);
+    std::vector<std::string> lines = printed([&] {
+        Tdo::kill(mine->id, 0);
+        tur->damage(100000, killer->id, 0);
+    });
     EXPECT_EQ(sent(a), [&] {
         Bytes b = msg_id(35, mine->id, {});
         Bytes c = msg_id(35, tur->id, {});
         b.insert(b.end(), c.begin(), c.end());
         return b;
     }());
-    EXPECT_EQ(game_seam_calls.size(), 1u);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), hit_line(centre->id, 0, 77, weapon_damage[77])), 1);
     EXPECT_EQ(killer->money, 1000);
     EXPECT_TRUE(Tdo::list.empty());
 }

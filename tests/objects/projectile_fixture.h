@@ -1,6 +1,5 @@
 // Projectile tests: hosting on an open 20 x 20 floor, a frame clock the test
-// steps by hand, the explosion seam's record emptied, and hooks that print
-// their arguments.
+// steps by hand, and hooks that print their arguments.
 #pragma once
 
 #include <string>
@@ -24,7 +23,6 @@ protected:
         test::draw_grid(std::vector<std::string>(20, std::string(20, '.')));
         Tpro::freeall();
         Thostage::list.clear();
-        game_explosion_calls.clear();
         set_sv_damagefactor = 1.0f;
         fpsfac = 1.0f;
         sec_over = 0;
@@ -33,7 +31,6 @@ protected:
     void TearDown() override {
         Tpro::freeall();
         Thostage::list.clear();
-        game_explosion_calls.clear();
         test::clear_grid();
         fpsfac = 1.0f;
         sec_over = 0;

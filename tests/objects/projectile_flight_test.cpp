@@ -30,13 +30,12 @@ TEST_F(objectsProjectileFlight, RocketsSpareTheirOwnerSpectatorsAndTheDead) {
     auto enemy = player(2);
     enemy->x = 160, enemy->y = 100;
     print_hooks();
+    watch_hits();
     auto rocket = flying(48, 100, 100, 90, 500, owner->id);
     auto lines = printed([&] { fly_until_gone(rocket); });
-    EXPECT_EQ(lines, (std::vector<std::string>{"impact 1 48 141 100 1 1", "projectile 1 48 141 100 1"}));
-    ASSERT_EQ(game_explosion_calls.size(), 1u);
-    EXPECT_EQ(game_explosion_calls[0].x, 141);
-    EXPECT_EQ(game_explosion_calls[0].radius, 120);
-    EXPECT_EQ(game_explosion_calls[0].damage, 70);
+    // The blast at x 141 (radius 120, damage 70) finds the enemy 19 units away.
+    EXPECT_EQ(lines, (std::vector<std::string>{"impact 1 48 141 100 1 1", hit_line(enemy->id, owner->id, 48, 58),
+                                               "projectile 1 48 141 100 1"}));
 }
 
 TEST_F(objectsProjectileFlight, StraightDetonationsByType) {
@@ -48,17 +47,21 @@ TEST_F(objectsProjectileFlight, StraightDetonationsByType) {
     } cases[] = {{47, 0, 120, 325, 10}, {75, 1, 30, 35, 10}, {86, 0, 70, 50, 25}};
     auto joined = player(1, true);
     set_sv_damagefactor = 1.5f;
+    lua_reset();
+    watch_hits();
     for (const auto& c : cases) {
-        game_explosion_calls.clear();
+        // Probes three quarters of the radius, the radius and one unit more
+        // away from where the blast should be.
+        auto quarter = probe(200, 100 - 0.75f * c.radius), edge = probe(200, 100 + c.radius),
+             outside = probe(200, 100 + c.radius + 1);
         auto p = flying(c.typ, 100, 100, 90, 100);
-        EXPECT_EQ(fly_until_gone(p), c.frames) << c.typ;
-        ASSERT_EQ(game_explosion_calls.size(), 1u);
-        const auto& e = game_explosion_calls[0];
-        EXPECT_EQ(e.x, 200);
-        EXPECT_EQ(e.fixed, c.fixed);
-        EXPECT_EQ(e.radius, c.radius);
-        EXPECT_EQ(e.damage, std::trunc(c.damage * 1.5f)) << c.typ;
+        std::vector<std::string> lines = printed([&] { EXPECT_EQ(fly_until_gone(p), c.frames) << c.typ; });
+        const int damage = static_cast<int>(std::trunc(c.damage * 1.5f));
+        EXPECT_EQ(lines, (std::vector<std::string>{hit_line(quarter->id, 1, c.typ, c.fixed ? damage : damage / 4),
+                                                   hit_line(edge->id, 1, c.typ, c.fixed ? damage : 0)}))
+            << c.typ;
         EXPECT_EQ(sent(joined), (Bytes{0x29, 0x01, 0x01}));
+        for (const auto& q : {quarter, edge, outside}) Tpl::free(q->id);
     }
 }
 
@@ -144,20 +147,23 @@ TEST_F(objectsProjectileFlight, LandingByType) {
         {76, true, 7, moved, 0, 0},
         {89, true, 100, {}, 0, 0},
     };
+    lua_reset();
+    watch_hits();
     for (const auto& c : cases) {
         Tpro::freeall();
-        game_explosion_calls.clear();
+        const float r = c.radius > 0 ? c.radius : 100;
+        auto quarter = probe(100 + 0.75f * r, 200), edge = probe(100, 200 + r), outside = probe(100, 200 - r - 1);
         auto p = flying(c.typ, 100, 200, 0, 0);
-        Tpro::draw_flying();
+        std::vector<std::string> lines = printed([] { Tpro::draw_flying(); });
         EXPECT_FALSE(Tpro::list.contains(p.get())) << c.typ;
         EXPECT_EQ(lying(p), c.lies) << c.typ;
         EXPECT_EQ(p->time, c.time) << c.typ;
         EXPECT_EQ(sent(joined), c.message) << c.typ;
-        ASSERT_EQ(game_explosion_calls.size(), c.radius > 0 ? 1u : 0u) << c.typ;
-        if (c.radius > 0) {
-            EXPECT_EQ(game_explosion_calls[0].radius, c.radius);
-            EXPECT_EQ(game_explosion_calls[0].damage, c.damage);
-        }
+        std::vector<std::string> blast;
+        if (c.radius > 0)
+            blast = {hit_line(quarter->id, 1, c.typ, static_cast<int>(c.damage / 4)), hit_line(edge->id, 1, c.typ, 0)};
+        EXPECT_EQ(lines, blast) << c.typ;
+        for (const auto& q : {quarter, edge, outside}) Tpl::free(q->id);
     }
 }
 
@@ -166,10 +172,10 @@ TEST_F(objectsProjectileFlight, AProjectileItsOwnHookRemovesDoesNothingMore) {
     auto enemy = player(2);
     enemy->x = 140, enemy->y = 100;
     print_hooks(u"function onimpact(o, t, x, y, mode, id) print('impact') parse('freeprojectile ' .. id .. ' ' .. o) end");
+    watch_hits();
     auto rocket = flying(48, 100, 100, 90, 500);
     auto lines = printed([&] { fly_until_gone(rocket); });
-    EXPECT_EQ(lines, std::vector<std::string>{"impact"});  // no "projectile" after it
-    EXPECT_TRUE(game_explosion_calls.empty());
+    EXPECT_EQ(lines, std::vector<std::string>{"impact"});  // no blast, no "projectile" after it
     EXPECT_EQ(sent(joined), (Bytes{0x37, 0x01, 0x01}));  // only the removal
     EXPECT_TRUE(Tpro::list.empty());
 }

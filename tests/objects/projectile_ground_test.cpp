@@ -44,19 +44,21 @@ TEST_F(objectsProjectileGround, LevelsSelectByTheTileUnderTheProjectile) {
 }
 
 TEST_F(objectsProjectileGround, HeExplodesOnceWhenItsFuseIsBurnt) {
+    set_sv_ff = {1, 1};  // the thrower left: his blast still reaches everybody
+    lua_reset();
+    watch_hits();
+    auto quarter = probe(64, 96 + 135), edge = probe(64 + 180, 96);
+    probe(64, 96 + 181);
     auto he = Tpro::add(-1, 51, 1);
     he->x = 64, he->y = 96;
     Tpro::draw_flying();  // no distance: lands
     ASSERT_TRUE(lying(he));
     ms = 1799;
-    frame();
-    EXPECT_TRUE(game_explosion_calls.empty());
+    EXPECT_TRUE(printed([] { frame(); }).empty());
     ms = 1800;
-    frame();
-    frame();
-    ASSERT_EQ(game_explosion_calls.size(), 1u);
-    EXPECT_EQ(game_explosion_calls[0].radius, 180);
-    EXPECT_EQ(game_explosion_calls[0].damage, 105);
+    // Radius 180, damage 105.
+    EXPECT_EQ(printed([] { frame(); frame(); }),
+              (std::vector<std::string>{hit_line(quarter->id, 1, 51, 26), hit_line(edge->id, 1, 51, 0)}));
     EXPECT_TRUE(Tpro::glist.empty());
     EXPECT_FALSE(he->detonate);
 }
@@ -123,14 +125,17 @@ TEST_F(objectsProjectileGround, LivesInOneSecondFrames) {
 
 TEST_F(objectsProjectileGround, TheAirStrikeMarkerExplodesWhenItsLifeRunsOut) {
     auto joined = player(1, true);
+    set_sv_ff = {1, 1};
+    lua_reset();
+    watch_hits();
+    // Radius 150 around (300, 310), thrown by player 2.
+    auto right = probe(450, 310), below = probe(300, 460);
+    probe(300, 461);
     auto marker = Tpro::addground(4, 76, 2, 300, 310);
     marker->time = 1;
     sec_over = 1;
-    frame();
-    ASSERT_EQ(game_explosion_calls.size(), 1u);
-    const auto& e = game_explosion_calls[0];
-    EXPECT_EQ((std::vector<int>{e.x, e.y, e.attacker, e.weapon}), (std::vector<int>{300, 310, 2, 76}));
-    EXPECT_EQ(e.radius, 150);
+    EXPECT_EQ(printed([] { frame(); }),
+              (std::vector<std::string>{hit_line(right->id, 2, 76, 0), hit_line(below->id, 2, 76, 0)}));
     EXPECT_EQ(sent(joined), (Bytes{0x29, 0x04, 0x02}));
     EXPECT_TRUE(Tpro::glist.empty());
 }

@@ -105,23 +105,21 @@ TEST_F(objectsProjectiles, FreeprojectileRemovesEveryMatchWithOneMessageEach) {
 
 TEST_F(objectsProjectiles, RemovingAFlyingAirStrikeOnlyEndsItsFlight) {
     auto joined = player(1, true);
+    lua_reset();
+    watch_hits();
+    auto quarter = probe(100, 100 + 112.5f), edge = probe(100 - 150, 100);
+    probe(100, 100 + 151);
     auto strike = flying(76, 100, 100, 90, 500);
-    Tpro::remove(strike->id, 1);
+    EXPECT_TRUE(printed([&] { Tpro::remove(strike->id, 1); }).empty());
     EXPECT_EQ(sent(joined), (Bytes{0x29, 0x01, 0x01}));
     EXPECT_EQ(strike->flydist, 0);
-    EXPECT_TRUE(game_explosion_calls.empty());
     Tpro::draw_flying();
     ASSERT_TRUE(lying(strike));
     EXPECT_EQ(strike->time, 7);
     sent(joined);
-    // Lying, it explodes.
-    Tpro::remove(strike->id, 1);
-    ASSERT_EQ(game_explosion_calls.size(), 1u);
-    const auto& e = game_explosion_calls[0];
-    EXPECT_EQ((std::vector<int>{e.x, e.y, e.attacker, e.weapon, e.fixed, e.ignorewalls}),
-              (std::vector<int>{100, 100, 1, 76, 0, 0}));
-    EXPECT_EQ(e.radius, 150);
-    EXPECT_EQ(e.damage, 1500);
+    // Lying, it explodes: radius 150, damage 1500.
+    EXPECT_EQ(printed([&] { Tpro::remove(strike->id, 1); }),
+              (std::vector<std::string>{hit_line(quarter->id, 1, 76, 375), hit_line(edge->id, 1, 76, 0)}));
     EXPECT_EQ(sent(joined), (Bytes{0x29, 0x01, 0x01}));
     EXPECT_TRUE(Tpro::glist.empty());
 }

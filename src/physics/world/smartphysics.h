@@ -259,7 +259,12 @@ struct PhysicsBullet {
     // crosses a physics body; the projectile's direction is then reflected
     // off the crossed edge. 0 while physics is off.
     static int CheckProjectile(Tpro& projectile, float dx, float dy);
+    // 1 when the segment crosses a physics body; 0 while physics is off.
+    static int LineCollidesObjects(float x1, float y1, float x2, float y2);
 };
+
+// Pushes physics items and projectiles within the radius away from (x, y).
+void CreatePhysicsExplosion(float x, float y, float power, float radius);
 
 struct PhysicsObject {
     // 1 when a physics object that projectiles meet (property not above 0,

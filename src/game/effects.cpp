@@ -1,0 +1,58 @@
+// Effects at a place in the world. Everything they show belongs to the
+// clients; the server's part is the message that makes every client show
+// the same.
+#include <algorithm>
+#include <cstdint>
+
+#include "core/state.h"
+#include "game/maplook.h"
+#include "game/send.h"
+#include "world/particles.h"
+
+namespace zk {
+
+namespace {
+
+// The particle counts a type may ask for; other types pass p4 unchanged.
+int clamp_count(int type, int count) {
+    switch (type) {
+        case 6: case 7: case 100: case 101: return std::clamp(count, 0, 100);
+        case 8: return std::clamp(count, 0, 35);
+        case 102: return std::clamp(count, 0, 50);
+        default: return count;
+    }
+}
+
+void write_fx(Tudp_p& m, int type, int x, int y, int p4, int p5, int r, int g, int b, const String& text) {
+    m.wbyte(48);
+    m.wbyte(static_cast<uint8_t>(type));
+    m.wshort(static_cast<uint16_t>(x - 32768));
+    m.wshort(static_cast<uint16_t>(y - 32768));
+    m.wshort(static_cast<uint16_t>(p4));
+    m.wshort(static_cast<uint16_t>(p5));
+    if (type >= 100) {
+        m.wbyte(static_cast<uint8_t>(r));
+        m.wbyte(static_cast<uint8_t>(g));
+        m.wbyte(static_cast<uint8_t>(b));
+    }
+    if (type >= 200) m.wsstr(text);
+}
+
+}  // namespace
+
+void game_fx(int type, int x, int y, int p4, int p5, int r, int g, int b, const String& text) {
+    type &= 0xFF;
+    p4 = clamp_count(type, p4);
+    if (type == 1) Tp::explosion(static_cast<float>(x), static_cast<float>(y), p4, 5.0f);
+    if (type == 2 && e_player && e_player->id == p4) {
+        // A quake is raised, never shortened; strength 0 ends it.
+        if (p5 == 0) e_quake = 0;
+        else e_quake = std::max(e_quake, static_cast<float>(std::min(p5, 1000)));
+    }
+    if (e_server != 1) return;
+    auto write = [&](Tudp_p& m) { write_fx(m, type, x, y, p4, p5, r, g, b, text); };
+    if (type == 2) send_to(p4, write, 0, 0);
+    else send_joined(write);
+}
+
+}  // namespace zk

@@ -1,0 +1,166 @@
+// What every player sees change at once: effects, server settings, tiles,
+// the background and the team scores, from the console words to the bytes.
+#include <string>
+#include <vector>
+
+#include "game_fixture.h"
+
+#include "console/parse.h"
+#include "game/game.h"
+#include "game/maplook.h"
+#include "game/round.h"
+#include "lua/tile_grid.h"
+#include "world/customtile.h"
+#include "world/mapfile.h"
+
+namespace zk::gametest {
+namespace {
+
+class gameMapLook : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        test::draw_grid(std::vector<std::string>(10, std::string(10, '.')));
+        map_tls_c = 255;
+        Tcustomtile::list.clear();
+        Tcustomtile::batch.clear();
+        a = player(1, true);
+        b = player(2, true);
+    }
+    void TearDown() override {
+        Tcustomtile::list.clear();
+        test::clear_grid();
+        game_roundend_mode_set = 0;
+        GameTest::TearDown();
+    }
+    // The bytes both joined players received (they must match).
+    Bytes both() {
+        Bytes x = sent(a), y = sent(b);
+        EXPECT_EQ(x, y);
+        return x;
+    }
+    std::shared_ptr<Tpl> a, b;
+};
+
+TEST_F(gameMapLook, EffectsFromTheConsole) {
+    struct Case {
+        const char16_t* line;
+        Bytes bytes;
+    } cases[] = {
+        // The count is clamped, x and y travel as value - 32768.
+        {u"effect fire 100 100 500 10", {48, 6, 0x64, 0x80, 0x64, 0x80, 100, 0, 10, 0}},
+        {u"effect Blood 0 0 99 45", {48, 8, 0, 0x80, 0, 0x80, 35, 0, 45, 0}},
+        {u"effect sparkles 1 2 60 0 1 2 3", {48, 102, 1, 0x80, 2, 0x80, 50, 0, 0, 0, 1, 2, 3}},
+        {u"effect flare 1 2 -5 7 9 8 7", {48, 100, 1, 0x80, 2, 0x80, 0, 0, 7, 0, 9, 8, 7}},
+        {u"flashposition 10 20 250", {48, 4, 10, 0x80, 20, 0x80, 100, 0, 0, 0}},
+        {u"effect rain 1 2 3 4", {}},
+    };
+    for (const auto& c : cases) {
+        printed([&] { parse(c.line); });
+        EXPECT_EQ(both(), c.bytes) << to_latin1(c.line);
+    }
+    EXPECT_EQ(printed([] { parse(u"effect Rain 1 2 3 4"); }),
+              std::vector<std::string>{"ERROR: effect type 'Rain' does not exist!"});
+}
+
+TEST_F(gameMapLook, QuakesGoToOnePlayerUnreliablyOtherTypesPassUnchanged) {
+    game_fx(2, 5, 6, b->id, 700, 0, 0, 0, u"");
+    EXPECT_TRUE(sent(a).empty());
+    ASSERT_EQ(b->con->out.size(), 1u);
+    EXPECT_EQ(b->con->out.front()->id & 1, 1);  // unreliable
+    EXPECT_EQ(sent(b), (Bytes{48, 2, 5, 0x80, 6, 0x80, static_cast<uint8_t>(b->id), 0, 0xBC, 0x02}));
+    game_fx(150, 0, 0, 1234, 5, 7, 8, 9, u"ignored");
+    EXPECT_EQ(both(), (Bytes{48, 150, 0, 0x80, 0, 0x80, 0xD2, 0x04, 5, 0, 7, 8, 9}));
+    game_fx(200, 0, 0, 1, 2, 3, 4, 5, u"hi");
+    EXPECT_EQ(both(), (Bytes{48, 200, 0, 0x80, 0, 0x80, 1, 0, 2, 0, 3, 4, 5, 2, 'h', 'i'}));
+}
+
+TEST_F(gameMapLook, SettingsChangedWhileHostingReachEveryPlayer) {
+    struct Case {
+        const char16_t* line;
+        Bytes bytes;  // after the notice messages, if any
+        std::string notice;
+    } cases[] = {
+        {u"mp_roundtime 3", {237, 4, 3, 0, 0, 0}, ""},
+        {u"sv_name Foo", {237, 1, 3, 'F', 'o', 'o'}, ""},
+        {u"sv_friendlyfire 1", {237, 18, 1, 0, 0, 0}, "friendly fire ENABLED"},
+        {u"sv_friendlyfire 0", {237, 18, 0, 0, 0, 0}, "friendly fire DISABLED"},
+        {u"sv_voicechat 2", {237, 23, 2, 0, 0, 0}, "voice chat Team Only"},
+        {u"sv_voicechat 0", {237, 23, 0, 0, 0, 0}, "voice chat DISABLED"},
+    };
+    for (const auto& c : cases) {
+        auto lines = printed([&] { parse(c.line); });
+        const Bytes out = both();
+        ASSERT_GE(out.size(), c.bytes.size());
+        EXPECT_EQ(Bytes(out.end() - static_cast<long>(c.bytes.size()), out.end()), c.bytes);
+        // A notice is a server text before the setting; nothing else is printed.
+        EXPECT_EQ(out.size() > c.bytes.size(), !c.notice.empty());
+        EXPECT_EQ(lines, c.notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.notice});
+    }
+    // The physics switch has its own notice.
+    set_sv_physics = {1, 1};
+    printed([] { game_serversettings(25, 0, u""); });
+    const Bytes out = both();
+    EXPECT_EQ(Bytes(out.end() - 6, out.end()), (Bytes{237, 25, 1, 0, 0, 0}));
+}
+
+TEST_F(gameMapLook, AGameModeChangeRestartsTheMatch) {
+    parse(u"sv_gamemode 4");
+    EXPECT_EQ(set_sv_gamemode[1], 4);
+    EXPECT_EQ(both(), (Bytes{237, 7, 4, 0, 0, 0}));
+    EXPECT_EQ(game_roundend_mode_set, 5);
+    EXPECT_EQ(game_roundend_delay, 0);
+}
+
+TEST_F(gameMapLook, TilesFromTheConsoleAndTheDatagramLimit) {
+    parse(u"settile 5 5 3 0 255 255 255 0 bottom 2");
+    EXPECT_EQ(both(), (Bytes{62, 5, 0, 5, 0, 3, 0, 255, 255, 255, 0, 12}));
+    EXPECT_EQ(map(5, 5), 3);
+    // Outside the map: nothing changes here, the players are told all the same.
+    parse(u"settile 50 5 3");
+    EXPECT_EQ(both(), (Bytes{62, 50, 0, 5, 0, 3, 0, 255, 255, 255, 0, 0}));
+    EXPECT_TRUE(Tcustomtile::get(50, 5) == nullptr);
+    // 200 changes spread over packets that stay far below a datagram.
+    for (int i = 0; i < 200; ++i) game_settile(i % 10, i / 20, 1, 0, 255, 255, 255, 0, 0);
+    size_t total = 0;
+    for (const auto& p : a->con->out) {
+        EXPECT_LE(p->size(), 912);
+        total += static_cast<size_t>(p->size());
+    }
+    EXPECT_EQ(total, 200u * 12);
+}
+
+TEST_F(gameMapLook, BackgroundAndTeamScores) {
+    parse(u"setbackground missing.png");
+    EXPECT_EQ(both(), (Bytes{66, 1, 11, 'm', 'i', 's', 's', 'i', 'n', 'g', '.', 'p', 'n', 'g'}));
+    EXPECT_NE(map_back, u"missing.png");
+    parse(u"setbackground ../../etc/passwd");
+    EXPECT_NE(map_back, u"../../etc/passwd");
+    both();
+    parse(u"setbackgroundscroll 1.5 -2");
+    EXPECT_FLOAT_EQ(map_back_scr_x, 1.5f);
+    EXPECT_EQ(both(), (Bytes{66, 2, 1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}));
+    parse(u"setbackgroundtiles 1");
+    EXPECT_EQ(map_back_scr_tile, 1);
+    EXPECT_EQ(both(), (Bytes{66, 3, 1, 0, 0, 0}));
+    // Scores wrap to 16 bits; the console word clamps them.
+    game_setteamscores(70000, -1);
+    EXPECT_EQ(game_score_t, 4464);
+    EXPECT_EQ(game_score_ct, 65535);
+    EXPECT_EQ(both(), (Bytes{64, 0x70, 0x11, 0xFF, 0xFF}));
+    parse(u"setteamscores 70000 -1");
+    EXPECT_EQ(both(), (Bytes{64, 0xFF, 0xFF, 0, 0}));
+}
+
+TEST_F(gameMapLook, ARoundWithoutPurchasesKeepsTheRebuyList) {
+    hud_rebuy_now = {30, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    game_resetrebuy();
+    EXPECT_EQ(hud_rebuy_last[0], 30);
+    EXPECT_EQ(hud_rebuy_now[0], 0);
+    game_resetrebuy();
+    EXPECT_EQ(hud_rebuy_last[0], 30);
+    hud_rebuy_last.fill(0);
+}
+
+}  // namespace
+}  // namespace zk::gametest
