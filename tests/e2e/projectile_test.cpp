@@ -21,16 +21,6 @@ using zk::testkit::WorkFolder;
 
 namespace {
 
-// The test map with its tiles, in the working folder.
-void copy_map(WorkFolder& dir) {
-    const std::string fixtures = zk::testkit::build_dir() + "/tests/world/fixtures";
-    namespace fs = std::filesystem;
-    fs::create_directories(dir.file("gfx/tiles"));
-    for (const char* f : {"fx_tiles.png", "fx_tiles.inf"})
-        fs::copy_file(fixtures + "/gfx/tiles/" + f, dir.file(std::string("gfx/tiles/") + f));
-    fs::copy_file(fixtures + "/maps/fx_scriptcheck.map", dir.file("maps/fx_scriptcheck.map"));
-}
-
 // The map is open floor with a closed wall box from x 1280 on at rows 10..14.
 const char* kScript = R"lua(
 local start = 0
@@ -65,7 +55,7 @@ std::vector<std::string> words(const std::string& line) {
 
 TEST(Projectiles, HooksSeeImpactsLandingsAndDetonationsInTheRealServer) {
     WorkFolder dir;
-    copy_map(dir);
+    dir.copy_fixture_map("fx_scriptcheck");
     dir.write("sys/server.cfg", "mp_timelimit 0\r\n");
     dir.write("sys/lua/autorun/projectiles.lua", kScript);
 
@@ -128,7 +118,7 @@ std::optional<std::pair<size_t, size_t>> find_message(const std::vector<Bytes>& 
 
 TEST(Projectiles, AJoinedPlayerReceivesTheirMessages) {
     WorkFolder dir;
-    copy_map(dir);
+    dir.copy_fixture_map("fx_scriptcheck");
     dir.write("sys/server.cfg", "mp_timelimit 0\r\nsv_maxplayers 8\r\nsv_rcon pw\r\n");
     const auto port = static_cast<uint16_t>(zk::testkit::free_udp_port());
     ServerProcess p;

@@ -80,12 +80,7 @@ print('CHECKS DONE')
 
 TEST(ScriptWorld, AutorunChecksOnAMapOfOurOwn) {
     WorkFolder dir;
-    const std::string fixtures = zk::testkit::build_dir() + "/tests/world/fixtures";
-    namespace fs = std::filesystem;
-    fs::create_directories(dir.file("gfx/tiles"));
-    for (const char* f : {"fx_tiles.png", "fx_tiles.inf"})
-        fs::copy_file(fixtures + "/gfx/tiles/" + f, dir.file(std::string("gfx/tiles/") + f));
-    fs::copy_file(fixtures + "/maps/fx_scriptcheck.map", dir.file("maps/fx_scriptcheck.map"));
+    dir.copy_fixture_map("fx_scriptcheck");
     dir.write("sys/server.cfg", "mp_timelimit 0\r\n");
     dir.write("sys/lua/autorun/check.lua", kChecks);
 

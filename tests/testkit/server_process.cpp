@@ -31,6 +31,15 @@ std::string build_dir() {
     return env ? env : ZK_BUILD_DIR;
 }
 
+void WorkFolder::copy_fixture_map(const std::string& map) const {
+    const std::string fixtures = build_dir() + "/tests/world/fixtures";
+    fs::create_directories(file("gfx/tiles"));
+    for (const char* f : {"fx_tiles.png", "fx_tiles.inf"})
+        fs::copy_file(fixtures + "/gfx/tiles/" + f, file(std::string("gfx/tiles/") + f),
+                      fs::copy_options::overwrite_existing);
+    fs::copy_file(fixtures + "/maps/" + map + ".map", file("maps/" + map + ".map"));
+}
+
 WorkFolder::WorkFolder(bool with_defaults) {
     std::string tmpl = (fs::temp_directory_path() / "zk-test-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary folder");

@@ -30,6 +30,9 @@ public:
     bool exists(const std::string& rel) const;
     void remove(const std::string& rel) const;
     std::vector<std::string> list(const std::string& rel) const;
+    // Copies a map of the world test fixtures (built by the map maker) with
+    // its tile set into maps/ and gfx/tiles/.
+    void copy_fixture_map(const std::string& map) const;
 
 private:
     std::string path_;

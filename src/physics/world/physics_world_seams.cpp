@@ -6,7 +6,6 @@ namespace zk {
 int PhysicsBullet::CheckProjectile(Tpro&, float, float) { return 0; }
 int PhysicsObject::ContainsPoint(float, float) { return 0; }
 int PhysicsBullet::LineCollidesObjects(float, float, float, float) { return 0; }
-void CreatePhysicsExplosion(float, float, float, float) {}
 
 }  // namespace zk
 

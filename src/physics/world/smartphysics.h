@@ -263,9 +263,6 @@ struct PhysicsBullet {
     static int LineCollidesObjects(float x1, float y1, float x2, float y2);
 };
 
-// Pushes physics items and projectiles within the radius away from (x, y).
-void CreatePhysicsExplosion(float x, float y, float power, float radius);
-
 struct PhysicsObject {
     // 1 when a physics object that projectiles meet (property not above 0,
     // handle not destroyed) holds the point.
