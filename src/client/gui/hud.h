@@ -59,6 +59,8 @@ private:
     void draw_script_menu();
 };
 
+// The lines of the main page's server panel, each "label: value".
+std::vector<String> hud_server_facts();
 // The sort prefix of a vote row: 99 minus the votes, two digits at least.
 String vote_prefix(int votes);
 

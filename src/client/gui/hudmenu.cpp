@@ -13,11 +13,14 @@
 #include "core/commandline.h"
 #include "core/frameclock.h"
 #include "core/language.h"
+#include "core/netaddr.h"
 #include "core/media.h"
 #include "core/state.h"
 #include "game/game.h"
+#include "game/modes.h"
 #include "game/player.h"
 #include "game/stats.h"
+#include "lua/lua_host.h"
 #include "net/leaderboard.h"
 #include "net/net.h"
 #include "net/server_start.h"
@@ -85,6 +88,40 @@ void leave_from_menu() {
 }
 
 }  // namespace
+
+std::vector<String> hud_server_facts() {
+    const bool host = e_server == 1;
+    const auto onoff = [](int v) { return String(v != 0 ? u"On" : u"Off"); };
+    const auto num = [](int v) { return str(static_cast<int32_t>(v)); };
+    std::vector<String> out;
+    out.push_back(l[281] + u": " + set_sv_name[1]);
+    if (!host) out.push_back(l[282] + u": " + ip_to_dotted(e_server_ip) + u":" + num(e_server_port));
+    out.push_back(l[945] + u": " + GetOSName(getos()));
+    out.push_back(l[946] + u": " + num(host ? fps : e_server_ticks));
+    out.push_back(l[200] + u": " + map_name);
+    int players = 0, bots = 0;
+    for (const auto& p : Tpl::list) {
+        ++players;
+        if (host ? p->bot != 0 : p->ping == 65534) ++bots;
+    }
+    String line = num(players) + u"/" + num(set_sv_maxplayers[1]);
+    if (bots == 1) line += u" (1 " + l[229] + u")";
+    else if (bots > 1) line += u" (" + num(bots) + u" " + l[163] + u")";
+    out.push_back(l[201] + u": " + line);
+    const int mode = set_sv_gamemode[1];
+    out.push_back(l[145] + u": " + (gmode_name.valid(mode) ? gmode_name[mode] : num(mode)));
+    out.push_back(l[140] + u": " + onoff(set_sv_ff[1]));
+    out.push_back(l[890] + u": " + onoff(set_sv_forcelight[1]));
+    out.push_back(l[930] + u": " + num(set_sv_voicechat[1]));
+    out.push_back(l[139] + u": " + num(set_sv_fow[1]));
+    out.push_back(l[900] + u": " + onoff(set_sv_recoil[1]));
+    out.push_back(l[959] + u": " + onoff(set_sv_offscreendamage[1]));
+    out.push_back(l[961] + u": " + onoff(set_sv_physics[1]));
+    out.push_back(l[947] + u": " + onoff(lua_activehooks > 0 ? 1 : 0));
+    out.push_back(l[943] + u": " + num(std::max(1, 100 * set_sv_lagcompensation)) + u"ms (" +
+                  num(1000 / std::max(1, set_sv_lagcompensationdivisor)) + u" ticks)");
+    return out;
+}
 
 String vote_prefix(int votes) {
     String n = str(static_cast<int32_t>(99 - votes));
@@ -231,22 +268,18 @@ void Tgui_hudmen::draw_main() {
     }
     if (button(16, wh - 46, l[31], 0, u"", 1, 240, nullptr)) close();
 
-    // The panel of server facts; only its players line is worded here.
+    // The panel of server facts.
     box(275, 63, 305, 326);
-    int bots = 0, players = 0;
-    for (const auto& p : Tpl::list) {
-        ++players;
-        if (host ? p->bot != 0 : p->ping == 65534) ++bots;
+    int line_y = y + 68;
+    for (const auto& fact : hud_server_facts()) {
+        DrawText(fact, static_cast<float>(x + 280), static_cast<float>(line_y));
+        line_y += 20;
     }
-    String line = str(static_cast<int32_t>(players)) + u"/" + str(static_cast<int32_t>(set_sv_maxplayers[1]));
-    if (bots == 1) line += u" (1 " + l[229] + u")";
-    else if (bots > 1) line += u" (" + str(static_cast<int32_t>(bots)) + u" " + l[163] + u")";
-    DrawText(l[201] + u": " + line, static_cast<float>(x + 280), static_cast<float>(y + 68));
     if (fbutton(275, wh - 46, l[728], 305, 1)) {
         hud_w_si_tb->vscr->scr = 0;
         hud_w_si->centerWithBorder();
         if (hud_w_si_tb->size() > 0) {
-            hud_w->swap(hud_w_si);
+            hud_w_si->open();
             hud_w_si->title = set_sv_name[1] + u" - " + l[600];
         }
     }

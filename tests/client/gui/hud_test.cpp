@@ -7,6 +7,7 @@
 
 #include "client/gui/text.h"
 #include "console/parse.h"
+#include "console/settings.h"
 #include "core/language.h"
 #include "core/state.h"
 #include "game/player.h"
@@ -214,6 +215,34 @@ TEST_F(Hud, EscapeLeadsThroughTheMainPage) {
     EXPECT_EQ(hud_w->visible, 1);
     EXPECT_EQ(hud_w_m->menu, 10);
     hud_justjoined = 0;
+}
+
+TEST_F(Hud, ServerFactsCountBotsAndShowLagCompensation) {
+    language_load(u"EN-English");
+    e_server = 1;
+    set_sv_maxplayers[1] = 12;
+    add(1, u"A", 1);
+    const auto line = [](const std::vector<String>& facts, const String& label) {
+        for (const auto& f : facts)
+            if (f.rfind(label + u": ", 0) == 0) return f.substr(label.size() + 2);
+        return String(u"-");
+    };
+    EXPECT_EQ(line(hud_server_facts(), l[201]), u"1/12");
+    add(2, u"B", 2)->bot = 1;
+    EXPECT_EQ(line(hud_server_facts(), l[201]), u"2/12 (1 " + l[229] + u")");
+    add(3, u"C", 2)->bot = 1;
+    EXPECT_EQ(line(hud_server_facts(), l[201]), u"3/12 (2 " + l[163] + u")");
+    const int keep_comp = set_sv_lagcompensation, keep_div = set_sv_lagcompensationdivisor;
+    set_sv_lagcompensation = 0;
+    set_sv_lagcompensationdivisor = 16;
+    EXPECT_EQ(line(hud_server_facts(), l[943]), u"1ms (62 ticks)");
+    set_sv_lagcompensation = 3;
+    EXPECT_EQ(line(hud_server_facts(), l[943]), u"300ms (62 ticks)");
+    set_sv_lagcompensation = keep_comp;
+    set_sv_lagcompensationdivisor = keep_div;
+    set_sv_maxplayers[1] = 0;
+    // The host shows no address line.
+    EXPECT_EQ(line(hud_server_facts(), l[282]), u"-");
 }
 
 TEST(HudText, ColourCodesAreStripped) {
