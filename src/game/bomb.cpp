@@ -32,7 +32,6 @@ namespace {
 constexpr int kBombCarried = 55;
 constexpr int kBombPlanted = 63;
 constexpr int kBombSpot = 5;
-constexpr int kPlantMs = 3000, kDefuseMs = 10000, kDefuseKitMs = 5000;
 
 // The tile under a position.
 int tile_of(float v) { return static_cast<int>(std::floor(v / 32)); }
@@ -216,16 +215,15 @@ void game_weapon_bomb(Tpl& player, int action, int send, int x, int y, int item,
     }
 }
 
-void game_process(int player, int event, int send) {
-    auto p = Tpl::get(player);
+void game_process(Tpl* player, int event, int send) {
     switch (event) {
         case 4:
-            if (!p) return;
-            p->proc = 0;
-            announce(*p, 4, send);
+            if (!player) return;
+            player->proc = 0;
+            announce(*player, 4, send);
             return;
         case 5:
-            if (p) defused(player);
+            if (player) defused(player->id);
             return;
         case 6: exploded(); return;
         default: return;
@@ -246,17 +244,7 @@ std::shared_ptr<Titem> game_plant_bomb(int planter, int tx, int ty) {
     return bomb;
 }
 
-void game_process_step(Tpl& p) {
-    if (e_server != 1 || p.proc <= 0 || !p.proctimer) return;
-    const int since = p.proctimer->elapsed();
-    if (p.proc == 1) {
-        if (since > kPlantMs) game_weapon_bomb(p, 3, 1, 0, 0, 0, 0);
-    } else if ((p.proc == 2 && since > kDefuseMs) || (p.proc == 3 && since > kDefuseKitMs)) {
-        game_process(p.id, 5, 1);
-    }
-}
-
-void game_bomb_explode() { game_process(0, 6, 0); }
+void game_bomb_explode() { game_process(nullptr, 6, 0); }
 
 void game_bomb_beep() {
     if (auto bomb = planted_bomb()) sfx(sfx_w_c4, 0, bomb->x * 32.0f + 16, bomb->y * 32.0f + 16, 1.0f);

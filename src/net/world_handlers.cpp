@@ -44,7 +44,7 @@ int n030_process() {
         if (!p) return kNetOk;
         if (action == 1 || action == 2) game_weapon_bomb(*p, action, 0, 0, 0, 0, 0);
         else if (action == 3) return kNetWrongSide;
-        else if (action == 4) game_process(pid, 4, 0);
+        else if (action == 4) game_process(p.get(), 4, 0);
         return kNetOk;
     }
     if (int r = client_check(2); r != kNetOk) return r;
@@ -61,7 +61,7 @@ int n030_process() {
             if (p) game_weapon_bomb(*p, 3, 0, x, y, item, timer);
             break;
         }
-        case 4: case 5: case 6: game_process(pid, action, 0); break;
+        case 4: case 5: case 6: game_process(p.get(), action, 0); break;
         default: break;
     }
     return kNetOk;
