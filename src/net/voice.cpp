@@ -170,8 +170,11 @@ std::shared_ptr<TVoiceChatSendPacket> TVoiceChatSendPacket::Create(const TVoiceS
 
 bool TVoiceChatSendPacket::Update() {
     auto c = con.lock();
+    // Listener 0: a client's own clip on its way to its server.
+    const bool to_server = listener == 0 && e_server != 1;
     auto pl = Tpl::get(listener);
-    if (!c || !pl || pl->con != c || !voiceRecording || voiceRecording->compressed.empty()) return false;
+    if (!c || (!to_server && (!pl || pl->con != c)) || !voiceRecording || voiceRecording->compressed.empty())
+        return false;
     const auto& clip = *voiceRecording;
     const int rest = clip.CompressedSize - sentBytes;
     const int last = std::max(rest, kVoiceLastPieceMin);

@@ -12,6 +12,7 @@
 #include "net/handlers.h"
 #include "net/net.h"
 #include "net/udp/udp.h"
+#include "net/voice.h"
 
 namespace zk {
 namespace {
@@ -137,6 +138,29 @@ TEST_F(Flash, InitPlayerVoiceSetsOneListenersRow) {
     EXPECT_EQ(set_server_voicemute(4, 1), 0);
 }
 
+TEST_F(Flash, AClientQueuesOneClipForItsServer) {
+    e_server = 0;
+    e_server_ip = 0x7F000001;
+    e_server_port = 36963;
+    set_sv_voicechat[1] = 1;
+    add(1, 1, 100, false);
+    const std::vector<uint8_t> raw(100, 7), comp(60, 9);
+    auto clip = TVoiceStream::ExportVoice(raw.data(), 100, comp.data(), 60);
+    EXPECT_EQ(game_voicemessage(clip, 0, 1, 1), 1);
+    EXPECT_EQ(game_voicemessage(clip, 0, 1, 1), 0);  // one clip at a time
+    EXPECT_EQ(game_voicemessage(clip, 0, 1, 9), 1);  // no such player: nothing to send
+    ASSERT_EQ(TVoiceChatSendPacket::list.size(), 1u);
+    TVoiceChatSendPacket::UpdateAll();
+    auto server = Tudp_con::get(e_server_ip, 36963, 0);
+    const Bytes got = sent(server);
+    ASSERT_GE(got.size(), 5u);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 5), (Bytes{225, 1, 0, 1, 1}));
+    TVoiceChatSendPacket::Clear();
+    set_sv_voicechat[1] = 0;
+    e_server_ip = 0;
+    e_server_port = 0;
+}
+
 TEST_F(Flash, PushToTalkFollowsTheVoiceChatMode) {
     e_server = 0;
     struct Case {
@@ -154,7 +178,9 @@ TEST_F(Flash, PushToTalkFollowsTheVoiceChatMode) {
         in_down_voicesayteam = c.team_key;
         game_microphone();
         EXPECT_EQ(RecordingNow, c.recording);
-        if (c.recording) EXPECT_EQ(RecordingMode, c.rec_mode);
+        if (c.recording) {
+            EXPECT_EQ(RecordingMode, c.rec_mode);
+        }
         EXPECT_EQ(in_down_voicesay + in_down_voicesayteam, 0);
         Tpl::list.clear();
     }
