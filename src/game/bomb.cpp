@@ -203,8 +203,10 @@ void game_weapon_bomb(Tpl& player, int action, int send, int x, int y, int item,
                 plant_completed(player);
                 return;
             }
-            // A client places what its server announced.
+            // A client places what its server announced, in place of any
+            // stale item of that id.
             player.proc = 0;
+            Titem::free(item);
             Titem::add(item, kBombPlanted, x, y);
             set_sv_c4timer[1] = timer;
             game_planter = player.id;
