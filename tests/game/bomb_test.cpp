@@ -205,5 +205,28 @@ TEST_F(gameBomb, HooksThatRemoveThePlanterEndThePlantCleanly) {
     EXPECT_FALSE(Titem::gettype(63));
 }
 
+TEST_F(gameBomb, ScriptsRefusePlantsAndDefusalsAndBotsHearThePlant) {
+    lua_reset();
+    lua_pcmd(u"function plant(p, x, y) print('plant '..p..' '..x..' '..y) return 1 end addhook('bombplant', 'plant')\n"
+             u"function defuse(p) print('defuse '..p) return 1 end addhook('bombdefuse', 'defuse')\n"
+             u"function ai_hear_radio(p, r) print('radio '..p..' '..r) end",
+             0, 0);
+    planter->proc = 1;
+    const std::string id = std::to_string(planter->id);
+    EXPECT_EQ(printed([&] { game_weapon_bomb(*planter, 3, 1, 0, 0, 0, 0); }),
+              (std::vector<std::string>{"plant " + id + " 12 12", "radio " + id + " 4"}));
+    EXPECT_FALSE(Titem::gettype(63));
+    EXPECT_EQ(Titem::counttypeatplayer(planter->id, 55), 1);
+    // A refused defusal stays under way, to be offered again.
+    game_plant_bomb(planter->id, 10, 10);
+    game_bombtimer->reset(0);
+    watcher->proc = 3;
+    sent(watcher);
+    printed([&] { game_process(watcher.get(), 5, 1); });
+    EXPECT_EQ(watcher->proc, 3);
+    EXPECT_EQ(game_roundend_mode_set, 0);
+    EXPECT_TRUE(sent(watcher).empty());
+}
+
 }  // namespace
 }  // namespace zk::gametest

@@ -7,6 +7,7 @@
 
 #include "game_fixture.h"
 
+#include "console/parse.h"
 #include "game/game.h"
 #include "lua/tile_grid.h"
 #include "objects/dynobject.h"
@@ -146,6 +147,22 @@ TEST_F(gameExplosion, HostagesBreakablesAndObjects) {
     game_explosion(100, 100, 0, 251, 0, 0, 100, 80);
     EXPECT_EQ(hostage->health, 100 - 56);
     EXPECT_EQ(wall->ints[1], 30 - 43);  // a broken wall takes no more
+}
+
+TEST_F(gameExplosion, TheConsoleWordCountsOnlyASourceInATeam) {
+    lua_reset();
+    watch_hits();
+    auto watcher = at(0, 0, 0, true), thrower = at(1, 0, 0);
+    auto target = probe(120, 100);
+    struct Case {
+        int thrower_team, source;
+    } cases[] = {{1, thrower->id}, {0, 0}};
+    for (const auto& c : cases) {
+        thrower->team = c.thrower_team;
+        auto lines = printed([&] { parse(u"explosion 100 100 40 80 " + str(thrower->id)); });
+        EXPECT_EQ(lines, std::vector<std::string>{hit_line(target->id, c.source, 251, 40)}) << c.thrower_team;
+        EXPECT_EQ(sent(watcher), (Bytes{48, 1, 100, 0x80, 100, 0x80, 40, 0, 0, 0}));
+    }
 }
 
 TEST_F(gameExplosion, FreeLines) {
