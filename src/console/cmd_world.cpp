@@ -12,6 +12,7 @@
 #include "game/game.h"
 #include "game/maplook.h"
 #include "game/player.h"
+#include "game/send.h"
 #include "objects/dynobject.h"
 #include "objects/item.h"
 #include "objects/projectile.h"
@@ -194,7 +195,20 @@ void cmd_endround(const String& text) {
     if (mode == 1 || mode == 2) game_roundend_mode(mode, mode, 5000, 0);
     else game_roundend_mode(3, 3, 5000, 0);
 }
-void cmd_loadweaponcfg() {}
+void cmd_loadweaponcfg() {
+    if (!hosting_in_game()) {
+        con(u"\u00A9255000000ERROR: can only load weapon config in-game as server");
+        return;
+    }
+    weapons_loadValuesFromFile();
+    con(u"weapon config loaded");
+    send_joined(
+        [](Tudp_p& p) {
+            p.wbyte(69);
+            p.wbank(weaponDataCompressed.get());
+        },
+        1, 1);
+}
 void cmd_wpndmg(int table, const String& weapon, const String& damage) {
     String text;
     for (char16_t c : lower(weapon))

@@ -39,7 +39,7 @@ void game_reload(int id, int step, int direct);
 void game_setammo(int id, int typ, int magazine, int reserve);
 
 // The attacks built elsewhere (melee strikes, throwing, the bomb, placing
-// mines, the portal gun, satchels, timed actions, delayed burst bullets).
+// mines, the portal gun, satchels, timed actions).
 void game_weapon_melee(Tpl& p, int direct, int mode);
 void game_weapon_grenade(Tpl& p, int direct);
 void game_weapon_bomb(Tpl& p, int action, int direct, int a, int b, int c, int d);
@@ -47,7 +47,5 @@ void game_cancelprocess(Tpl& p);
 void game_build(int id, int team, int typ, int tx, int ty, int mode, int money, int object, float rot, int direct);
 void game_weapon_portalgun(int id, int action, int x, int y, int direct);
 void game_weapon_impulse(int id, int typ, int direct);
-// Queues one delayed bullet of a burst.
-void burstfire_create(Tpl& p, int mode, float angle, int damage, int delay);
 
 }  // namespace zk

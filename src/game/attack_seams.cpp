@@ -9,6 +9,5 @@ void game_weapon_grenade(Tpl&, int) {}
 void game_build(int, int, int, int, int, int, int, int, float, int) {}
 void game_weapon_portalgun(int, int, int, int, int) {}
 void game_weapon_impulse(int, int, int) {}
-void burstfire_create(Tpl&, int, float, int, int) {}
 
 }  // namespace zk

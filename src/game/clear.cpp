@@ -15,10 +15,12 @@
 #include "net/server_start.h"
 #include "net/serverinfo.h"
 #include "net/voice.h"
+#include "objects/burstfire.h"
 #include "objects/dynobject.h"
 #include "objects/hostage.h"
 #include "objects/item.h"
 #include "objects/projectile.h"
+#include "objects/tween.h"
 #include "world/customtile.h"
 #include "world/entity.h"
 #include "world/mapfile.h"
@@ -73,11 +75,13 @@ void clear() {
     // 9. Server information shown to a client.
     ServerInfoXML::objectList.clear();
     ServerInfoImage::List.clear();
-    // 10. Effects.
+    // 10. Effects: delayed burst bullets, lightning, muzzle flashes, tweens.
+    burstFire::list.clear();
     TLightningSound::list.clear();
     TLightningParticle::list.clear();
     TLightningParticleSmall::list.clear();
     MuzzleFlash::list.clear();
+    Ttween::freeall();
     // 11. Script HTTP requests.
     lua_http::list.clear();
     // 12. The voice receive slots.

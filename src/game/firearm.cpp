@@ -15,6 +15,7 @@
 #include "game/attack.h"
 #include "game/send.h"
 #include "lua/hooks.h"
+#include "objects/burstfire.h"
 #include "objects/item.h"
 #include "objects/shoot.h"
 #include "objects/weapons.h"
@@ -205,8 +206,8 @@ void game_weapon_firearm_recoil(Tpl& p, int direct, int s, float a) {
             p.decammo();
             const int r1 = Rand(-5, 5), r2 = Rand(-5, 5);
             const bool glock = t <= 9;
-            burstfire_create(p, s, a + 10 + static_cast<float>(r1), d, glock ? 100 : 75);
-            burstfire_create(p, s, a + 10 - static_cast<float>(r2), d, glock ? 200 : 150);
+            burstFire::Create(p, s, a + 10 + static_cast<float>(r1), static_cast<float>(d), glock ? 100.0f : 75.0f);
+            burstFire::Create(p, s, a + 10 - static_cast<float>(r2), static_cast<float>(d), glock ? 200.0f : 150.0f);
         }
     } else if (sf == 20) {
         if (s == SHOT_BULLET && mode == 1) s = SHOT_TMP;

@@ -21,8 +21,6 @@ void bot_update() {}
 void game_step_physics() {}
 void game_update_dead() {}
 void Tpl_update_all() {}
-void game_step_burstfire() {}
-void game_step_tweens() {}
 void game_step_transfers() {}
 
 }  // namespace zk

@@ -1,7 +1,6 @@
 // What the join needs of parts not built yet: the file offer and transfer,
-// spray transfer, script key binds, the physics block,
-// the snapshot section of tweens (its empty form) and the weapon data block. Whoever
-// builds the real one deletes its stub here.
+// spray transfer, script key binds and the physics block. Whoever builds the
+// real one deletes its stub here.
 #include "net/join.h"
 #include "net/udp/udp.h"
 
@@ -23,8 +22,5 @@ void physics_join_send() {
     p->wbyte(0);
     p->wbyte(0);
 }
-
-void join_section_tweens(Tudp_con& con) { join_chunks(con, 8, 0, 30, nullptr); }
-void join_weapon_data(Tudp_p& packet) { packet.wbank(nullptr); }
 
 }  // namespace zk

@@ -22,6 +22,8 @@
 #include "objects/hostage.h"
 #include "objects/item.h"
 #include "objects/projectile.h"
+#include "objects/tween.h"
+#include "objects/weapons.h"
 #include "objects/wire.h"
 #include "world/customtile.h"
 #include "world/mapcycle.h"
@@ -222,6 +224,15 @@ void join_section_projectiles(Tudp_con& con) {
 void join_section_images(Tudp_con& con) {
     list_section(con, 7, 20, Tdo::list, [](const Tdo& o) { return o.typ == 40; }, image_record);
 }
+
+// Only tweens made to stay in step reach a joiner; each carries the time it
+// has left.
+void join_section_tweens(Tudp_con& con) {
+    list_section(con, 8, 30, Ttween::list, [](const Ttween& t) { return t.sync == 1; },
+                 [](Ttween& t, Tudp_p& p) { t.send(p); });
+}
+
+void join_weapon_data(Tudp_p& packet) { packet.wbank(weaponDataCompressed.get()); }
 
 uint16_t join_daylight(int daylight) { return static_cast<uint16_t>(daylight + 1); }
 int join_bomb_clock(int32_t now, int32_t stamp) { return stamp != 0 ? (now - stamp) / 1000 : 0; }

@@ -19,6 +19,7 @@
 #include "core/state.h"
 #include "game/modes.h"
 #include "game/player.h"
+#include "objects/tween.h"
 #include "world/entity.h"
 #include "world/tiles.h"
 
@@ -372,6 +373,7 @@ TdoRef Tdo::spawn(int id, int typ, int x, int y, float rot, int mode, int team, 
 
 void Tdo::free_record(Tdo& o) {
     release(o);
+    Ttween::freeobject(o);
     list.remove(o.link_);
     DoIndex::erase(o);
 }
@@ -401,6 +403,7 @@ void Tdo::freeall() {
     Tdoc::list.clear();
     Tdoc::clist.clear();
     DoIndex::clear();
+    Ttween::freeobjects();
 }
 
 // ---------------------------------------------------------------------------

@@ -103,8 +103,8 @@ struct Tdo {
     // joined player is told (message 49). Null for an unknown type or when no
     // id is free.
     static TdoRef spawn(int id, int typ, int x, int y, float rot, int mode, int team, int player, int send);
-    // Removes object id (of type typ, or any with -1) with its timers, box
-    // and light; 1 when removed. Sends nothing.
+    // Removes object id (of type typ, or any with -1) with its timers, box,
+    // light and tweens; 1 when removed. Sends nothing.
     static int free(int id, int typ);
     static void freeall();
 
@@ -118,6 +118,9 @@ struct Tdo {
     static int sametypetoclose(int typ, int x, int y, int distance, int team);
     static int checkentity(int tx, int ty);
     static int checkareaentity(int tx, int ty, int mode);
+
+    // Sets up a script image from its `path`.
+    void iniimage();
 
     int healthpercent() const;
     // The state byte of message 37: health percent below full, else 100 plus
@@ -154,7 +157,7 @@ struct Tdo {
     // Still in the list (not freed or killed).
     bool alive() const { return link_.valid(); }
     // Takes the record out of the list and the indexes with its timers, box,
-    // light and image; the tile modes are the caller's.
+    // light, image and tweens; the tile modes are the caller's.
     static void free_record(Tdo& o);
     // Changes the type, keeping the indexes right.
     void retype(int newtyp);

@@ -1,14 +1,3 @@
-// The least the game objects must offer the rest of the program until their
-// own code lands. Whoever builds a real function deletes its stub here.
-#include "objects/weapons.h"
-
-namespace zk {
-
-void weapons_loadValuesFromFile() {}
-void weapons_verify() {}
-
-}  // namespace zk
-
 // What the world's entities and map reset use until the game objects land.
 #include "objects/dynobject.h"
 #include "objects/hostage.h"
@@ -60,5 +49,15 @@ void Thostage::draw() {}
 namespace zk {
 
 bool shot_physics_hit(float, float, float, float, float, float, float&, float&) { return false; }
+
+}  // namespace zk
+
+// The physics parent of a script image until the physics world offers its
+// handle table: no physics thing exists.
+#include "objects/image.h"
+
+namespace zk {
+
+std::shared_ptr<PhysicsUniqueID> image_physics_handle(int, int) { return nullptr; }
 
 }  // namespace zk

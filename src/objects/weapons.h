@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/array.h"
+#include "core/bank.h"
 #include "core/text.h"
 
 namespace zk {
@@ -22,10 +23,28 @@ void weapons_setup_recoil_deprecated();
 void weapon_setupstuff(int index);
 // Builds the building tables, then their set-up, and the NPC health table.
 void do_setup();
-// Applies sys/weapons.cfg and sys/weapons_recoil.cfg to the weapon table.
-void weapons_loadValuesFromFile();
-// Fills missing weapon images from the others.
+// Reads the weapon value file (sys/weapons_recoil.cfg with the recoil
+// setting on, else sys/weapons.cfg) into the table, rebuilds `weaponData`
+// and `weaponDataCompressed` and returns the compressed bank.
+std::shared_ptr<Bank> weapons_loadValuesFromFile();
+// Client: applies `weaponDataCompressed` to the table.
+void weapons_loadValuesFromCompressedBank();
+// Writes weapons_exported.cfg: a value file of the current values.
+void weapons_exportCfg();
+// Writes inc/weapondata.php below `folder`, a data file for a web page.
+void weapons_exportForWebsite(StringView folder);
+// Client: the weapons' dropped, menu and buy images and reload sounds load
+// again when next needed.
+void weapons_forceReload();
+// Client: fills missing weapon images from the others and reports skins too
+// large to be fair.
 void weapons_verify();
+
+// The fire delay and recoil values of every primary and secondary type, five
+// bytes per type (id, recoil accuracy, recovery, attack, fire delay), and the
+// same as a compressed bank, which clients receive.
+inline Bank weaponData;
+inline std::shared_ptr<Bank> weaponDataCompressed;
 
 // Number of type ids (0..99); 0 stands for no type.
 inline int weapon_count = 100;

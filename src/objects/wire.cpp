@@ -28,6 +28,12 @@ uint16_t wire_angle(float degrees) { return static_cast<uint16_t>(RotationFromFl
 
 uint16_t wire_raw(float v) { return std::isfinite(v) ? low16(std::trunc(static_cast<double>(v))) : 0; }
 
+uint8_t wire_alpha(float alpha) {
+    if (alpha >= 1) return 255;
+    if (!(alpha > 0)) return 0;
+    return static_cast<uint8_t>(alpha * 255.0f);
+}
+
 void wcoord(Tudp_p& p, float v) { p.wshort(wire_coord(v)); }
 void wangle(Tudp_p& p, float degrees) { p.wshort(wire_angle(degrees)); }
 void wraw(Tudp_p& p, float v) { p.wshort(wire_raw(v)); }

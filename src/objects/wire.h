@@ -19,6 +19,9 @@ uint16_t wire_angle(float degrees);
 inline float wire_angle_read(uint16_t v) { return static_cast<float>(v) * 360.0f / 65536.0f; }
 // A position without offset: the whole part, low 16 bits (message 52).
 uint16_t wire_raw(float v);
+// An opacity: 255 for 1 or more, 0 for 0 or less (and for a value that is
+// not a number), else the whole part of alpha x 255.
+uint8_t wire_alpha(float alpha);
 
 void wcoord(Tudp_p& p, float v);
 void wangle(Tudp_p& p, float degrees);
