@@ -7,6 +7,7 @@
 #include "core/state.h"
 #include "game/maplook.h"
 #include "game/send.h"
+#include "objects/wire.h"
 #include "world/particles.h"
 
 namespace zk {
@@ -26,8 +27,8 @@ int clamp_count(int type, int count) {
 void write_fx(Tudp_p& m, int type, int x, int y, int p4, int p5, int r, int g, int b, const String& text) {
     m.wbyte(48);
     m.wbyte(static_cast<uint8_t>(type));
-    m.wshort(static_cast<uint16_t>(x - 32768));
-    m.wshort(static_cast<uint16_t>(y - 32768));
+    wcoord(m, static_cast<float>(x));
+    wcoord(m, static_cast<float>(y));
     m.wshort(static_cast<uint16_t>(p4));
     m.wshort(static_cast<uint16_t>(p5));
     if (type >= 100) {

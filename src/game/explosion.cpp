@@ -117,10 +117,22 @@ const TargetKind kTargets[] = {
      }},
 };
 
+// Blasts set off by the hooks of a blast (a script's "hit" hook, a breaking
+// wall's chain) nest; past this depth a script that blasts on every hit
+// would only exhaust the stack.
+constexpr int kMaxNestedBlasts = 16;
+int blast_depth = 0;
+
+struct Nested {
+    Nested() { ++blast_depth; }
+    ~Nested() { --blast_depth; }
+};
+
 }  // namespace
 
 void game_explosion(int x, int y, int attacker, int weapon, int fixed, int ignorewalls, float radius, float damage) {
-    if (e_server != 1) return;
+    if (e_server != 1 || blast_depth >= kMaxNestedBlasts) return;
+    const Nested nested;
     if (SmartPhysics::enabled == 1) CreatePhysicsExplosion(static_cast<float>(x), static_cast<float>(y), damage * 10, radius);
     Blast b{x, y, attacker, weapon, fixed, ignorewalls, radius, damage, 0, false};
     if (auto a = Tpl::get(attacker)) {

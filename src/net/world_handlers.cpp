@@ -12,6 +12,7 @@
 #include "net/handlers.h"
 #include "net/net.h"
 #include "net/udp/udp.h"
+#include "objects/wire.h"
 #include "world/mapfile.h"
 
 namespace zk {
@@ -27,7 +28,7 @@ int client_check(int need) {
     return kNetOk;
 }
 
-int16_t coord16() { return static_cast<int16_t>(static_cast<int>(udp_p->rshort()) - 32768); }
+int coord16() { return static_cast<int>(wire_coord_read(udp_p->rshort())); }
 
 }  // namespace
 

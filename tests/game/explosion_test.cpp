@@ -165,6 +165,15 @@ TEST_F(gameExplosion, TheConsoleWordCountsOnlyASourceInATeam) {
     }
 }
 
+TEST_F(gameExplosion, AHookThatBlastsOnEveryHitEnds) {
+    lua_reset();
+    lua_pcmd(u"n = 0 function again(v) n = n + 1 parse('explosion 100 100 50 1 0') return 1 end addhook('hit', 'again')",
+             0, 0);
+    at(2, 110, 100);
+    parse(u"explosion 100 100 50 1 0");
+    EXPECT_EQ(printed([] { lua_pcmd(u"print('hits '..n)", 0, 0); }), std::vector<std::string>{"hits 16"});
+}
+
 TEST_F(gameExplosion, FreeLines) {
     auto breakable_wall = test::place_entity(25, 6, 3);
     struct Case {
