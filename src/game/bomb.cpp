@@ -32,6 +32,7 @@ namespace {
 constexpr int kBombCarried = 55;
 constexpr int kBombPlanted = 63;
 constexpr int kBombSpot = 5;
+constexpr int kPlantMs = 3000, kDefuseMs = 10000, kDefuseKitMs = 5000;
 
 // The tile under a position.
 int tile_of(float v) { return static_cast<int>(std::floor(v / 32)); }
@@ -244,6 +245,16 @@ std::shared_ptr<Titem> game_plant_bomb(int planter, int tx, int ty) {
     auto bomb = Titem::add(-1, kBombPlanted, tx, ty);
     game_planter = planter;
     return bomb;
+}
+
+void game_process_step(Tpl& p) {
+    if (e_server != 1 || p.proc <= 0 || !p.proctimer) return;
+    const int since = p.proctimer->elapsed();
+    if (p.proc == 1) {
+        if (since > kPlantMs) game_weapon_bomb(p, 3, 1, 0, 0, 0, 0);
+    } else if ((p.proc == 2 && since > kDefuseMs) || (p.proc == 3 && since > kDefuseKitMs)) {
+        game_process(&p, 5, 1);
+    }
 }
 
 void game_bomb_explode() { game_process(nullptr, 6, 0); }

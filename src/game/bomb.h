@@ -14,5 +14,9 @@ void game_process(Tpl* player, int event, int send);
 // Puts the planted bomb on tile (x, y) with the lowest free item id and makes
 // the planter `game_planter`.
 std::shared_ptr<Titem> game_plant_bomb(int planter, int tx, int ty);
+// The player update's stage for timed processes (server): completes a plant
+// after more than 3000 ms, a defusal after more than 10000 ms (5000 ms with a
+// kit).
+void game_process_step(Tpl& p);
 
 }  // namespace zk

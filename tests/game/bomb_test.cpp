@@ -67,12 +67,15 @@ protected:
     uint16_t next_id = 2;
 };
 
-TEST_F(gameBomb, APlantStartsInASpotAndCompletes) {
+TEST_F(gameBomb, APlantStartsInASpotAndCompletesAfterThreeSeconds) {
     game_weapon_bomb(*planter, 1, 1, 0, 0, 0, 0);
     EXPECT_EQ(planter->proc, 1);
     EXPECT_EQ(sent(watcher), (Bytes{30, pid(), 1}));
-    ms += 3001;
-    game_weapon_bomb(*planter, 3, 1, 0, 0, 0, 0);
+    ms += 3000;
+    game_process_step(*planter);
+    EXPECT_TRUE(sent(watcher).empty());
+    ms += 1;
+    game_process_step(*planter);
     ASSERT_EQ(planter->proc, 0);
     auto bomb = Titem::gettype(63);
     ASSERT_TRUE(bomb);
@@ -110,8 +113,13 @@ TEST_F(gameBomb, ADefusalWithAKitEndsTheRoundOnce) {
     game_bombtimer->reset(0);
     auto defuser = watcher;
     defuser->proc = 3;
+    defuser->proctimer->reset(0);
+    ms += 5000;
+    game_process_step(*defuser);
+    EXPECT_EQ(defuser->proc, 3);
+    ms += 1;
     const int score = defuser->score;
-    game_process(defuser.get(), 5, 1);
+    game_process_step(*defuser);
     EXPECT_EQ(game_roundend_mode_set, 21);
     EXPECT_EQ(defuser->score, score + 3);
     EXPECT_EQ(defuser->proc, 0);
