@@ -96,6 +96,8 @@ void PhysicsWallArray::clear_marks() {
 }
 
 void PhysicsWall::CheckTile(int tx, int ty) {
+    // Far outside the arrays no neighbour can be covered (and tx + 1 must not overflow).
+    if (tx < -2 || ty < -2 || tx > PhysicsWallArray::side || ty > PhysicsWallArray::side) return;
     const int lastX = map_xsize, lastY = map_ysize;
     for (int i = tx - 1; i <= tx + 1; ++i) {
         for (int j = ty - 1; j <= ty + 1; ++j) {

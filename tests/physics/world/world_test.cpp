@@ -112,6 +112,11 @@ TEST_F(PhysicsWorld, ABodyThatBlewUpIsPutBackAndNeverTurnedIntoTiles) {
     EXPECT_FLOAT_EQ(pl->x, 80.0f);
     EXPECT_FLOAT_EQ(p->body->GetPosition().X, 80.0f);
     EXPECT_TRUE(PhysicsWall::List.empty());
+    // Tile positions at the ends of the integer range make no wall either.
+    pl->tilex = std::numeric_limits<int>::max();
+    pl->tiley = std::numeric_limits<int>::min();
+    PhysicsWall::UpdateAll();
+    EXPECT_TRUE(PhysicsWall::List.empty());
 }
 
 TEST_F(PhysicsWorld, TheMapIsClosedByARingOfWalls) {
