@@ -242,12 +242,13 @@ void one_word() { w(); }
 
 // ---- setting words with further effects ----
 
-void cmd_map() {
-    String name = t();
+void cmd_map() { cmd_map_to(p_cmd, t()); }
+
+void cmd_map_to(String word, String name) {
     // A map name reaches file paths and the server configuration, which runs
     // as commands later.
     if (!map_name_is_safe(name)) {
-        con(String(kRed) + u"ERROR: " + p_cmd + u" - map name not allowed: '" + name + u"'");
+        con(String(kRed) + u"ERROR: " + word + u" - map name not allowed: '" + name + u"'");
         return;
     }
     String old = set_sv_map[0];
@@ -259,7 +260,7 @@ void cmd_map() {
     }
     if (in_game()) {
         if (!hosting()) return;
-        if (p_cmd == u"sv_map" && name == old) return;
+        if (word == u"sv_map" && name == old) return;
         if (e_changemap != 0) return;
         // A map that cannot be loaded is found out before anything changes:
         // the running game goes on and the server configuration keeps its map.
@@ -272,7 +273,7 @@ void cmd_map() {
         set_sv_map[1] = set_sv_map[0];
         return;
     }
-    if (p_cmd == u"sv_map") return;
+    if (word == u"sv_map") return;
     menu_changeserveroptionsmap();
     game_start_server();
 }

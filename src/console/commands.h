@@ -18,6 +18,9 @@ std::vector<String> command_words();
 // Words handled by the interpreter itself that assign a setting (they appear
 // in the settings table with their own handler).
 void cmd_map();  // sv_map, map, changemap, changelevel
+// The map words' work for a name given as a value: `word` is the word it
+// stands for (its error lines name it).
+void cmd_map_to(String word, String name);
 void cmd_name();
 void cmd_language();
 void cmd_shadows();
@@ -123,6 +126,12 @@ void cmd_netinfo();
 void cmd_clearcache();
 String GetCmdModString();
 String GetServerModString();
+String GetClientModString();
+// Removes cached mod files older than `cachetimeout` allows (a client leaving
+// a server calls it); the worker clears one folder recursively and removes it
+// when it ends up empty.
+void clear_mod_cache();
+void clear_mod_cache_directory(const String& folder);
 
 // Online network.
 void cmd_korbinfo();
@@ -139,5 +148,9 @@ void cmd_votemap(const String& map);
 void cmd_rcon(const String& command);
 void cmd_res(const String& resolution);
 void cmd_win(const String& value);
+// Reads the display words `res`, `win` and `graphics` of a settings text
+// before any window exists; the file form returns 0 when it cannot be read.
+void parse_graphics(const String& text);
+int parse_graphicsfile(const String& path);
 
 }  // namespace zk

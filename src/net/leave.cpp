@@ -4,6 +4,7 @@
 
 #include "client/gui/media.h"
 #include "client/gui/widgets.h"
+#include "console/commands.h"
 #include "console/con.h"
 #include "console/parse.h"
 #include "console/settings.h"
@@ -131,6 +132,7 @@ void game_leave(int id, int reason, int local, const String& text) {
             con(u"Disconnect Reason: " + leave_reason_label(reason, text) + u" (Code " + str(reason) + u")");
         }
         teardown();
+        clear_mod_cache();
         game_leave_reconnect();
     }
 }

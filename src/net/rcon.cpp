@@ -330,8 +330,7 @@ void game_rconsend(const String& address, const String& password, const String& 
 }
 
 void rcon_send_command(const String& command) {
-    if (set_rcon_pw.empty() || e_server == 1 || (e_state_set != 1 && e_state_set != 3)) return;
-    auto c = Tudp_con::get(e_server_ip, static_cast<uint16_t>(e_server_port), 0);
+    auto c = Tudp_con::get(e_server_ip, static_cast<uint16_t>(e_server_port), 1);
     if (!c) return;
     auto p = c->Createpacket(1, 0);
     p->wbyte(241);

@@ -40,7 +40,8 @@ int rcon_hasAccess(const Tpl& player);
 void game_rcon(const String& password, const String& command, int ext);
 // Client: the remote-control window's send.
 void game_rconsend(const String& address, const String& password, const String& command);
-// Client: the `rcon` console command, to the joined server.
+// Client: the `rcon` console command's message to the joined server (its
+// connection made when needed); the command checks password and state.
 void rcon_send_command(const String& command);
 
 // Client: reads the lines of a remote `players` listing to learn the

@@ -108,7 +108,9 @@ TEST_F(CommandsTest, EveryHandlerWordIsRecognised) {
 }
 
 TEST_F(CommandsTest, RestOfLineAndConditionalArguments) {
-    EXPECT_TRUE(run(u"rcon status; echo not run").empty());  // the command is the whole rest
+    // The command is the whole rest: only the refusal is printed.
+    EXPECT_EQ(run(u"rcon status; echo not run"),
+              std::vector<String>{u"ERROR: No rcon password set! Use 'rcon_password' to set it before you use 'rcon'!"});
     // Read only while hosting a game: otherwise the number is the next word.
     EXPECT_EQ(run(u"removeitem 5"), std::vector<String>{u"ERROR: Unknown command '5' (removeitem 5). Maybe missing "
                                                         u"quotes? Reference at the command list in the server "
