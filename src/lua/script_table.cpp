@@ -6,6 +6,7 @@
 #include "lua/script_api.h"
 #include "lua/script_game.h"
 #include "lua/script_general.h"
+#include "lua/script_image.h"
 #include "lua/script_map.h"
 #include "lua/script_world.h"
 
@@ -43,28 +44,28 @@ const std::vector<ScriptFunction> kFunctions = {
     {nullptr, "freerect", "i i i i [i=0]", M::False, script_freerect},
 
     // Image group.
-    {nullptr, "image", "s n n i [i=0]", M::Zero, nullptr},
-    {nullptr, "imagecolor", "i i i i", M::Nothing, nullptr},
-    {nullptr, "imagealpha", "i n", M::Nothing, nullptr},
-    {nullptr, "imageblend", "i i", M::Nothing, nullptr},
-    {nullptr, "imagescale", "i n n", M::Nothing, nullptr},
-    {nullptr, "imagepos", "i n n n", M::Nothing, nullptr},
-    {nullptr, "imagehitzone", "i i [i=-1] [i=-1] [i=2] [i=2]", M::Nothing, nullptr},
-    {nullptr, "imageframe", "i i", M::Nothing, nullptr},
-    {nullptr, "imageparam", "i s", M::False, nullptr},
-    {nullptr, "imageshadow", "i i", M::Nothing, nullptr},
-    {nullptr, "freeimage", "i", M::Nothing, nullptr},
-    {nullptr, "imagephysicsparent", "i i i", M::Nothing, nullptr},
+    {nullptr, "image", "s n n i [i=0]", M::Zero, script_image},
+    {nullptr, "imagecolor", "i i i i", M::Nothing, script_imagecolor},
+    {nullptr, "imagealpha", "i n", M::Nothing, script_imagealpha},
+    {nullptr, "imageblend", "i i", M::Nothing, script_imageblend},
+    {nullptr, "imagescale", "i n n", M::Nothing, script_imagescale},
+    {nullptr, "imagepos", "i n n n", M::Nothing, script_imagepos},
+    {nullptr, "imagehitzone", "i i [i=-1] [i=-1] [i=2] [i=2]", M::Nothing, script_imagehitzone},
+    {nullptr, "imageframe", "i i", M::Nothing, script_imageframe},
+    {nullptr, "imageparam", "i s", M::False, script_imageparam},
+    {nullptr, "imageshadow", "i i", M::Nothing, script_imageshadow},
+    {nullptr, "freeimage", "i", M::Nothing, script_freeimage},
+    {nullptr, "imagephysicsparent", "i i i", M::Nothing, script_imagephysicsparent},
 
     // Tween group.
-    {nullptr, "tween_move", "i i n n [n]", M::Nothing, nullptr},
-    {nullptr, "tween_rotate", "i i n", M::Nothing, nullptr},
-    {nullptr, "tween_rotateconstantly", "i n", M::Nothing, nullptr},
-    {nullptr, "tween_alpha", "i i n", M::Nothing, nullptr},
-    {nullptr, "tween_color", "i i i i i", M::Nothing, nullptr},
-    {nullptr, "tween_scale", "i i n n", M::Nothing, nullptr},
-    {nullptr, "tween_frame", "i i i", M::Nothing, nullptr},
-    {nullptr, "tween_animate", "i i i", M::Nothing, nullptr},
+    {nullptr, "tween_move", "i i n n [n]", M::Nothing, script_tween_move},
+    {nullptr, "tween_rotate", "i i n", M::Nothing, script_tween_rotate},
+    {nullptr, "tween_rotateconstantly", "i n", M::Nothing, script_tween_rotateconstantly},
+    {nullptr, "tween_alpha", "i i n", M::Nothing, script_tween_alpha},
+    {nullptr, "tween_color", "i i i i i", M::Nothing, script_tween_color},
+    {nullptr, "tween_scale", "i i n n", M::Nothing, script_tween_scale},
+    {nullptr, "tween_frame", "i i i", M::Nothing, script_tween_frame},
+    {nullptr, "tween_animate", "i i i", M::Nothing, script_tween_animate},
 
     // Physics group: each passes the physics gate first.
     {nullptr, "physics", "i s", M::False, script_physics},

@@ -66,5 +66,8 @@ void dimg_drawshadow(Tdo& image);
 
 // The physics handle of a thing by kind and id within kind, or null.
 std::shared_ptr<PhysicsUniqueID> image_physics_handle(int typ, int typid);
+// The kind and id within kind of the physics handle with a script's physics
+// id; false when there is none.
+bool physics_handle_of(int id, int& typ, int& typid);
 
 }  // namespace zk

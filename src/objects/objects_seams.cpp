@@ -59,5 +59,6 @@ bool shot_physics_hit(float, float, float, float, float, float, float&, float&) 
 namespace zk {
 
 std::shared_ptr<PhysicsUniqueID> image_physics_handle(int, int) { return nullptr; }
+bool physics_handle_of(int, int&, int&) { return false; }
 
 }  // namespace zk

@@ -348,7 +348,11 @@ std::optional<Snapshot> JoinClient::read_snapshot(int ms) {
                 // Fixed-size records of the other sections.
                 static const std::map<int, size_t> size = {{2, 7}, {3, 11}, {4, 5}, {5, 15}, {6, 7}, {9, 11}};
                 auto it = size.find(sec);
-                if (it == size.end()) break;  // no reader for this section's records yet
+                if (it == size.end()) {  // no reader for this section's records
+                    const Bytes& all = in.bytes();
+                    s.raw[sec].insert(s.raw[sec].end(), all.begin() + static_cast<std::ptrdiff_t>(in.pos()), all.end());
+                    break;
+                }
                 Bytes rec;
                 for (size_t k = 0; k < it->second; ++k) rec.push_back(in.u8());
                 if (sec < 14) s.records[sec].push_back(rec);

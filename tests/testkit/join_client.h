@@ -116,6 +116,8 @@ struct Snapshot {
     std::vector<int> section_order;
     std::vector<PlayerRecord> players;
     std::vector<Bytes> records[14];  // raw records of the sections without parser
+    // Sections whose records have no reader here: each chunk's bytes after its count.
+    std::map<int, Bytes> raw;
     std::vector<std::string> paths;   // section 10
     int cycle_total = -1;
     std::vector<std::pair<int, std::string>> cycle;  // section 12
