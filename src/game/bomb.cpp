@@ -189,7 +189,7 @@ void game_weapon_bomb(Tpl& player, int action, int send, int x, int y, int item,
     if (!keep || keep.get() != &player || player.health < 1) return;
     switch (action) {
         case 1:
-            if (player.reload != 0 || !player.weapon || player.weapon->typ != kBombCarried || player.proc == 1) return;
+            if (player.reload > 0 || !player.weapon || player.weapon->typ != kBombCarried || player.proc == 1) return;
             if (!in_bomb_spot(player)) return;
             player.proc = 1;
             if (player.proctimer) player.proctimer->reset(0);

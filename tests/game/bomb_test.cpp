@@ -88,11 +88,19 @@ TEST_F(gameBomb, APlantStartsInASpotAndCompletesAfterThreeSeconds) {
     EXPECT_EQ(game_bombtimer->time, ms);
 }
 
-TEST_F(gameBomb, ThreeTilesAwayNothingStarts) {
+TEST_F(gameBomb, ThreeTilesAwayOrReloadingNothingStarts) {
     place(planter, 13, 10);
     game_weapon_bomb(*planter, 1, 1, 0, 0, 0, 0);
     EXPECT_EQ(planter->proc, 0);
+    place(planter, 12, 12);
+    planter->reload = 1;
+    game_weapon_bomb(*planter, 1, 1, 0, 0, 0, 0);
+    EXPECT_EQ(planter->proc, 0);
     EXPECT_TRUE(sent(watcher).empty());
+    // The frames right after a weapon switch are no reload.
+    planter->reload = -3;
+    game_weapon_bomb(*planter, 1, 1, 0, 0, 0, 0);
+    EXPECT_EQ(planter->proc, 1);
 }
 
 TEST_F(gameBomb, ACompletionOutsideASpotPlantsNothingButSendsTheBotsToTheSpot) {
