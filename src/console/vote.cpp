@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <array>
 
+#include "client/gui/hud.h"
+#include "client/gui/media.h"
 #include "console/commands.h"
 #include "console/con.h"
 #include "core/files.h"
 #include "core/helpers.h"
 #include "core/language.h"
+#include "core/media.h"
 #include "core/netaddr.h"
 #include "core/state.h"
 #include "game/game.h"
@@ -33,6 +36,12 @@ String votable_map(int index) {
     if (index < 0 || index >= static_cast<int>(map_cycle_noDouble.size())) return String();
     const String& name = map_cycle_noDouble[static_cast<size_t>(index)];
     return map_name_is_safe(name) ? name : String();
+}
+
+// A vote that counts: the vote sound on a client, and the line.
+void announce(const String& line) {
+    if (e_server != 1) play(sfx_vote.get(), 0, 1.0f);
+    con(line);
 }
 
 int human_count() { return Tpl::count_t_nobot() + Tpl::count_ct_nobot(); }
@@ -110,10 +119,13 @@ void TVote::votekick(int voter_id, int value, int own) {
     } else if (value > ERR_LIMIT) {
         return;
     }
-    con(voter->name + u" " + l[723] + u" " + (target ? target->name : String()));
+    announce(voter->name + u" " + l[723] + u" " + (target ? target->name : String()));
     if (host && hook_int(HOOK_VOTE, voter->id, int(MODE_KICK), str(int32_t(value))) == 1) return;
     voter->votekick = value;
-    if (!host) return;
+    if (!host) {
+        Tgui_hudmen::updatevotescreen();
+        return;
+    }
     voter->lastvote = std::max(voter->lastvote, 15);
     forwardVoteAsServer(voter->id, MODE_KICK, value);
     tryKickPlayerWithVotes();
@@ -136,10 +148,11 @@ void TVote::votemap(int voter_id, int value, int own) {
     }
     if (code == 0) {
         if (!name.empty()) {
-            con(voter->name + u" " + l[725] + u" " + name);
+            announce(voter->name + u" " + l[725] + u" " + name);
             if (host && hook_int(HOOK_VOTE, voter->id, int(MODE_MAP), name) == 1) return;
         }
         voter->votemap = value;
+        if (!host) Tgui_hudmen::updatevotescreen();
         if (host) {
             voter->lastvote = std::max(voter->lastvote, 15);
             forwardVoteAsServer(voter->id, MODE_MAP, value);

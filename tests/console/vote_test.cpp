@@ -8,6 +8,7 @@
 #include "console/parse.h"
 #include "game/game.h"
 #include "game/game_fixture.h"
+#include "net/net.h"
 #include "net/bans.h"
 #include "testkit/scratch.h"
 #include "world/mapcycle.h"
@@ -141,6 +142,25 @@ TEST_F(VoteTest, AVoteHookAnsweringOneDropsTheVote) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), "vote 1 1 2"), lines.end());
     EXPECT_EQ(ps[0]->votekick, 0);
     EXPECT_TRUE(sent(ps[1]).empty());
+}
+
+TEST_F(VoteTest, AClientSendsItsOwnVoteAndRecordsForwardedOnes) {
+    auto ps = humans(2);
+    auto server = ps[1];  // stands for the connection to the joined server
+    e_server = 0;
+    e_server_ip = server->con->ip;
+    e_server_port = server->con->port;
+    TVote::votemap(1, 4, 1);
+    EXPECT_EQ(sent(server), (Bytes{43, 2, 4, 0}));
+    TVote::votekick(2, 1, 0);
+    EXPECT_EQ(ps[1]->votekick, 1);
+    TVote::votekick(1, TVote::ERR_WAIT, 0);
+    EXPECT_EQ(ps[0]->votekick, 0);
+    TVote::votemap(2, TVote::ERR_MAP_DISABLED, 0);
+    EXPECT_EQ(ps[1]->votemap, 65535);
+    e_server_ip = 0;
+    e_server_port = 0;
+    e_server = 1;
 }
 
 TEST_F(VoteTest, TheConsoleWordsNameWhatTheyCannotFind) {
