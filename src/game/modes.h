@@ -23,6 +23,10 @@ inline Array2D<int> gmode_color;  // [mode, 0..2] red, green, blue
 inline Array<int> gmode_teams, gmode_timing, gmode_respawn, gmode_melee1, gmode_melee2;
 inline Array<String> gmode_equip1, gmode_equip2, gmode_name1, gmode_name2;
 
+// A mode table's flag for mode `gm`; 0 for a mode outside the table (also
+// before start-up built the tables).
+inline int gmode_flag(const Array<int>& table, int gm) { return table.valid(gm) ? table[gm] : 0; }
+
 // Builds the game-mode tables and `set_sc` at start-up.
 void gmode_setup();
 // The game mode in force, clamped into 0..4.

@@ -329,6 +329,10 @@ struct Tpl {
     int getAssist(int killer) const;
     static int assistsExist();
 
+    // The per-frame update of every record in list order; a record removed
+    // meanwhile is skipped.
+    static void update();
+
     // The per-frame pass of the world tick: the client draws the players.
     // Drawing goes to the neutral media layer, but its bookkeeping is real
     // everywhere: it resets the per-frame animation fields, keeps the skin in

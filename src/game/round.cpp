@@ -26,10 +26,7 @@ namespace zk {
 
 namespace {
 
-// A mode table's flag; before start-up built the tables every flag is 0.
-int mode_flag(const Array<int>& table, int gm) { return table.valid(gm) ? table[gm] : 0; }
-
-bool timed_rounds(int gm) { return mode_flag(gmode_timing, gm) == 1 && mode_flag(gmode_respawn, gm) != 1; }
+bool timed_rounds(int gm) { return gmode_flag(gmode_timing, gm) == 1 && gmode_flag(gmode_respawn, gm) != 1; }
 
 // The shown clock from the seconds left: the truncating remainder, so both
 // parts are negative while the time is (the step raises them afterwards).

@@ -49,7 +49,13 @@ namespace zk {
 // Stages of the game step.
 void game_step_physics();
 void game_update_dead();
-void Tpl_update_all();
+// Whom a dead player or spectator follows (message 67, the console).
+void game_syncspec(int player, int target);
+// The per-frame synchronisation of player states, by the physics world while
+// it is on.
+void physics_sync();
+void game_player_sync_server();
+void game_player_sync_client();
 void game_step_burstfire();
 void game_step_tweens();
 void game_step_serverlist();

@@ -15,12 +15,11 @@ void round_objects_reset() {
     map_reset();
     Thostage::list.clear();
 }
-void round_physics_start() {}
 void bot_startround() {}
 void bot_update() {}
-void game_step_physics() {}
-void game_update_dead() {}
-void Tpl_update_all() {}
+void physics_sync() {}
+void game_player_sync_server() {}
+void game_player_sync_client() {}
 void game_step_transfers() {}
 
 }  // namespace zk

@@ -74,8 +74,10 @@ void game_equip_player(int id) {
     const bool defaults = items.empty();
     if (!equals_nocase(items, u"x")) {
         if (!defaults) list = split(items, u",");
-        else if (map_noweapons == 0)
-            list = split(p->team == 1 ? gmode_equip1[mode] : gmode_equip2[mode], u",");
+        else if (map_noweapons == 0) {
+            const auto& equip = p->team == 1 ? gmode_equip1 : gmode_equip2;
+            if (equip.valid(mode)) list = split(equip[mode], u",");
+        }
     }
     for (const auto& entry : list) {
         const int n = to_int(entry);
@@ -117,7 +119,7 @@ void game_spawnplayer(int id, Tudp_p* packet, int mode, int x, int y) {
     p->nodes.clear();
     const bool server = e_server == 1;
     const int gm = gmode_current();
-    if (mode == 1 && set_sv_autoteambalance[1] == 1 && gm != kModeZombies && gmode_teams[gm] == 1) {
+    if (mode == 1 && set_sv_autoteambalance[1] == 1 && gm != kModeZombies && gmode_flag(gmode_teams, gm) == 1) {
         const int t = Tpl::count_t(), ct = Tpl::count_ct();
         if (std::abs(t - ct) >= 2) {
             const bool to_ct = p->team == 1 && t > ct;
@@ -139,7 +141,7 @@ void game_spawnplayer(int id, Tudp_p* packet, int mode, int x, int y) {
         p->health = 100;
         p->armor = 0;
         p->freeweapons();
-        p->rsarmor = gmode_respawn[gm] == 1 ? 15 : 0;
+        p->rsarmor = gmode_flag(gmode_respawn, gm) == 1 ? 15 : 0;
         p->net_trace->reset(0);
     }
     if (!server) {

@@ -4,6 +4,7 @@
 #include "core/frameclock.h"
 #include "core/state.h"
 #include "game/game.h"
+#include "game/player.h"
 #include "game/round.h"
 #include "net/bans.h"
 #include "net/server_start.h"
@@ -15,7 +16,7 @@ void game() {
     game_step_physics();
     game_roundsystem();
     if (game_living != 1) game_update_dead();
-    Tpl_update_all();
+    Tpl::update();
     game_step_burstfire();
     game_step_tweens();
     dedicated_draw();

@@ -68,7 +68,7 @@ void game_team(int id, int team, int look, int send, int force, int balance) {
     int code = 0;
     if (force == 0) {
         bool fits = true;
-        if (set_sv_autoteambalance[1] == 1 && gm != kModeZombies && gmode_teams[gm] == 1 && (team == 1 || team == 2))
+        if (set_sv_autoteambalance[1] == 1 && gm != kModeZombies && gmode_flag(gmode_teams, gm) == 1 && (team == 1 || team == 2))
             fits = team == 1 ? t <= ct + 1 : ct <= t + 1;
         if (p->team > 0 && p->teamchanges > 0) code = 12;
         else if (!fits) code = team == 1 ? 10 : 11;
@@ -158,7 +158,7 @@ void game_teambalance() {
             if (Tpl::get(p->id) == p) game_team(p->id, p->temp, 4, 1, 1, 1);
         return;
     }
-    if (set_sv_autoteambalance[1] != 1 || gmode_teams[gm] != 1) return;
+    if (set_sv_autoteambalance[1] != 1 || gmode_flag(gmode_teams, gm) != 1) return;
     if (std::abs(Tpl::count_t() - Tpl::count_ct()) <= 1) return;
     game_message(0, 2, l[645], 1, 0);
     std::vector<std::shared_ptr<Tpl>> newest_first(Tpl::list.begin(), Tpl::list.end());

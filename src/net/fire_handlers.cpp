@@ -7,45 +7,12 @@
 #include "game/attack.h"
 #include "game/game.h"
 #include "game/player.h"
-#include "net/floodguard.h"
+#include "net/handler_checks.h"
 #include "net/handlers.h"
 #include "net/net.h"
 #include "net/udp/udp.h"
 
 namespace zk {
-
-namespace {
-
-bool from_joined_server() { return udp_con && udp_con->ip == e_server_ip && udp_con->port == e_server_port; }
-
-// The server's checks: a player's connection and at least `need` bytes. 0
-// with `result` set when refused.
-int server_sender(int need, int& result) {
-    const int pid = udp_con ? game_net_pid(udp_con->ip, udp_con->port) : 0;
-    if (pid < 1) {
-        result = kNetBadSender;
-        return 0;
-    }
-    if (udp_p->avail() < need) {
-        result = kNetMalformed;
-        return 0;
-    }
-    result = kNetOk;
-    return pid;
-}
-
-bool guard(int pid, uint8_t msg, uint8_t limit) {
-    return Tfloodguard::iguard(static_cast<uint8_t>(pid), udp_con->ip, msg, limit, 3000) != 0;
-}
-
-// The client's checks: from its server, at least `need` bytes.
-int client_check(int need) {
-    if (!from_joined_server()) return kNetBadSender;
-    if (udp_p->avail() < need) return kNetMalformed;
-    return kNetOk;
-}
-
-}  // namespace
 
 int n007_fire() {
     if (e_server == 1) {
@@ -53,7 +20,7 @@ int n007_fire() {
         const int pid = server_sender(1, r);
         if (!pid) return r;
         const int index = udp_p->rbyte();
-        if (!guard(pid, 7, 200)) return kNetOk;
+        if (!sender_guard(pid, 7, 200)) return kNetOk;
         if (auto p = Tpl::get(pid)) p->random = index == 0 ? 1 : index;
         game_attack(pid, 1);
         return kNetOk;
@@ -73,7 +40,7 @@ int n068_firedirection() {
         const int pid = server_sender(2, r);
         if (!pid) return r;
         const int fraction = udp_p->rshort();
-        if (!guard(pid, 68, 180)) return kNetOk;
+        if (!sender_guard(pid, 68, 180)) return kNetOk;
         game_attack_recoil(pid, 1, RotationFromShortToFloat(static_cast<float>(fraction)));
         return kNetOk;
     }
@@ -90,7 +57,7 @@ int n008_firemode() {
         const int pid = server_sender(1, r);
         if (!pid) return r;
         const int mode = udp_p->rbyte();
-        if (!guard(pid, 8, 60)) return kNetOk;
+        if (!sender_guard(pid, 8, 60)) return kNetOk;
         game_attack2(pid, mode, 0);
         return kNetOk;
     }
@@ -108,7 +75,7 @@ int n009_weapon() {
         if (!pid) return r;
         const int typ = udp_p->rbyte();
         const int mode = udp_p->rbyte();
-        if (!guard(pid, 9, 60)) return kNetOk;
+        if (!sender_guard(pid, 9, 60)) return kNetOk;
         game_selectweapon(pid, typ, mode, 2);
         return kNetOk;
     }
@@ -126,7 +93,7 @@ int n016_reload() {
         const int pid = server_sender(1, r);
         if (!pid) return r;
         const int step = udp_p->rbyte();
-        if (!guard(pid, 16, 30)) return kNetOk;
+        if (!sender_guard(pid, 16, 30)) return kNetOk;
         game_reload(pid, step, 1);
         return kNetOk;
     }

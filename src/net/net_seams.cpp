@@ -20,7 +20,6 @@ int n044_move_r() { return 2; }
 int n045_move_w() { return 2; }
 int n046_move_r_d() { return 2; }
 int n047_move_w_d() { return 2; }
-int n067_clientspec() { return 2; }
 int n70_rot() { return 2; }
 int n71_posrot() { return 2; }
 int n72_posrot() { return 2; }
@@ -31,7 +30,6 @@ int n057_flashlight() { return 2; }
 int n069_weapondata() { return 2; }
 int n017_damage() { return 2; }
 int n019_kill() { return 2; }
-int n020_team() { return 2; }
 int n021_spawn() { return 2; }
 int n022_roundstart() { return 2; }
 int n039_dmrsreq() { return 2; }

@@ -89,7 +89,7 @@ struct Walk {
     // The damage rule of a player hit on the walk or by an arc (server).
     void damage_player(int victim, int vteam) {
         if (e_server != 1) return;
-        const bool teams = gmode_teams[gmode_current()] == 1;
+        const bool teams = gmode_flag(gmode_teams, gmode_current()) == 1;
         if (source_id == 0) {
             auto s = shooter();
             if (!s) return;
@@ -282,7 +282,7 @@ void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int
                     int side = 0;
                     if (std::fabs(d) < 55) side = 1;
                     else if (auto sh = w.shooter(); sh && w.source_id == 0 && same_side(vteam, sh->team) &&
-                                                    gmode_teams[gmode_current()] == 1)
+                                                    gmode_flag(gmode_teams, gmode_current()) == 1)
                         side = 2;
                     if (side != 0) {
                         if (v->recoil < 3) v->recoil = static_cast<float>(side == 1 ? Rand(2, 5) : Rand(1, 2));

@@ -1,0 +1,288 @@
+// The per-frame player update and the spectator's choice of whom to follow,
+// with the frame flags and the clock set by hand.
+#include <lua.hpp>
+
+#include <string>
+#include <vector>
+
+#include "game_fixture.h"
+
+#include "core/language.h"
+#include "game/attack.h"
+#include "game/game.h"
+#include "game/round.h"
+#include "lua/hooks.h"
+#include "lua/tile_grid.h"
+#include "world/entity.h"
+
+namespace zk::gametest {
+namespace {
+
+class gameUpdate : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        test::draw_grid(std::vector<std::string>(20, std::string(20, '.')));
+        Te::list.clear();
+        language_patch();
+        set_sv_recoil = {0, 0};
+        set_sv_idlekick = {0, 0};
+        set_sv_idletimer = 60;
+        set_sv_idleaction = 0;
+        set_sv_respawndelay = {0, 0};
+        set_sv_autoteambalance = {0, 0};
+        set_sv_lagcompensation = 2;
+        game_phase = 1;
+        fpsfac = 1.0f;
+    }
+    void TearDown() override {
+        test::clear_grid();
+        Te::list.clear();
+        game_phase = 0;
+        sec_over = 0;
+        t100_over = 1;
+        set_sv_autoteambalance = {1, 1};
+        GameTest::TearDown();
+    }
+    // One frame; `second` makes it the frame in which a second passed.
+    static void frame(bool second = false) {
+        sec_over = second ? 1 : 0;
+        t100_over = 0;
+        Tpl::update();
+        sec_over = 0;
+    }
+    static void seconds(int n) {
+        for (int i = 0; i < n; ++i) frame(true);
+    }
+    std::shared_ptr<Tpl> armed(int typ) {
+        auto p = player(1, true);
+        p->x = 40;
+        p->y = 48;
+        p->rot = 90;
+        Titem::give(p->id, typ, -1, -1);
+        p->setweapon(typ, 0);
+        return p;
+    }
+    static bool holds_text(const Bytes& b, const std::string& text) {
+        std::string wide;
+        for (char c : text) wide += {c, '\0'};
+        return std::string(b.begin(), b.end()).find(wide) != std::string::npos;
+    }
+};
+
+TEST_F(gameUpdate, IdleActionsAfterTheIdleTime) {
+    struct Case {
+        int action;
+        const char* text;
+        int team, health;  // of the idle player afterwards
+    };
+    const Case cases[] = {
+        {1, "Ann is now a spectator for being idle", 0, 0},
+        {2, "Ann has been slapped for being idle", 1, 90},
+        {3, "Ann has been killed for being idle", 1, 0},
+        {4, "Ann is idle", 1, 100},
+    };
+    for (const auto& c : cases) {
+        Tpl::freeall();
+        Titem::freeall();
+        set_sv_idlekick = {1, 1};
+        set_sv_idleaction = c.action;
+        auto p = player(1, true);
+        p->name = u"Ann";
+        auto other = player(2, true);
+        other->net_idletimer = -1000;
+        auto bot = player(1);
+        bot->bot = 1;
+        seconds(60);
+        EXPECT_EQ(p->net_idletimer, 60);
+        EXPECT_FALSE(holds_text(sent(other), c.text)) << c.action;
+        seconds(1);
+        EXPECT_TRUE(holds_text(sent(other), c.text)) << c.action;
+        EXPECT_EQ(p->net_idletimer, 0);
+        EXPECT_EQ(p->team, c.team) << c.action;
+        EXPECT_EQ(p->health, c.health) << c.action;
+        // A bot's counter goes back to 0; nothing happens to it.
+        EXPECT_EQ(bot->net_idletimer, 0);
+        EXPECT_EQ(bot->team, 1);
+        EXPECT_EQ(bot->health, 100);
+    }
+}
+
+TEST_F(gameUpdate, AnIdleKickStillUpdatesTheOthers) {
+    set_sv_idlekick = {1, 1};
+    set_sv_idletimer = 10;
+    auto first = player(1, true);
+    auto kicked = player(1, true);
+    auto last = player(2, true);
+    first->net_idletimer = 5;
+    kicked->net_idletimer = 10;
+    last->net_idletimer = 5;
+    last->lastspawnmoney = 7;
+    frame(true);
+    EXPECT_FALSE(Tpl::get(kicked->id));
+    EXPECT_EQ(first->net_idletimer, 6);
+    EXPECT_EQ(last->net_idletimer, 6);
+    EXPECT_EQ(last->lastspawnmoney, 8);
+    EXPECT_TRUE(holds_text(sent(first), "has been kicked for being idle"));
+}
+
+TEST_F(gameUpdate, OnceASecond) {
+    set_sv_gamemode = {4, 4};
+    set_sv_zombierecover = 3;
+    auto armour = player(2, true);
+    armour->armor = 204;
+    armour->health = 95;
+    auto zombie = player(1, true);
+    zombie->health = 50;
+    auto renamed = player(2, true);
+    renamed->name = u"Old";
+    renamed->namechangeto = u"New";
+    renamed->namechanges = 2;
+    renamed->c_weaponswitch = 25;
+    frame();
+    EXPECT_EQ(renamed->name, u"Old");
+    EXPECT_EQ(renamed->c_weaponswitch, 25);
+    frame(true);
+    EXPECT_EQ(armour->health, 100);  // held to the maximum
+    EXPECT_EQ(zombie->health, 53);
+    EXPECT_EQ(renamed->name, u"New");
+    EXPECT_EQ(renamed->namechangeto, u"");
+    EXPECT_EQ(renamed->namechanges, 0);
+    EXPECT_EQ(renamed->c_weaponswitch, 0);
+}
+
+TEST_F(gameUpdate, ZombiesRespawnSurvivorsAfterFiveSecondsAtLeast) {
+    set_sv_gamemode = {4, 4};
+    set_sv_respawndelay = {2, 2};
+    set_sv_randomspawn = 0;
+    auto spot = Te::add();
+    spot->typ = 1;
+    spot->x = 3;
+    spot->y = 3;
+    auto survivor = player(2, true);
+    auto zombie = player(1, true);
+    for (auto& p : {survivor, zombie}) {
+        p->health = 0;
+        p->respawn->reset(0);
+    }
+    ms = 4999;
+    frame(true);
+    EXPECT_EQ(survivor->health, 0);
+    ms = 5000;
+    frame(true);
+    EXPECT_EQ(survivor->health, 100);
+    EXPECT_EQ(zombie->health, 0);  // zombies are not respawned here
+}
+
+TEST_F(gameUpdate, BufferedShotsFireOnePerExpiredTimer) {
+    auto p = armed(30);
+    auto watcher = player(2, true);
+    p->firetimer->reset(100);
+    p->firebuffer = 3;
+    frame();
+    EXPECT_EQ(p->weapon->ammoin, 30);
+    ms = 100;
+    frame();
+    EXPECT_EQ(p->weapon->ammoin, 29);
+    EXPECT_EQ(p->firebuffer, 2);
+    frame();  // the shot started the timer again
+    EXPECT_EQ(p->firebuffer, 2);
+    ms += weapon_freq[30] * 39;
+    frame();
+    EXPECT_EQ(p->firebuffer, 1);
+    EXPECT_EQ(p->weapon->ammoin, 28);
+    Bytes relayed = sent(watcher);
+    EXPECT_EQ(relayed.size(), 6u);  // two shots as 7
+
+    // A reload, a running process or an empty weapon discards the rest.
+    struct Stop {
+        const char* what;
+        int reload, proc, ammoin;
+    };
+    for (const Stop& s : {Stop{"reload", 1, 0, 5}, Stop{"process", 0, 1, 5}, Stop{"empty", 0, 0, 0}}) {
+        p->firebuffer = 3;
+        p->reload = s.reload;
+        p->proc = s.proc;
+        p->weapon->ammoin = s.ammoin;
+        ms += 10000;
+        p->reloadtimer->reset(100000);
+        frame();
+        EXPECT_EQ(p->firebuffer, 0) << s.what;
+        EXPECT_EQ(p->weapon->ammoin, s.ammoin) << s.what;
+    }
+}
+
+TEST_F(gameUpdate, BufferedShotsOfARoundByRoundWeaponAreSpentNeverBelowEmpty) {
+    auto p = armed(10);
+    for (int ammoin : {7, 2}) {
+        p->weapon->ammoin = ammoin;
+        p->firebuffer = 5;
+        frame();
+        EXPECT_EQ(p->weapon->ammoin, std::max(0, ammoin - 5));
+        EXPECT_EQ(p->firebuffer, 0);
+    }
+}
+
+TEST_F(gameUpdate, ReloadsFinishWhenTheirTimeIsUp) {
+    struct Case {
+        int typ, ammoin, ammo;
+        Bytes finish;
+    };
+    // A magazine fills at once; a shotgun loads one round per step.
+    for (const Case& c : {Case{30, 10, 50, {16, 1, 2}}, Case{10, 5, 10, {16, 1, 4}}}) {
+        Tpl::freeall();
+        Titem::freeall();
+        ms = 0;
+        auto p = armed(c.typ);
+        p->weapon->ammoin = c.ammoin;
+        p->weapon->ammo = c.ammo;
+        game_reload(p->id, 1, 1);
+        EXPECT_EQ(sent(p), (Bytes{16, 1, 1}));
+        ms = p->reloadtimer->time;
+        frame();
+        EXPECT_EQ(sent(p), Bytes{}) << c.typ;
+        ++ms;
+        frame();
+        EXPECT_EQ(sent(p), c.finish) << c.typ;
+    }
+}
+
+TEST_F(gameUpdate, LivingTeamPlayersLeaveATrail) {
+    set_sv_lagcompensation = 1;
+    auto living = player(1);
+    auto dead = player(2);
+    dead->health = 0;
+    auto spectator = player(0);
+    for (int i = 0; i < 8; ++i) {
+        living->x = static_cast<float>(i);
+        frame();
+    }
+    EXPECT_EQ(living->nodes.size(), 6u);
+    EXPECT_EQ(living->nodes.first()->x, 7);
+    EXPECT_TRUE(dead->nodes.empty());
+    EXPECT_TRUE(spectator->nodes.empty());
+}
+
+TEST_F(gameUpdate, OnlyTheDeadAndSpectatorsSwitchWhomTheyFollow) {
+    lua_reset();
+    lua_pcmd(u"calls = '' function s(p, t) calls = calls .. p .. '>' .. t .. ';' end", 0, 0);
+    addhook(u"specswitch", u"s", 0);
+    auto alive = player(1);
+    auto dead = player(2);
+    dead->health = 0;
+    auto spectator = player(0);
+    game_syncspec(alive->id, 3);
+    game_syncspec(dead->id, 1);
+    game_syncspec(dead->id, 1);  // already following him: no hook
+    game_syncspec(spectator->id, 1);
+    game_syncspec(9, 1);
+    EXPECT_EQ(alive->specpl, 0);
+    EXPECT_EQ(dead->specpl, 1);
+    EXPECT_EQ(spectator->specpl, 1);
+    lua_getglobal(lua, "calls");
+    EXPECT_STREQ(lua_tostring(lua, -1), "2>1;3>1;");
+    lua_pop(lua, 1);
+}
+
+}  // namespace
+}  // namespace zk::gametest
