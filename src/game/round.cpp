@@ -17,6 +17,7 @@
 #include "lua/script_general.h"
 #include "objects/hostage.h"
 #include "objects/item.h"
+#include "physics/world/smartphysics.h"
 #include "client/menus/menus.h"
 #include "world/entity.h"
 #include "world/mapcycle.h"
@@ -417,6 +418,9 @@ void game_startround() {
         }
         p->money = std::clamp(p->money, 0, 16000);
     }
+    // The bodies follow the round start's positions.
+    if (set_sv_physics[1] != 0)
+        for (const auto& p : Tpl::list) PhysicsPlayer::SetPosition(p->id, static_cast<int>(p->x), static_cast<int>(p->y));
     // Everybody's position and look, then each receiver's own money and items.
     send_joined([&](Tudp_p& m, Tpl& receiver) {
         m.wbyte(22);

@@ -234,13 +234,10 @@ void game_syncspec(int player, int target) {
     p->specpl = target;
 }
 
-void game_step_physics() {
-    SmartPhysics::enabled = set_sv_physics[1] != 0 ? 1 : 0;
-    if (SmartPhysics::enabled == 1) SmartPhysics::Update();
-}
+void game_step_physics() { physics_update(); }
 
 void round_physics_start() {
-    if (set_sv_physics[1] != 0) SmartPhysics::RoundStart();
+    if (set_sv_physics[1] != 0) SmartPhysics::StartRound();
 }
 
 void game_update_dead() {
