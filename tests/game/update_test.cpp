@@ -247,6 +247,31 @@ TEST_F(gameUpdate, ReloadsFinishWhenTheirTimeIsUp) {
     }
 }
 
+TEST_F(gameUpdate, TimedActionsCompleteAfterTheirTime) {
+    for (auto* t : {&game_mapstart, &game_roundstart, &game_bombtimer, &game_bombsubtimer, &game_roundend})
+        *t = Ttimer::set(0);
+    game_bombtimer->time = game_bombsubtimer->time = 0;
+    game_roundend_mode_set = 0;
+    struct Case {
+        const char* what;
+        int proc, duration;
+    };
+    for (const Case& c : {Case{"planting", 1, 3000}, Case{"defusing", 2, 10000}, Case{"defusing with a kit", 3, 5000}}) {
+        Tpl::freeall();
+        game_roundend_mode_set = 0;
+        ms = 0;
+        auto p = player(c.proc == 1 ? 1 : 2, true);
+        p->proc = c.proc;
+        p->proctimer->reset(0);
+        ms = c.duration;
+        frame();
+        EXPECT_EQ(p->proc, c.proc) << c.what;
+        ++ms;
+        frame();
+        EXPECT_EQ(p->proc, 0) << c.what;
+    }
+}
+
 TEST_F(gameUpdate, LivingTeamPlayersLeaveATrail) {
     set_sv_lagcompensation = 1;
     auto living = player(1);
