@@ -8,6 +8,7 @@
 #include "client/gui/hud.h"
 #include "client/gui/keys.h"
 #include "client/menus/menus.h"
+#include "client/menus/modlist.h"
 #include "console/commands.h"
 #include "console/con.h"
 #include "console/parse.h"
@@ -115,6 +116,8 @@ void cmsg() {
 void sv_mods() {
     String list = t();
     set_cmdMods = 1;
+    // While the menus read option files the list stays as it is.
+    if (men_w_modlist && men_w_modlist->reload_mods != 1) return;
     set_cmdModList.clear();
     for (const auto& item : split(list, u","))
         if (!item.empty()) set_cmdModList.push_back(item);

@@ -19,6 +19,11 @@ inline constexpr std::u16string_view kMapMarker = u"zk:map:tiles:v1.0";
 // fails the path check ("ERROR: Can't add '<path>" is put before it).
 inline constexpr std::u16string_view kTransferPathRefused = u"' to transfer list: path not allowed!";
 
+// The lines of the failed-login dialog that name the online network's web
+// site and its account-recovery page.
+inline constexpr std::u16string_view kKorbSiteLine = u"the online network's web site";
+inline constexpr std::u16string_view kKorbRecoverLine = u"the account recovery page of the online network";
+
 // Where the error line for unknown console words points the operator.
 inline constexpr std::u16string_view kCommandReference = u"the command list in the server documentation";
 

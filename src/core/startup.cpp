@@ -38,6 +38,7 @@
 #include "core/state.h"
 #include "game/game.h"
 #include "lua/hooks.h"
+#include "net/net.h"
 #include "lua/lua_host.h"
 #include "objects/weapons.h"
 #include "physics/world/smartphysics.h"
@@ -147,6 +148,9 @@ void LoadInternalGameResources() {
 void dedicated_loadmap() {
     if (e_state_set != 0) return;
     if (cmdl_prompt) {
+        // Commands now come by remote control, which needs the game socket
+        // even when the online network did not open it (offline mode).
+        if (!udp_is_open()) game_net_ini(set_sv_port[0]);
         stdout_line(u"Dedicated server is ready. Execute your commands via RCon!");
         return;
     }

@@ -187,11 +187,16 @@ void game_rcon(const String& password, const String& command, int ext) {
         window_line(message);
         return;
     }
+    game_rcon_serve(password, command, ext);
+}
+
+void game_rcon_serve(const String& password, const String& command, int ext) {
     if (!udp_con) return;
     const int32_t ip = udp_con->ip;
     const int port = udp_con->port;
     const String from = ip_to_dotted(ip) + u":" + str(int32_t(port));
-    const String rcon = trimstr(set_sv_rcon[1]);
+    // Between games no value is in force yet: the configured one holds.
+    const String rcon = trimstr(set_sv_rcon[e_server == 1 ? 1 : 0]);
     auto player = Tpl::getbyipport(ip, port);
     const bool access = set_sv_rconusers.empty() || (player && rcon_hasAccess(*player) == 1);
 

@@ -38,6 +38,9 @@ int rcon_hasAccess(const Tpl& player);
 // Server: checks and runs one remote command (ext 0 message 241, 1 message
 // 242) and answers. Client: shows an answer code or text.
 void game_rcon(const String& password, const String& command, int ext);
+// The server's side of a remote command from `udp_con`, also while no game
+// is hosted (the idle dedicated server).
+void game_rcon_serve(const String& password, const String& command, int ext);
 // Client: the remote-control window's send.
 void game_rconsend(const String& address, const String& password, const String& command);
 // Client: the `rcon` console command's message to the joined server (its

@@ -19,8 +19,16 @@ void menu_changeserveroptionsmap();
 void menu_loadserveroptions();
 // Shows the server browser's filter state on its filter button.
 void menu_setfilterbutton();
-// The network step while no game runs.
-void menu_net(int flag);
+// The network step while no game runs (run states 0 and 4): every datagram
+// of the game socket, from the master or from game servers. With 1 the
+// connections' idle seconds are counted too.
+void menu_net(int timeouts);
+// The dispatch of every deliverable datagram, and the once-a-second idle
+// count that frees connections silent for 11 seconds.
+void menu_net_process();
+void menu_net_timeouts();
+// The client's half of the join: message 252 from the joined server.
+int menu_net_join();
 
 // ---- online-network windows ----
 
@@ -46,7 +54,8 @@ struct UpdateWindow {
 };
 inline UpdateWindow men_w_update;
 
-// Opens a help topic in the help window; the last topic opened.
+// Shows a help topic in the help window (a web link changes nothing); the
+// last topic asked for.
 void menu_helplink(const String& topic);
 inline String men_helptopic;
 
@@ -142,16 +151,7 @@ struct OptionsDialog {
 };
 inline OptionsDialog men_w_o;
 
-struct FilterDialog {
-    bool visible = false;
-    int online = 0, nokorb = 0, nopw = 0, players = 0, bots = 0, notfull = 0, fog = 0, scripts = 0;
-    int forcelight = 0, recoil = 0, offscreendamage = 0, transfers = 0, mode = 0;
-    String name, map;
-};
-inline FilterDialog men_w_f;
 // The server browser's filter button caption.
 inline String men_filterbutton_caption;
-// The create-server dialog's map-type choice.
-inline MenuChoice men_w_svm_show;
 
 }  // namespace zk

@@ -6,6 +6,7 @@
 
 #include "client/gui/keys.h"
 #include "client/menus/menus.h"
+#include "client/menus/windows.h"
 #include "console/con.h"
 #include "console/options.h"
 #include "console/parse.h"
@@ -270,22 +271,28 @@ void menu_loadctrldefault() {
     men_w_o.visible = true;
 }
 
+namespace {
+
+// The filter window's drop-down lists in the order of the filter file.
+std::vector<std::pair<const char16_t*, std::shared_ptr<Tgui_combo>>> filter_lists() {
+    return {{u"filter_online ", men_w_f_online},         {u"filter_nokorb ", men_w_f_korb},
+            {u"filter_nopw ", men_w_f_pw},               {u"filter_players ", men_w_f_player},
+            {u"filter_bots ", men_w_f_bots},             {u"filter_notfull ", men_w_f_full},
+            {u"filter_fog ", men_w_f_fog},               {u"filter_scripts ", men_w_f_scripts},
+            {u"filter_forcelight ", men_w_f_forcelight}, {u"filter_recoil ", men_w_f_recoil},
+            {u"filter_offscreendamage ", men_w_f_offscreendamage},
+            {u"filter_transfers ", men_w_f_transfers},   {u"filter_mode ", men_w_f_mode}};
+}
+
+}  // namespace
+
 void menu_savefilters() {
-    const FilterDialog& f = men_w_f;
+    if (!men_w_f) return;
     MemoryStream out;
     out.write_line(u"// Zentrik Serverlist Filter Configuration");
-    const std::pair<const char16_t*, int> indices[] = {
-        {u"filter_online ", f.online},         {u"filter_nokorb ", f.nokorb},
-        {u"filter_nopw ", f.nopw},             {u"filter_players ", f.players},
-        {u"filter_bots ", f.bots},             {u"filter_notfull ", f.notfull},
-        {u"filter_fog ", f.fog},               {u"filter_scripts ", f.scripts},
-        {u"filter_forcelight ", f.forcelight}, {u"filter_recoil ", f.recoil},
-        {u"filter_offscreendamage ", f.offscreendamage}, {u"filter_transfers ", f.transfers},
-        {u"filter_mode ", f.mode},
-    };
-    for (const auto& [key, value] : indices) out.write_line(key + str(value));
-    out.write_line(u"filter_name " + text_value(f.name));
-    out.write_line(u"filter_map " + text_value(f.map));
+    for (const auto& [key, list] : filter_lists()) out.write_line(key + str(list->selid()));
+    out.write_line(u"filter_name " + text_value(men_w_f_name->txt));
+    out.write_line(u"filter_map " + text_value(men_w_f_map->txt));
     if (!write_stream(set_sysfolder + u"\\filters.cfg", out))
         con(kError + u"failed to write '" + set_sysfolder + u"/filters.cfg'");
 }
@@ -296,24 +303,20 @@ void menu_loadfilters() {
 }
 
 void menu_openfiltermenu() {
-    FilterDialog& f = men_w_f;
-    if (f.visible) return;
-    f.online = set_f_online;
-    f.nopw = set_f_pw;
-    f.nokorb = set_f_korb;
-    f.players = set_f_player;
-    f.bots = set_f_bots;
-    f.notfull = set_f_full;
-    f.fog = set_f_fog;
-    f.scripts = set_f_scripts;
-    f.forcelight = set_f_forcelight;
-    f.recoil = set_f_recoil;
-    f.offscreendamage = set_f_offScreenDamage;
-    f.transfers = set_f_hasTransfers;
-    f.mode = set_f_mode;
-    f.name = set_f_name;
-    f.map = set_f_map;
-    f.visible = true;
+    if (!men_w_f) return;
+    if (men_w_f->visible) {
+        men_w_f->tofront();
+        return;
+    }
+    men_w_f->center(-1000, -1000);
+    const int values[] = {set_f_online, set_f_korb,   set_f_pw,      set_f_player,          set_f_bots,
+                          set_f_full,   set_f_fog,    set_f_scripts, set_f_forcelight,      set_f_recoil,
+                          set_f_offScreenDamage, set_f_hasTransfers, set_f_mode};
+    size_t i = 0;
+    for (const auto& entry : filter_lists()) entry.second->setid(values[i++]);
+    men_w_f_name->txt = set_f_name;
+    men_w_f_map->txt = set_f_map;
+    men_w_f->open();
 }
 
 void menu_setfilterbutton() {
@@ -342,11 +345,12 @@ void menu_loadmaptypes() {
     }
     set_map_prefix = std::move(prefixes);
     set_map_descr = descriptions;
-    men_w_svm_show.entries = {l[181]};
-    men_w_svm_show.entries.insert(men_w_svm_show.entries.end(), descriptions.begin(), descriptions.end());
-    men_w_svm_show.entries.push_back(l[182]);
-    men_w_svm_show.raw.clear();
-    men_w_svm_show.sel = 0;
+    if (!men_w_svm_show) return;
+    std::vector<String> choices{l[181]};
+    choices.insert(choices.end(), descriptions.begin(), descriptions.end());
+    choices.push_back(l[182]);
+    men_w_svm_show->combo = std::move(choices);
+    men_w_svm_show->setid(0);
 }
 
 void menu_setoptions(int tab) {

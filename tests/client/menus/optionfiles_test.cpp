@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "client/menus/menus.h"
+#include "client/menus/windows.h"
 #include "console/con.h"
 #include "console/options.h"
 #include "console/parse.h"
@@ -15,6 +16,7 @@
 #include "core/language.h"
 #include "core/mods.h"
 #include "core/state.h"
+#include "game/modes.h"
 
 namespace zk {
 namespace {
@@ -37,7 +39,10 @@ protected:
         options_setup();
         men_w_om = OptionScreen{};
         men_w_o = OptionsDialog{};
-        men_w_f = FilterDialog{};
+        gmode_setup();
+        Tgui_win::wins.clear();
+        menu_setup_serverfilters();
+        men_w_svm_show = Tgui_combo::Create(nullptr, {String()}, 0, 0, 100);
         for (int* f : {&set_f_online, &set_f_pw, &set_f_korb, &set_f_player, &set_f_bots, &set_f_full, &set_f_fog,
                        &set_f_scripts, &set_f_forcelight, &set_f_recoil, &set_f_offScreenDamage,
                        &set_f_hasTransfers, &set_f_mode})
@@ -87,9 +92,9 @@ TEST_F(OptionFiles, MapTypes) {
     menu_loadmaptypes();
     EXPECT_EQ(set_map_prefix, (std::vector<String>{u"de", u"cs", u"fy"}));
     EXPECT_EQ(set_map_descr, (std::vector<String>{u"Bomb Defuse", u"Hostage  Rescue", u"pool day"}));
-    EXPECT_EQ(men_w_svm_show.entries,
+    EXPECT_EQ(men_w_svm_show->combo,
               (std::vector<String>{u"All Maps", u"Bomb Defuse", u"Hostage  Rescue", u"pool day", u"Other Maps"}));
-    EXPECT_EQ(men_w_svm_show.shown(), u"All Maps");
+    EXPECT_EQ(men_w_svm_show->title, u"All Maps");
     delete_file(u"sys/maptypes.lst");
     EXPECT_EQ(printed([] { menu_loadmaptypes(); }), "");
     EXPECT_EQ(set_map_prefix.size(), 3u);  // kept
@@ -124,10 +129,10 @@ TEST_F(OptionFiles, FilterButtonCountsActiveFilters) {
 TEST_F(OptionFiles, FiltersWrittenFromTheWindowReadBack) {
     parse(u"filter_online 1; filter_bots 3; filter_name x");
     menu_openfiltermenu();
-    EXPECT_TRUE(men_w_f.visible);
-    EXPECT_EQ(men_w_f.bots, 3);
-    men_w_f.mode = 4;
-    men_w_f.name = u"my;quit\"server";
+    EXPECT_TRUE(men_w_f->visible);
+    EXPECT_EQ(men_w_f_bots->selid(), 3);
+    men_w_f_mode->setid(4);
+    men_w_f_name->txt = u"my;quit\"server";
     menu_savefilters();
     EXPECT_EQ(read(u"sys/filters.cfg"),
               "// Zentrik Serverlist Filter Configuration\r\nfilter_online 1\r\nfilter_nokorb 0\r\nfilter_nopw 0\r\n"

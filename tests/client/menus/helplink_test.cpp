@@ -1,0 +1,67 @@
+// Help topics: which file and title a topic word shows, and the error page.
+#include <gtest/gtest.h>
+
+#include "client/menus/menus.h"
+#include "client/menus/windows.h"
+#include "core/language.h"
+#include "game/modes.h"
+#include "testkit/scratch.h"
+
+namespace zk {
+namespace {
+
+class HelpLink : public ::testing::Test {
+protected:
+    void SetUp() override {
+        language_load(u"EN-English");
+        gmode_setup();
+        Tgui_win::wins.clear();
+        menu_setup();
+        for (const char* f : {"index", "serveroptions", "korbdown", "maps"})
+            folder.put(std::string("help/") + f + ".txt", std::string("page ") + f + "\n");
+        folder.put("secret.txt", "not help\n");
+    }
+    void TearDown() override { Tgui_win::wins.clear(); }
+    testkit::ScratchFolder folder{"helplink"};
+};
+
+TEST_F(HelpLink, TopicTable) {
+    const std::vector<String> error{u"\u00A9255000000Sorry, the requested help topic is not available!", u"",
+                                    u"\u00BBReturn\u00AB"};
+    struct Case {
+        const char16_t* topic;
+        const char16_t* title;
+        std::vector<String> lines;
+        int index_active;
+    } cases[] = {
+        {u"Index", u"Help - Index", {u"page index"}, 0},
+        {u"INDEX", u"Help - Index", {u"page index"}, 0},
+        {u"return", u"Help - Index", {u"page index"}, 0},
+        {u"Server Options", u"Help - Server Options", {u"page serveroptions"}, 1},
+        {u"serveroptions", u"Help - Server Options", {u"page serveroptions"}, 1},
+        {u"korbdown", u"K.O.R.B. - CONNECTION PROBLEMS", {u"page korbdown"}, 1},
+        {u"Maps", u"Help - Maps", {u"page maps"}, 1},
+        {u"Lua", u"Help - Error", error, 1},
+        {u"Nowhere", u"Help - Error", error, 1},
+        {u"../secret", u"Help - Error", error, 1},
+    };
+    for (const auto& c : cases) {
+        men_w_help->visible = 0;
+        menu_helplink(c.topic);
+        EXPECT_EQ(men_w_help->title, c.title) << to_utf8(c.topic);
+        EXPECT_EQ(men_w_help_txt->lines, c.lines) << to_utf8(c.topic);
+        EXPECT_EQ(men_w_help_menu->active, c.index_active) << to_utf8(c.topic);
+        EXPECT_EQ(men_w_help->visible, 1);
+    }
+    for (const char16_t* web : {u"www.example.org", u"http://example.org", u"ftp:x"}) {
+        menu_helplink(web);
+        EXPECT_EQ(men_w_help->title, u"Help - Error");
+        EXPECT_EQ(men_w_help_menu->active, 1);
+    }
+    menu_helplink(u"change your name");
+    EXPECT_EQ(men_w_o.tab, 0);
+    EXPECT_EQ(men_w_help->visible, 0);
+}
+
+}  // namespace
+}  // namespace zk
