@@ -106,6 +106,9 @@ TEST(ServerStart, RunsTheScriptsInTheirOrder) {
 
 TEST(ServerStart, FirstMapFallsBackToTheMapCycle) {
     WorkFolder dir(true);
+    // The first map of the folder, which becomes the unset map, cannot load;
+    // the configured map does not exist and is refused.
+    dir.write("maps/aaa_broken.map", "not a map\r\n");
     dir.write("sys/server.cfg", "sv_map missing_map\r\n");
     dir.write("sys/mapcycle.cfg", "zk_outpost\r\n");
     ServerProcess p;
