@@ -9,30 +9,7 @@
 #include "game/player.h"
 #include "objects/item.h"
 
-namespace {
-std::atomic<bool> g_count{false};
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (g_count.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (g_count.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include "../tests/testkit/counting_new.h"
 
 namespace {
 
@@ -53,15 +30,15 @@ void BM_DrawAll32(benchmark::State& state) {
         zk::Tpl::list.add(p);
     }
     long frames = 0;
-    g_allocations = 0;
-    g_count = true;
+    zk::testkit::allocations = 0;
+    zk::testkit::counting_allocations = true;
     for (auto _ : state) {
         zk::Tpl::drawAll();
         ++frames;
     }
-    g_count = false;
+    zk::testkit::counting_allocations = false;
     state.counters["allocations_per_frame"] =
-        benchmark::Counter(frames ? static_cast<double>(g_allocations.load()) / static_cast<double>(frames) : 0);
+        benchmark::Counter(frames ? static_cast<double>(zk::testkit::allocations.load()) / static_cast<double>(frames) : 0);
     zk::Tpl::list.clear();
 }
 BENCHMARK(BM_DrawAll32);

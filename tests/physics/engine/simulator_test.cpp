@@ -13,35 +13,10 @@
 #include "physics/engine/body_factory.h"
 #include "physics/engine/geom_factory.h"
 
-// Counts heap allocations while a test asks for it, to show that stepping a
-// settled scene allocates nothing.
-namespace {
-std::atomic<bool> g_countAllocations{false};
-std::atomic<long> g_allocations{0};
-}  // namespace
+// Stepping a settled scene must allocate nothing.
+#include "testkit/counting_new.h"
 
-void* operator new(std::size_t size) {
-    if (g_countAllocations.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-// The library's temporary buffers take the no-throw form; it must come from
-// the same heap as the deletes below.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (g_countAllocations.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-// GCC takes the malloc/free pair inside these replacements for a mismatch.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+using zk::testkit::allocations;
 
 namespace zk {
 namespace {
@@ -295,11 +270,11 @@ TEST(physicsSimulator, SteppingASettledSceneAllocatesNothing) {
     TPhysicsSimulator sim(Vector2(0, 300));
     BuildPile(sim, 60, 2);  // low stacks, which come to rest
     for (int i = 0; i < 300; ++i) sim.Update(kDt);
-    g_allocations = 0;
-    g_countAllocations = true;
+    allocations = 0;
+    zk::testkit::counting_allocations = true;
     for (int i = 0; i < 60; ++i) sim.Update(kDt);
-    g_countAllocations = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    zk::testkit::counting_allocations = false;
+    EXPECT_EQ(allocations.load(), 0);
     EXPECT_GT(sim.GetArbiterList().Count(), 0);
 }
 
