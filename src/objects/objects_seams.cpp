@@ -1,4 +1,8 @@
 // What the world's entities and map reset use until the game objects land.
+#include <cmath>
+
+#include "core/random.h"
+#include "game/player.h"
 #include "objects/dynobject.h"
 #include "objects/hostage.h"
 #include "objects/item.h"
@@ -37,6 +41,27 @@ ThostageRef Thostage::get(int id) {
     for (const auto& h : list)
         if (h->id == id) return h;
     return nullptr;
+}
+ThostageRef Thostage::getrandom(int mode) {
+    std::vector<ThostageRef> candidates;
+    for (const auto& h : list)
+        if (h->health > 0 && (mode != 1 || h->follow == 0)) candidates.push_back(h);
+    if (candidates.empty()) return nullptr;
+    return candidates[static_cast<size_t>(Rand(0, static_cast<int32_t>(candidates.size()) - 1))];
+}
+ThostageRef Thostage::getclose(const Tpl& player) {
+    ThostageRef best;
+    int64_t bestdist = 10000000;
+    for (const auto& h : list) {
+        if (h->health <= 0 || h->follow != 0) continue;
+        const double dx = h->x - player.x, dy = h->y - player.y;
+        const auto d = static_cast<int64_t>(std::sqrt(dx * dx + dy * dy));
+        if (d < bestdist) {
+            best = h;
+            bestdist = d;
+        }
+    }
+    return best;
 }
 void Thostage::damage(int, int dmg) { health -= dmg; }
 void Thostage::draw() {}
