@@ -9,6 +9,7 @@
 
 #include "console/con.h"
 #include "core/imageprobe.h"
+#include "lua/script_values.h"
 #include "objects/image.h"
 #include "objects/tween.h"
 
@@ -43,6 +44,31 @@ TtweenRef start(const ScriptArgs& a, int mode) {
     t->sy[0] = image->scaley;
     t->frame[0] = byte_of(image->frame);
     return t;
+}
+
+// The size of the image file from its header; false when it is no image.
+void image_size(const Tdo& o, bool width, ScriptResults& out) {
+    auto info = GetImageInfo(o.path);
+    if (!info) return out.boolean(false);
+    out.integer(width ? info->width : info->height);
+}
+
+using ImageValue = void (*)(const Tdo&, ScriptResults&);
+
+const ValueTable<ImageValue>& image_values() {
+    static const ValueTable<ImageValue> table = {
+        {"x", [](const Tdo& o, ScriptResults& out) { out.number(o.x); }},
+        {"y", [](const Tdo& o, ScriptResults& out) { out.number(o.y); }},
+        {"rot", [](const Tdo& o, ScriptResults& out) { out.number(o.rot); }},
+        {"alpha", [](const Tdo& o, ScriptResults& out) { out.number(o.alpha); }},
+        {"path", [](const Tdo& o, ScriptResults& out) { out.text(o.path); }},
+        {"frame", [](const Tdo& o, ScriptResults& out) { out.integer(o.frame); }},
+        {"width", [](const Tdo& o, ScriptResults& out) { image_size(o, true, out); }},
+        {"height", [](const Tdo& o, ScriptResults& out) { image_size(o, false, out); }},
+        // The server loads no pictures, so it counts no frames.
+        {"framecount", [](const Tdo& o, ScriptResults& out) { out.integer(o.frames); }},
+    };
+    return table;
 }
 
 }  // namespace
@@ -82,30 +108,9 @@ void script_imageframe(const ScriptArgs& a, ScriptResults&) { dimg_frame(a.integ
 
 void script_imageparam(const ScriptArgs& a, ScriptResults& out) {
     auto o = Tdo::get(a.integer(1));
-    const String what = a.text(2);
-    if (!o) {
-        out.boolean(false);
-    } else if (what == u"x") {
-        out.number(o->x);
-    } else if (what == u"y") {
-        out.number(o->y);
-    } else if (what == u"rot") {
-        out.number(o->rot);
-    } else if (what == u"alpha") {
-        out.number(o->alpha);
-    } else if (what == u"path") {
-        out.text(o->path);
-    } else if (what == u"frame") {
-        out.integer(o->frame);
-    } else if (what == u"width" || what == u"height") {
-        auto info = GetImageInfo(o->path);
-        if (info) out.integer(what == u"width" ? info->width : info->height);
-        else out.boolean(false);
-    } else if (what == u"framecount") {
-        out.integer(o->frames);
-    } else {
-        out.boolean(false);
-    }
+    const ImageValue* v = find_value(image_values(), a.bytes(2));
+    if (!o || !v) return out.boolean(false);
+    (*v)(*o, out);
 }
 
 void script_imageshadow(const ScriptArgs& a, ScriptResults&) { dimg_setshadow(a.integer(1), a.integer(2)); }

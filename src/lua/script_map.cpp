@@ -1,7 +1,6 @@
 #include "lua/script_map.h"
 
-#include <unordered_map>
-
+#include "lua/script_values.h"
 #include "world/customtile.h"
 #include "world/entity.h"
 #include "world/mapfile.h"
@@ -10,17 +9,6 @@
 namespace zk {
 
 namespace {
-
-// Each function looks its value names up in one table, built on first use:
-// exact bytes, case included; a name not in the table answers false.
-template <class Value>
-using ValueTable = std::unordered_map<std::string_view, Value>;
-
-template <class Value>
-const Value* find_value(const ValueTable<Value>& table, std::string_view name) {
-    auto it = table.find(name);
-    return it == table.end() ? nullptr : &it->second;
-}
 
 bool tile_in_map(int x, int y) { return x >= 0 && y >= 0 && x <= map_xsize && y <= map_ysize && map.valid(x, y); }
 

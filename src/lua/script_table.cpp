@@ -8,6 +8,8 @@
 #include "lua/script_general.h"
 #include "lua/script_image.h"
 #include "lua/script_map.h"
+#include "lua/script_objects.h"
+#include "lua/script_player.h"
 #include "lua/script_world.h"
 
 namespace zk {
@@ -117,13 +119,13 @@ const std::vector<ScriptFunction> kFunctions = {
     {nullptr, "ai_debug", "i s", M::Nothing, nullptr},
 
     // Player group.
-    {nullptr, "player", "i s", M::False, nullptr},
-    {nullptr, "playerweapons", "i", M::EmptyTable, nullptr},
-    {nullptr, "playerammo", "i i [i=1]", M::False, nullptr},
-    {nullptr, "closeplayers", "i i i [i=0]", M::EmptyTable, nullptr},
-    {nullptr, "hascloseplayers", "i i i [i=0]", M::False, nullptr},
-    {nullptr, "stats", "i s", M::False, nullptr},
-    {nullptr, "steamstats", "s s", M::False, nullptr},
+    {nullptr, "player", "i s", M::False, script_player},
+    {nullptr, "playerweapons", "i", M::EmptyTable, script_playerweapons},
+    {nullptr, "playerammo", "i i [i=1]", M::False, script_playerammo},
+    {nullptr, "closeplayers", "i i i [i=0]", M::EmptyTable, script_closeplayers},
+    {nullptr, "hascloseplayers", "i i i [i=0]", M::False, script_hascloseplayers},
+    {nullptr, "stats", "i s", M::False, script_stats},
+    {nullptr, "steamstats", "s s", M::False, script_steamstats},
 
     // Single functions.
     {nullptr, "timer", "i s [s=] [i=1]", M::Nothing, script_timer},
@@ -132,24 +134,24 @@ const std::vector<ScriptFunction> kFunctions = {
     {nullptr, "map", "s", M::False, script_map},
     {nullptr, "tile", "i i s", M::False, script_tile},
     {nullptr, "tileproperty", "i", M::Zero, script_tileproperty},
-    {nullptr, "item", "i s", M::False, nullptr},
-    {nullptr, "closeitems", "i i", M::EmptyTable, nullptr},
-    {nullptr, "itemtype", "i s", M::False, nullptr},
-    {nullptr, "itemsat", "i i [i=0]", M::EmptyTable, nullptr},
+    {nullptr, "item", "i s", M::False, script_item},
+    {nullptr, "closeitems", "i i", M::EmptyTable, script_closeitems},
+    {nullptr, "itemtype", "i s", M::False, script_itemtype},
+    {nullptr, "itemsat", "i i [i=0]", M::EmptyTable, script_itemsat},
     {nullptr, "entity", "i i s", M::False, script_entity},
     {nullptr, "entitylist", "[i=-1]", M::EmptyTable, script_entitylist},
     {nullptr, "inentityzone", "i i i", M::False, script_inentityzone},
     {nullptr, "randomentity", "i [i=-1] [i=-1]", M::NoPosition, script_randomentity},
     {nullptr, "setentityaistate", "i i i", M::Nothing, script_setentityaistate},
-    {nullptr, "hostage", "i s", M::False, nullptr},
-    {nullptr, "randomhostage", "i", M::NoPosition, nullptr},
-    {nullptr, "closehostage", "i", M::NoPosition, nullptr},
-    {nullptr, "object", "i s", M::False, nullptr},
-    {nullptr, "objectat", "i i [i=0]", M::Zero, nullptr},
-    {nullptr, "closeobjects", "i i n [i=0]", M::EmptyTable, nullptr},
-    {nullptr, "objecttype", "i s", M::False, nullptr},
-    {nullptr, "projectile", "i i s", M::False, nullptr},
-    {nullptr, "projectilelist", "[i=0] [i=0]", M::EmptyTable, nullptr},
+    {nullptr, "hostage", "i s", M::False, script_hostage},
+    {nullptr, "randomhostage", "i", M::NoPosition, script_randomhostage},
+    {nullptr, "closehostage", "i", M::NoPosition, script_closehostage},
+    {nullptr, "object", "i s", M::False, script_object},
+    {nullptr, "objectat", "i i [i=0]", M::Zero, script_objectat},
+    {nullptr, "closeobjects", "i i n [i=0]", M::EmptyTable, script_closeobjects},
+    {nullptr, "objecttype", "i s", M::False, script_objecttype},
+    {nullptr, "projectile", "i i s", M::False, script_projectile},
+    {nullptr, "projectilelist", "[i=0] [i=0]", M::EmptyTable, script_projectilelist},
 
     // Library fields.
     {"io", "enumdir", "s [b=false]", M::EmptyTable, script_io_enumdir},

@@ -1,13 +1,12 @@
 // The script functions of images and tweens: their arguments, what reaches
 // the players and the checks on the values scripts pass.
-#include <lua.hpp>
-
 #include <string>
 
 #include "core/transfer.h"
 #include "lua/lua_host.h"
 #include "objects/do_fixture.h"
 #include "objects/tween.h"
+#include "script_eval.h"
 #include "testkit/scratch.h"
 
 namespace zk::gametest {
@@ -25,18 +24,8 @@ protected:
         Tres::freeall();
         DoTest::TearDown();
     }
-    static void lua_run(const std::string& code) { lua_pcmd(latin1(code), 0, 0); }
-    static std::string eval(const std::string& expr) {
-        const std::string code = "return tostring(" + expr + ")";
-        if (luaL_loadstring(lua, code.c_str()) != 0 || lua_pcall(lua, 0, 1, 0) != 0) {
-            std::string e = lua_tostring(lua, -1) ? lua_tostring(lua, -1) : "?";
-            lua_pop(lua, 1);
-            return "<error: " + e + ">";
-        }
-        std::string v = lua_tostring(lua, -1) ? lua_tostring(lua, -1) : "";
-        lua_pop(lua, 1);
-        return v;
-    }
+    static void lua_run(const std::string& code) { test::script_run(code); }
+    static std::string eval(const std::string& expr) { return test::script_eval(expr); }
     static std::vector<int> tween_modes() {
         std::vector<int> modes;
         for (const auto& t : Ttween::list) modes.push_back(t->mode);
