@@ -210,21 +210,14 @@ void cmd_loadweaponcfg() {
         1, 1);
 }
 void cmd_wpndmg(int table, const String& weapon, const String& damage) {
-    String text;
-    for (char16_t c : lower(weapon))
-        if (c != u' ' && c != u'_') text += c;
+    const String text = weapon_typedname(weapon);
     int value = to_int(damage);
     if (value < 0) {
         con(u"\u00A9255000000ERROR: wpndmg - negative damage values are not allowed!");
         value = 0;
     }
     value = std::min(value, 100000);
-    for (int typ = 0; typ < weapon_name.size(); ++typ) {
-        if (!weapon_valid(typ)) continue;
-        String name;
-        for (char16_t c : lower(weapon_name[typ]))
-            if (c != u' ') name += c;
-        if (name != text) continue;
+    if (const int typ = weapon_find_typedname(text); typ != 0) {
         auto& column = table == 1 ? weapon_damage_z1 : (table == 2 ? weapon_damage_z2 : weapon_damage);
         column[typ] = value;
         return;

@@ -66,9 +66,22 @@ void game_changemap(int player, int mode, const String& name);
 // Completes a pending change once every player is ready or 7500 ms passed.
 void game_changemap_check();
 inline String e_changemapnewmap;
-// Drops the player's item of that type where he stands (`direct` 1: this
-// side decided it).
-void game_drop(int player, int typ, int ammoin, int ammo, int mode, int id, int x, int y, int held, int direct);
+// Drops the player's item (or equipment) of that type onto his tile. On the
+// server `ammoin` and `ammo` limit a client's request (`local` 0); `local` 1
+// is a drop the server itself decided. On a client `local` 1 sends the
+// request and `local` 0 applies message 24 with the remaining fields.
+void game_drop(int player, int typ, int ammoin, int ammo, int mode, int id, int x, int y, int held, int local);
+// Picks up the ground item `item` (the tile step calls it for every item on
+// the tile a player enters). The server reads only the first two; a client
+// applies message 25 with the rest.
+void game_collect(int player, int item, int typ, int ammoin, int ammo, int mode);
+// A purchase. On the server `money` and `net` are not read, `flag` is
+// echoed in the answer (message 23) and the result is 1 when the type was
+// bought. On a client `net` 1 asks the server and `net` 0 applies its answer
+// (`typ` the result code, `money` the buyer's new money).
+int game_buy(int player, int typ, int money, int net, int flag);
+// Reads the buyer's money; the display it served is gone, so it does nothing.
+void game_buy_showSpentMoney(int player, int money);
 // A team change: `send` 1 tells the others, `force` skips the limits,
 // `balance` 1 when the team balance moves him.
 void game_team(int id, int team, int look, int send, int force, int balance);

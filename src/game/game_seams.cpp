@@ -9,7 +9,6 @@
 
 namespace zk {
 
-void game_drop(int, int, int, int, int, int, int, int, int, int) {}
 void player_objects_remove(int player) {
     Tdo::killfromplayer(player, 1, 1);
     Tpro::killallofplayer(player);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "core/helpers.h"
 #include "core/media.h"
 
 namespace zk {
@@ -171,6 +172,24 @@ String weapon_basename(StringView name) {
     for (char16_t c : name)
         if (c != u' ' && c != u'-' && c != u'.') out += c;
     return lower(out);
+}
+
+String weapon_typedname(StringView text) {
+    String out;
+    for (char16_t c : lower(text))
+        if (c != u' ' && c != u'_') out += c;
+    return trimstr(out);
+}
+
+int weapon_find_typedname(StringView reduced) {
+    for (int typ = 1; typ < weapon_name.size(); ++typ) {
+        if (!weapon_valid(typ)) continue;
+        String name;
+        for (char16_t c : lower(weapon_name[typ]))
+            if (c != u' ') name += c;
+        if (name == reduced) return typ;
+    }
+    return 0;
 }
 
 void weapon_setupstuff(int index) {

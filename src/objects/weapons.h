@@ -58,6 +58,12 @@ int weapon_slotof(int typ);
 // A name reduced for comparison: blanks, "-" and "." removed, lower case
 // ("Mac 10" gives mac10, "Kevlar+Helm" kevlar+helm).
 String weapon_basename(StringView name);
+// A weapon name as operators type it in settings and commands, reduced for
+// comparison: lower case, blanks and "_" removed, then trimmed.
+String weapon_typedname(StringView text);
+// The first type whose name, in lower case without blanks, equals a reduced
+// text (`weapon_typedname`); 0 for none.
+int weapon_find_typedname(StringView reduced);
 
 // The columns (see the table in weapons.cpp).
 inline Array<String> weapon_name, weapon_iname;
