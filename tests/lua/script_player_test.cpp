@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/commandline.h"
+#include "core/language.h"
 #include "game/game_fixture.h"
 #include "game/stats.h"
 #include "script_eval.h"
@@ -77,6 +79,31 @@ TEST_F(luaScriptPlayer, MouseValuesNeedAFreshAimOfALivingPlayer) {
     EXPECT_EQ(script_eval(all), "400 200 475 260 90");
     p->health = 0;
     EXPECT_EQ(script_eval(all), "-1 -1 -1 -1 -1");
+}
+
+TEST_F(luaScriptPlayer, TheLocalPlayerAnswersFromTheLocalSettings) {
+    auto p = player(1);
+    p->screen4by3 = 1;
+    p->localization = u"Deutsch";
+    e_player = p;
+    set_4by3 = 0;
+    set_win = 0;
+    l_name = u"English";
+    in_gmx = 425 + 30;
+    in_gmy = 240 + 40;
+    expect_all({
+        {"player(1, 'widescreen') .. player(1, 'windowed') .. player(1, 'micsupport')", "101"},
+        {"player(1, 'language')", "English"},
+        {"player(1, 'mousedist')", "50"},
+    });
+    e_player = nullptr;
+    set_win = 1;
+    l_name.clear();
+    in_gmx = in_gmy = 0;
+    expect_all({
+        {"player(1, 'widescreen') .. player(1, 'language')", "0Deutsch"},
+        {"player(1, 'mousedist')", "-1"},
+    });
 }
 
 TEST_F(luaScriptPlayer, ListsOfPlayerZero) {
