@@ -106,5 +106,23 @@ TEST_F(luaScriptImage, TweensReplaceTheirKindAndReachTheViewers) {
     EXPECT_EQ(Ttween::list.size(), 5u);
 }
 
+TEST_F(luaScriptImage, TweensReachOnlyTheViewersAndAReplacedMoveStops) {
+    auto a = player(1, true), b = player(2, true);
+    lua_run("id = image('gfx/x.png', 0, 0, 2, " + std::to_string(b->id) + ")");
+    sent(a);
+    sent(b);
+    lua_run("tween_move(id, 1000, 100, 0, 90)");
+    EXPECT_TRUE(sent(a).empty());
+    EXPECT_EQ(sent(b).front(), 54);
+    ms = 500;
+    Ttween::update();
+    EXPECT_EQ(Tdo::get(1)->x, 50);
+    // The rotation takes the turn away from the move, and the move with it.
+    lua_run("tween_rotate(id, 1000, 10)");
+    ms = 900;
+    Ttween::update();
+    EXPECT_EQ(Tdo::get(1)->x, 50);
+}
+
 }  // namespace
 }  // namespace zk::gametest
