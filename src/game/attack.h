@@ -41,7 +41,14 @@ void game_setammo(int id, int typ, int magazine, int reserve);
 // The attacks built elsewhere (melee strikes, throwing, the bomb, placing
 // mines, the portal gun, satchels, timed actions).
 void game_weapon_melee(Tpl& p, int direct, int mode);
+// Throwing the held grenade or firing the held launcher: the distance aimed
+// at, then the throw from 10 units in front of the player.
 void game_weapon_grenade(Tpl& p, int direct);
+// One throw or launch of type `typ` from (x, y) at `angle` degrees over
+// `distance` units: on the server a client's report (message 27) is checked
+// and corrected first; `direct` 1 announces it (a client to its server, the
+// server to everybody else), 0 applies the server's announcement.
+void game_weapon_grenade_net(Tpl& p, int typ, int x, int y, int distance, int direct, float angle);
 void game_weapon_bomb(Tpl& p, int action, int direct, int a, int b, int c, int d);
 void game_cancelprocess(Tpl& p);
 void game_build(int id, int team, int typ, int tx, int ty, int mode, int money, int object, float rot, int direct);

@@ -5,7 +5,6 @@
 namespace zk {
 
 void game_weapon_melee(Tpl&, int, int) {}
-void game_weapon_grenade(Tpl&, int) {}
 void game_build(int, int, int, int, int, int, int, int, float, int) {}
 void game_weapon_portalgun(int, int, int, int, int) {}
 void game_weapon_impulse(int, int, int) {}
