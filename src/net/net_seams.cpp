@@ -23,7 +23,6 @@ int n047_move_w_d() { return 2; }
 int n70_rot() { return 2; }
 int n71_posrot() { return 2; }
 int n72_posrot() { return 2; }
-int n027_projectile() { return 2; }
 int n050_portalfire() { return 2; }
 int n056_weaponimpulse() { return 2; }
 int n057_flashlight() { return 2; }
@@ -34,9 +33,6 @@ int n021_spawn() { return 2; }
 int n022_roundstart() { return 2; }
 int n039_dmrsreq() { return 2; }
 int n226_competitive_msg() { return 2; }
-int n023_buy() { return 2; }
-int n024_drop() { return 2; }
-int n025_collect() { return 2; }
 int n026_use() { return 2; }
 int n029_hostage() { return 2; }
 int n031_entityevent() { return 2; }
