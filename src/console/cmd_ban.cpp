@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/cmd_rules.h"
 #include "console/commands.h"
 #include "console/con.h"
 #include "core/helpers.h"
@@ -29,7 +30,7 @@ std::shared_ptr<Tpl> find_player(const String& text) {
 }  // namespace
 
 void cmd_kick(const String& player, const String& given_reason) {
-    if (e_server != 1) return;
+    if (!hosting()) return;
     const String reason = trimstr(given_reason);
     auto p = find_player(trimstr(player));
     if (!p) return;
@@ -40,7 +41,7 @@ void cmd_kick(const String& player, const String& given_reason) {
 void cmd_ban(int kind, const String& value, const String& duration, const String& reason) {
     Tban::add(kind, value, to_int(duration), reason);
     Tban::saveall();
-    if (e_server != 1) return;
+    if (!hosting()) return;
     // Who matches, and by which ban, first: leaving changes the player list.
     std::vector<std::pair<int, String>> matched;
     for (const auto& p : Tpl::list) {
@@ -52,7 +53,7 @@ void cmd_ban(int kind, const String& value, const String& duration, const String
 }
 
 void cmd_reroute(const String& player, const String& address) {
-    if (e_server != 1) return;
+    if (!hosting()) return;
     int id = to_int(player);
     const String target = trimstr(address);
     if (id == 0 || target.empty()) return;
@@ -60,7 +61,7 @@ void cmd_reroute(const String& player, const String& address) {
 }
 
 void cmd_listbans() {
-    if (e_server != 1) return;
+    if (!hosting()) return;
     con(u"----- List of Bans -----");
     con(u"bans total: " + str(int64_t(Tban::list.size())));
     for (const auto& b : Tban::list) {

@@ -1,6 +1,7 @@
 // Client commands for remote control and display. The dedicated server only
 // explains why `rcon` cannot be used and accepts the display words without
 // effect.
+#include "console/cmd_rules.h"
 #include "console/commands.h"
 #include "console/con.h"
 #include "console/parse.h"
@@ -14,7 +15,7 @@
 namespace zk {
 
 void cmd_rcon(const String& command) {
-    if (e_server == 1) {
+    if (hosting()) {
         con(kRed + u"ERROR: You are the server. You don't have to use rcon.");
         return;
     }

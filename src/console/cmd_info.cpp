@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "client/gui/tileblend.h"
+#include "console/cmd_rules.h"
 #include "console/commands.h"
 #include "console/con.h"
 #include "console/parse.h"
@@ -137,7 +138,7 @@ void cmd_mapinfo() {
         u" sound(s)");
     con(u"entities: " + str(static_cast<int64_t>(Te::list.size())) + u" (l0: " + str(int32_t(Te::level0)) +
         u", l1: " + str(int32_t(Te::level1)) + u")");
-    if (e_server != 1) return;
+    if (!hosting()) return;
     int64_t total = bank_size(map_buffer_map) + bank_size(map_buffer_bg) + bank_size(map_buffer_briefing) +
                     bank_size(map_buffer_tileset) + bank_size(map_buffer_lua);
     for (const auto& r : Tres::list) total += bank_size(r->buffer);
@@ -163,7 +164,7 @@ void cmd_resources() {
 }
 
 void cmd_entities() {
-    if (e_server != 1) return;
+    if (!hosting()) return;
     con(u"----- Entities -----");
     con(u"entities total: " + str(static_cast<int64_t>(Te::clist.size())));
     con(u"entities currently: " + str(static_cast<int64_t>(Te::list.size())));
@@ -178,7 +179,7 @@ void cmd_entities() {
 }
 
 void cmd_items() {
-    if (e_server != 1) return;
+    if (!hosting()) return;
     con(u"----- Items -----");
     for (const auto& i : Titem::list) con(item_line(u"Titem: #", *i, i->player));
     for (const auto& p : Tpl::list)

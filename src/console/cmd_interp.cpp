@@ -9,6 +9,7 @@
 #include "client/gui/keys.h"
 #include "client/menus/menus.h"
 #include "client/menus/modlist.h"
+#include "console/cmd_rules.h"
 #include "console/commands.h"
 #include "console/con.h"
 #include "console/parse.h"
@@ -33,10 +34,6 @@
 namespace zk {
 
 namespace {
-
-
-bool in_game() { return e_state_set == 1 || e_state_set == 2; }
-bool hosting() { return e_server == 1; }
 
 String w() { return parse_p(); }
 String t() { return parse_ps(); }

@@ -2,6 +2,7 @@
 // table read them; the requests leave in packets of their own.
 #include "console/commands.h"
 
+#include "console/cmd_rules.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/clock.h"
@@ -42,7 +43,7 @@ void cmd_korbcheckip(const String& address) { korb_checkip(address); }
 void cmd_korbgetname(const String& id) { korb_getname(id); }
 
 void cmd_korbaddserver() {
-    if (e_server != 1) {
+    if (!hosting()) {
         con(kRed + u"ERROR: Can't add server. Start your server first!");
         return;
     }

@@ -1,5 +1,6 @@
 #include "console/parse.h"
 
+#include "console/cmd_rules.h"
 #include "console/commands.h"
 #include "console/con.h"
 #include "console/settings.h"
@@ -141,7 +142,7 @@ void parse(StringView text) {
     String whole(text);
 
     int hook = 0;
-    if (e_server == 1 && (e_state_set == 1 || e_state_set == 2)) {
+    if (hosting_in_game()) {
         hook = parse_run_hook(whole);
         if (hook == 2 || p_abandon) return;
     }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "client/menus/menus.h"
+#include "console/cmd_rules.h"
 #include "console/commands.h"
 #include "console/con.h"
 #include "console/parse.h"
@@ -43,7 +44,7 @@ int parse_v_toggle(StringView text, int current) {
     if (t == u"1" || t == u"true" || t == u"on") return 1;
     if (t == u"0" || t == u"false" || t == u"off") return 0;
     if (t.empty()) return current == 0 ? 1 : 0;
-    return to_int(text.substr(0, std::min<size_t>(text.size(), 9)));
+    return number9(text);
 }
 
 String parse_v_string(StringView text, int max) {
@@ -201,7 +202,7 @@ void announce(int id) {
 // While hosting, a two-slot word puts the new value in force at once (and
 // tells the players), or warns that it waits for the next map.
 void apply_hosting(const SettingDef& d) {
-    if (e_server != 1) return;
+    if (!hosting()) return;
     const SettingRef& r = d.ref;
     switch (d.hosting.kind) {
         case host::Kind::None: return;

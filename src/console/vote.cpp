@@ -8,6 +8,7 @@
 
 #include "client/gui/hud.h"
 #include "client/gui/media.h"
+#include "console/cmd_rules.h"
 #include "console/commands.h"
 #include "console/con.h"
 #include "core/files.h"
@@ -40,7 +41,7 @@ String votable_map(int index) {
 
 // A vote that counts: the vote sound on a client, and the line.
 void announce(const String& line) {
-    if (e_server != 1) play(sfx_vote.get(), 0, 1.0f);
+    if (!hosting()) play(sfx_vote.get(), 0, 1.0f);
     con(line);
 }
 
@@ -58,7 +59,7 @@ bool own_vote(Tpl& voter, int mode, int value) {
     if (voter.lastvote > 0) return false;
     voter.lastvote = 1;
     if (voter.team <= 0) return false;
-    if (e_server != 1) {
+    if (!hosting()) {
         TVote::sendVoteAsClient(mode, value);
         return false;
     }
@@ -102,7 +103,7 @@ void TVote::votekick(int voter_id, int value, int own) {
     auto voter = Tpl::get(voter_id);
     if (!voter) return;
     if (own == 1 && !own_vote(*voter, MODE_KICK, value)) return;
-    const bool host = e_server == 1;
+    const bool host = hosting();
     std::shared_ptr<Tpl> target = Tpl::get(value);
     if (host) {
         if (!target || target->team <= 0 || target->bot != 0) return;
@@ -136,7 +137,7 @@ void TVote::votemap(int voter_id, int value, int own) {
     if (!voter) return;
     const String name = votable_map(value);
     if (own == 1 && !own_vote(*voter, MODE_MAP, value)) return;
-    const bool host = e_server == 1;
+    const bool host = hosting();
     const float ratio = set_sv_mapvoteratio;
     int code = 0;
     if (host) {

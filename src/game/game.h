@@ -135,5 +135,8 @@ void game_playerdata(int id, int field, int value);
 // Switches the held weapon (source 1 this side, 2 a client's request, 0 the
 // server's announcement on a client).
 void game_selectweapon(int id, int typ, int mode, int source);
+// Teleports a player to a world position without checks; `mode` is passed
+// to the tile logic. The server tells every joined player (message 15).
+void game_setpos(int id, int x, int y, int mode);
 
 }  // namespace zk

@@ -78,6 +78,12 @@ inline std::shared_ptr<Tgui_btn> hud_w_ban_kick, hud_w_ban_banip, hud_w_ban_bann
 // 1 after joining until a menu button is used: Escape then leads to the team
 // choice.
 inline int hud_justjoined = 0;
+// The weapon slot chosen with the slot keys (0: none).
+inline int hud_slot = 0;
+// The buy commands of the autobuy file: 1 while a list was read, the weapon
+// types it bought, and the lines in file order.
+inline int hud_autobuystate = 0, hud_autobuy_primary = 0, hud_autobuy_secondary = 0;
+inline std::vector<String> hud_autobuy;
 
 // The script menu on page 120: title, style (0 narrow at the left, 1 wide,
 // 2 off screen) and the texts of buttons 1..9 with their right-hand texts.

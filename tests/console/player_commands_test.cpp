@@ -1,0 +1,238 @@
+// The player commands as the interpreter runs them on a hosting server: what
+// they change, the messages the players receive and the lines they print.
+#include <algorithm>
+
+#include "game/game_fixture.h"
+
+#include "console/parse.h"
+#include "core/language.h"
+#include "game/game.h"
+#include "lua/hooks.h"
+#include "world/tiles.h"
+
+namespace zk::gametest {
+namespace {
+
+class PlayerCommands : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        l[36] = u"Player";
+        l[641] = u"changes name to";
+        map_xsize = map_ysize = 9;
+        me = player(1, true);
+        me->name = u"Anna";
+        other = player(2, true);
+        other->name = u"Ben";
+        sent(me);
+        sent(other);
+    }
+    void TearDown() override {
+        map_xsize = map_ysize = 0;
+        GameTest::TearDown();
+    }
+    // The lines a command prints.
+    std::vector<std::string> run(const char16_t* line) {
+        return printed([&] { parse(line); });
+    }
+    static std::vector<std::string> none() { return {}; }
+    static bool holds(const Bytes& all, const Bytes& part) {
+        return std::search(all.begin(), all.end(), part.begin(), part.end()) != all.end();
+    }
+    // A server text as it travels: 16-bit units, low byte first.
+    static bool holds(const Bytes& all, std::u16string_view text) {
+        Bytes part;
+        for (char16_t c : text) part.insert(part.end(), {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8)});
+        return holds(all, part);
+    }
+    // The reliability of each packet written for the player since the last call.
+    static std::vector<bool> reliability(const std::shared_ptr<Tpl>& p) {
+        std::vector<bool> r;
+        for (const auto& packet : p->con->out) r.push_back((packet->id & 1) == 0);
+        return r;
+    }
+
+    std::shared_ptr<Tpl> me, other;
+};
+
+TEST_F(PlayerCommands, ValueSettersSendPlayerData) {
+    struct Case {
+        const char16_t* line;
+        Bytes to_me;
+        bool to_other;
+    } cases[] = {
+        {u"setarmor 1 300", {42, 1, 3, 255, 0}, true},
+        {u"setarmor 1 -5", {42, 1, 3, 0, 0}, true},
+        {u"setrank 1 18", {}, false},
+        {u"setrank 1 17", {42, 1, 11, 17, 0}, true},
+        {u"setrank 1 -1", {}, false},
+        {u"setscore 1 7", {42, 1, 1, 7, 0}, true},
+        {u"setmoney 1 20000", {42, 1, 2, 0x80, 0x3E}, false},
+        {u"setdeaths 1 3", {42, 1, 4, 3, 0}, true},
+        {u"speedmod 1 -20", {42, 1, 7, 80, 0}, false},
+        {u"setmaxhealth 1 150", {42, 1, 8, 150, 0}, false},
+        {u"setassists 1 2", {42, 1, 9, 2, 0}, true},
+        {u"setmvp 1 4", {42, 1, 10, 4, 0}, true},
+        {u"sethealth 1 50", {42, 1, 0, 50, 0}, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.line), none()) << to_latin1(c.line);
+        const Bytes seen = sent(other);
+        EXPECT_EQ(sent(me), c.to_me) << to_latin1(c.line);
+        EXPECT_EQ(seen, c.to_other ? c.to_me : Bytes{}) << to_latin1(c.line);
+    }
+    EXPECT_EQ(me->armor, 0);
+    EXPECT_EQ(me->rank, 17);
+}
+
+TEST_F(PlayerCommands, NothingHappensOutsideAHostedGame) {
+    const char16_t* lines[] = {u"setmoney 1 100", u"sethealth 1 0", u"setname 1 Zed", u"setpos 1 -32 0",
+                               u"setweapon 1 0", u"equip 1 55", u"strip 1 0", u"customkill 0 x 1",
+                               u"spawnplayer 7 0 0", u"shake 1 50"};
+    for (int state : {0, 3}) {
+        e_state_set = state;
+        for (const char16_t* line : lines) EXPECT_EQ(run(line), none()) << to_latin1(line);
+    }
+    // Words that need only hosting still wait for it.
+    e_server = 0;
+    for (const char16_t* line : {u"slap Anna", u"maket Ben", u"setammo 1 0 1 1", u"flashplayer 0 50"})
+        EXPECT_EQ(run(line), none()) << to_latin1(line);
+    EXPECT_EQ(me->health, 100);
+    EXPECT_EQ(other->team, 2);
+    EXPECT_TRUE(sent(me).empty());
+}
+
+TEST_F(PlayerCommands, HealthBelowOneKillsTheLivingOnly) {
+    run(u"sethealth 1 0");
+    EXPECT_EQ(me->health, 0);
+    EXPECT_EQ(me->deaths, 1);
+    sent(me);
+    run(u"sethealth 1 0");
+    run(u"setmaxhealth 1 200");
+    EXPECT_EQ(me->deaths, 1);
+    EXPECT_TRUE(sent(me).empty());
+}
+
+TEST_F(PlayerCommands, Names) {
+    run(u"setname 1 \"\"");
+    EXPECT_EQ(me->name, u"Player");
+    run(u"setname 1 \"abcdefghijklmnopqrstuvwxyz1234\"");
+    EXPECT_EQ(me->name, u"abcdefghijklmnopqrstuvwxy");
+    sent(other);
+    run(u"setname 1 \"abcdefghijklmnopqrstuvwxy\"");
+    EXPECT_TRUE(sent(other).empty());
+    sent(me);
+    run(u"setname 2 \"Quiet\" 1");
+    EXPECT_EQ(sent(me), (Bytes{238, 2, 1, 5, 'Q', 'u', 'i', 'e', 't'}));
+}
+
+TEST_F(PlayerCommands, PositionsWithinTheMap) {
+    EXPECT_EQ(run(u"setpos 1 -31 0"), none());
+    EXPECT_EQ(sent(other), (Bytes{15, 1, 0xE1, 0xFF, 0, 0}));
+    EXPECT_EQ(me->x, -31.0f);
+    for (const char16_t* line : {u"setpos 1 -32 0", u"setpos 1 0 -32", u"setpos 1 320 0", u"setpos 1 0 320"})
+        EXPECT_EQ(run(line), std::vector<std::string>{"ERROR: setpos - position is out of map bounds!"})
+            << to_latin1(line);
+    run(u"setpos 1 319 319");
+    EXPECT_EQ(me->y, 319.0f);
+}
+
+TEST_F(PlayerCommands, WeaponsEquipmentAndStripping) {
+    Titem::give(1, 30, -1, -1);
+    EXPECT_EQ(run(u"setweapon 1 0"), std::vector<std::string>{"ERROR: setweapon - item with type id 0 does not exist!"});
+    EXPECT_EQ(run(u"setweapon 1 32"), std::vector<std::string>{"ERROR: setweapon - player does not have the item 32!"});
+    sent(me);
+    EXPECT_EQ(run(u"setweapon 1 30"), none());
+    EXPECT_EQ(me->weapon->typ, 30);
+
+    sent(me);
+    run(u"equip 1 57");
+    EXPECT_EQ(sent(me), (Bytes{42, 1, 3, 65, 0}));
+    run(u"equip 1 83");
+    EXPECT_EQ(me->armor, 205);
+    EXPECT_EQ(run(u"equip 1 55"), std::vector<std::string>{"ERROR: equip - cannot equip 55 - " +
+                                                           to_latin1(weapon_name[55]) +
+                                                           " (this would lead to problems)!"});
+    EXPECT_EQ(run(u"equip 1 nothing"), std::vector<std::string>{"ERROR: equip - item with type id nothing does not exist!"});
+    run(u"equip 1 32");
+    EXPECT_EQ(Titem::counttypeatplayer(1, 32), 1);
+
+    run(u"strip 1 58");
+    EXPECT_EQ(me->armor, 0);
+    EXPECT_EQ(run(u"strip 1 55"), std::vector<std::string>{"ERROR: strip - cannot strip 55 - " +
+                                                           to_latin1(weapon_name[55]) +
+                                                           " (this would lead to problems)!"});
+    // A misspelt name takes nothing; 0 takes everything.
+    EXPECT_EQ(run(u"strip 1 nothing"), std::vector<std::string>{"ERROR: strip - item with type id nothing does not exist!"});
+    EXPECT_EQ(Titem::counttypeatplayer(1, 30), 1);
+    run(u"strip 1 0");
+    EXPECT_EQ(Titem::counttypeatplayer(1, 30) + Titem::counttypeatplayer(1, 32), 0);
+}
+
+TEST_F(PlayerCommands, Slaps) {
+    EXPECT_EQ(run(u"slap nobody"), std::vector<std::string>{"Player 'nobody' not found."});
+    other->team = 0;
+    EXPECT_EQ(run(u"slap Ben"), std::vector<std::string>{"You can't slap dead players or spectators"});
+    sent(me);
+    auto bot = player(1);
+    bot->name = u"Bot Carl";
+    run(u"slap Bot Carl");
+    EXPECT_EQ(bot->health, 90);
+    EXPECT_TRUE(holds(sent(me), u"Bot Carl has been slapped"));
+    run(u"deathslap 3");
+    EXPECT_EQ(bot->health, 0);
+}
+
+TEST_F(PlayerCommands, CustomKillNamesTheCause) {
+    run(u"customkill 0 \"Lightning\" 1");
+    EXPECT_EQ(me->health, 0);
+    const Bytes told = sent(other);
+    EXPECT_TRUE(holds(told, u"0001Lightning"));
+    EXPECT_TRUE(holds(told, Bytes{19, 1, 0, 0, 250}));
+    // A dead victim is not killed again.
+    run(u"customkill 2 \"again\" 1");
+    EXPECT_EQ(me->deaths, 1);
+}
+
+TEST_F(PlayerCommands, TeamWordsMovePlayers) {
+    // Look 5 would open the team choice instead of moving him; a spectator
+    // takes look 5 only.
+    run(u"maket Ben");
+    EXPECT_EQ(other->team, 1);
+    run(u"makect Anna");
+    EXPECT_EQ(me->team, 2);
+    EXPECT_EQ(run(u"makespec 2"), none());
+    EXPECT_EQ(other->team, 0);
+    EXPECT_EQ(run(u"makect nobody"), std::vector<std::string>{"Player 'nobody' not found."});
+}
+
+TEST_F(PlayerCommands, SpawningNeedsAPlayingPlayer) {
+    other->team = 3;
+    EXPECT_EQ(run(u"spawnplayer 2 0 0"),
+              std::vector<std::string>{"ERROR: spawnplayer - player #2 is a spectator! Spawning not possible!"});
+    EXPECT_EQ(run(u"spawnplayer 7 0 0"), std::vector<std::string>{"ERROR: spawnplayer - player #7 does not exist!"});
+}
+
+TEST_F(PlayerCommands, FlashesReachEveryoneReliablyShakesOnePlayerUnreliably) {
+    run(u"flashplayer 0 150");
+    const Bytes flash{48, 5, 0x00, 0x80, 0x00, 0x80, 100, 0, 0, 0};
+    EXPECT_EQ(reliability(me), std::vector<bool>{true});
+    EXPECT_EQ(sent(me), flash);
+    EXPECT_EQ(sent(other), flash);
+    run(u"flashplayer 2 4294967296");
+    EXPECT_EQ(sent(me), (Bytes{48, 5, 0x02, 0x80, 0x00, 0x80, 100, 0, 0, 0}));
+    sent(other);
+
+    run(u"shake 1 50");
+    EXPECT_EQ(reliability(me), std::vector<bool>{false});
+    EXPECT_EQ(sent(me), (Bytes{48, 2, 0x00, 0x80, 0x00, 0x80, 1, 0, 50, 0}));
+    EXPECT_TRUE(sent(other).empty());
+    run(u"shake 0 50");
+    run(u"weapon 30");
+    run(u"lastinv");
+    EXPECT_TRUE(sent(me).empty());
+    EXPECT_TRUE(sent(other).empty());
+}
+
+}  // namespace
+}  // namespace zk::gametest
