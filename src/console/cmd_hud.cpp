@@ -1,12 +1,16 @@
-// HUD text commands. Each handler receives its arguments as the command table
-// read them. The tweens of a HUD text are sent to the players as they are
-// made; the server keeps none, having no screen of its own.
+// HUD text commands: up to 200 numbered texts on the players' screens, their
+// moves and fades. The server keeps none of them, having no screen of its
+// own: the texts and tweens are sent to the players as they are made, and a
+// client fills its own table when a command names its player.
+#include <algorithm>
 #include <cmath>
 
 #include "client/gui/hudtext.h"
+#include "console/cmd_rules.h"
 #include "console/commands.h"
 #include "console/con.h"
 #include "core/state.h"
+#include "game/player.h"
 #include "game/send.h"
 #include "objects/tween.h"
 
@@ -14,17 +18,39 @@ namespace zk {
 
 namespace {
 
-bool hosting_in_game() { return e_server == 1 && (e_state_set == 1 || e_state_set == 2); }
+// The most characters of a HUD text that travel.
+constexpr size_t kHudTextMaxSent = 400;
 
-// The text id of a tween command, or -1 (with the command's error line) when
+// The text id argument of a HUD text command, or -1 (with the command's error line) when
 // it names no slot.
-int tween_text_id(StringView command, const String& id) {
+int text_id(StringView command, const String& id) {
     const int64_t n = to_long(id);
     if (n < 0 || n >= kHudTexts) {
         con(u"\u00A9255000000ERROR: " + String(command) + u" - text id out of bounds (0-199 expected)!");
         return -1;
     }
     return static_cast<int>(n);
+}
+
+// Whether the player argument names the local player (a client's own
+// screen): 0 is everybody.
+bool for_local(int to) { return e_player && (to == 0 || to == e_player->id); }
+
+// Writes one message to every joined player (player 0) or to one player.
+template <class F>
+void send_hud(int to, F&& write, int isnew) {
+    if (to == 0) send_joined(write, 1, isnew);
+    else send_to(to, write, 1, isnew);
+}
+
+// Recounts the non-empty slots and the highest of them.
+void hud_recount() {
+    hud_pxm = hud_pxm_peak = 0;
+    for (int i = 0; i < kHudTexts; ++i)
+        if (!hud_pxm_txt[static_cast<size_t>(i)].empty()) {
+            ++hud_pxm;
+            hud_pxm_peak = i;
+        }
 }
 
 // Sends the tween to its receivers (player 0: every joined player) and, on a
@@ -35,9 +61,8 @@ void hud_tween(const String& player, Ttween& tw) {
         p.wbyte(54);
         tw.send(p);
     };
-    if (to == 0) send_joined(write);
-    else send_to(to, write);
-    if (e_player && (to == 0 || to == e_player->id))
+    send_hud(to, write, 0);
+    if (for_local(to))
         if (auto local = Ttween::addtween(nullptr, tw.mode, tw.hudtext)) local->copyValuesFrom(tw);
 }
 
@@ -57,14 +82,66 @@ void start_colour(const String& text, Ttween& tw) {
 
 }  // namespace
 
-void cmd_hudtxt(const String&, const String&, const String&, const String&, const String&, const String&,
-                const String&, const String&) {}
-void cmd_hudtxtclear(const String&) {}
+void cmd_hudtxt(const String& player, const String& id, const String& given, const String& x, const String& y,
+                const String& align, const String& valign, const String& size) {
+    if (!hosting_in_game()) return;
+    const int t = text_id(u"hudtxt(2)", id);
+    if (t < 0) return;
+    const auto slot = static_cast<size_t>(t);
+    const int to = to_int(player), px = to_int(x), py = to_int(y), a = to_int(align);
+    const int va = valign.empty() ? 0 : to_int(valign), sz = size.empty() ? 13 : to_int(size);
+    if (for_local(to)) {
+        hud_pxm_txt[slot] = given;
+        hud_pxm_x[slot] = px;
+        hud_pxm_y[slot] = py;
+        hud_pxm_a[slot] = a;
+        hud_pxm_va[slot] = va;
+        hud_pxm_alpha[slot] = 1.0f;
+        hud_pxm_advanced[slot] = 0;
+        hud_pxm_size[slot] = sz;
+        Ttween::freehudtext(t);
+        hud_recount();
+    }
+    const StringView text = StringView(given).substr(0, std::min<size_t>(given.size(), kHudTextMaxSent));
+    send_hud(
+        to,
+        [&](Tudp_p& p) {
+            p.wbyte(234);
+            p.wbyte(static_cast<uint8_t>(t));
+            p.wshort(static_cast<uint16_t>(text.size()));
+            for (char16_t c : text) p.wshort(static_cast<uint16_t>(c));
+            p.wshort(static_cast<uint16_t>(px + 16384));
+            p.wshort(static_cast<uint16_t>(py + 16384));
+            p.wbyte(static_cast<uint8_t>(a));
+            p.wbyte(static_cast<uint8_t>(va));
+            p.wbyte(static_cast<uint8_t>(sz));
+        },
+        1);
+}
+
+void cmd_hudtxtclear(const String& player) {
+    if (!hosting_in_game()) return;
+    const int to = to_int(player);
+    if (for_local(to)) {
+        for (int i = 0; i < kHudTexts; ++i) {
+            hud_pxm_txt[static_cast<size_t>(i)].clear();
+            Ttween::freehudtext(i);
+        }
+        hud_pxm = hud_pxm_peak = 0;
+    }
+    send_hud(
+        to,
+        [](Tudp_p& p) {
+            p.wbyte(234);
+            p.wbyte(255);
+        },
+        1);
+}
 
 void cmd_hudtxtmove(const String& player, const String& id, const String& duration, const String& x,
                     const String& y) {
     if (!hosting_in_game()) return;
-    const int t = tween_text_id(u"hudtxtmove", id);
+    const int t = text_id(u"hudtxtmove", id);
     if (t < 0) return;
     Ttween tw;
     tw.hudtext = -t;
@@ -77,7 +154,7 @@ void cmd_hudtxtmove(const String& player, const String& id, const String& durati
 
 void cmd_hudtxtalphafade(const String& player, const String& id, const String& duration, const String& alpha) {
     if (!hosting_in_game()) return;
-    const int t = tween_text_id(u"hudtxtalphafade", id);
+    const int t = text_id(u"hudtxtalphafade", id);
     if (t < 0) return;
     Ttween tw;
     tw.hudtext = -t;
@@ -90,7 +167,7 @@ void cmd_hudtxtalphafade(const String& player, const String& id, const String& d
 void cmd_hudtxtcolorfade(const String& player, const String& id, const String& duration, const String& r,
                          const String& g, const String& b) {
     if (!hosting_in_game()) return;
-    const int t = tween_text_id(u"hudtxtcolorfade", id);
+    const int t = text_id(u"hudtxtcolorfade", id);
     if (t < 0) return;
     Ttween tw;
     tw.hudtext = -t;

@@ -88,7 +88,7 @@ TEST_F(PlayerCommands, ValueSettersSendPlayerData) {
 TEST_F(PlayerCommands, NothingHappensOutsideAHostedGame) {
     const char16_t* lines[] = {u"setmoney 1 100", u"sethealth 1 0", u"setname 1 Zed", u"setpos 1 -32 0",
                                u"setweapon 1 0", u"equip 1 55", u"strip 1 0", u"customkill 0 x 1",
-                               u"spawnplayer 7 0 0", u"shake 1 50"};
+                               u"spawnplayer 7 0 0", u"shake 1 50", u"hudtxt 200 x 0 0 0", u"trigger a"};
     for (int state : {0, 3}) {
         e_state_set = state;
         for (const char16_t* line : lines) EXPECT_EQ(run(line), none()) << to_latin1(line);
@@ -232,6 +232,49 @@ TEST_F(PlayerCommands, FlashesReachEveryoneReliablyShakesOnePlayerUnreliably) {
     run(u"lastinv");
     EXPECT_TRUE(sent(me).empty());
     EXPECT_TRUE(sent(other).empty());
+}
+
+// HUD texts go to the same joined players.
+using HudCommands = PlayerCommands;
+
+TEST_F(HudCommands, TextIdsOutsideTheTableAreRefused) {
+    for (const char16_t* line : {u"hudtxt 200 hello 0 0 0", u"hudtxt -1 hello 0 0 0", u"hudtxt2 1 200 hello 0 0 0"})
+        EXPECT_EQ(run(line), std::vector<std::string>{"ERROR: hudtxt(2) - text id out of bounds (0-199 expected)!"})
+            << to_latin1(line);
+    EXPECT_TRUE(sent(me).empty());
+}
+
+TEST_F(HudCommands, ATextTravelsInANewReliablePacket) {
+    run(u"flashplayer 0 10");
+    run(u"hudtxt 199 \"hello\" 0 0 0");
+    EXPECT_EQ(reliability(me), (std::vector<bool>{true, true}));
+    ASSERT_EQ(me->con->out.size(), 2u);
+    const Bytes text{234, 199, 5, 0, 'h', 0, 'e', 0, 'l', 0, 'l', 0, 'o', 0, 0x00, 0x40, 0x00, 0x40, 0, 0, 13};
+    EXPECT_EQ(me->con->out.back()->d, text);
+    sent(me);
+    EXPECT_EQ(sent(other).size(), 10u + text.size());
+
+    run(u"hudtxt 3 \"\u00A9255000000a\" -10 20 1 2 30");
+    const Bytes coloured{234, 3, 11, 0, 0xA9, 0, '2', 0, '5', 0, '5', 0, '0', 0, '0', 0, '0', 0, '0', 0, '0', 0,
+                         '0', 0, 'a', 0, 0xF6, 0x3F, 0x14, 0x40, 1, 2, 30};
+    EXPECT_EQ(sent(me), coloured);
+}
+
+TEST_F(HudCommands, LongTextsAreCutAndOnePlayerCanBeNamed) {
+    run((u"hudtxt2 2 5 \"" + String(500, u'x') + u"\" 0 0 0").c_str());
+    EXPECT_TRUE(sent(me).empty());
+    const Bytes got = sent(other);
+    ASSERT_EQ(got.size(), 4u + 800u + 7u);
+    EXPECT_EQ(got[2] | got[3] << 8, 400);
+}
+
+TEST_F(HudCommands, ClearingReachesEveryJoinedPlayer) {
+    run(u"hudtxtclear 0");
+    EXPECT_EQ(sent(me), (Bytes{0xEA, 0xFF}));
+    EXPECT_EQ(sent(other), (Bytes{0xEA, 0xFF}));
+    run(u"hudtxtclear 2");
+    EXPECT_TRUE(sent(me).empty());
+    EXPECT_EQ(sent(other), (Bytes{0xEA, 0xFF}));
 }
 
 }  // namespace
