@@ -3,26 +3,33 @@
 // subsystems.
 #include <algorithm>
 
+#include "console/cmd_rules.h"
 #include "console/commands.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/frameclock.h"
+#include "core/files.h"
 #include "core/helpers.h"
+#include "core/seams.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/maplook.h"
 #include "game/player.h"
 #include "game/send.h"
+#include "lua/hooks.h"
+#include "lua/lua_host.h"
 #include "objects/dynobject.h"
 #include "objects/item.h"
 #include "objects/projectile.h"
 #include "objects/weapons.h"
+#include "world/entity.h"
 #include "world/tiles.h"
+#include "world/trigger.h"
 
 namespace zk {
 
 void cmd_spawnitem(const String& type, const String& tx, const String& ty, const String& ammoin, const String& ammo) {
-    if (e_server != 1 || (e_state_set != 1 && e_state_set != 2)) return;
+    if (!hosting_in_game()) return;
     const int typ = Titem::GetTypeID(type);
     if (!weapon_valid(typ)) {
         con(u"\u00A9255000000ERROR: spawnitem - item with type id " + type + u" does not exist!");
@@ -38,7 +45,6 @@ void cmd_spawnitem(const String& type, const String& tx, const String& ty, const
 }
 namespace {
 
-bool hosting_in_game() { return e_server == 1 && (e_state_set == 1 || e_state_set == 2); }
 
 // Why an object cannot stand on a tile, or empty; told only while debugging.
 String tile_refusal(const String& word, int tx, int ty, bool check_objects) {
@@ -97,24 +103,17 @@ void cmd_upgradeobject(const String& id, const String& progress, const String& p
 }
 void cmd_spawnprojectile(const String& player, const String& weapon, const String& x, const String& y,
                          const String& flydist, const String& rot) {
-    if (e_server != 1) return;
+    if (!hosting()) return;
     Tpro::spawnprojectile(to_int(player), to_int(weapon), -1, to_int(x), to_int(y), to_int(flydist), to_float(rot));
 }
 void cmd_freeprojectile(const String& id, const String& player) {
-    if (e_server == 1) Tpro::kill(to_int(id), to_int(player));
+    if (hosting()) Tpro::kill(to_int(id), to_int(player));
 }
+// Accepted for the scripts that use it; a shot by command does nothing.
 void cmd_shoot(const String&, const String&, const String&) {}
-namespace {
-
-// The first 9 characters of a number's text, read and clamped.
-int clamped9(const String& text, int lo, int hi) {
-    return std::clamp(to_int(text.substr(0, std::min<size_t>(text.size(), 9))), lo, hi);
-}
-
-}  // namespace
 
 void cmd_settile(const std::vector<String>& a) {
-    if (e_server != 1) return;
+    if (!hosting()) return;
     auto arg = [&](size_t i) -> const String& {
         static const String none;
         return i < a.size() ? a[i] : none;
@@ -135,9 +134,47 @@ void cmd_settile(const std::vector<String>& a) {
     game_settile(to_int(arg(0)), to_int(arg(1)), to_int(arg(2)), value(3, 0), value(4, 255), value(5, 255),
                  value(6, 255), value(7, 0), frame);
 }
-void cmd_damagetile(const String&, const String&, const String&) {}
-void cmd_trigger(const String&) {}
-void cmd_triggerposition(const String&, const String&) {}
+void cmd_damagetile(const String& x, const String& y, const String& amount) {
+    const int damage = std::min(to_int(amount), 16000);
+    if (!hosting() || damage <= 0) return;
+    // The last column and row cannot be damaged.
+    const int tx = std::clamp(to_int(x), 0, 16000), ty = std::clamp(to_int(y), 0, 16000);
+    if (tx >= map_xsize || ty >= map_ysize || !map_mode.valid(tx, ty)) return;
+    const int mode = map_mode(tx, ty);
+    const bool wall = map_tls_wlkbl.valid(mode) && map_tls_wlkbl[mode] == 0;
+    if (wall && map_entity(tx, ty) != 0) {
+        if (auto e = Te::get(tx, ty); e && e->typ == 25) {
+            e->ints[1] -= damage;
+            if (e->ints[1] < 1) Tee::run(tx, ty, 1, 0, 1, 0, 0);
+        }
+    }
+    if (auto o = Tdo::getatpos(tx, ty, -1); o && (o->cls() == DO_BUILDING || o->cls() == DO_MINE))
+        o->damage(damage, 0, 0);
+}
+
+void cmd_trigger(const String& names) {
+    if (!hosting_in_game() || names.empty()) return;
+    for (const auto& raw : split(names, u",")) {
+        const String name = trimstr(raw);
+        if (hook_int(HOOK_TRIGGER, name, true) == 1) return;
+        if (name.empty()) continue;
+        // The walk survives entities leaving the list while they fire.
+        for (auto it = Te::list.begin(); it != Te::list.end(); ++it) {
+            TeRef e = *it;
+            if (e->name == name) Tee::run(e->x, e->y, 1, 0, 1, 1, 0);
+        }
+    }
+}
+
+void cmd_triggerposition(const String& x, const String& y) {
+    if (!hosting_in_game()) return;
+    const int tx = to_int(x), ty = to_int(y);
+    for (const auto& e : Te::list)
+        if (e->x == tx && e->y == ty) {
+            Tee::run(tx, ty, 1, 0, 1, 1, 0);
+            return;
+        }
+}
 void cmd_explosion(const String& x, const String& y, const String& size, const String& damage, const String& source) {
     if (!hosting_in_game()) return;
     int from = to_int(source);
@@ -170,19 +207,19 @@ void cmd_flashposition(const String& x, const String& y, const String& intensity
     game_fx(4, to_int(x), to_int(y), clamped9(intensity, 0, 100), 0, 0, 0, 0, String());
 }
 void cmd_setbackground(const String& text) {
-    if (e_server == 1) game_setbackground(text);
+    if (hosting()) game_setbackground(text);
 }
 void cmd_setbackgroundscroll(const String& x, const String& y) {
-    if (e_server == 1) game_setbackgroundscroll(to_float(x), to_float(y));
+    if (hosting()) game_setbackgroundscroll(to_float(x), to_float(y));
 }
 void cmd_setbackgroundtiles(const String& n) {
-    if (e_server == 1) game_setbackgroundtiles(to_int(n));
+    if (hosting()) game_setbackgroundtiles(to_int(n));
 }
 void cmd_setteamscores(const String& t, const String& ct) {
-    if (e_server == 1) game_setteamscores(clamped9(t, 0, 65535), clamped9(ct, 0, 65535));
+    if (hosting()) game_setteamscores(clamped9(t, 0, 65535), clamped9(ct, 0, 65535));
 }
 void cmd_restart(const String& text) {
-    if (e_server != 1 || (e_state_set != 1 && e_state_set != 2) || game_roundend_mode_set != 0) return;
+    if (!hosting_in_game() || game_roundend_mode_set != 0) return;
     const int delay = clamped9(text, 0, 10);
     if (delay > 0) game_message(0, 2, u"Round Restart in " + str(delay) + u" sec", 1, 0);
     else game_message(0, 20, u"5", 1, 0);
@@ -190,7 +227,7 @@ void cmd_restart(const String& text) {
     game_roundend_mode(5, 0, delay * 1000, 0);
 }
 void cmd_endround(const String& text) {
-    if (e_server != 1 || (e_state_set != 1 && e_state_set != 2) || game_roundend_mode_set != 0) return;
+    if (!hosting_in_game() || game_roundend_mode_set != 0) return;
     const int mode = to_int(text);
     if (mode == 1 || mode == 2) game_roundend_mode(mode, mode, 5000, 0);
     else game_roundend_mode(3, 3, 5000, 0);
@@ -239,18 +276,30 @@ void cmd_building(int table, const String& building, const String& value) {
             if (o->typ == typ && o->health > v) o->health = v;
     }
 }
-void cmd_botfreeze() {}
+void cmd_botfreeze() {
+    // Unfreezing loads the bot script again, mended or not.
+    const String script = u"bots/Standard AI.lua";
+    if (bot_freeze == 0 && hosting() && is_readable_file(script)) lua_run_file(script);
+}
 void cmd_spawnvehicle(const String&, const String&, const String&, const String&) {}
 
-// "default" gives the built-in list; otherwise each entry is an item type
-// number. At most 9 items are kept. (Item names join once the weapon table
-// can be searched by name.)
+// "default" gives the built-in list; otherwise each entry names an item
+// type by its display name (any letter case) or its number, anything else
+// giving 0. At most 9 items are kept.
 String cmd_supplyitems(const String& text) {
     if (equals_nocase(text, u"default")) return set_sv_supply[2];
     String out;
-    for (const auto& entry : split(text, u",")) {
+    for (const auto& raw : split(text, u",")) {
         if (out.size() > 8) break;
-        out += static_cast<char16_t>(to_int(trimstr(entry)) & 0xFFFF);
+        const String entry = trimstr(raw);
+        int typ = 0;
+        for (int i = 0; i < weapon_name.size() && typ == 0; ++i)
+            if (!weapon_name[i].empty() && equals_nocase(weapon_name[i], entry)) typ = i;
+        if (typ == 0) {
+            typ = to_int(entry);
+            if (!weapon_name.valid(typ) || weapon_name[typ].empty()) typ = 0;
+        }
+        out += static_cast<char16_t>(typ);
     }
     return out;
 }

@@ -7,10 +7,12 @@
 #include "console/settings_def.h"
 #include "console_test_util.h"
 #include "core/commandline.h"
+#include "core/media.h"
 #include "core/seams.h"
 #include "core/state.h"
 #include "game/player.h"
 #include "net/udp/udp.h"
+#include "objects/weapons.h"
 
 namespace zk {
 namespace {
@@ -29,6 +31,10 @@ protected:
         cmdl_max.clear();
         cmdl_port.clear();
         cmdl_rcon.clear();
+        // The supply list names item types of the weapon table.
+        media_declare();
+        weapons_create_arrays();
+        weapons_setup();
     }
     void TearDown() override {
         settings_announce = nullptr;
@@ -78,7 +84,8 @@ TEST_F(SettingsTest, WordsConvertAndClampTheirArguments) {
         {u"mp_unbuyable \"Tactical Shield\"", u"mp_unbuyable", u"Tactical Shield"},
         {u"mp_supply_items default", u"mp_supply_items", u"51,58,11,22,32,35,80,73"},
         {u"mp_supply_items 1,2,3", u"mp_supply_items", u"1,2,3"},
-        {u"mp_supply_items 1,2,3,4,5,6,7,8,9,10,11,12", u"mp_supply_items", u"1,2,3,4,5,6,7,8,9"},
+        // Types 7 to 9 do not exist.
+        {u"mp_supply_items 1,2,3,4,5,6,7,8,9,10,11,12", u"mp_supply_items", u"1,2,3,4,5,6,0,0,0"},
         {u"ch_green 77", u"ch_green", u"0"},  // read, bounded and stored nowhere
     };
     for (const auto& c : cases) {
