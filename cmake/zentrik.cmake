@@ -38,7 +38,13 @@ function(zk_test name folder)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE zk_all zk_testkit GTest::gtest GTest::gtest_main GTest::gmock)
   zk_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "ZK_SERVER_BIN=$<TARGET_FILE:zentrik-dedicated>;ZK_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZK_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  set(env "ZK_SERVER_BIN=$<TARGET_FILE:zentrik-dedicated>;ZK_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZK_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  if(ZK_WHOLE_TEST_PROGRAMS AND NOT folder STREQUAL "e2e")
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      PROPERTIES ENVIRONMENT "${env}")
+  endif()
 endfunction()

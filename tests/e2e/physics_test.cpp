@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <string>
 
+#include "testkit/join_client.h"
 #include "testkit/server_process.h"
 
+using zk::testkit::JoinClient;
 using zk::testkit::ServerProcess;
 using zk::testkit::WorkFolder;
 
@@ -33,9 +35,10 @@ TEST(Physics, ScriptsSeeADroppedItemUntilItLeavesTheGround) {
               "  print('NAME ' .. physics(items[1], 'typename'))\n"
               "  print('POS ' .. type(physics(items[1], 'posx')))\n"
               "  parse('removeitem 1')\n"
+              "  timer(300, 'third')\n"
               "end\n"
               "function third() print('ITEMS AFTER ' .. #physics(0, 'items')) end\n"
-              "timer(100, 'first') timer(400, 'second') timer(700, 'third')\n");
+              "timer(100, 'first') timer(400, 'second')\n");
     ServerProcess p;
     p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
     ASSERT_TRUE(p.wait_for("ITEMS AFTER", std::chrono::seconds(20)));
@@ -65,4 +68,28 @@ TEST(Physics, ANewMapsScriptsSeeTheWorldTheSettingJustSwitchedOn) {
     ASSERT_TRUE(p.wait_for("AT LOAD off"));
     EXPECT_TRUE(has(p.lines(), "Lua Physics Error: API call without initialization"));
     ASSERT_TRUE(p.wait_for("AT LOAD 1", std::chrono::seconds(20)));
+}
+
+TEST(Physics, AJoinedPlayerWhoSpawnsHasABodyScriptsCanRead) {
+    WorkFolder dir(true);
+    dir.write("sys/server.cfg", "sv_physics 1\r\nsv_gamemode 0\r\nmp_timelimit 0\r\n");
+    dir.write("sys/lua/autorun/physics.lua",
+              "function body(p)\n"
+              "  local id = tonumber(p)\n"
+              "  local b = player(id, 'physicsid')\n"
+              "  print('BODY ' .. id .. ' ' .. tostring(physics(b, 'typename')) .. ' ' .. type(physics(b, 'posx')))\n"
+              "end\n"
+              "function onspawn(id) timer(50, 'body', tostring(id)) end\n"
+              "addhook('spawn', 'onspawn')\n");
+    const auto port = static_cast<uint16_t>(zk::testkit::free_udp_port());
+    ServerProcess p;
+    p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
+    ASSERT_TRUE(p.wait_for("----- Server started -----"));
+    JoinClient c(port);
+    const auto joined = c.join(dir.file("maps/zk_outpost.map"));
+    ASSERT_EQ(joined.code, 0);
+    c.ready();
+    c.send({20, 1, 0});
+    const std::string line = "BODY " + std::to_string(joined.id) + " player number";
+    ASSERT_TRUE(p.wait_for(line, std::chrono::seconds(20)));
 }

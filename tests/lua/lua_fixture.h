@@ -35,6 +35,7 @@ protected:
         set_debuglog = 0;
         set_debuglua = 1;
         set_debug = 0;
+        set_silent = 0;
         set_sysfolder = u"sys";
         set_sv_luaserver = u"server.lua";
         set_sv_luamap = 0;
