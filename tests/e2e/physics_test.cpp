@@ -72,7 +72,7 @@ TEST(Physics, ANewMapsScriptsSeeTheWorldTheSettingJustSwitchedOn) {
 
 TEST(Physics, AJoinedPlayerWhoSpawnsHasABodyScriptsCanRead) {
     WorkFolder dir(true);
-    dir.write("sys/server.cfg", "sv_physics 1\r\nsv_gamemode 0\r\nmp_timelimit 0\r\n");
+    dir.write("sys/server.cfg", "sv_physics 1\r\nsv_maxplayers 8\r\nsv_gamemode 0\r\nmp_timelimit 0\r\n");
     dir.write("sys/lua/autorun/physics.lua",
               "function body(p)\n"
               "  local id = tonumber(p)\n"
