@@ -248,5 +248,38 @@ TEST_F(gameItems, TheDropHookDecidesWhetherTheItemFades) {
     }
 }
 
+TEST_F(gameItems, AHookThatRemovesThePlayerEndsTheStep) {
+    auto watcher = player(2, true);
+    lua_pcmd(u"function gone(id) parse('kick ' .. id) end", 0, 0);
+    addhook(u"drop", u"gone", 0);
+    addhook(u"collect", u"gone", 0);
+    // The drop hook runs before anything is dropped: nothing lies on the tile.
+    auto dropper = standing(1, true);
+    carry(dropper, 30, 30, 90);
+    game_drop(dropper->id, 30, 0, 0, 0, 0, 0, 0, 0, 1);
+    EXPECT_FALSE(Tpl::get(dropper->id));
+    Bytes told = sent(watcher);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told[0], 253);
+    EXPECT_EQ(Titem::countAtTile(3, 4, 30), 0);
+    // The collect hook runs after message 25: a bot gone then selects nothing
+    // and the item entity under him hands out nothing.
+    auto e = Te::add();
+    e->typ = 21;
+    e->x = 3;
+    e->y = 4;
+    e->ints[0] = 64;
+    e->ints[1] = 1;
+    auto bot = standing(1, true);
+    bot->bot = 1;
+    auto usp = ground(1, 12, 100);
+    game_collect(bot->id, usp->id, 0, 0, 0, 0);
+    EXPECT_FALSE(Tpl::get(bot->id));
+    told = sent(watcher);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told[0], 25);
+    EXPECT_EQ(Titem::countAtTile(3, 4, 64), 0);
+}
+
 }  // namespace
 }  // namespace zk::gametest
