@@ -355,6 +355,7 @@ void game_startround() {
     hook_run(HOOK_STARTROUND_PRESPAWN, ended);
     if (game_bombtimer) game_bombtimer->time = 0;
     if (game_bombsubtimer) game_bombsubtimer->time = 0;
+    Thostage::roundstart();
     if (map_noweapons == 2)
         for (const auto& p : Tpl::list) p->freeweapons();
     for (const auto& p : Tpl::list) {

@@ -3,17 +3,14 @@
 #include "game/game.h"
 #include "game/round.h"
 #include "objects/dynobject.h"
-#include "objects/hostage.h"
 #include "world/mapreset.h"
 
 namespace zk {
 
-// Dynamic objects go, the world resets for the round; the map's hostages are
-// placed anew by the hostage rules.
+// Dynamic objects go, the world resets for the round.
 void round_objects_reset() {
     Tdo::freeall();
     map_reset();
-    Thostage::list.clear();
 }
 void bot_startround() {}
 void bot_update() {}

@@ -144,10 +144,22 @@ struct Tdo {
     static void setteamcolor(int, int) {}
     static void draw_reset() { hudobjects = imageCount = imageCountRendered = 0; }
 
-    // The per-frame passes of the world tick.
+    // The per-frame passes over the list, by layer: the ground pass runs
+    // construction sites, teleporters and characters, the wall pass the
+    // dispensers, turrets, supplies and laser mines; on the server the other
+    // layers hold only drawing.
+    static void draw_background();
     static void draw_ground();
     static void draw_obstacle();
     static void draw_wall();
+    static void draw_overwall();
+    static void draw_hud();
+
+    // One shot of a turret or character from (x, y) along its facing, give
+    // or take 3 degrees; damage -1 is the turret damage setting.
+    void shoot(Tpl* owner, float x, float y, int weapon, int damage, int mode);
+    // Whether tile (tx, ty) lies in this laser mine's measured beam.
+    int inlasermine(int tx, int ty) const;
 
     // The tile the object's position lies on (truncated toward zero).
     int tilex() const { return static_cast<int>(x / 32); }

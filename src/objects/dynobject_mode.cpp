@@ -7,6 +7,7 @@
 #include "core/state.h"
 #include "net/udp/udp.h"
 #include "objects/dynobject.h"
+#include "objects/npc.h"
 #include "world/tiles.h"
 
 namespace zk {
@@ -94,12 +95,13 @@ void Tdo::getdata(int id, int subtype, Tudp_p* packet, int reliable) {
             }
             if (o->team == 0) o->player = 0;
             break;
-        case 9:
-            // The attack's look belongs to the client's character drawing.
+        case 9: {
             if (!has(2)) return;
-            packet->rbyte();
-            packet->rbyte();
+            const int target = packet->rbyte();
+            const int kind = packet->rbyte();
+            npc_attack(*o, target, kind);
             break;
+        }
         default: break;
     }
 }
