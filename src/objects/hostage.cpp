@@ -18,8 +18,8 @@
 #include "lua/hooks.h"
 #include "lua/pathfind.h"
 #include "net/server_start.h"
+#include "objects/buildings.h"
 #include "world/entity.h"
-#include "world/tiles.h"
 
 namespace zk {
 
@@ -54,8 +54,6 @@ void radio(int player, const char16_t* number) {
 }
 
 int tile_of(float v) { return static_cast<int>(v / 32); }
-
-bool inside_map(int tx, int ty) { return tx >= 0 && ty >= 0 && tx <= map_xsize && ty <= map_ysize; }
 
 int wait_frames() { return Rand(5, 15); }
 
@@ -170,7 +168,7 @@ void Thostage::draw() {
         } else if (e_server) {
             if (h->blocked < 1) {
                 const int x = tile_of(h->x), y = tile_of(h->y);
-                if (inside_map(x, y) && Te::inzone(x, y, 4) == 1) h->rescue();
+                if (tile_inside(x, y) && Te::inzone(x, y, 4) == 1) h->rescue();
                 h->findtarget();
             } else {
                 --h->blocked;
