@@ -268,7 +268,7 @@ void join_send_snapshot(const std::shared_ptr<Tudp_con>& con_ptr, int player) {
                  [](const Thostage& h, Tudp_p& p) {
                      p.wbyte(static_cast<uint8_t>(h.id));
                      p.wbyte(static_cast<uint8_t>(h.health));
-                     p.wbyte(0);  // hostages have one look
+                     p.wbyte(static_cast<uint8_t>(h.look));
                      p.wbyte(static_cast<uint8_t>(h.follow));
                      p.wshort(pos16(h.x));
                      p.wshort(pos16(h.y));

@@ -34,7 +34,6 @@ int n022_roundstart() { return 2; }
 int n039_dmrsreq() { return 2; }
 int n226_competitive_msg() { return 2; }
 int n026_use() { return 2; }
-int n029_hostage() { return 2; }
 int n031_entityevent() { return 2; }
 int n033_spawnitem() { return 2; }
 int n034_build() { return 2; }

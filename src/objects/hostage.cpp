@@ -239,6 +239,38 @@ void Thostage::rescue() {
     if (game_roundend_mode_set == 0) game_roundsystem_hostagecheck();
 }
 
+void Thostage::apply_message(int id, int subtype, int a, int b) {
+    auto h = get(id);
+    if (!h) return;
+    auto p = Tpl::get(b);
+    switch (subtype) {
+        case 0:
+            if (h->follow == 0) h->follow = 1;
+            h->tx = a;
+            h->ty = b;
+            break;
+        case 2:
+            h->health = 0;
+            if (p) {
+                add_money(*p, 1000);
+                game_message(b, 3, u"27", 0, 0);
+            }
+            break;
+        case 3:
+            h->health = a;
+            if (p) add_money(*p, -150);
+            break;
+        case 4:
+            h->health = 0;
+            if (p) {
+                add_money(*p, -1500);
+                game_message(b, 3, u"16", 0, 0);
+            }
+            break;
+        default: break;
+    }
+}
+
 void Thostage::damage(int attacker, int amount) {
     // Held for the call: hooks and the kick below may change the lists.
     const ThostageRef self = get(id);

@@ -63,6 +63,10 @@ struct Thostage {
     // (distances cut to whole numbers; the first of equal ones wins).
     static ThostageRef getclose(const Tpl& player);
 
+    // A client applies message 29 to its copy of the hostage and to the
+    // named player's money.
+    static void apply_message(int id, int subtype, int a, int b);
+
     // The round start's hostages: one for every hostage entity of the map
     // in the Standard mode, after the old ones are gone.
     static void roundstart();

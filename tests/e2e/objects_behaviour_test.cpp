@@ -25,9 +25,23 @@ void start(ServerProcess& p, const WorkFolder& dir, const std::string& map, uint
     ASSERT_TRUE(p.wait_for("----- Server started -----"));
 }
 
+// Collects what the client receives until every message was seen somewhere
+// in a body (or the time is up); which of them were seen.
+std::vector<bool> receive_all(JoinClient& c, const std::vector<Bytes>& messages, std::chrono::seconds within) {
+    std::vector<bool> seen(messages.size(), false);
+    const auto deadline = Clock::now() + within;
+    while (Clock::now() < deadline && std::find(seen.begin(), seen.end(), false) != seen.end()) {
+        auto body = c.next(200);
+        if (!body) continue;
+        for (size_t i = 0; i < messages.size(); ++i)
+            seen[i] = seen[i] || std::search(body->begin(), body->end(), messages[i].begin(), messages[i].end()) != body->end();
+    }
+    return seen;
+}
+
 TEST(ObjectsBehaviour, AnIdleTurretAsksTheScanHookAboutOnceASecond) {
     WorkFolder dir(true);
-    dir.copy_fixture_map("fx_round");
+    dir.copy_fixture_map("fx_scriptcheck");  // open floor, no objects
     dir.write("sys/server.cfg", "mp_timelimit 0\r\n");
     dir.write("sys/lua/autorun/turret.lua",
               "function scan(id, team, x, y) print('TURRETSCAN ' .. id .. ' ' .. team .. ' ' .. x .. ' ' .. y) end\n"
@@ -35,7 +49,7 @@ TEST(ObjectsBehaviour, AnIdleTurretAsksTheScanHookAboutOnceASecond) {
               "function go() parse('spawnobject 8 5 6 0 0 1 0') end\n"
               "timer(300, 'go')\n");
     ServerProcess p;
-    start(p, dir, "fx_round", static_cast<uint16_t>(zk::testkit::free_udp_port()));
+    start(p, dir, "fx_scriptcheck", static_cast<uint16_t>(zk::testkit::free_udp_port()));
     std::vector<Clock::time_point> seen;
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(p.wait_for("TURRETSCAN", std::chrono::seconds(5)));
@@ -51,26 +65,41 @@ TEST(ObjectsBehaviour, AnIdleTurretAsksTheScanHookAboutOnceASecond) {
 
 TEST(ObjectsBehaviour, ExplosionsHurtAndKillAVulnerableHostage) {
     WorkFolder dir(true);
-    dir.copy_fixture_map("fx_scriptcheck");  // a hostage entity on tile (3, 7)
-    dir.write("sys/server.cfg", "mp_timelimit 0\r\nmp_vulnerablehostages 1\r\n");
+    dir.copy_fixture_map("fx_hostage");  // a hostage with skin 5 on tile (4, 2)
+    dir.write("sys/server.cfg", "mp_timelimit 0\r\nsv_maxplayers 8\r\nmp_vulnerablehostages 1\r\n");
+    // The round restarts at once; a joining player sets off two blasts.
     dir.write("sys/lua/autorun/hostage.lua",
               "function hd(p, h, d) print('HOSTAGEDAMAGE ' .. p .. ' ' .. h .. ' ' .. d) end\n"
               "function hk(p, h, d) print('HOSTAGEKILL ' .. p .. ' ' .. h .. ' ' .. d) end\n"
               "addhook('hostagedamage', 'hd')\n"
               "addhook('hostagekill', 'hk')\n"
-              "function boom() parse('explosion 112 240 50 30 0') parse('explosion 112 240 50 500 0') end\n"
-              "function sr() timer(200, 'boom') end\n"
+              "function sr() print('ROUND ' .. #hostage(0, 'table')) end\n"
               "addhook('startround', 'sr')\n"
+              "function boom() parse('explosion 144 80 50 30 0') parse('explosion 144 80 50 500 0') end\n"
+              "function jn() timer(300, 'boom') end\n"
+              "addhook('join', 'jn')\n"
               "function go() parse('restart') end\n"
               "timer(300, 'go')\n");
+    const auto port = static_cast<uint16_t>(zk::testkit::free_udp_port());
     ServerProcess p;
-    start(p, dir, "fx_scriptcheck", static_cast<uint16_t>(zk::testkit::free_udp_port()));
+    start(p, dir, "fx_hostage", port);
+    ASSERT_TRUE(p.wait_for("ROUND 1", std::chrono::seconds(8)));
+    JoinClient c(port);
+    auto joined = c.join(dir.file("maps/fx_hostage.map"), JoinFields{});
+    ASSERT_EQ(joined.code, 0);
+    ASSERT_EQ(joined.snapshot.records[2].size(), 1u);
+    const Bytes& rec = joined.snapshot.records[2][0];
+    EXPECT_EQ(Bytes(rec.begin(), rec.begin() + 4), (Bytes{1, 100, 5, 0}));  // id, health, skin, leader
+    c.ready();
     ASSERT_TRUE(p.wait_for("HOSTAGEDAMAGE", std::chrono::seconds(8)));
     EXPECT_EQ(p.lines().back(), "HOSTAGEDAMAGE 0 1 30");
     ASSERT_TRUE(p.wait_for("HOSTAGEDAMAGE"));
     EXPECT_EQ(p.lines().back(), "HOSTAGEDAMAGE 0 1 500");
     ASSERT_TRUE(p.wait_for("HOSTAGEKILL"));
     EXPECT_EQ(p.lines().back(), "HOSTAGEKILL 0 1 500");
+    // The player is told of the hurt (70 left) and of the death.
+    EXPECT_EQ(receive_all(c, {{29, 1, 3, 70, 0, 0, 0}, {29, 1, 4, 0, 0, 0, 0}}, std::chrono::seconds(3)),
+              (std::vector<bool>{true, true}));
     EXPECT_TRUE(p.running());
 }
 
@@ -93,24 +122,9 @@ TEST(ObjectsBehaviour, AJoinedPlayerMeetsATurretAndAZombie) {
     c.send({20, 1, 0});
     const auto me = static_cast<uint8_t>(joined.id);
     // The turret is object 1, the zombie object 2.
-    const Bytes target{36, 1, 0, 0, me}, hit{17, me}, goal{36, 2, 0, 7}, strike{36, 2, 0, 9, me, 0};
-    bool got_target = false, got_hit = false, got_goal = false, got_strike = false;
-    auto has = [](const Bytes& body, const Bytes& m) {
-        return std::search(body.begin(), body.end(), m.begin(), m.end()) != body.end();
-    };
-    const auto deadline = Clock::now() + std::chrono::seconds(15);
-    while (Clock::now() < deadline && !(got_target && got_hit && got_goal && got_strike)) {
-        auto body = c.next(200);
-        if (!body) continue;
-        got_target |= has(*body, target);
-        got_hit |= got_target && has(*body, hit);
-        got_goal |= has(*body, goal);
-        got_strike |= has(*body, strike);
-    }
-    EXPECT_TRUE(got_target);
-    EXPECT_TRUE(got_hit);
-    EXPECT_TRUE(got_goal);
-    EXPECT_TRUE(got_strike);
+    const Bytes target{36, 1, 0, 0, me}, hurt{17, me, 0}, goal{36, 2, 0, 7}, strike{36, 2, 0, 9, me, 0};
+    EXPECT_EQ(receive_all(c, {target, hurt, goal, strike}, std::chrono::seconds(15)),
+              (std::vector<bool>{true, true, true, true}));
     EXPECT_TRUE(p.running());
 }
 

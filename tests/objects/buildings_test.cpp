@@ -21,6 +21,7 @@ protected:
         ms = 10000;
         fpsfac = 1;
         sec_over = 0;
+        lua_reset();
     }
     void TearDown() override {
         sec_over = 0;

@@ -13,6 +13,7 @@ protected:
         DoTest::SetUp();
         Thostage::freeall();
         set_sv_hostagepenalty = {0, 0};
+        lua_reset();
     }
     void TearDown() override {
         Thostage::freeall();
@@ -195,6 +196,30 @@ TEST_F(objectsHostage, TheThirdKillKicksWithThePenaltyAtThree) {
     const Bytes b = sent(watcher);
     const Bytes left = msg({253, id, 12});
     EXPECT_NE(std::search(b.begin(), b.end(), left.begin(), left.end()), b.end());
+}
+
+TEST_F(objectsHostage, AClientAppliesTheServersMessages) {
+    e_server = 0;
+    auto p = player(2);
+    struct Case {
+        int subtype, a, money_before;
+        int follow, tx, health, money;
+    } cases[] = {
+        {0, 7, 100, 1, 7, 100, 100}, {2, 0, 15500, 0, -1, 0, 16000}, {3, 60, 100, 0, -1, 60, 0},
+        {4, 0, 2000, 0, -1, 0, 500}, {9, 5, 100, 0, -1, 100, 100},
+    };
+    for (const auto& c : cases) {
+        auto h = hostage(2, 2);
+        p->money = c.money_before;
+        Thostage::apply_message(h->id, c.subtype, c.a, p->id);
+        EXPECT_EQ(h->follow, c.follow) << c.subtype;
+        EXPECT_EQ(h->tx, c.tx) << c.subtype;
+        EXPECT_EQ(h->health, c.health) << c.subtype;
+        EXPECT_EQ(p->money, c.money) << c.subtype;
+        Thostage::freeall();
+    }
+    Thostage::apply_message(9, 3, 1, p->id);  // no such hostage
+    EXPECT_EQ(p->money, 100);
 }
 
 TEST_F(objectsHostage, RoundStartPlacesTheMapsHostagesAndIdsRunOut) {

@@ -17,6 +17,7 @@ protected:
         set_sv_gamemode = {1, 1};
         fpsfac = 1;
         Tdo::fpsframe = 0;
+        lua_reset();
         watch_hits();
     }
 
