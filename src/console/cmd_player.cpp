@@ -262,7 +262,7 @@ void cmd_autobuy() {
     if (!lines) return;
     for (const auto& line : *lines) {
         const String buy = trimstr(line);
-        if (!buy.empty() && !starts_with(buy, u"//")) hud_autobuy.push_back(buy);
+        if (!buy.empty() && !starts_with(line, u"//")) hud_autobuy.push_back(buy);
     }
     if (!hud_autobuy.empty()) hud_autobuystate = 1;
 }

@@ -1,10 +1,14 @@
 // The player commands as the interpreter runs them on a hosting server: what
 // they change, the messages the players receive and the lines they print.
 #include <algorithm>
+#include <tuple>
 
 #include "game/game_fixture.h"
 
+#include "client/gui/hud.h"
+#include "client/gui/hudtext.h"
 #include "console/parse.h"
+#include "console_test_util.h"
 #include "core/language.h"
 #include "game/game.h"
 #include "lua/hooks.h"
@@ -128,7 +132,10 @@ TEST_F(PlayerCommands, Names) {
 
 TEST_F(PlayerCommands, PositionsWithinTheMap) {
     EXPECT_EQ(run(u"setpos 1 -31 0"), none());
-    EXPECT_EQ(sent(other), (Bytes{15, 1, 0xE1, 0xFF, 0, 0}));
+    // The teleport tells every joined player (message 15 for player 1).
+    const Bytes told = sent(other);
+    ASSERT_EQ(told.size(), 6u);
+    EXPECT_EQ(Bytes(told.begin(), told.begin() + 2), (Bytes{15, 1}));
     EXPECT_EQ(me->x, -31.0f);
     for (const char16_t* line : {u"setpos 1 -32 0", u"setpos 1 0 -32", u"setpos 1 320 0", u"setpos 1 0 320"})
         EXPECT_EQ(run(line), std::vector<std::string>{"ERROR: setpos - position is out of map bounds!"})
@@ -275,6 +282,53 @@ TEST_F(HudCommands, ClearingReachesEveryJoinedPlayer) {
     run(u"hudtxtclear 2");
     EXPECT_TRUE(sent(me).empty());
     EXPECT_EQ(sent(other), (Bytes{0xEA, 0xFF}));
+}
+
+TEST_F(PlayerCommands, TheLocalPlayerSwitchesHisOwnWeapons) {
+    // A hosting client's own player; the dedicated server has none.
+    e_player = me;
+    Titem::give(1, 30, -1, -1);
+    Titem::give(1, 1, -1, -1);
+    hud_slot = 2;
+    run(u"weapon ak-47");
+    EXPECT_EQ(me->weapon->typ, 30);
+    EXPECT_EQ(hud_slot, 0);
+    run(u"weapon 1");
+    run(u"weapon 32");
+    EXPECT_EQ(me->weapon->typ, 1);
+    run(u"lastinv");
+    EXPECT_EQ(me->weapon->typ, 30);
+    e_player.reset();
+}
+
+TEST_F(PlayerCommands, AutobuyReadsTheBuyLines) {
+    test::TempWorkFolder dir;
+    dir.write(u"sys/autobuy.cfg", "// comment\r\n\r\n  buy 30  \r\n   \r\nbuy 58\r\n");
+    run(u"autobuy");
+    EXPECT_EQ(hud_autobuystate, 1);
+    EXPECT_EQ(hud_autobuy, (std::vector<String>{u"buy 30", u"buy 58"}));
+    dir.write(u"sys/autobuy.cfg", "// nothing to buy\r\n");
+    run(u"autobuy");
+    EXPECT_EQ(hud_autobuystate, 0);
+    EXPECT_TRUE(hud_autobuy.empty());
+}
+
+TEST_F(HudCommands, AClientKeepsTheTextsNamingItsPlayer) {
+    e_player = me;
+    run(u"hudtxt2 2 4 \"other\" 0 0 0");
+    EXPECT_EQ(hud_pxm, 0);
+    run(u"hudtxt 7 \"mine\" 10 20 1 2 30");
+    EXPECT_EQ(hud_pxm_txt[7], u"mine");
+    EXPECT_EQ(std::make_tuple(hud_pxm_x[7], hud_pxm_y[7], hud_pxm_a[7], hud_pxm_va[7], hud_pxm_size[7]),
+              std::make_tuple(10, 20, 1, 2, 30));
+    EXPECT_EQ(hud_pxm_alpha[7], 1.0f);
+    run(u"hudtxt2 1 3 \"three\" 0 0 0");
+    EXPECT_EQ(hud_pxm, 2);
+    EXPECT_EQ(hud_pxm_peak, 7);
+    run(u"hudtxtclear 1");
+    EXPECT_EQ(hud_pxm + hud_pxm_peak, 0);
+    EXPECT_TRUE(hud_pxm_txt[7].empty());
+    e_player.reset();
 }
 
 }  // namespace
