@@ -3,13 +3,16 @@
 // no crash, no hang, no list that grows without bound. No socket is opened.
 //
 // Input: records of [flags u8][length u16][datagram bytes]. Flag bits 0-1 pick
-// one of four peers, bit 4 makes the record's peer the master, bit 5 makes
+// one of four peers (peer 3 is listed in the browser, peer 1 is the server of
+// the details window), bit 4 makes the record's peer the master, bit 5 makes
 // peer 2 the joined server, bit 7 counts one idle second afterwards.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "client/menus/menus.h"
+#include "client/menus/screens.h"
+#include "client/menus/windows.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/clock.h"
@@ -35,6 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         zk::set_debuglog = 0;
         zk::set_silent = 1;
         zk::set_debug = 1;
+        // The browser takes ping and information answers; a LAN search runs.
+        zk::men_w_n_list = zk::Tgui_sl::Create(nullptr, 16, 50, 608, 379);
+        zk::men_w_sd_plist = zk::Tgui_tb::Create(nullptr, 16, 130, 348, 205);
+        zk::men_w_sd_ip = 0x7F000001;
+        zk::men_w_sd_port = 40001;
+        zk::men_lansearch = 1;
         return true;
     }();
     (void)ready;
@@ -45,6 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zk::e_state_set = 0;
     zk::Tkorb_clientname::list.clear();
     zk::Tgui_frlist::list.clear();
+    for (auto& list : zk::Tgui_sl::lists) list.clear();
+    zk::men_w_sd_plist->clear();
+    // Peer 3 is a listed internet server.
+    zk::Tsv::addNoCheck(0x7F000001, 40003, zk::Tgui_sl::lists[0], 1);
 
     const int32_t ip = 0x7F000001;
     size_t pos = 0;
@@ -73,6 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (con->out.size() > 64) std::abort();
         if (zk::Tkorb_clientname::list.size() > zk::constants::kKorbNamesMax) std::abort();
         if (zk::Tgui_frlist::list.size() > zk::constants::kKorbNamesMax) std::abort();
+        for (const auto& list : zk::Tgui_sl::lists)
+            if (static_cast<int64_t>(list.size()) > zk::Tgui_sl::kListMax) std::abort();
     }
     zk::Tudp_con::list.clear();
     zk::korb_ip = 0;

@@ -20,6 +20,7 @@
 #include "game/player.h"
 #include "core/constants.h"
 #include "client/menus/menus.h"
+#include "client/menus/screens.h"
 #include "net/korb.h"
 #include "net/net.h"
 

@@ -21,18 +21,15 @@ String float_shown(StringView text) {
     return trimfloat(trim_controls(text));
 }
 
-String shown_value(const Tmo& m) { return !m.values.empty() && m.values[0] == u'f' ? float_shown(m.cv) : m.cv; }
-
 char16_t kind_of(const Tmo& m) { return m.values.empty() ? u'\0' : m.values[0]; }
 
-// The bounds of an "i:" or "f:" value rule as the texts of the two pieces.
-struct Bounds {
-    String min, max;
-};
+}  // namespace
 
-Bounds spec_bounds(const String& values) {
+String option_shown_value(const Tmo& m) { return !m.values.empty() && m.values[0] == u'f' ? float_shown(m.cv) : m.cv; }
+
+OptionBounds option_bounds(const String& values) {
     String rest = mid(values, 2);
-    Bounds b;
+    OptionBounds b;
     if (values[0] == u'i' && !rest.empty() && rest[0] == u'-') {
         auto pieces = split(mid(rest, 1), u"-");
         b.min = u"-" + pieces[0];
@@ -44,6 +41,8 @@ Bounds spec_bounds(const String& values) {
     }
     return b;
 }
+
+namespace {
 
 // Option files are run as commands: a value may not end its command early or
 // start another one. A file holds the low 8 bits of each character, so the
@@ -88,97 +87,6 @@ void raw_pass(const TList<Tmo>& list, Stream& out, std::vector<String>* deferred
     }
 }
 
-// ---- option screens ----
-
-void updatelist(OptionScreen& w, const TList<Tmo>& list) {
-    if (w.list.empty())
-        for (const auto& m : list) m->getcvalue();
-    w.list.clear();
-    std::shared_ptr<Tmo> selected;
-    for (const auto& m : list) {
-        if (m->header()) {
-            w.list.push_back(m->cmd);
-            continue;
-        }
-        String key = m->cmd + kOptionRowBar;
-        w.list.push_back(key + shown_value(*m));
-        if (starts_with(w.sel, key)) selected = m;
-    }
-    w.maxscr = static_cast<int>(w.list.size());
-    w.info_visible = w.in_visible = w.combo_visible = false;
-    w.save_visible = w.default_visible = w.link_visible = false;
-    if (!selected) return;
-    const Tmo& m = *selected;
-    w.info = m.info;
-    w.info_visible = w.save_visible = w.default_visible = w.link_visible = true;
-    switch (kind_of(m)) {
-        case u'b':
-            w.combo = {u"0 - Off / False", u"1 - On / True"};
-            w.combo_id = to_int(m.cv);
-            w.combo_visible = true;
-            break;
-        case u'c':
-            w.combo = split(mid(m.values, 2), u",");
-            w.combo_id = to_int(m.cv);
-            w.combo_visible = true;
-            break;
-        case u'i':
-        case u's':
-        case u'f':
-            w.in = shown_value(m);
-            w.in_visible = true;
-            break;
-        default: break;
-    }
-}
-
-void setvalue(OptionScreen& w, const TList<Tmo>& list, int mode, void (*refill)()) {
-    std::shared_ptr<Tmo> target;
-    for (const auto& m : list)
-        if (starts_with(w.sel, m->cmd + kOptionRowBar)) {
-            target = m;
-            break;
-        }
-    if (!target) return;
-    Tmo& m = *target;
-    if (mode == 1) {
-        m.cv = m.def;
-    } else {
-        switch (kind_of(m)) {
-            case u'b':
-            case u'c': m.cv = str(w.combo_id); break;
-            case u'i': {
-                Bounds b = spec_bounds(m.values);
-                int v = to_int(w.in);
-                const String& chosen = v < to_int(b.min) ? b.min : to_int(b.max) < v ? b.max : w.in;
-                m.cv = str(to_int(chosen));
-                break;
-            }
-            case u'f': {
-                Bounds b = spec_bounds(m.values);
-                float v = to_float(w.in);
-                const String& chosen = v < to_float(b.min) ? b.min : v > to_float(b.max) ? b.max : w.in;
-                m.cv = trimfloat(chosen);
-                break;
-            }
-            case u's': m.cv = trimstr(w.in); break;
-            default: break;
-        }
-    }
-    refill();
-    String key = m.cmd + kOptionRowBar;
-    for (const auto& row : w.list)
-        if (starts_with(row, key)) {
-            w.sel = row;
-            break;
-        }
-}
-
-String getcmd(const OptionScreen& w) {
-    size_t p = w.sel.find(kOptionRowBar);
-    return p == String::npos ? w.sel : w.sel.substr(0, p);
-}
-
 }  // namespace
 
 String option_text_safe(StringView text) {
@@ -204,13 +112,6 @@ String Tmo::getcvalue() {
     cv = getv(cmd);
     return cv;
 }
-
-String Tmo::getcmd_options() { return getcmd(men_w_om); }
-String Tmo::getcmd_server() { return getcmd(men_w_svmo); }
-void Tmo::updatelist_options() { updatelist(men_w_om, list); }
-void Tmo::updatelist_server() { updatelist(men_w_svmo, slist); }
-void Tmo::setvalue_options(int mode) { setvalue(men_w_om, list, mode, updatelist_options); }
-void Tmo::setvalue_server(int mode) { setvalue(men_w_svmo, slist, mode, updatelist_server); }
 
 void Tmo::save_raw(Stream* stream, const TList<Tmo>& which) {
     if (!stream) return;

@@ -20,24 +20,6 @@ namespace zk {
 // The broken bar between a command word and its value in an option row.
 inline constexpr char16_t kOptionRowBar = u'\u00A6';
 
-// What the widgets of one option screen hold: the list of rows with its
-// selection and scroll range, the help label, the text input, the choice box
-// and the save, default and link buttons. The server build draws nothing;
-// the screen functions read and write these values as the menus do.
-struct OptionScreen {
-    std::vector<String> list;  // rows in display order
-    String sel;                // text of the selected row
-    int maxscr = 0;            // the list's scroll range
-    String info;               // help label title
-    String in;                 // input text
-    std::vector<String> combo; // choice box entries
-    int combo_id = 0;          // choice box selected index
-    bool info_visible = false, in_visible = false, combo_visible = false;
-    bool save_visible = false, default_visible = false, link_visible = false;
-};
-// Client options screen and the server settings screen.
-inline OptionScreen men_w_om, men_w_svmo;
-
 struct Tmo {
     int cat = 0;     // below 100: client option, else server setting
     String cmd;      // command word, or ":" and the title for a header
@@ -75,6 +57,15 @@ struct Tmo {
     // save_raw of the server settings.
     static void save_server(Stream* stream);
 };
+
+// The value an option row shows: decimal options cut two places after the
+// point, trailing zeros removed.
+String option_shown_value(const Tmo& m);
+// The bounds of an "i:" or "f:" value rule as the texts of the two pieces.
+struct OptionBounds {
+    String min, max;
+};
+OptionBounds option_bounds(const String& values);
 
 // Builds both lists from the settings table (start-up; a second call rebuilds).
 void options_setup();

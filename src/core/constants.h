@@ -24,6 +24,12 @@ inline constexpr std::u16string_view kTransferPathRefused = u"' to transfer list
 inline constexpr std::u16string_view kKorbSiteLine = u"the online network's web site";
 inline constexpr std::u16string_view kKorbRecoverLine = u"the account recovery page of the online network";
 
+// The profile pages a friend's context menu opens: the online network's
+// (followed by the account id) and the platform community's (followed by the
+// platform id).
+inline constexpr std::u16string_view kFriendProfilePage = u"https://www.zentrik.invalid/profile.php?userid=";
+inline constexpr std::u16string_view kPlatformProfilePage = u"https://community.platform.invalid/profiles/";
+
 // Where the error line for unknown console words points the operator.
 inline constexpr std::u16string_view kCommandReference = u"the command list in the server documentation";
 

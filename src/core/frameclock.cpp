@@ -152,6 +152,7 @@ void getinput() {
     t50_over = fire(t50, 50);
     t100_over = fire(t100, 100);
     gui_input();
+    menu_join_update();
     if (e_server == 1 && (e_state_set == 1 || e_state_set == 2))
         lua_time_hooks(t100_over, sec_over, minute_over, fpsframe, fpsfac * 20.0f / 1000.0f);
     e_soundsPlayedThisFrame = 0;

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "client/menus/browser.h"
 #include "console/settings.h"
 #include "core/netaddr.h"
 #include "core/state.h"
@@ -163,6 +164,8 @@ void lan_findservers() {
     }
     korb_lanserverlist_update = 5;
     if (!udp) return;
+    // From now on LAN answers reach the browser's LAN list.
+    men_lansearch = 1;
     const String target = lan_broadcast_address(lan_host_addresses ? lan_host_addresses() : lan_system_addresses());
     const auto n = static_cast<uint16_t>(server_time() / 100);
     for (const auto& c : Tudp_con::list) c->reset(n, 0);

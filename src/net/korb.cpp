@@ -395,8 +395,9 @@ void korb_readserverlist() {
         int32_t ip = korb_raddr(p);
         int port = p.rshort();
         auto sv = Tsv::get(ip, port, men_sv_internet);
-        if (!sv) sv = Tsv::addNoCheck(ip, port, men_sv_internet, 1);
-        sv->lan = 0;
+        if (!sv && static_cast<int64_t>(men_sv_internet.size()) < Tgui_sl::kListMax)
+            sv = Tsv::addNoCheck(ip, port, men_sv_internet, 1);
+        if (sv) sv->lan = 0;
     }
     korb_serverlist_mode = 1;
     menu_serverlist_arrived();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "client/menus/menus.h"
+#include "client/menus/windows.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/constants.h"
@@ -121,7 +122,8 @@ String korb_machine_key(int32_t s) {
 }
 
 void korb_password_save() {
-    const String& password = men_w_o.korb_password;
+    // The password as typed into the options window.
+    const String password = men_w_on_korbp ? men_w_on_korbp->txt : String();
     if (password.empty() && file_type(login_path()) == FILETYPE_FILE) {
         delete_file(login_path());
         return;

@@ -11,6 +11,7 @@
 #include "net/korb.h"
 #include "net/net.h"
 #include "client/menus/menus.h"
+#include "client/menus/screens.h"
 
 namespace zk {
 

@@ -1,6 +1,7 @@
 // The login of this process's own account at the master, its replies, and
 // the update notice.
 #include "client/menus/menus.h"
+#include "client/menus/windows.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/constants.h"
@@ -230,21 +231,18 @@ void korb_readnews() {
 }
 
 void korb_showupdatescreen() {
-    UpdateWindow& w = men_w_update;
-    w.title = lv(171);
-    w.lines = {lv(808),
-               String(),
-               u"\u00A9150100100" + lv(809) + u": " + String(constants::kVersion),
-               u"\u00A9100150100" + lv(810) + u": " + korb_needupdateto,
-               String(),
-               lv(811),
-               lv(812)};
-    w.go_visible = true;
-    if (w.open) {
-        ++w.raised;
+    if (!men_w_update || !men_w_update_txt) return;
+    men_w_update->title = lv(171);
+    men_w_update_txt->clear();
+    for (const String& line : {lv(808), String(), u"\u00A9150100100" + lv(809) + u": " + String(constants::kVersion),
+                               u"\u00A9100150100" + lv(810) + u": " + korb_needupdateto, String(), lv(811), lv(812)})
+        men_w_update_txt->addline(line);
+    if (men_w_update_go) men_w_update_go->visible = 1;
+    if (men_w_update->visible == 1) {
+        men_w_update->tofront();
     } else {
-        w.centred = true;
-        w.open = true;
+        men_w_update->open();
+        men_w_update->center(-1000, -1000);
     }
 }
 

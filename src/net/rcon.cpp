@@ -3,6 +3,7 @@
 #include <list>
 #include <unordered_map>
 
+#include "client/menus/windows.h"
 #include "console/con.h"
 #include "console/parse.h"
 #include "console/settings.h"
@@ -60,7 +61,7 @@ std::list<Fail> fails;
 std::unordered_map<int32_t, std::list<Fail>::iterator> fail_index;
 
 void window_line(const String& line) {
-    if (men_w_rc_open) men_w_rc_console.push_back(line);
+    if (men_w_rc && men_w_rc->visible == 1 && men_w_rc_console) men_w_rc_console->addline(line);
 }
 
 void answer(const String& code, int ext) {

@@ -15,12 +15,9 @@ struct Tpl;
 
 // Client: 1 after the server confirmed `rcon_pw` (message 236).
 inline int set_rcon_authstate = 0;
-// Client: the server the remote-control window last sent a command to, and
-// the window's console while it is open (the server build never opens it).
+// Client: the server the remote-control window last sent a command to.
 inline int32_t men_w_rc_svip = 0;
 inline int men_w_rc_svport = 0;
-inline int men_w_rc_open = 0;
-inline std::vector<String> men_w_rc_console;
 
 // Failed attempts per address (the port is not part of the key).
 struct Trconfail {

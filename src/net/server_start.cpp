@@ -26,6 +26,7 @@
 #include "objects/weapons.h"
 #include "client/gui/gui.h"
 #include "client/gui/media.h"
+#include "client/menus/windows.h"
 #include "physics/world/smartphysics.h"
 #include "world/mapcycle.h"
 #include "world/mapfile.h"
@@ -197,8 +198,20 @@ void game_net_serverdata(const String& text) {
 }
 
 void game_join(int delay) {
+    // The join screen starts over and stays open while the join runs: its
+    // time-out, hole punches and retries run once per frame while it is open.
+    if (men_w_l_join) {
+        men_w_l_join->reset();
+        men_w_l_join->joinid = 0;
+    }
+    Tgui_win::closeall();
+    if (men_w_l) men_w_l->open();
     game_net_ini(set_localport);
     if (delay > 0) {
+        if (men_w_l_join) {
+            men_w_l_join->menu = 5;
+            men_w_l_join->retrytimer.time = ms + delay * 1000;
+        }
         game_join_refresh_korb_login();
         return;
     }

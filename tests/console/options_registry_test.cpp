@@ -228,9 +228,9 @@ TEST_F(OptionRegistry, MoreFileHoldsChangedClientOptionsAndReadsBack) {
     EXPECT_EQ(set_killcam_victimtime, 1000);
 
     // A changed value is written; read back it gives the same setting.
-    men_w_om.sel = u"hud_red\u00A6";
+    men_w_om_list->sel = u"hud_red\u00A6";
     Tmo::updatelist_options();  // not the first fill: the screen keeps its values
-    men_w_om.in = u"77";
+    men_w_om_in->txt = u"77";
     Tmo::setvalue_options(0);
     option(u"screen_folder")->cv = u"my shots";
     Tmo::save_options();
@@ -279,14 +279,14 @@ TEST_F(OptionRegistry, EditorsBoundTheirValues) {
     Tmo::updatelist_server();
     for (const auto& c : cases) {
         SCOPED_TRACE(to_utf8(String(c.cmd) + u" " + c.input));
-        men_w_svmo.sel = String(c.cmd) + u"\u00A6";
+        men_w_svmo_list->sel = String(c.cmd) + u"\u00A6";
         Tmo::updatelist_server();
-        EXPECT_TRUE(men_w_svmo.in_visible);
-        EXPECT_FALSE(men_w_svmo.combo_visible);
-        men_w_svmo.in = c.input;
+        EXPECT_TRUE(men_w_svmo_in->visible);
+        EXPECT_FALSE(men_w_svmo_combo->visible);
+        men_w_svmo_in->txt = c.input;
         Tmo::setvalue_server(0);
         EXPECT_EQ(option(c.cmd)->cv, c.cv);
-        EXPECT_EQ(men_w_svmo.sel, String(c.cmd) + u"\u00A6" + c.cv);
+        EXPECT_EQ(men_w_svmo_list->sel, String(c.cmd) + u"\u00A6" + c.cv);
         EXPECT_EQ(Tmo::getcmd_server(), c.cmd);
     }
     Tmo::setvalue_server(1);
@@ -295,46 +295,46 @@ TEST_F(OptionRegistry, EditorsBoundTheirValues) {
 
 TEST_F(OptionRegistry, ScreenRowsAndChoiceEditors) {
     Tmo::updatelist_server();
-    const auto& rows = men_w_svmo.list;
+    const auto& rows = men_w_svmo_list->list;
     ASSERT_EQ(rows.size(), 91u);
-    EXPECT_EQ(men_w_svmo.maxscr, 91);
+    EXPECT_EQ(men_w_svmo_list->vscr->maxscr, 91);
     EXPECT_EQ(rows[0], u":General");
     EXPECT_EQ(rows[1], u"mp_postspawn\u00A630");
     for (const char16_t* row : {u"mp_damagefactor\u00A61.0", u"mp_kickpercent\u00A60.66", u"mp_anticlock\u00A61"})
         EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << to_utf8(row);
-    EXPECT_FALSE(men_w_svmo.info_visible || men_w_svmo.save_visible || men_w_svmo.in_visible);
+    EXPECT_FALSE(men_w_svmo_info->visible || men_w_svmo_save->visible || men_w_svmo_in->visible);
 
     // A decimal is shown cut to two places.
     option(u"mp_kickpercent")->cv = u"0.6691";
-    men_w_svmo.sel = u"mp_kickpercent\u00A6";
+    men_w_svmo_list->sel = u"mp_kickpercent\u00A6";
     Tmo::updatelist_server();
-    EXPECT_EQ(men_w_svmo.in, u"0.66");
-    EXPECT_EQ(men_w_svmo.info, u"Percent of votes needed to kick a player (0 to disable)");
-    EXPECT_TRUE(men_w_svmo.save_visible && men_w_svmo.default_visible && men_w_svmo.link_visible);
+    EXPECT_EQ(men_w_svmo_in->txt, u"0.66");
+    EXPECT_EQ(men_w_svmo_info->title, u"Percent of votes needed to kick a player (0 to disable)");
+    EXPECT_TRUE(men_w_svmo_save->visible && men_w_svmo_default->visible && men_w_svmo_link->visible);
 
-    men_w_svmo.sel = u"mp_trace\u00A60";
+    men_w_svmo_list->sel = u"mp_trace\u00A60";
     Tmo::updatelist_server();
-    ASSERT_TRUE(men_w_svmo.combo_visible);
-    ASSERT_EQ(men_w_svmo.combo.size(), 7u);
-    EXPECT_EQ(men_w_svmo.combo[6], u"6 - Most Accurate Tracing");
-    men_w_svmo.combo_id = 6;
+    ASSERT_TRUE(men_w_svmo_combo->visible);
+    ASSERT_EQ(men_w_svmo_combo->combo.size(), 7u);
+    EXPECT_EQ(men_w_svmo_combo->combo[6], u"6 - Most Accurate Tracing");
+    men_w_svmo_combo->setid(6);
     Tmo::setvalue_server(0);
     EXPECT_EQ(option(u"mp_trace")->cv, u"6");
 
-    men_w_svmo.sel = u"mp_infammo\u00A60";
+    men_w_svmo_list->sel = u"mp_infammo\u00A60";
     Tmo::updatelist_server();
-    EXPECT_EQ(men_w_svmo.combo, (std::vector<String>{u"0 - Off / False", u"1 - On / True"}));
-    men_w_svmo.combo_id = 1;
+    EXPECT_EQ(men_w_svmo_combo->combo, (std::vector<String>{u"0 - Off / False", u"1 - On / True"}));
+    men_w_svmo_combo->setid(1);
     Tmo::setvalue_server(0);
-    EXPECT_EQ(men_w_svmo.sel, u"mp_infammo\u00A61");
+    EXPECT_EQ(men_w_svmo_list->sel, u"mp_infammo\u00A61");
 
     // A header row selects nothing; the command word of a header is its title.
-    men_w_svmo.sel = u":Voting";
+    men_w_svmo_list->sel = u":Voting";
     Tmo::updatelist_server();
-    EXPECT_FALSE(men_w_svmo.info_visible || men_w_svmo.in_visible || men_w_svmo.combo_visible);
+    EXPECT_FALSE(men_w_svmo_info->visible || men_w_svmo_in->visible || men_w_svmo_combo->visible);
     EXPECT_EQ(Tmo::getcmd_server(), u":Voting");
     Tmo::setvalue_server(1);  // no descriptor: nothing changes
-    men_w_svmo.sel.clear();
+    men_w_svmo_list->sel.clear();
     EXPECT_EQ(Tmo::getcmd_server(), u"");
 
     // Later fills keep the screen's values.
@@ -342,10 +342,10 @@ TEST_F(OptionRegistry, ScreenRowsAndChoiceEditors) {
     Tmo::updatelist_server();
     EXPECT_EQ(rows[1], u"mp_postspawn\u00A630");
 
-    men_w_om.sel = u"sb_maxresolution\u00A60";
+    men_w_om_list->sel = u"sb_maxresolution\u00A60";
     Tmo::updatelist_options();
-    EXPECT_TRUE(men_w_om.info_visible);
-    EXPECT_FALSE(men_w_om.in_visible || men_w_om.combo_visible);  // value rule "0": no editor
+    EXPECT_TRUE(men_w_om_info->visible);
+    EXPECT_FALSE(men_w_om_in->visible || men_w_om_combo->visible);  // value rule "0": no editor
 }
 
 }  // namespace

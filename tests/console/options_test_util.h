@@ -2,6 +2,7 @@
 // value, and the registry built afresh.
 #pragma once
 
+#include "client/menus/windows.h"
 #include "console/options.h"
 #include "console/settings.h"
 #include "console/settings_def.h"
@@ -29,11 +30,28 @@ inline void reset_settings() {
     }
 }
 
-// A fresh registry with empty option screens.
+// The widgets of an option page, in a window of their own.
+inline void option_page(std::shared_ptr<Tgui_alist>& list, std::shared_ptr<Tgui_lbl>& info,
+                        std::shared_ptr<Tgui_in>& in, std::shared_ptr<Tgui_combo>& combo,
+                        std::shared_ptr<Tgui_btn>& save, std::shared_ptr<Tgui_btn>& def,
+                        std::shared_ptr<Tgui_btn>& link) {
+    auto w = Tgui_win::Create(u"", 0, 0, 430, 460);
+    list = Tgui_alist::Create(w, 16, 65, 398, 250, {5, 250});
+    info = Tgui_lbl::Create(w, u"", 16, 320);
+    in = Tgui_in::Create(w, 16, 370, 200);
+    combo = Tgui_combo::Create(w, {String()}, 16, 370, 230);
+    save = Tgui_btn::Create(w, u"", 249, 370, 80);
+    def = Tgui_btn::Create(w, u"", 334, 370, 80);
+    link = Tgui_btn::Create(w, u"", 16, 345, 200);
+}
+
+// A fresh registry with empty option pages.
 inline void fresh_registry() {
     options_setup();
-    men_w_om = OptionScreen{};
-    men_w_svmo = OptionScreen{};
+    option_page(men_w_om_list, men_w_om_info, men_w_om_in, men_w_om_combo, men_w_om_save, men_w_om_default,
+                men_w_om_link);
+    option_page(men_w_svmo_list, men_w_svmo_info, men_w_svmo_in, men_w_svmo_combo, men_w_svmo_save,
+                men_w_svmo_default, men_w_svmo_link);
 }
 
 // The registry entry of a command word, or null.

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "client/menus/menus.h"
+#include "client/menus/windows.h"
 #include "console/settings.h"
 #include "core/commandline.h"
 #include "core/constants.h"
@@ -75,8 +76,14 @@ protected:
         set_sv_maxplayers[1] = 12;
         set_sv_maxclientsip = 5;
         set_sv_port[0] = 0;
-        men_w_news = {};
-        men_w_update = {};
+        Tgui_win::wins.clear();
+        men_w_news = Tgui_win::Create(u"News", 50, 115, 540, 250);
+        men_w_news_txt = Tgui_tb::Create(men_w_news, 16, 25, 508, 184);
+        men_w_update = Tgui_win::Create(u"Update", 105, 115, 430, 275);
+        men_w_update_txt = Tgui_tb::Create(men_w_update, 16, 25, 398, 184);
+        men_w_update_go = Tgui_btn::Create(men_w_update, u"", 16, 239, 398);
+        men_w_update_go->visible = 0;
+        men_w_on_korbp = Tgui_in::Create(nullptr, 166, 130, 175);
         men_helptopic.clear();
         Tkorb_ureq::list.clear();
         Tkorb_clientname::list.clear();
@@ -171,7 +178,7 @@ TEST_F(netKorb, StoredLoginRoundTripsPrivately) {
         const char16_t* read_back;
     } cases[] = {{u"s3cret-pass", u"s3cret-pass"}, {u"abcd", u"abcd"}, {u"abc", u""}, {u"x", u""}};
     for (const auto& c : cases) {
-        men_w_o.korb_password = c.typed;
+        men_w_on_korbp->txt = c.typed;
         korb_password_save();
         set_korbp = u"stale";
         korb_password_load();
@@ -182,7 +189,7 @@ TEST_F(netKorb, StoredLoginRoundTripsPrivately) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(read_file("sys/korb_upw").find("s3cret"), std::string::npos);
 
-    men_w_o.korb_password.clear();
+    men_w_on_korbp->txt.clear();
     korb_password_save();
     EXPECT_FALSE(std::filesystem::exists("sys/korb_upw"));
     korb_password_save();  // nothing stored: an empty password is written
@@ -220,7 +227,7 @@ TEST_F(netKorb, OldStoredLoginIsReadOnceAndReplaced) {
     korb_password_load();
     EXPECT_EQ(set_korbp, u"markedpw");
 
-    men_w_o.korb_password = u"newpassword";
+    men_w_on_korbp->txt = u"newpassword";
     korb_password_save();
     EXPECT_FALSE(std::filesystem::exists("sys/korb_pw.dat"));
     korb_password_load();
@@ -247,7 +254,7 @@ TEST_F(netKorbStartup, SameVersionAndStampEndsWithoutNews) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].body, (Bytes{100, 1}));
     EXPECT_EQ(korb_needupdate, 0);
-    EXPECT_FALSE(men_w_update.open);
+    EXPECT_EQ(men_w_update->visible, 0);
 }
 
 TEST_F(netKorbStartup, NewStampFetchesTheNewsAndStoresTheStamp) {
@@ -264,18 +271,19 @@ TEST_F(netKorbStartup, NewStampFetchesTheNewsAndStoresTheStamp) {
     EXPECT_EQ(master.received(101).size(), 1u);
     EXPECT_EQ(master.received(101)[0].body, (Bytes{101, 1}));
     EXPECT_EQ(read_file("sys/korb.dat"), master.korb_dat("new"));
-    EXPECT_EQ(men_w_news.lines, (std::vector<String>{u"Hello", u"World"}));
-    EXPECT_TRUE(men_w_news.open);
+    EXPECT_EQ(men_w_news_txt->lines, (std::vector<String>{u"Hello", u"World"}));
+    EXPECT_EQ(men_w_news->visible, 1);
     EXPECT_EQ(korb_needupdate, 1);
     EXPECT_EQ(korb_needupdateto, u"1.0.1.9");
-    ASSERT_EQ(men_w_update.lines.size(), 7u);
-    EXPECT_EQ(men_w_update.lines[2], u"\u00A9150100100" + lv(809) + u": 1.0.1.8");
-    EXPECT_EQ(men_w_update.lines[3], u"\u00A9100150100" + lv(810) + u": 1.0.1.9");
-    EXPECT_EQ(men_w_update.lines[5], lv(811));
-    EXPECT_EQ(men_w_update.title, lv(171));
-    EXPECT_TRUE(men_w_update.go_visible && men_w_update.open && men_w_update.centred);
+    ASSERT_EQ(men_w_update_txt->lines.size(), 7u);
+    EXPECT_EQ(men_w_update_txt->lines[2], u"\u00A9150100100" + lv(809) + u": 1.0.1.8");
+    EXPECT_EQ(men_w_update_txt->lines[3], u"\u00A9100150100" + lv(810) + u": 1.0.1.9");
+    EXPECT_EQ(men_w_update_txt->lines[5], lv(811));
+    EXPECT_EQ(men_w_update->title, lv(171));
+    EXPECT_TRUE(men_w_update_go->visible == 1 && men_w_update->visible == 1);
+    men_w_news->tofront();
     korb_showupdatescreen();  // shown again: brought to the front
-    EXPECT_EQ(men_w_update.raised, 1);
+    EXPECT_EQ(Tgui_win::front(), men_w_update);
 }
 
 TEST_F(netKorbStartup, SethostRestartsTheStartUpOnce) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "client/menus/windows.h"
 #include "console/con.h"
 #include "console/parse.h"
 #include "console/settings.h"
@@ -412,13 +413,15 @@ TEST_F(netQueries, ClientReadsRemotePlayerListsAndAnswers) {
 
     EXPECT_EQ(out([] { game_rcon(u"3", u"", 1); }), "RCon: Too many remote control attempts with wrong password!\n");
     EXPECT_EQ(out([] { game_rcon(u"x", u"", 1); }), "");
-    men_w_rc_open = 1;
-    men_w_rc_console.clear();
+    men_w_rc = Tgui_win::Create(u"", 215, 20, 380, 380);
+    men_w_rc_console = Tgui_tb::Create(men_w_rc, 16, 132, 348, 232);
+    men_w_rc->visible = 1;
     game_rconsend(u"127.0.0.1:0", u"pw", u"status");
     game_rconsend(u"127.0.0.1:x", u"pw", u"status");
     game_rconsend(u"127.0.0.1:5", u"", u"status");
-    men_w_rc_open = 0;
-    EXPECT_EQ(men_w_rc_console, (std::vector<String>{u"\u00A9255000000ERROR: Invalid server address!",
+    men_w_rc->visible = 0;
+    game_rconsend(u"127.0.0.1:5", u"", u"status");
+    EXPECT_EQ(men_w_rc_console->lines, (std::vector<String>{u"\u00A9255000000ERROR: Invalid server address!",
                                                      u"\u00A9255000000ERROR: Invalid server address!",
                                                      u"\u00A9255000000ERROR: You have to enter a password!"}));
 }

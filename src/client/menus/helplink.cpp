@@ -39,7 +39,7 @@ const Topic kTopics[] = {
 // The options window on one of its tabs in place of the help window.
 void show_options(int tab) {
     menu_setoptions(tab);
-    men_w_o.visible = true;
+    if (men_w_o) men_w_o->open();
     if (men_w_help) men_w_help->close(0);
 }
 

@@ -2,8 +2,11 @@
 // map and between games, and a client's main menu. Messages of the online
 // network's master go to its readers; any other sender is a game server or a
 // client asking this idle server.
+#include <algorithm>
+
 #include "client/gui/widgets.h"
 #include "client/menus/menus.h"
+#include "client/menus/windows.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/constants.h"
@@ -134,6 +137,128 @@ bool master_message(Tudp_p& p, int id) {
 
 bool from_joined_server(const Tudp_con& c) { return c.ip == e_server_ip && c.port == e_server_port; }
 
+// Every other entry of that server in the browser's lists takes the
+// entry's answer.
+void copy_to_twins(const std::shared_ptr<Tsv>& sv) {
+    for (auto& list : Tgui_sl::lists)
+        for (const auto& s : list)
+            if (s != sv && s->ip == sv->ip && s->port == sv->port) Tsv::copy(*sv, *s);
+}
+
+// A browser ping answer: the echo of the request's ms value.
+void browser_ping(Tudp_p& p, const Tudp_con& c) {
+    if (!men_w_n_list) return;
+    auto sv = men_w_n_list->getserver(c.ip, c.port);
+    if (!sv || p.avail() < 4) return;
+    const int32_t t = p.rint();
+    if (men_w_n_list->state[static_cast<size_t>(men_w_n_list->activeTab())] == 2 &&
+        !(men_w_quick && men_w_quick->visible == 1))
+        return;
+    sv->pings[0] = sv->pings[1];
+    sv->pings[1] = static_cast<int32_t>(static_cast<uint32_t>(ms) - static_cast<uint32_t>(t));
+    const int counted = (sv->pings[0] != 0 ? 1 : 0) + (sv->pings[1] != 0 ? 1 : 0);
+    sv->ping = counted == 0 ? 0 : (sv->pings[0] + sv->pings[1]) / counted;
+    if (sv->ping < 0) sv->ping = 0;
+    sv->pingblend = 255;
+    sv->gotping = 1;
+    copy_to_twins(sv);
+    men_w_n_list->update();
+}
+
+// The server of the details window's player list, and its lines.
+void details_line(const Tudp_con& c, const String& line) {
+    if (men_w_sd_plist && c.ip == men_w_sd_ip && c.port == men_w_sd_port) men_w_sd_plist->addline(line);
+}
+
+void details_start(const Tudp_con& c, int n) {
+    if (!men_w_sd_plist || c.ip != men_w_sd_ip || c.port != men_w_sd_port) return;
+    men_w_sd_plist->clear();
+    if (n == 0) men_w_sd_plist->addline(u"Server is empty!");
+}
+
+// A server-information answer (kind 1 internet, 2 LAN, 4 player names,
+// 5 player scores).
+void browser_info(Tudp_p& p, const Tudp_con& c) {
+    if (p.avail() < 1) return;
+    const int kind = p.rbyte();
+    if (kind == 4 || kind == 5) {
+        if (p.avail() < 1) return;
+        const int n = p.rbyte();
+        details_start(c, n);
+        for (int i = 0; i < n; ++i) {
+            if (kind == 4) {
+                if (p.avail() < 1) break;
+                details_line(c, p.rsstr());
+                continue;
+            }
+            if (p.avail() <= 10) break;
+            const int id = p.rbyte();
+            const String name = p.rsstr();
+            if (p.avail() <= 8) continue;
+            const int team = p.rbyte();
+            const int32_t score = p.rint();
+            const int32_t deaths = p.rint();
+            const String prefix = team == 1 ? u"\u00A9255025000#" : team == 2 || team == 3 ? u"\u00A9050150255#" : u"#";
+            details_line(c, prefix + str(id) + u" " + name + u" (S: " + str(score) + u" | D: " + str(deaths) + u")");
+        }
+        return;
+    }
+    if ((kind != 1 && kind != 2) || !men_w_n_list) return;
+    auto& sl = *men_w_n_list;
+    std::shared_ptr<Tsv> sv;
+    if (kind == 1) {
+        sv = sl.getserver(c.ip, c.port);
+    } else if (men_lansearch == 1) {
+        // LAN answers only for a running LAN search, up to the list's cap.
+        sv = Tsv::get(c.ip, c.port, Tgui_sl::lists[1]);
+        if (!sv && static_cast<int64_t>(Tgui_sl::lists[1].size()) < Tgui_sl::kListMax)
+            sv = Tsv::addNoCheck(c.ip, c.port, Tgui_sl::lists[1], 1);
+        if (sv) {
+            sv->lan = 1;
+            korb_lanserverlist_mode = 1;
+        }
+    }
+    if (!sv || p.avail() < 5) return;
+    const int flags = p.rbyte();
+    sv->pw = flags & 1;
+    sv->user = (flags >> 1) & 1;
+    sv->fog = (flags >> 2) & 1;
+    sv->ff = (flags >> 3) & 1;
+    sv->version = (flags >> 4) & 1;
+    sv->gmode = (flags >> 5) & 1;
+    sv->lua = (flags >> 6) & 1;
+    sv->light = (flags >> 7) & 1;
+    sv->dynrecoil = 0;
+    sv->name = p.rsstr();
+    if (p.avail() >= 1) sv->map = p.rsstr();
+    if (p.avail() > 1) {
+        sv->pl = p.rbyte();
+        sv->plmax = p.rbyte();
+    }
+    if (sv->gmode == 1 && p.avail() >= 1) sv->gmode = p.rbyte();
+    if (p.avail() >= 1) sv->bots = std::min<int32_t>(p.rbyte(), sv->plmax);
+    sv->inforeqstate = 1;
+    sv->active = sl.state[static_cast<size_t>(kind - 1)] == 2 ? 0 : 1;
+    if (sv->plmax > 32) {
+        sv->plmax = 32;
+        sv->active = 0;
+    }
+    sv->pl = std::min(sv->pl, sv->plmax);
+    if (p.avail() >= 1) {
+        const int more = p.rbyte();
+        sv->dynrecoil = more & 1;
+        sv->offScreenDamage = (more >> 1) & 1;
+        sv->hasTransfers = (more >> 2) & 1;
+    }
+    sv->existingmap =
+        !sv->map.empty() && std::find(Tgui_ml_allmaps.begin(), Tgui_ml_allmaps.end(), sv->map) != Tgui_ml_allmaps.end()
+            ? 1
+            : 0;
+    if (sv->gotping == 0) sv->pingc = 0;
+    copy_to_twins(sv);
+    sl.update();
+}
+
 // A remote command to this idle server: the same reading and guard as in a
 // game, answered on the same terms.
 void serve_rcon(Tudp_p& p, const Tudp_con& c) {
@@ -170,14 +295,8 @@ bool server_message(Tudp_p& p, Tudp_con& c, int id) {
             c.sendnow(out);
             return true;
         }
-        case 250:
-            // Ping answers for the server browser, which this build lacks:
-            // no entry takes them.
-            return true;
-        case 251:
-            // Server information for the browser: the kind byte, and no entry.
-            if (p.avail() > 0) p.rbyte();
-            return true;
+        case 250: browser_ping(p, c); return true;
+        case 251: browser_info(p, c); return true;
         case 252:
             if (from_joined_server(c)) {
                 if (p.avail() > 0) menu_net_join();

@@ -2,6 +2,7 @@
 // options dialog, the more-options file of the option registry, the server
 // list filters, the control list and the map types. Every file is a command
 // script or a plain list, written whole through a temporary file.
+#include <algorithm>
 #include <string_view>
 
 #include "client/gui/keys.h"
@@ -44,52 +45,55 @@ void write_controls() {
         con(kError + u"failed to write '" + set_sysfolder + u"/controls.cfg'");
 }
 
+int state(const std::shared_ptr<Tgui_chk>& box) { return box ? box->state : 0; }
+int scr(const std::shared_ptr<Tgui_hscr>& bar) { return bar ? bar->scr : 0; }
+int sel(const std::shared_ptr<Tgui_opt>& group) { return group ? group->sel : 0; }
+// The chosen entry; the first when none is shown.
+int selid(const std::shared_ptr<Tgui_combo>& list) { return list ? std::max(0, list->selid()) : 0; }
+String txt(const std::shared_ptr<Tgui_in>& input) { return input ? input->txt : String(); }
+
 void write_config() {
-    const OptionsDialog& d = men_w_o;
     MemoryStream out;
     auto line = [&](StringView key, const String& value) { out.write_line(String(key) + value); };
     auto num = [&](StringView key, int value) { line(key, str(value)); };
     out.write_line(u"// Zentrik Configuration");
     out.write_line(u"");
     out.write_line(u"// Player");
-    line(u"name ", text_value(trimstrlen(d.name, 25)));
-    num(u"markplayer ", d.markplayer);
-    num(u"lefthand ", 1 - d.lefthand_box);
-    num(u"recoil ", d.recoil);
-    num(u"wiggle ", d.wiggle);
-    line(u"spraylogo ", text_value(trimstrlen(d.spraylogo, 50)));
-    num(u"spraycolor ", d.spraycolor);
-    num(u"ch_autoscale ", d.ch_autoscale);
-    num(u"ch_manualscale ", d.ch_manualscale);
-    num(u"ch_filtered ", d.ch_filtered);
+    line(u"name ", text_value(trimstrlen(txt(men_w_op_name), 25)));
+    num(u"markplayer ", state(men_w_op_mark));
+    num(u"lefthand ", 1 - state(men_w_op_lefthand));
+    num(u"recoil ", state(men_w_op_recoil));
+    num(u"wiggle ", state(men_w_op_wiggle));
+    line(u"spraylogo ", text_value(trimstrlen(men_w_op_spray ? men_w_op_spray->path : String(), 50)));
+    num(u"spraycolor ", men_w_op_spray ? men_w_op_spray->color : 0);
+    num(u"ch_autoscale ", state(men_w_op_pointer_scale));
+    num(u"ch_manualscale ", scr(men_w_op_pointer_scale_scr));
+    num(u"ch_filtered ", state(men_w_op_pointer_filtering));
     out.write_line(u"");
     out.write_line(u"// Controls");
-    num(u"relativemovement ", d.relativemovement);
-    num(u"hud_fastswitch ", d.hud_fastswitch);
-    num(u"grenademode ", d.grenademode);
-    num(u"controller ", d.controller);
+    num(u"relativemovement ", sel(men_w_oc_move));
+    num(u"hud_fastswitch ", state(men_w_oc_fastswitch));
+    num(u"grenademode ", sel(men_w_oc_grenade));
+    num(u"controller ", state(men_w_oc_controller_chk));
     // The gamepad state belongs to the input layer, which reads nothing in
     // this build.
-    set_controller = static_cast<uint8_t>(d.controller);
+    set_controller = static_cast<uint8_t>(state(men_w_oc_controller_chk));
     out.write_line(u"");
     out.write_line(u"// Game");
-    num(u"ah ", d.ah);
-    num(u"drawradar ", d.drawradar.sel);
-    num(u"drawminimap ", d.drawminimap);
-    num(u"radarsize ", d.radarsize);
-    num(u"radarscale ", d.radarscale);
-    num(u"hud_symbolsize ", d.hud_symbolsize);
-    num(u"hud_msgsize ", d.hud_msgsize);
-    num(u"autohudscale ", d.autohudscale);
-    num(u"autoswitch ", d.autoswitch);
-    num(u"autoscreen ", d.autoscreen);
-    num(u"dmgindicator ", d.dmgindicator);
-    num(u"deathnoticeimg ", d.deathnoticeimg);
-    num(u"gore ", d.gore);
-    String language = d.language.sel >= 0 && static_cast<size_t>(d.language.sel) < d.language.raw.size()
-                          ? d.language.raw[d.language.sel]
-                          : d.language.shown();
-    line(u"language ", text_value(language));
+    num(u"ah ", state(men_w_ogm_ahelp));
+    num(u"drawradar ", selid(men_w_ogm_radar));
+    num(u"drawminimap ", state(men_w_ogm_minimap));
+    num(u"radarsize ", scr(men_w_ogm_size_radar));
+    num(u"radarscale ", scr(men_w_ogm_scale_radar));
+    num(u"hud_symbolsize ", scr(men_w_ogm_size_symbol));
+    num(u"hud_msgsize ", scr(men_w_ogm_size_msg));
+    num(u"autohudscale ", state(men_w_ogm_scale_auto));
+    num(u"autoswitch ", state(men_w_ogm_aswitch));
+    num(u"autoscreen ", state(men_w_ogm_ascr));
+    num(u"dmgindicator ", state(men_w_ogm_dmgindi));
+    num(u"deathnoticeimg ", state(men_w_ogm_deathnoticeimg));
+    num(u"gore ", scr(men_w_ogm_gore));
+    line(u"language ", text_value(men_w_ogm_language ? men_w_ogm_language->getRaw() : String()));
     out.write_line(u"");
     out.write_line(u"// Graphics");
     if (set_dx != 0) {
@@ -100,104 +104,118 @@ void write_config() {
         con(u"\u00A9255000000Warning: " + l[941]);
     }
     line(u"graphics ", text_value(set_graphics));
-    num(u"win ", d.win);
-    num(u"vsync ", d.vsync);
-    num(u"screen4by3 ", d.screen4by3);
+    num(u"win ", state(men_w_og_win));
+    num(u"vsync ", state(men_w_og_vsync));
+    num(u"screen4by3 ", state(men_w_og_4by3));
     num(u"res ", 0);
-    num(u"shadows ", d.shadows);
-    num(u"mapshadows ", d.mapshadows.sel);
-    num(u"light ", d.light.sel);
-    num(u"playershadows ", d.playershadows);
-    num(u"itemshadows ", d.itemshadows);
-    num(u"particles ", d.particles);
-    num(u"bullets ", d.bullets);
-    num(u"visibleshots ", d.visibleshots);
-    num(u"tileanimations ", d.tileanimations);
-    num(u"fowdetails ", d.fowdetails.sel);
-    num(u"fowalpha ", d.fowalpha);
-    num(u"render3d ", d.render3d);
+    num(u"shadows ", scr(men_w_og_shadows));
+    num(u"mapshadows ", selid(men_w_og_smap));
+    num(u"light ", selid(men_w_og_light));
+    num(u"playershadows ", state(men_w_og_splayer));
+    num(u"itemshadows ", state(men_w_og_sitem));
+    num(u"particles ", scr(men_w_og_particles));
+    num(u"bullets ", state(men_w_og_bullets));
+    num(u"visibleshots ", state(men_w_og_vshot));
+    num(u"tileanimations ", state(men_w_og_tileani));
+    num(u"fowdetails ", selid(men_w_og_fow));
+    num(u"fowalpha ", scr(men_w_og_fowalpha));
+    num(u"render3d ", state(men_w_og_render3d));
     out.write_line(u"");
     out.write_line(u"// Sounds");
-    num(u"volume ", d.volume);
-    num(u"voicechat_volume ", d.voicechat_volume);
-    num(u"voicechat_muteall ", d.voicechat_muteall);
-    num(u"mapsounds ", d.mapsounds);
-    num(u"menumusic ", d.menumusic);
-    num(u"soundmode ", d.soundmode);
-    line(u"sounddriver ", text_value(trimstr(d.sounddriver.shown())));
+    num(u"volume ", scr(men_w_os_volume));
+    num(u"voicechat_volume ", scr(men_w_os_voicechat_volume));
+    num(u"voicechat_muteall ", state(men_w_os_voicechat_muteall));
+    num(u"mapsounds ", state(men_w_os_mapsounds));
+    num(u"menumusic ", state(men_w_os_menumusic));
+    num(u"soundmode ", sel(men_w_os_soundmode));
+    line(u"sounddriver ", text_value(trimstr(men_w_os_driver ? men_w_os_driver->title : String())));
     out.write_line(u"");
     out.write_line(u"// Net");
-    line(u"localport ", text_value(d.localport));
-    line(u"korb_user ", text_value(d.korb_user));
-    num(u"download ", d.download.sel);
-    num(u"cachetimeout ", d.cachetimeout.sel);
+    line(u"localport ", text_value(txt(men_w_on_port)));
+    line(u"korb_user ", text_value(txt(men_w_on_korbu)));
+    num(u"download ", selid(men_w_on_download));
+    num(u"cachetimeout ", selid(men_w_on_cachetimeout));
     if (!write_stream(set_sysfolder + u"\\config.cfg", out))
         con(kError + u"failed to write '" + set_sysfolder + u"/config.cfg'");
 }
 
-// The settings as the options dialog shows them.
-void fill_options_dialog() {
-    OptionsDialog& d = men_w_o;
-    d.name = set_playername;
-    d.markplayer = set_markplayer;
-    d.lefthand_box = 1 - set_lefthand;
-    d.recoil = set_recoil;
-    d.wiggle = set_wiggle;
-    d.spraylogo = set_spraylogo;
-    d.spraycolor = set_spraycolor;
-    d.ch_autoscale = set_cursorautoscale;
-    d.ch_manualscale = set_cursormanualscale;
-    d.ch_filtered = set_cursorfilter;
-    d.relativemovement = set_movement;
-    d.hud_fastswitch = set_fastswitch;
-    d.grenademode = set_grenademode;
-    d.controller = set_controller;
-    d.ah = set_autohelp;
-    d.drawradar.sel = set_drawradar;
-    d.drawminimap = set_minimap_advanced;
-    d.radarsize = set_radarsize;
-    d.radarscale = set_radarscale;
-    d.hud_symbolsize = set_hud_symbolsize;
-    d.hud_msgsize = set_hud_msgsize;
-    d.autohudscale = set_autohudscale;
-    d.autoswitch = set_autoswitch;
-    d.autoscreen = set_autoscreen;
-    d.dmgindicator = set_dmgindicator;
-    d.deathnoticeimg = set_deathnoticeimg;
-    d.gore = set_gore;
-    d.win = set_win;
-    d.vsync = set_vsync;
-    d.screen4by3 = set_4by3;
-    d.shadows = set_shadows;
-    d.mapshadows.sel = set_mapshadows;
-    d.light.sel = set_light;
-    d.playershadows = set_playershadows;
-    d.itemshadows = set_itemshadows;
-    d.particles = set_particles;
-    d.bullets = set_bullets;
-    d.visibleshots = set_visibleshots;
-    d.tileanimations = set_tileanimations;
-    d.fowdetails.sel = set_fowdetails;
-    d.fowalpha = set_fowalpha;
-    d.render3d = map_rendering;
-    d.volume = set_volume;
-    d.voicechat_volume = set_voicechat_volume;
-    d.voicechat_muteall = set_voicechat_muteall;
-    d.mapsounds = set_mapsounds;
-    d.menumusic = set_menumusic;
-    d.soundmode = set_soundmode;
-    d.localport = str(static_cast<int32_t>(set_localport));
-    d.korb_user = set_korbu;
-    d.korb_password = set_korbp;
-    d.download.sel = set_download;
-    d.cachetimeout.sel = set_cachetimeout;
+// The settings as the options window shows them.
+void fill_options_window() {
+    if (!men_w_o) return;
+    auto check = [](const std::shared_ptr<Tgui_chk>& box, int value) {
+        if (box) box->state = value;
+    };
+    auto slide = [](const std::shared_ptr<Tgui_hscr>& bar, int value) {
+        if (bar) bar->scr = value;
+    };
+    auto choose = [](const std::shared_ptr<Tgui_combo>& list, int value) {
+        if (list) list->setid(value);
+    };
+    if (men_w_op_name) men_w_op_name->txt = set_playername;
+    check(men_w_op_mark, set_markplayer);
+    check(men_w_op_lefthand, 1 - set_lefthand);
+    check(men_w_op_recoil, set_recoil);
+    check(men_w_op_wiggle, set_wiggle);
+    if (men_w_op_spray) {
+        men_w_op_spray->selectspray(set_spraylogo);
+        men_w_op_spray->color = set_spraycolor;
+    }
+    check(men_w_op_pointer_scale, set_cursorautoscale);
+    slide(men_w_op_pointer_scale_scr, set_cursormanualscale);
+    check(men_w_op_pointer_filtering, set_cursorfilter);
+    if (men_w_oc_move) men_w_oc_move->sel = set_movement;
+    check(men_w_oc_fastswitch, set_fastswitch);
+    if (men_w_oc_grenade) men_w_oc_grenade->sel = set_grenademode;
+    check(men_w_oc_controller_chk, set_controller);
+    check(men_w_ogm_ahelp, set_autohelp);
+    choose(men_w_ogm_radar, set_drawradar);
+    check(men_w_ogm_minimap, set_minimap_advanced);
+    slide(men_w_ogm_size_radar, set_radarsize);
+    slide(men_w_ogm_scale_radar, set_radarscale);
+    slide(men_w_ogm_size_symbol, set_hud_symbolsize);
+    slide(men_w_ogm_size_msg, set_hud_msgsize);
+    check(men_w_ogm_scale_auto, set_autohudscale);
+    check(men_w_ogm_aswitch, set_autoswitch);
+    check(men_w_ogm_ascr, set_autoscreen);
+    check(men_w_ogm_dmgindi, set_dmgindicator);
+    check(men_w_ogm_deathnoticeimg, set_deathnoticeimg);
+    // Replays are not recorded by this program: the box stays hidden.
+    if (men_w_ogm_recordreplay) men_w_ogm_recordreplay->visible = 0;
+    slide(men_w_ogm_gore, set_gore);
+    check(men_w_og_win, set_win);
+    check(men_w_og_vsync, set_vsync);
+    check(men_w_og_4by3, set_4by3);
+    slide(men_w_og_shadows, set_shadows);
+    choose(men_w_og_smap, set_mapshadows);
+    choose(men_w_og_light, set_light);
+    check(men_w_og_splayer, set_playershadows);
+    check(men_w_og_sitem, set_itemshadows);
+    slide(men_w_og_particles, set_particles);
+    check(men_w_og_bullets, set_bullets);
+    check(men_w_og_vshot, set_visibleshots);
+    check(men_w_og_tileani, set_tileanimations);
+    choose(men_w_og_fow, set_fowdetails);
+    slide(men_w_og_fowalpha, set_fowalpha);
+    check(men_w_og_render3d, map_rendering);
+    slide(men_w_os_volume, set_volume);
+    slide(men_w_os_voicechat_volume, set_voicechat_volume);
+    check(men_w_os_voicechat_muteall, set_voicechat_muteall);
+    check(men_w_os_mapsounds, set_mapsounds);
+    check(men_w_os_menumusic, set_menumusic);
+    if (men_w_os_soundmode) men_w_os_soundmode->sel = set_soundmode;
+    if (men_w_on_port) men_w_on_port->txt = str(static_cast<int32_t>(set_localport));
+    if (men_w_on_korbu) men_w_on_korbu->txt = set_korbu;
+    if (men_w_on_korbp) men_w_on_korbp->txt = set_korbp;
+    choose(men_w_on_download, set_download);
+    choose(men_w_on_cachetimeout, set_cachetimeout);
     menu_loadctrl();
     menu_updateLanguageSetting();
-    d.language.sel = 0;
-    for (size_t i = 0; i < d.language.raw.size(); ++i)
-        if (d.language.raw[i] == set_language) d.language.sel = static_cast<int>(i);
+    if (men_w_ogm_language) {
+        men_w_ogm_language->setid(0);
+        men_w_ogm_language->setViaRaw(set_language);
+    }
     menu_updateAudioDriverSetting();
-    d.sounddriver.sel = 0;
+    choose(men_w_os_driver, 0);
     set_sounddriver = l[183];
 }
 
@@ -265,10 +283,11 @@ void menu_loadctrldefault() {
     MemoryStream out;
     while (!in->eof()) out.write_line(in->read_line());
     write_stream(u"sys/controls.cfg", out);
-    men_w_o.visible = false;
+    if (!men_w_o) return;
+    men_w_o->visible = 0;
     menu_loadoptions();
     menu_setoptions(1);
-    men_w_o.visible = true;
+    men_w_o->visible = 1;
 }
 
 namespace {
@@ -326,7 +345,7 @@ void menu_setfilterbutton() {
         if (v > 0) ++count;
     if (!set_f_name.empty()) ++count;
     if (!set_f_map.empty()) ++count;
-    men_filterbutton_caption = lv(104, {u"(" + str(count) + u")"});
+    if (men_w_n_filter) men_w_n_filter->title = lv(104, {u"(" + str(count) + u")"});
 }
 
 void menu_loadmaptypes() {
@@ -354,38 +373,49 @@ void menu_loadmaptypes() {
 }
 
 void menu_setoptions(int tab) {
-    OptionsDialog& d = men_w_o;
-    if (!d.visible) {
+    if (!men_w_o) return;
+    if (men_w_o->visible != 1) {
         menu_loadoptions();
-        fill_options_dialog();
+        fill_options_window();
         Tmo::updatelist_options();
     }
-    d.tab = tab;
-    bool running = e_state_set == 1 || e_state_set == 2;
-    d.help_visible = !running;
-    d.game_locked = running;
+    if (men_w_o_tab) {
+        men_w_o_tab->sel = tab;
+        men_w_o_tab->showTab(tab);
+    }
+    // Options that cannot change while a game runs are locked then, and the
+    // help button is hidden.
+    const bool running = e_state_set == 1 || e_state_set == 2;
+    if (men_w_o_help) men_w_o_help->visible = running ? 0 : 1;
+    const TguiRef locked[] = {men_w_op_spray, men_w_og_win,           men_w_og_4by3,     men_w_og_tileani,
+                              men_w_on_korbu, men_w_on_korbp,         men_w_on_forgotpw, men_w_on_createaccount,
+                              men_w_on_downloadfiles};
+    for (const auto& w : locked)
+        if (w) w->active = running ? 0 : 1;
     if (tab == 4) menu_updateAudioDriverSetting();
 }
 
 void menu_updateLanguageSetting() {
-    MenuChoice& c = men_w_o.language;
-    c.entries.clear();
+    if (!men_w_ogm_language) return;
+    auto& c = *men_w_ogm_language;
+    c.combo.clear();
     c.raw.clear();
     for (const auto& name : language_getList()) {
         size_t dash = name.rfind(u'-');
-        c.entries.push_back(dash != String::npos && dash <= 5 ? name.substr(dash + 1) : name);
+        c.combo.push_back(dash != String::npos && dash <= 5 ? name.substr(dash + 1) : name);
         c.raw.push_back(name);
     }
-    if (c.entries.empty()) {
-        c.entries.push_back(String());
+    if (c.combo.empty()) {
+        c.combo.push_back(String());
         c.raw.push_back(String());
     }
 }
 
 void menu_updateAudioDriverSetting() {
     // The media layer of the server build reports no audio driver.
-    men_w_o.sounddriver.entries = {l[183]};
-    men_w_o.sounddriver.raw.clear();
+    if (!men_w_os_driver) return;
+    men_w_os_driver->combo = {l[183]};
+    men_w_os_driver->raw.clear();
 }
 
 }  // namespace zk

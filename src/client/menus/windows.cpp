@@ -1,6 +1,6 @@
-// Building the main-menu windows that exist so far. The server builds them
-// too (and never draws them): the create-server dialog's map page reads the
-// map types and the maps folder, which gives an unset `sv_map` its map.
+// The server-filter and create-server windows. The server builds them too
+// (and never draws them): the create-server dialog's map page reads the map
+// types and the maps folder, which gives an unset `sv_map` its map.
 #include "client/menus/windows.h"
 
 #include "client/gui/input.h"
@@ -28,35 +28,7 @@ std::vector<String> game_modes() {
     return modes;
 }
 
-void setup_help() {
-    men_w_help = Tgui_win::Create(l[18], 200, 10, 430, 460);
-    men_w_help_close = Tgui_btn::Create(men_w_help, l[31], 314, 424, 100, 20, 2);
-    men_w_help_menu = Tgui_btn::Create(men_w_help, l[35], 16, 424, 100);
-    men_w_help_txt = Tgui_tb::Create(men_w_help, 16, 25, 398, 394);
-    men_w_help_txt->border = 1;
-    men_w_help_txt->links = 1;
-}
-
-void setup_mods() {
-    men_w_mod = Tgui_win::Create(l[952], 150, 10, scrw - 160, scrh - 15);
-    men_w_modinfo = Tgui_tb::Create(men_w_mod, 16, scrh - 176, scrw - 192, 100);
-    men_w_modinfo->border = 1;
-    men_w_modinfo->links = 1;
-    men_w_modlist = Tgui_modlist::Create(men_w_mod, 16, 35, scrw - 192, scrh - 221, men_w_modinfo);
-    men_w_modapply = Tgui_btn::Create(men_w_mod, l[97], scrw - 381, scrh - 62, 100, 20, 1);
-    men_w_modcancel = Tgui_btn::Create(men_w_mod, l[27], scrw - 276, scrh - 62, 100, 20, 2);
-    men_w_modhint = Tgui_lbl::Create(men_w_mod, l[954], 16, scrh - 62);
-}
-
 }  // namespace
-
-void menu_setup() {
-    gui_group = 0;
-    setup_help();
-    menu_setup_serverfilters();
-    menu_setup_createserver();
-    setup_mods();
-}
 
 void menu_setup_serverfilters() {
     auto& w = men_w_f = Tgui_win::Create(lv(104, {String()}), 200, 225, 640, 330);

@@ -59,7 +59,8 @@ TEST_F(HelpLink, TopicTable) {
         EXPECT_EQ(men_w_help_menu->active, 1);
     }
     menu_helplink(u"change your name");
-    EXPECT_EQ(men_w_o.tab, 0);
+    EXPECT_EQ(men_w_o_tab->sel, 0);
+    EXPECT_EQ(men_w_o->visible, 1);
     EXPECT_EQ(men_w_help->visible, 0);
 }
 

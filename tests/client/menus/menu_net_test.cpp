@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/menus/menus.h"
+#include "client/menus/windows.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/language.h"
@@ -108,6 +109,99 @@ TEST_F(MenuNet, SilentConnectionsAreFreedAfterElevenSeconds) {
         EXPECT_EQ(Tudp_con::list.size(), second < 11 ? 1u : 0u);
     }
     EXPECT_EQ(printed, "Connection with 127.0.0.1:" + std::to_string(kPeer) + " deleted (timeout)\n");
+}
+
+class BrowserAnswers : public MenuNet {
+protected:
+    void SetUp() override {
+        MenuNet::SetUp();
+        Tgui_win::wins.clear();
+        for (auto& l : Tgui_sl::lists) l.clear();
+        men_w_n_list = Tgui_sl::Create(nullptr, 16, 50, 608, 379);
+        men_lansearch = 0;
+    }
+    void TearDown() override {
+        for (auto& l : Tgui_sl::lists) l.clear();
+        men_w_n_list.reset();
+        men_w_sd_plist.reset();
+        men_lansearch = 0;
+        MenuNet::TearDown();
+    }
+    // An information answer of kind 1 or 2: flags, name, map, players, slots,
+    // game mode (when flagged), bots and the second flags.
+    static std::vector<uint8_t> info(uint8_t kind, uint8_t flags, uint8_t pl, uint8_t plmax, uint8_t bots) {
+        std::vector<uint8_t> b{251, kind, flags, 2, 's', 'v', 5, 'd', 'e', '_', 'a', 'b', pl, plmax};
+        if (flags & 0x20) b.push_back(3);
+        b.push_back(bots);
+        b.push_back(5);
+        return b;
+    }
+};
+
+TEST_F(BrowserAnswers, PingReachesEveryCopyOfTheServer) {
+    auto internet = Tsv::addNoCheck(kLocal, kPeer, Tgui_sl::lists[0], 1);
+    auto favourite = Tsv::addNoCheck(kLocal, kPeer, Tgui_sl::lists[2], 1);
+    ms = 5000;
+    feed(kPeer, with_int(250, 4900));
+    EXPECT_EQ(internet->ping, 100);
+    EXPECT_EQ(internet->gotping, 1);
+    EXPECT_EQ(favourite->ping, 100);
+    EXPECT_EQ(favourite->pingc, 100);
+    feed(kPeer, with_int(250, 4700));
+    EXPECT_EQ(internet->ping, 200);  // the mean of the last two
+    feed(kPeer, with_int(250, 9000));  // an echo from the future
+    EXPECT_EQ(internet->ping, 0);
+    feed(kPeer + 1, with_int(250, 4900));  // nobody lists this sender
+    EXPECT_EQ(Tgui_sl::lists[0].size(), 1u);
+}
+
+TEST_F(BrowserAnswers, InformationOfListedServers) {
+    auto sv = Tsv::addNoCheck(kLocal, kPeer, Tgui_sl::lists[0], 1);
+    feed(kPeer, info(1, 0x31, 45, 40, 50));
+    EXPECT_EQ(sv->name, u"sv");
+    EXPECT_EQ(sv->map, u"de_ab");
+    EXPECT_EQ(sv->plmax, 32);
+    EXPECT_EQ(sv->pl, 32);
+    EXPECT_EQ(sv->bots, 40);  // cut to the slots reported
+    EXPECT_EQ(sv->gmode, 3);
+    EXPECT_EQ(sv->pw, 1);
+    EXPECT_EQ(sv->version, 1);
+    EXPECT_EQ(sv->active, 0);  // more than 32 slots
+    EXPECT_EQ(sv->dynrecoil, 1);
+    EXPECT_EQ(sv->hasTransfers, 1);
+    EXPECT_EQ(sv->inforeqstate, 1);
+    feed(kPeer, info(1, 0x10, 12, 10, 0));
+    EXPECT_EQ(sv->pl, 10);  // more players than slots: full
+    EXPECT_EQ(sv->active, 1);
+    ASSERT_EQ(men_w_n_list->list.size(), 1u);
+}
+
+TEST_F(BrowserAnswers, LanAnswersOnlyWhileALanSearchRuns) {
+    feed(kPeer, info(2, 0x10, 1, 10, 0));
+    EXPECT_TRUE(Tgui_sl::lists[1].empty());
+    men_lansearch = 1;
+    feed(kPeer, info(2, 0x10, 1, 10, 0));
+    ASSERT_EQ(Tgui_sl::lists[1].size(), 1u);
+    EXPECT_EQ(Tgui_sl::lists[1].first()->lan, 1);
+    for (int32_t i = 1; Tgui_sl::lists[1].size() < static_cast<size_t>(Tgui_sl::kListMax); ++i)
+        Tsv::addNoCheck(kLocal + i, kPeer, Tgui_sl::lists[1], 1);
+    feed(kPeer + 1, info(2, 0x10, 1, 10, 0));
+    EXPECT_EQ(static_cast<int64_t>(Tgui_sl::lists[1].size()), Tgui_sl::kListMax);
+}
+
+TEST_F(BrowserAnswers, PlayerListOfTheDetailsWindow) {
+    men_w_sd_plist = Tgui_tb::Create(nullptr, 16, 130, 348, 205);
+    men_w_sd_ip = kLocal;
+    men_w_sd_port = kPeer;
+    feed(kPeer, {251, 4, 2, 3, 'A', 'n', 'n', 3, 'B', 'o', 'b'});
+    EXPECT_EQ(men_w_sd_plist->lines, (std::vector<String>{u"Ann", u"Bob"}));
+    feed(kPeer, {251, 4, 0});
+    EXPECT_EQ(men_w_sd_plist->lines, (std::vector<String>{u"Server is empty!"}));
+    std::vector<uint8_t> scores{251, 5, 1, 7, 3, 'A', 'n', 'n', 1, 10, 0, 0, 0, 2, 0, 0, 0};
+    feed(kPeer, scores);
+    EXPECT_EQ(men_w_sd_plist->lines, (std::vector<String>{u"\u00A9255025000#7 Ann (S: 10 | D: 2)"}));
+    feed(kPeer + 1, {251, 4, 1, 3, 'E', 'v', 'e'});  // another server's list
+    EXPECT_EQ(men_w_sd_plist->lines.size(), 1u);
 }
 
 }  // namespace

@@ -37,11 +37,11 @@ protected:
         e_state_set = 0;
         language_load(u"EN-English");
         options_setup();
-        men_w_om = OptionScreen{};
-        men_w_o = OptionsDialog{};
         gmode_setup();
         Tgui_win::wins.clear();
+        menu_setup_options();
         menu_setup_serverfilters();
+        men_w_n_filter = Tgui_btn::Create(nullptr, u"", 16, 434, 100);
         men_w_svm_show = Tgui_combo::Create(nullptr, {String()}, 0, 0, 100);
         for (int* f : {&set_f_online, &set_f_pw, &set_f_korb, &set_f_player, &set_f_bots, &set_f_full, &set_f_fog,
                        &set_f_scripts, &set_f_forcelight, &set_f_recoil, &set_f_offScreenDamage,
@@ -121,9 +121,9 @@ TEST_F(OptionFiles, ControlList) {
 
 TEST_F(OptionFiles, FilterButtonCountsActiveFilters) {
     menu_setfilterbutton();
-    EXPECT_EQ(men_filterbutton_caption, u"Filters (0)");
+    EXPECT_EQ(men_w_n_filter->title, u"Filters (0)");
     parse(u"filter_online 2; filter_mode 5; filter_map de_");
-    EXPECT_EQ(men_filterbutton_caption, u"Filters (3)");
+    EXPECT_EQ(men_w_n_filter->title, u"Filters (3)");
 }
 
 TEST_F(OptionFiles, FiltersWrittenFromTheWindowReadBack) {
@@ -152,12 +152,12 @@ TEST_F(OptionFiles, OptionsDialogWritesTheConfigurationThatReadsBack) {
     write(u"sys/more.cfg", "");
     parse(u"name \"Some One\"; lefthand 1; gore 3; drawradar 2; fowalpha 55; korb_user acc; localport 4000");
     menu_setoptions(2);
-    EXPECT_EQ(men_w_o.tab, 2);
-    EXPECT_EQ(men_w_o.lefthand_box, 0);  // the hand box shows the opposite of the setting
-    EXPECT_EQ(men_w_o.sounddriver.shown(), u"Automatic / Default");
-    EXPECT_FALSE(men_w_o.language.entries.empty());
-    men_w_o.name = u"  Some;quit Player Name That Is Far Too Long";
-    men_w_o.volume = 40;
+    EXPECT_EQ(men_w_o_tab->sel, 2);
+    EXPECT_EQ(men_w_op_lefthand->state, 0);  // the hand box shows the opposite of the setting
+    EXPECT_EQ(men_w_os_driver->title, u"Automatic / Default");
+    EXPECT_FALSE(men_w_ogm_language->combo.empty());
+    men_w_op_name->txt = u"  Some;quit Player Name That Is Far Too Long";
+    men_w_os_volume->scr = 40;
     set_dx = 0;
     menu_saveoptions();
     set_debuglog = 0;  // the more-options file re-applied the client defaults
@@ -194,13 +194,18 @@ TEST_F(OptionFiles, OptionsDialogWritesTheConfigurationThatReadsBack) {
 TEST_F(OptionFiles, WhileAGameRunsTheDialogLocksAndHidesHelp) {
     write(u"sys/more.cfg", "");
     menu_setoptions(0);
-    EXPECT_TRUE(men_w_o.help_visible);
-    EXPECT_FALSE(men_w_o.game_locked);
+    EXPECT_EQ(men_w_o_help->visible, 1);
+    EXPECT_EQ(men_w_op_spray->active, 1);
     e_state_set = 2;
     menu_setoptions(5);
     e_state_set = 0;
-    EXPECT_FALSE(men_w_o.help_visible);
-    EXPECT_TRUE(men_w_o.game_locked);
+    EXPECT_EQ(men_w_o_help->visible, 0);
+    for (const TguiRef& w : std::initializer_list<TguiRef>{men_w_op_spray, men_w_og_win, men_w_og_4by3,
+                                                           men_w_og_tileani, men_w_on_korbu, men_w_on_korbp,
+                                                           men_w_on_forgotpw, men_w_on_createaccount,
+                                                           men_w_on_downloadfiles})
+        EXPECT_EQ(w->active, 0);
+    EXPECT_EQ(men_w_op_name->active, 1);
 }
 
 }  // namespace

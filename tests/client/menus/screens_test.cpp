@@ -1,0 +1,275 @@
+// The join screen's phases and timed steps, the friends list, quick play,
+// the spray logo selector and the replay headers.
+#include <gtest/gtest.h>
+
+#include "client/menus/menus.h"
+#include "client/menus/windows.h"
+#include "console/settings.h"
+#include "core/files.h"
+#include "core/language.h"
+#include "core/netaddr.h"
+#include "core/state.h"
+#include "game/modes.h"
+#include "net/korb.h"
+#include "net/net.h"
+#include "net/udp/transport_fixture.h"
+#include "testkit/scratch.h"
+
+namespace zk {
+namespace {
+
+class Screens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        language_load(u"EN-English");
+        gmode_setup();
+        Tgui_win::wins.clear();
+        set_debug = 0;
+        ms = 1000;
+        menu_setup();
+        join = men_w_l_join;
+        join->reset();
+    }
+    void TearDown() override {
+        Tgui_win::wins.clear();
+        Tgui_frlist::list.clear();
+        Tgui_qp::recentlyBanned.clear();
+        Tkorb_clientname::list.clear();
+        Tgui_spray::load = nullptr;
+    }
+    // One frame at `t` ms after the join started.
+    void frame_at(int32_t t) {
+        ms = 1000 + t;
+        join->step();
+    }
+    testkit::ScratchFolder folder{"screens"};
+    std::shared_ptr<Tgui_joinmen> join;
+};
+
+TEST_F(Screens, ConnectingPunchesThreeTimesAndTimesOut) {
+    EXPECT_EQ(men_w_l->title, u"Connecting");
+    EXPECT_EQ(men_w_l_okay->visible, 0);
+    struct Step {
+        int32_t t;
+        int holepunch;
+        int menu;
+    } steps[] = {{1499, 0, 0}, {1500, 1, 0}, {2999, 1, 0}, {6000, 2, 0}, {6000, 3, 0},
+                 {9000, 3, 0}, {14999, 3, 0}, {15000, 3, 2}, {16000, 3, 2}};
+    for (const auto& s : steps) {
+        frame_at(s.t);
+        EXPECT_EQ(join->holepunch, s.holepunch) << s.t;
+        EXPECT_EQ(join->menu, s.menu) << s.t;
+        if (s.t == 14999) {
+            EXPECT_EQ(join->text().back(), u"Timeout in 1 sec.");
+        }
+    }
+    EXPECT_EQ(join->error, 200);
+    EXPECT_EQ(men_w_l->title, u"Error");
+    join->reset();
+    ms = join->jointimer.time + 5000;
+    EXPECT_EQ(join->text().back(), u"Timeout in 10 sec.");
+    ms = join->jointimer.time + 4999;
+    EXPECT_EQ(join->text(), la(374, {ip_to_dotted(e_server_ip), str(e_server_port)}));
+}
+
+TEST_F(Screens, PromptsAndPhases) {
+    join->errorprompt(11);
+    EXPECT_EQ(men_w_l_opt->visible, 1);
+    EXPECT_EQ(men_w_l_opt->opt.size(), 3u);
+    EXPECT_EQ(men_w_l_opt->sel, 0);
+    EXPECT_EQ(men_w_l_okay->title, u"Okay");
+    join->errorprompt(4);
+    EXPECT_EQ(men_w_l_opt->visible, 0);
+    const auto header = la(377, {ip_to_dotted(e_server_ip), str(e_server_port)});
+    EXPECT_GT(join->text().size(), header.size());
+    for (int code : {6, 13}) {
+        join->errorprompt(code);
+        EXPECT_EQ(join->text(), header) << code;
+    }
+    join->pwprompt();
+    EXPECT_EQ(gui_focus, men_w_l_pw);
+    EXPECT_EQ(men_w_l_okay->title, u"Connect");
+    EXPECT_EQ(men_w_l_pw->visible, 1);
+
+    join->menu = 5;
+    join->retrytimer.time = ms + 4200;
+    EXPECT_EQ(join->text().back(), u"Please wait (5)");
+    join->retrytimer.time = ms - 10;
+    EXPECT_EQ(join->text().back(), u"Please wait (1)");
+
+    join->autoretry();
+    EXPECT_EQ(men_w_l->title, u"Connecting (Auto Retry)");
+    EXPECT_EQ(join->retrytimer.time, ms + 10000);
+    join->mapdownload();
+    EXPECT_EQ(join->text().front(), u"Waiting for transmission... (0 of 0)");
+
+    struct Budget {
+        int setting, bytes;
+    } budgets[] = {{6, 256000}, {3, 16777216}, {4, 51200}, {10, 3145728}, {0, 16777216}};
+    for (const auto& b : budgets) EXPECT_EQ(Tgui_joinmen::download_budget(b.setting), b.bytes);
+}
+
+TEST_F(Screens, FriendNames) {
+    Tkorb_clientname::add(7, u"cached", 1);
+    auto a = Tgui_frlist::addfriend(u"", 7, 0);
+    EXPECT_EQ(a->name, u"cached");
+    EXPECT_EQ(a->pl.korbid, 7);
+    EXPECT_EQ(Tgui_frlist::addfriend(u"x", 7, 0)->name, u"cached");  // one character keeps the name
+    EXPECT_EQ(Tgui_frlist::addfriend(u"", 7, 0)->name, u"cached");
+    EXPECT_EQ(Tgui_frlist::addfriend(u"renamed", 7, 0)->name, u"renamed");
+    EXPECT_EQ(Tgui_frlist::addfriend(u"", 8, 1)->name, u"");
+    EXPECT_EQ(Tgui_frlist::list.size(), 2u);
+    EXPECT_EQ(men_w_friendlist->vscr->maxscr, 2);
+    Tgui_frlist::setfriendname(u"eight", 8);
+    men_w_friendlist->sel = Tgui_frlist::list.last();
+    EXPECT_EQ(men_w_friendlist->sel->name, u"eight");
+    EXPECT_EQ(men_w_friendlist->openprofilewebsite().substr(0, 8), u"https://");
+}
+
+class FriendsRefresh : public testpeer::TransportFixture {
+protected:
+    void TearDown() override {
+        Tgui_frlist::list.clear();
+        Tgui_frlist::mode = Tgui_frlist::fullpartial = 0;
+        korb_user_mode = 0;
+        korb_uid = 0;
+        korb_ip = 0;
+        korb_con.reset();
+        TransportFixture::TearDown();
+    }
+    // The refresh kind byte the next refresh writes.
+    int refresh_byte() {
+        Tgui_frlist::netupdate();
+        auto p = korb_con->lp;
+        if (!p || p->size() < 6) return -1;
+        const int kind = p->d[p->size() - 5];
+        p->d.clear();
+        return kind;
+    }
+};
+
+TEST_F(FriendsRefresh, FifthPartialRefreshIsFull) {
+    korb_ip = testpeer::kLoopback;
+    korb_port = peer.port();
+    Tgui_frlist::netupdate();
+    EXPECT_TRUE(!korb_con->lp || korb_con->lp->size() == 0);  // logged out: nothing
+    korb_user_mode = 1;
+    korb_uid = 42;
+    EXPECT_EQ(refresh_byte(), 3);
+    Tgui_frlist::mode = 3;
+    std::vector<int> kinds;
+    for (int i = 0; i < 6; ++i) kinds.push_back(refresh_byte());
+    EXPECT_EQ(kinds, (std::vector<int>{2, 2, 2, 2, 5, 2}));
+    Tgui_frlist::addfriend(u"", 99, 0);
+    EXPECT_EQ(refresh_byte(), 5);  // a nameless friend forces the full refresh
+}
+
+TEST_F(Screens, QuickPlayChoice) {
+    auto sv = [](int32_t ip, int ping, int humans) {
+        auto s = std::make_shared<Tsv>();
+        s->ip = ip;
+        s->port = 36963;
+        s->gotping = 1;
+        s->ping = ping;
+        s->pl = humans;
+        s->plmax = 16;
+        s->version = 1;
+        s->name = u"[Q] quick";
+        s->map = u"de_dust";
+        return s;
+    };
+    struct Case {
+        std::vector<std::shared_ptr<Tsv>> servers;
+        int32_t chosen;
+    } cases[] = {
+        {{sv(1, 80, 4), sv(2, 60, 4)}, 2},
+        {{sv(1, 60, 4), sv(2, 90, 4)}, 2},
+        {{sv(1, 60, 4), sv(2, 90, 3)}, 1},
+        {{sv(1, 300, 4), sv(2, 140, 1)}, 2},
+        {{sv(1, 200, 4), sv(2, 150, 1)}, 1},
+    };
+    for (const auto& c : cases) {
+        auto choice = Tgui_qp::choose(c.servers);
+        ASSERT_TRUE(choice.target);
+        EXPECT_EQ(choice.target->ip, c.chosen);
+    }
+    auto off = sv(3, 10, 8);
+    off->map = u"fy_pool";
+    auto locked = sv(4, 10, 8);
+    locked->gmode = 2;
+    locked->pw = 1;
+    auto silent = sv(5, 10, 8);
+    silent->gotping = 0;
+    auto banned = sv(6, 10, 8);
+    Tgui_qp::addBan(6, 36963);
+    Tgui_qp::addBan(6, 36963);
+    EXPECT_EQ(Tgui_qp::recentlyBanned.size(), 1u);
+    auto choice = Tgui_qp::choose({off, locked, silent, banned, sv(7, 200, 0)});
+    EXPECT_EQ(choice.servers, 5);
+    EXPECT_EQ(choice.answering, 4);
+    EXPECT_EQ(choice.candidates, 1);
+    EXPECT_EQ(choice.target->ip, 7);
+}
+
+TEST_F(Screens, SprayLogos) {
+    folder.put("logos/readme.txt", "");
+    folder.put("logos/x.png", "");
+    std::vector<String> logos;
+    for (const char* f : {"a.bmp", "b.bmp", "C.BMP"}) folder.put(std::string("logos/") + f, "");
+    for (const auto& name : read_dir(u"logos"))
+        if (ends_with(lower(name), u".bmp")) logos.push_back(name);
+    ASSERT_EQ(logos.size(), 3u);
+    auto s = Tgui_spray::Create(men_w_o, 166, 105);
+    EXPECT_EQ(s->path, logos[0]);
+    s->selectspray(u"prev");
+    EXPECT_EQ(s->path, logos[2]);
+    s->selectspray(u"next");
+    EXPECT_EQ(s->path, logos[0]);
+    s->selectspray(u"next");
+    EXPECT_EQ(s->path, logos[1]);
+    s->selectspray(u"other.bmp");
+    EXPECT_EQ(s->path, u"other.bmp");
+    s->selectspray(u"next");  // the current logo is gone: the first one
+    EXPECT_EQ(s->path, logos[0]);
+
+    // A picture that is not 32 x 32 is skipped with a warning; the process goes on.
+    Tgui_spray::load = [](StringView, int) {
+        auto image = TImage::New();
+        image->width = image->height = 64;
+        return image;
+    };
+    std::string out = testkit::capture_stdout([&] { s->selectspray(u""); });
+    EXPECT_NE(out.find("skipped"), std::string::npos);
+    EXPECT_EQ(s->path, u"");
+    EXPECT_EQ(s->image, nullptr);
+}
+
+int32_t ten_ms_clock() {
+    static int32_t now = 0;
+    return now += 10;
+}
+
+TEST_F(Screens, ReplayHeaders) {
+    const std::string header = "Morvell's Zentrik Recording";
+    folder.put("sys/replays/good.replay", header + " v2\r\nde_dust\r\n" + std::string("\x10\x00\x00\x00\x02", 5));
+    folder.put("sys/replays/sub/bad.replay", "Something else\r\nde_dust\r\n");
+    folder.put("sys/replays/short.replay", header + "\r\nde_dust\r\n\x01");
+    set_sysfolder = u"sys";
+    auto good = Tgui_replaylistentry::Create(u"good", u"");
+    good->LoadData();
+    EXPECT_EQ(good->isLoaded, 1);
+    EXPECT_EQ(good->map, u"de_dust");
+    EXPECT_EQ(good->duration, 16);
+    EXPECT_EQ(good->replayType, 2);
+    for (auto e : {Tgui_replaylistentry::Create(u"bad", u"sub/"), Tgui_replaylistentry::Create(u"short", u""),
+                   Tgui_replaylistentry::Create(u"missing", u"")}) {
+        e->LoadData();
+        EXPECT_EQ(e->isLoaded, 0) << to_utf8(e->fileName);
+    }
+
+    for (int i = 0; i < 100; ++i) Tgui_replaylist::list->add(Tgui_replaylistentry::Create(u"missing", u""));
+    EXPECT_EQ(Tgui_replaylist::loadHeaders(ten_ms_clock), 4);
+}
+
+}  // namespace
+}  // namespace zk
