@@ -43,9 +43,9 @@ TEST_F(GuiTest, RebuildsKeepLinesScrollAndTypedText) {
     EXPECT_EQ(con_txt->lines, (std::vector<String>{u"kept"}));
     EXPECT_EQ(con_txt->vscr->scr, 1);
     EXPECT_EQ(con_in->txt, u"half typed");
-    // Each rebuild replaces the four menu windows, the five in-game windows
-    // and the console.
-    EXPECT_EQ(Tgui_win::wins.size(), 10u);
+    // Each rebuild replaces the 21 main-menu windows, the five in-game
+    // windows and the console.
+    EXPECT_EQ(Tgui_win::wins.size(), 27u);
     EXPECT_EQ(Tgui_win::wins.last(), con_w);
 }
 
