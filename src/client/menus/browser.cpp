@@ -184,6 +184,10 @@ std::vector<String> Tgui_sl::draw_stats() const {
 
 void Tgui_sl::draw() {
     const int tab = activeTab();
+    // The lists are asked for again while they have not arrived (each
+    // request keeps its own once-a-second count-down).
+    if (tab == 0 && korb_serverlist_mode == 0) korb_requestserverlist();
+    if (tab == 1 && korb_lanserverlist_mode == 0) lan_findservers();
     if (tab == 0 && korb_serverlist_mode == 0) {
         loading_rot += 5 * fpsfac;
         if (cmdl_nocache == 0) {

@@ -14,6 +14,7 @@
 #include "core/helpers.h"
 #include "core/language.h"
 #include "core/netaddr.h"
+#include "core/seams.h"
 #include "core/state.h"
 #include "core/stream.h"
 #include "net/korb.h"
@@ -235,7 +236,20 @@ std::shared_ptr<Tgui_frlist> Tgui_frlist::Create(const TguiRef& parent, int x, i
     return f;
 }
 
-void Tgui_frlist::draw() {}
+void Tgui_frlist::draw() {
+    if (korb_user_mode != 1) return;
+    if (loaded == 0) loading_rot += 5 * fpsfac;
+    if (!sec_over) return;
+    // Until the first answer every second, then a refresh every 5 seconds.
+    if (loaded == 0) {
+        updated = 0;
+        netupdate();
+    } else if (++updated > 4) {
+        updated = 0;
+        mode = 3;
+        netupdate();
+    }
+}
 
 std::shared_ptr<Tfriend> Tgui_frlist::addfriend(const String& name, int64_t id, int kind) {
     const String known = name.empty() ? Tkorb_clientname::getname(static_cast<int32_t>(id)) : name;
@@ -306,7 +320,27 @@ std::shared_ptr<Tgui_qp> Tgui_qp::Create(const TguiRef& parent, int x, int y, in
     return q;
 }
 
-void Tgui_qp::draw() {}
+void Tgui_qp::draw() {
+    // The master's list is asked for once a second until it arrives.
+    if (korb_serverlist_mode == 0) korb_requestserverlist();
+    if (korb_serverlist_mode < 1 || !men_w_n_list) return;
+    const Choice c = choose(men_w_n_list->list);
+    if (c.servers == 0 || c.candidates == 0) return;
+    if (c.candidates != oldquickplaycount) {
+        // New candidates: a few more seconds to look at them.
+        oldquickplaycount = c.candidates;
+        joincountdown = std::min(joincountdown + 3, 5);
+        return;
+    }
+    if (!c.target || !sec_over || --joincountdown > 0) return;
+    if (men_w_quick) men_w_quick->close();
+    reset();
+    e_server_joinmode = 0;
+    e_server_port = c.target->port;
+    e_server_ip = c.target->ip;
+    e_server_pw.clear();
+    game_join(0);
+}
 
 void Tgui_qp::reset() {
     oldquickplaycount = 0;

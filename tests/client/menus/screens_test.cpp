@@ -162,6 +162,21 @@ TEST_F(FriendsRefresh, FifthPartialRefreshIsFull) {
     EXPECT_EQ(kinds, (std::vector<int>{2, 2, 2, 2, 5, 2}));
     Tgui_frlist::addfriend(u"", 99, 0);
     EXPECT_EQ(refresh_byte(), 5);  // a nameless friend forces the full refresh
+
+    // Once loaded, the list refreshes itself every fifth second.
+    auto list = Tgui_frlist::Create(nullptr, 16, 32, 148, 407);
+    Tgui_frlist::loaded = 1;
+    Tgui_frlist::mode = 0;
+    sec_over = 1;
+    std::vector<size_t> written;
+    for (int second = 0; second < 5; ++second) {
+        list->draw();
+        written.push_back(korb_con->lp ? korb_con->lp->d.size() : 0);
+    }
+    sec_over = 0;
+    Tgui_frlist::loaded = 0;
+    EXPECT_EQ(written, (std::vector<size_t>{0, 0, 0, 0, 6}));
+    EXPECT_EQ(Tgui_frlist::mode, 3);
 }
 
 TEST_F(Screens, QuickPlayChoice) {
@@ -209,6 +224,38 @@ TEST_F(Screens, QuickPlayChoice) {
     EXPECT_EQ(choice.answering, 4);
     EXPECT_EQ(choice.candidates, 1);
     EXPECT_EQ(choice.target->ip, 7);
+}
+
+TEST_F(Screens, QuickPlayCountsDownAgainWhenTheCandidatesChange) {
+    auto candidate = [](int32_t ip) {
+        auto s = std::make_shared<Tsv>();
+        s->ip = ip;
+        s->gotping = 1;
+        s->ping = 50;
+        s->plmax = 16;
+        s->version = 1;
+        s->name = u"[Q] quick";
+        s->map = u"cs_office";
+        return s;
+    };
+    korb_serverlist_mode = 1;
+    men_w_n_list->list = {candidate(1)};
+    auto& qp = *men_w_quick_qp;
+    qp.reset();
+    std::vector<int> countdown;
+    sec_over = 1;
+    for (int frame = 0; frame < 4; ++frame) {
+        qp.draw();
+        countdown.push_back(qp.joincountdown);
+    }
+    men_w_n_list->list.push_back(candidate(2));
+    qp.draw();
+    countdown.push_back(qp.joincountdown);
+    sec_over = 0;
+    qp.draw();
+    countdown.push_back(qp.joincountdown);
+    korb_serverlist_mode = 0;
+    EXPECT_EQ(countdown, (std::vector<int>{5, 4, 3, 2, 5, 5}));
 }
 
 TEST_F(Screens, SprayLogos) {
