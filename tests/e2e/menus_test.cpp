@@ -95,7 +95,9 @@ TEST(Menus, BrowserAnswersFromStrangersAreDropped) {
     const auto to = static_cast<uint16_t>(port);
     Peer stranger;
     const Bytes lan{251, 2, 0x10, 4, 'n', 'a', 'm', 'e', 3, 'm', 'a', 'p', 40, 40, 1, 0};
-    for (int i = 0; i < 200; ++i) {
+    // Few enough that the flood guard of the address leaves the admin (on the
+    // same address) alone.
+    for (int i = 0; i < 20; ++i) {
         stranger.send(to, 1, {}, lan);
         stranger.send(to, 1, {}, {250, 1, 2, 3, 4});
         stranger.send(to, 1, {}, {251, 5, 200, 1, 1, 'x'});
@@ -104,9 +106,9 @@ TEST(Menus, BrowserAnswersFromStrangersAreDropped) {
     ASSERT_TRUE(p.wait_for("frame"));
     Peer admin;
     Bytes rcon{242, 6, 's', '3', 'c', 'r', 'e', 't', 10, 0, 'e', 'c', 'h', 'o', ' ', 'h', 'e', 'l', 'l', 'o'};
-    admin.send(to, 1, {}, rcon);
     bool answered = false;
     for (int i = 0; i < 10 && !answered; ++i) {
+        admin.send(to, static_cast<uint16_t>(1 + 2 * i), {}, rcon);
         p.send_line("echo frame");
         auto d = admin.recv(500);
         if (!d) continue;
