@@ -46,6 +46,9 @@ void clear();
 void game_damage(int victim, int attacker, int damage, int armour, int weapon, int ignore_armour, int object);
 // A death: killer 0 is nobody; `cause` a weapon type or a code of 100 or more.
 void game_kill(int victim, int killer, int assist, int cause, int x, int y, int object);
+// Runs the suicide hook for the player; non-zero when a script cancels the
+// suicide.
+int game_kill_suicidehook(int id);
 // One blast at a whole-unit point: `fixed` 1 gives every target the full
 // damage, otherwise it falls off linearly to 0 at the radius; `ignorewalls`
 // not 0 skips the cover test.

@@ -169,11 +169,13 @@ void drop_items(int victim_id, int allowed) {
 
 }  // namespace
 
+int game_kill_suicidehook(int id) { return hook_int(HOOK_SUICIDE, id) == 1 ? 1 : 0; }
+
 void game_kill(int victim, int killer, int assist, int cause, int x, int y, int object) {
     if (victim == 255) {
         // A dedicated server has no local player to take his life.
         auto me = e_player;
-        if (!me || me->health <= 0 || hook_int(HOOK_SUICIDE, me->id) == 1) return;
+        if (!me || me->health <= 0 || game_kill_suicidehook(me->id)) return;
         victim = me->id;
     }
     auto v = Tpl::get(victim);

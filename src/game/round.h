@@ -7,6 +7,7 @@
 namespace zk {
 
 struct Tpl;
+struct Tudp_p;
 
 // The per-frame round step (clock, time-outs, next round, time limit, bomb).
 void game_roundsystem();
@@ -16,6 +17,8 @@ void game_roundsystem_bomb();
 void game_roundsystem_hostagecheck();
 // Turns the ended round into scores and money and starts the next one.
 void game_startround();
+// Client: reads the server's round start (message 22) and starts the round.
+void game_startround(Tudp_p& packet);
 // Winner and MVP of a round end.
 void game_mvp_check(int mode, int player);
 String GetMVPDescription(int mode);

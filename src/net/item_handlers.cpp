@@ -1,8 +1,7 @@
-// The item and throw messages: buying (23), dropping (24), collecting (25,
-// from the server only) and a thrown or launched projectile (27). On the
-// server each checks its sender, length and rate and hands the request to
-// the game rules, which check the rest; a client applies what its server
-// announced.
+// The item messages: buying (23), dropping (24) and collecting (25, from
+// the server only). On the server each checks its sender, length and rate
+// and hands the request to the game rules, which check the rest; a client
+// applies what its server announced.
 #include "core/helpers.h"
 #include "core/state.h"
 #include "game/attack.h"
@@ -75,35 +74,6 @@ int n025_collect() {
     const int ammo = udp_p->rshort();
     const int mode = udp_p->rbyte();
     game_collect(pid, id, typ, ammoin, ammo, mode);
-    return kNetOk;
-}
-
-int n027_projectile() {
-    if (e_server == 1) {
-        int r;
-        const int pid = server_sender(9, r);
-        if (!pid) return r;
-        const int typ = udp_p->rbyte();
-        const int x = udp_p->rshort();
-        const int y = udp_p->rshort();
-        const int fraction = udp_p->rshort();
-        const int distance = udp_p->rshort();
-        // Only the living of a team throw; the others' reports cost no rate.
-        auto p = Tpl::get(pid);
-        if (!p || p->health < 1 || p->team < 1) return kNetOk;
-        if (!sender_guard(pid, 27, 60)) return kNetOk;
-        game_weapon_grenade_net(*p, typ, x, y, distance, 1, RotationFromShortToFloat(static_cast<float>(fraction)));
-        return kNetOk;
-    }
-    if (int r = client_check(10); r != kNetOk) return r;
-    const int pid = udp_p->rbyte();
-    const int typ = udp_p->rbyte();
-    const int x = udp_p->rshort();
-    const int y = udp_p->rshort();
-    const int fraction = udp_p->rshort();
-    const int distance = udp_p->rshort();
-    if (auto p = Tpl::get(pid))
-        game_weapon_grenade_net(*p, typ, x, y, distance, 0, RotationFromShortToFloat(static_cast<float>(fraction)));
     return kNetOk;
 }
 

@@ -26,13 +26,6 @@ int n72_posrot() { return 2; }
 int n050_portalfire() { return 2; }
 int n056_weaponimpulse() { return 2; }
 int n057_flashlight() { return 2; }
-int n069_weapondata() { return 2; }
-int n017_damage() { return 2; }
-int n019_kill() { return 2; }
-int n021_spawn() { return 2; }
-int n022_roundstart() { return 2; }
-int n039_dmrsreq() { return 2; }
-int n226_competitive_msg() { return 2; }
 int n026_use() { return 2; }
 int n031_entityevent() { return 2; }
 int n033_spawnitem() { return 2; }

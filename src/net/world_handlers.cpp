@@ -1,7 +1,6 @@
 // The bomb and process message (30, both directions) and what a client
 // takes from its server about the world's look and the settings: effects
-// (48), tiles (62), team scores (64), the background (66) and server
-// settings (237).
+// (48), tiles (62), the background (66) and server settings (237).
 #include "core/state.h"
 #include "game/attack.h"
 #include "game/bomb.h"
@@ -99,13 +98,6 @@ int n062_settile() {
     const int rot = udp_p->rbyte(), r = udp_p->rbyte(), g = udp_p->rbyte(), b = udp_p->rbyte();
     const int overlay = udp_p->rbyte(), frame = udp_p->rbyte();
     game_settile(x, y, tile, rot, r, g, b, overlay, frame);
-    return kNetOk;
-}
-
-int n064_setteamscores() {
-    if (int r = client_check(4); r != kNetOk) return r;
-    const int t = udp_p->rshort();
-    game_setteamscores(t, udp_p->rshort());
     return kNetOk;
 }
 
