@@ -4,9 +4,14 @@
 // the join, from strangers and from the player): no crash, no hang, and guard
 // state that stays bounded. No socket is opened: what would be sent is counted.
 //
+// The joined player, living in team 1 with a rifle, also sends every game
+// message of his own: moving, aiming, firing, switching, reloading,
+// throwing, choosing a team, killing himself and asking to respawn.
+//
 // Input: records of [flags u8][length u8][message bytes]. Flag bits 0-1 pick
 // the peer (peer 3 is the joined player), bits 2-5 the message id from a
-// table, bit 6 a second boundary before the message, bit 7 a long pause.
+// table (0: the record's first byte is the id), bit 6 a second boundary
+// before the message, bit 7 a long pause.
 // The join nonce is "abcdefghij", the map "fz" with the checksum "c"; map
 // transfer is on for inputs of odd length.
 #include <unistd.h>
@@ -21,13 +26,17 @@
 #include "console/settings.h"
 #include "core/clock.h"
 #include "core/constants.h"
+#include "core/media.h"
 #include "core/state.h"
+#include "game/modes.h"
 #include "game/player.h"
 #include "net/bans.h"
 #include "net/floodguard.h"
 #include "net/server_start.h"
 #include "net/net.h"
 #include "net/rcon.h"
+#include "objects/item.h"
+#include "objects/weapons.h"
 #include "world/mapfile.h"
 
 namespace {
@@ -47,7 +56,7 @@ void remove_folder() {
     if (chdir("/") == 0) std::filesystem::remove_all(folder);
 }
 
-constexpr uint8_t kIds[16] = {229, 236, 241, 242, 247, 248, 249, 250, 251, 253, 252, 251, 242, 249, 229, 236};
+constexpr uint8_t kIds[16] = {229, 236, 241, 242, 247, 248, 249, 250, 251, 253, 252, 251, 242, 249, 0, 0};
 
 // `snapshots`: accepted map-loaded steps, each of which queues a snapshot of
 // a few dozen packets that no peer here acknowledges.
@@ -80,13 +89,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         zk::set_debuglog = 0;
         zk::set_silent = 1;
         zk::map_createblank(20, 20, u"none", 0);
+        zk::media_declare();
+        zk::weapons_create_arrays();
+        zk::weapons_setup();
+        zk::gmode_setup();
         return true;
     }();
     (void)ready;
     zk::Fudp_close(0);
     zk::Tudp_con::list.clear();
     zk::Tudp_ignore::list.clear();
-    zk::Tpl::list.clear();
+    zk::Tpl::freeall();
+    zk::Titem::freeall();
     zk::Tfloodguard::freeall();
     zk::Tfloodvio::freeall();
     zk::Tnamedguard::freeall();
@@ -114,6 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     player->port = 40003;
     player->con = zk::Tudp_con::get(ip, 40003, 1);
     player->net_mode = 1;
+    player->team = 1;
+    player->health = 100;
+    zk::Titem::give(1, 30, 90, 30);
+    zk::Titem::give(1, 51, 0, 1);
+    player->setweapon(30, 0);
 
     size_t pos = 0, records = 0, snapshots = 0;
     while (pos + 2 <= size) {
@@ -122,11 +141,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pos += 2;
         if (len > size - pos) len = size - pos;
         const uint16_t port = static_cast<uint16_t>(40000 + (flags & 3));
-        std::vector<uint8_t> d{1, 0, kIds[(flags >> 2) & 15]};
+        std::vector<uint8_t> d{1, 0};
+        if (const uint8_t id = kIds[(flags >> 2) & 15]) d.push_back(id);
         d.insert(d.end(), data + pos, data + pos + len);
         pos += len;
         ++records;
-        if (d[2] == 252 && d.size() > 3 && d[3] == 5) ++snapshots;
+        if (d.size() > 3 && d[2] == 252 && d[3] == 5) ++snapshots;
 
         const int step = (flags & 0x80) ? 11000 : 150;
         zk::ms += step;
@@ -141,7 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (zk::p_rconmode != 0 || zk::con_silent != 0) std::abort();
         check_bounds(records, snapshots);
     }
-    zk::Tpl::list.clear();
+    zk::Tpl::freeall();
+    zk::Titem::freeall();
     zk::Tudp_con::list.clear();
     zk::e_server = 0;
     zk::e_state_set = 0;
