@@ -79,6 +79,11 @@ TEST_F(Handlers, APlayersActionsReachTheOther) {
     a.send({7, 0});
     ASSERT_TRUE(b.await({7, static_cast<uint8_t>(a_id), 1}, 3000, true));
     EXPECT_TRUE(server.wait_for("attack " + std::to_string(a_id)));
+    // A reload of the fired pistol and a switch to the knife reach B as they were asked.
+    a.send({16, 1});
+    EXPECT_TRUE(b.await({16, static_cast<uint8_t>(a_id), 1}, 3000, true));
+    a.send({9, 50, 255});
+    EXPECT_TRUE(b.await({9, static_cast<uint8_t>(a_id), 50, 0}, 3000, true));
 
     // A suicide with a body is the server's form: it and what follows are dropped.
     a.send({19, 1, 19});

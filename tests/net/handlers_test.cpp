@@ -202,6 +202,34 @@ TEST_F(netHandlers, AClientAppliesItsServersWord) {
     EXPECT_EQ(weaponDataCompressed->size(), 2u);
 }
 
+TEST_F(netHandlers, ASwitchWithMode255KeepsTheItemsMode) {
+    me->team = 1;
+    me->health = 100;
+    Titem::give(me->id, 30, -1, -1);
+    Titem::give(me->id, 2, -1, -1);
+    me->setweapon(30, 0);
+    me->getweapon(2)->mode = 1;
+    from_me({9, 2, 255});
+    EXPECT_EQ(me->weapon->typ, 2);
+    EXPECT_EQ(me->weapon->mode, 1);
+}
+
+TEST_F(netHandlers, AClientAppliesKillsTeamsAndSpawns) {
+    auto other = player(2);
+    be_client();
+    const auto id = static_cast<uint8_t>(other->id);
+    EXPECT_EQ(handle(19, {id, 0, 0, 30, 100, 0, 100}, peer), kNetOk);  // the position's last byte missing
+    EXPECT_EQ(other->health, 0);
+    EXPECT_EQ(handle(20, {id, 1, 2}, peer), kNetOk);
+    EXPECT_EQ(other->team, 1);
+    EXPECT_EQ(other->look, 2);
+    // The spawn rules read the rest: position, held weapon, special byte, money, items.
+    EXPECT_EQ(handle(21, {id, 0x2C, 1, 0x20, 0, 50, 0, 0x20, 3, 1, 2}, peer), kNetOk);
+    EXPECT_EQ(read, 11);
+    EXPECT_EQ(other->health, 100);
+    EXPECT_EQ(other->x, 300);
+}
+
 TEST_F(netHandlers, AClientReadsTheWholeRoundStart) {
     auto other = player(2);
     be_client();
