@@ -161,6 +161,7 @@ TEST_F(netHandlers, ARespawnWaitsForTheDelay) {
 }
 
 TEST_F(netHandlers, OnlyTheLivingOfATeamKillThemselves) {
+    lua_reset();
     lua_pcmd(u"function onsuicide(id) return cancel end", 0, 0);
     addhook(u"suicide", u"onsuicide", 0);
     const int deaths = me->deaths;
