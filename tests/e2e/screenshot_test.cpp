@@ -34,8 +34,11 @@ TEST(Screenshot, EachRequestWhileHostingPrintsOneLineAndTheFramesNothingElse) {
     WorkFolder dir(true);
     dir.write("bots/Standard AI.lua", "");
     dir.write("sys/lua/autorun/shots.lua",
-              "function a() parse('screenshot') end\nfunction b() parse('snapshot') end\n"
-              "function c() print('done') end\ntimer(200, 'a')\ntimer(500, 'b')\ntimer(900, 'c')\n");
+              // Each timer starts the next, so the requests land in different
+              // frames even when the first frames are slow.
+              "function a() parse('screenshot') timer(300, 'b') end\n"
+              "function b() parse('snapshot') timer(400, 'c') end\n"
+              "function c() print('done') end\ntimer(200, 'a')\n");
     ServerProcess p;
     p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
     ASSERT_TRUE(p.wait_for("done"));

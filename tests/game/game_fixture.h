@@ -19,7 +19,10 @@
 #include "lua/hooks.h"
 #include "lua/lua_host.h"
 #include "net/udp/transport_fixture.h"
+#include "objects/dynobject.h"
+#include "objects/hostage.h"
 #include "objects/item.h"
+#include "objects/projectile.h"
 #include "objects/weapons.h"
 
 namespace zk::gametest {
@@ -35,8 +38,7 @@ protected:
         weapons_create_arrays();
         weapons_setup();
         gmode_setup();
-        Tpl::freeall();
-        Titem::freeall();
+        free_world_things();
         e_server = 1;
         e_state_set = 2;
         ms = 0;
@@ -46,8 +48,7 @@ protected:
         set_sv_infammo = {0, 0};
     }
     void TearDown() override {
-        Tpl::freeall();
-        Titem::freeall();
+        free_world_things();
         lua_reset();
         e_server = 0;
         e_state_set = 0;
@@ -55,6 +56,16 @@ protected:
         set_sv_ff = {0, 0};
         set_silent = 1;
         TransportFixture::TearDown();
+    }
+
+    // Nothing a test made (players, items, projectiles, objects, hostages)
+    // reaches the next test, which may run in the same process.
+    static void free_world_things() {
+        Tpl::freeall();
+        Titem::freeall();
+        Tpro::freeall();
+        Tdo::freeall();
+        Thostage::freeall();
     }
 
     // A new player on the next free id; joined ones get a connection.
