@@ -1,7 +1,8 @@
 // The game's physics world as the server runs it: one loop pass is two
 // physics frames (the frame loop's and the game step's) on a 200 x 200 map
-// with walls, 32 living players moving every frame and 300 items and lying
-// projectiles; and the wall pass alone on a 1000 x 1000 map.
+// with walls, 32 living players moving every frame, 300 items and lying
+// projectiles, 20 script platforms carrying 4 objects each and a vehicle
+// driven by player 1; and the wall pass alone on a 1000 x 1000 map.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "game/player.h"
 #include "objects/item.h"
 #include "objects/projectile.h"
+#include "physics/world/physics_ops.h"
 #include "physics/world/smartphysics.h"
 #include "world/tiles.h"
 
@@ -79,8 +81,36 @@ void make_world(int size) {
     }
 }
 
+// Platforms with glued crates, and a car with four wheels driven by player
+// 1 from a seat that reaches everywhere. Made once; later calls find them.
+PhysicsController* make_script_things(int size) {
+    if (!PhysicsController::List.empty()) return PhysicsController::List.front().get();
+    const int spots = size / 4;
+    for (int i = 0; i < 20; ++i) {
+        const int tx = 4 * (1 + (i * 3) % (spots - 2)), ty = 4 * (1 + (i * 17) % (spots - 2));
+        PhysicsPlatform* deck = phys_platform_rectangle(centre(tx), centre(ty), 0.1f * static_cast<float>(i), 96, 64);
+        for (int k = 0; k < 4; ++k) {
+            PhysicsObject* crate = phys_object_rectangle(-30.0f + 20.0f * static_cast<float>(k), 10, 0, 12, 12);
+            phys_setparent(crate->physId->id, deck->physId->id);
+        }
+        phys_setforce(deck->physId->id, 40.0f * std::cos(static_cast<float>(i)), 40.0f * std::sin(static_cast<float>(i)));
+    }
+    PhysicsPlatform* car = phys_platform_rectangle(centre(8), centre(8), 0, 170, 60);
+    PhysicsController* seat = phys_controller(car->physId->id, PhysicsController::move_vehicle, 0, 0, 100000);
+    const float wheels[4][2] = {{-54, 33}, {-54, -33}, {44, 33}, {44, -33}};
+    for (int k = 0; k < 4; ++k) {
+        PhysicsObject* tire = phys_object_tire(wheels[k][0], wheels[k][1], 0, 24, 8);
+        phys_setparent(tire->physId->id, car->physId->id);
+        (k < 2 ? seat->vehicle_wheels_front : seat->vehicle_wheels_rear).push_back(tire->physId);
+    }
+    return seat;
+}
+
 void BM_LoopPass(benchmark::State& state) {
     make_world(200);
+    PhysicsController* seat = make_script_things(200);
+    seat->playerId = 1;
+    PhysicsPlayer::GetByID(1)->controllerId = seat->id;
     int frame = 0;
     for (auto _ : state) {
         ++frame;
@@ -88,6 +118,7 @@ void BM_LoopPass(benchmark::State& state) {
             const float a = static_cast<float>(frame + p->id * 40) * 0.02f;
             PhysicsPlayer::SetForce(p->id, std::cos(a), std::sin(a));
         }
+        seat->ApplyForce(1, 0, frame % 40 < 20 ? 1 : 0, frame % 40 < 20 ? 0 : 1);
         physics_update();
         physics_update();
         // The game's own movement keeps the tile positions; here the pass does.
@@ -98,6 +129,7 @@ void BM_LoopPass(benchmark::State& state) {
     }
     state.counters["walls"] = static_cast<double>(PhysicsWall::List.size());
     state.counters["bodies"] = static_cast<double>(SmartPhysics::physics->GetBodyList().Count());
+    state.counters["platforms"] = static_cast<double>(PhysicsPlatform::list.size());
 }
 BENCHMARK(BM_LoopPass)->Unit(benchmark::kMicrosecond);
 

@@ -281,7 +281,6 @@ void cmd_botfreeze() {
     const String script = u"bots/Standard AI.lua";
     if (bot_freeze == 0 && hosting() && is_readable_file(script)) lua_run_file(script);
 }
-void cmd_spawnvehicle(const String&, const String&, const String&, const String&) {}
 
 // "default" gives the built-in list; otherwise each entry names an item
 // type by its display name (any letter case) or its number, anything else

@@ -89,4 +89,12 @@ inline constexpr std::u16string_view kKorbOldKey2 = u"Rm=\u00E4;,#uQeVbn\u00EF";
 // replies: a forged master cannot grow either without bound.
 inline constexpr std::size_t kKorbNamesMax = 1024;
 
+// Script physics things. Ids of platforms, controllers and objects travel as
+// one byte: no new thing of a kind is made past this id. Polygons (and the
+// circles standing for them) have 3 to kPhysicsMaxVertices corners, and every
+// position, size and rotation a script gives stays within kPhysicsMaxExtent.
+inline constexpr int kPhysicsMaxWireId = 255;
+inline constexpr int kPhysicsMaxVertices = 64;
+inline constexpr float kPhysicsMaxExtent = 1048576.0f;
+
 }  // namespace zk::constants

@@ -264,8 +264,4 @@ bool script_physics_open(ScriptResults& out) {
     return false;
 }
 
-void script_physics_gate(const ScriptArgs& a, ScriptResults& out) {
-    if (script_physics_open(out)) script_missing(out, a.fn->missing);
-}
-
 }  // namespace zk

@@ -37,9 +37,6 @@ void script_io_enumdir(const ScriptArgs& a, ScriptResults& out);
 void script_io_isdir(const ScriptArgs& a, ScriptResults& out);
 void script_os_millisecs(const ScriptArgs& a, ScriptResults& out);
 void script_os_info(const ScriptArgs& a, ScriptResults& out);
-// The physics functions' gate: with `sv_physics` (slot 0) off, the error
-// line and false; else the function's answer for a missing record.
-void script_physics_gate(const ScriptArgs& a, ScriptResults& out);
 // The gate alone: true when the physics setting (slot 0) is on; otherwise
 // the error line, the answer false, and false.
 bool script_physics_open(ScriptResults& out);

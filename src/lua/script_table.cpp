@@ -9,6 +9,7 @@
 #include "lua/script_image.h"
 #include "lua/script_map.h"
 #include "lua/script_objects.h"
+#include "lua/script_physics.h"
 #include "lua/script_player.h"
 #include "lua/script_world.h"
 
@@ -71,30 +72,30 @@ const std::vector<ScriptFunction> kFunctions = {
 
     // Physics group: each passes the physics gate first.
     {nullptr, "physics", "i s", M::False, script_physics},
-    {nullptr, "physics_destroy", "i", M::False, script_physics_gate},
-    {nullptr, "physics_platform_rectangle", "n n n n n", M::Zero, script_physics_gate},
-    {nullptr, "physics_platform_circle", "n n n n n", M::Zero, script_physics_gate},
-    {nullptr, "physics_platform_polygon", "n n n s", M::Zero, script_physics_gate},
-    {nullptr, "physics_object_polygon", "n n n s", M::False, script_physics_gate},
-    {nullptr, "physics_object_tile", "n n n i", M::False, script_physics_gate},
-    {nullptr, "physics_object_rectangle", "n n n n n", M::False, script_physics_gate},
-    {nullptr, "physics_object_tire", "n n n n n", M::False, script_physics_gate},
-    {nullptr, "physics_object_circle", "n n n n n", M::False, script_physics_gate},
-    {nullptr, "physics_controller", "n n n i i", M::Zero, script_physics_gate},
-    {nullptr, "physics_setparent", "i i", M::False, script_physics_gate},
-    {nullptr, "physics_setbounciness", "i n", M::False, script_physics_gate},
-    {nullptr, "physics_setfriction", "i n", M::False, script_physics_gate},
-    {nullptr, "physics_setlineardrag", "i n", M::False, script_physics_gate},
-    {nullptr, "physics_setrotationaldrag", "i n", M::False, script_physics_gate},
-    {nullptr, "physics_setmass", "i n", M::False, script_physics_gate},
-    {nullptr, "physics_settexture", "i s", M::False, script_physics_gate},
-    {nullptr, "physics_setforce", "i n n", M::False, script_physics_gate},
-    {nullptr, "physics_settorque", "i n", M::False, script_physics_gate},
-    {nullptr, "physics_addforce", "i n n", M::False, script_physics_gate},
-    {nullptr, "physics_addtorque", "i n", M::False, script_physics_gate},
-    {nullptr, "physics_clearforce", "i", M::False, script_physics_gate},
-    {nullptr, "physics_cleartorque", "i", M::False, script_physics_gate},
-    {nullptr, "physics_setattribute", "i s [v]", M::False, script_physics_gate},
+    {nullptr, "physics_destroy", "i", M::False, script_physics_destroy},
+    {nullptr, "physics_platform_rectangle", "n n n n n", M::Zero, script_physics_platform_rectangle},
+    {nullptr, "physics_platform_circle", "n n n n n", M::Zero, script_physics_platform_circle},
+    {nullptr, "physics_platform_polygon", "n n n s", M::Zero, script_physics_platform_polygon},
+    {nullptr, "physics_object_polygon", "n n n s", M::False, script_physics_object_polygon},
+    {nullptr, "physics_object_tile", "n n n i", M::False, script_physics_object_tile},
+    {nullptr, "physics_object_rectangle", "n n n n n", M::False, script_physics_object_rectangle},
+    {nullptr, "physics_object_tire", "n n n n n", M::False, script_physics_object_tire},
+    {nullptr, "physics_object_circle", "n n n n n", M::False, script_physics_object_circle},
+    {nullptr, "physics_controller", "n n n i i", M::Zero, script_physics_controller},
+    {nullptr, "physics_setparent", "i i", M::False, script_physics_setparent},
+    {nullptr, "physics_setbounciness", "i n", M::False, script_physics_setbounciness},
+    {nullptr, "physics_setfriction", "i n", M::False, script_physics_setfriction},
+    {nullptr, "physics_setlineardrag", "i n", M::False, script_physics_setlineardrag},
+    {nullptr, "physics_setrotationaldrag", "i n", M::False, script_physics_setrotationaldrag},
+    {nullptr, "physics_setmass", "i n", M::False, script_physics_setmass},
+    {nullptr, "physics_settexture", "i s", M::False, script_physics_settexture},
+    {nullptr, "physics_setforce", "i n n", M::False, script_physics_setforce},
+    {nullptr, "physics_settorque", "i n", M::False, script_physics_settorque},
+    {nullptr, "physics_addforce", "i n n", M::False, script_physics_addforce},
+    {nullptr, "physics_addtorque", "i n", M::False, script_physics_addtorque},
+    {nullptr, "physics_clearforce", "i", M::False, script_physics_clearforce},
+    {nullptr, "physics_cleartorque", "i", M::False, script_physics_cleartorque},
+    {nullptr, "physics_setattribute", "i s [n]", M::False, script_physics_setattribute},
 
     // Bot group.
     {nullptr, "ai_say", "i s", M::Nothing, nullptr},

@@ -18,21 +18,13 @@ namespace {
 
 constexpr float kSpeed = 125.0f;
 
-// The render class of a map tile's mode (3 a wall, 2 an obstacle), 0 for a
-// tile or mode outside the tables.
-int tile_render_class(int tx, int ty) {
-    if (!map_mode.valid(tx, ty)) return 0;
-    const int mode = map_mode(tx, ty);
-    return map_tls_render.valid(mode) ? map_tls_render[mode] : 0;
-}
-
 // The crush test: a living player whose centre lies in a wall tile, or in a
 // physics object that stops things, is killed through the console command.
 void crush_test(int id, float x, float y) {
     const int tx = static_cast<int>(x * 0.03125f);
     const int ty = static_cast<int>(y * 0.03125f);
     if (tx < 0 || ty < 0 || tx > map_xsize || ty > map_ysize) return;
-    if (tile_render_class(tx, ty) == 3 || PhysicsObject::ContainsPoint(x, y) == 1) parse(u"killplayer " + str(id));
+    if (physics_render_class(tx, ty) == 3 || PhysicsObject::ContainsPoint(x, y) == 1) parse(u"killplayer " + str(id));
 }
 
 }  // namespace
@@ -71,8 +63,11 @@ void PhysicsPlayer::Enable() {
 }
 
 void PhysicsPlayer::Disable() {
+    if (controllerId > 0)
+        if (PhysicsController* c = PhysicsController::GetByID(controllerId)) c->playerId = 0;
     SetPosition(id, -32 * id, -160);
     controllerId = 0;
+    parentPlatform = nullptr;
     physId->destroyed = 1;
     geom->SetCollisionEnabled(false);
     geom->isRemoved = 1;
@@ -83,14 +78,18 @@ void PhysicsPlayer::SetForce(int id, float fx, float fy) {
     PhysicsPlayer* p = GetByID(id);
     if (!p || p->controllerId >= 1) return;
     p->moved = 2;
-    p->body->SetLinearVelocity(Vector2(fx * kSpeed, fy * kSpeed));
+    Vector2 v(fx * kSpeed, fy * kSpeed);
+    if (p->parentPlatform) p->parentPlatform->TransformVectorToLocalSpace(v);
+    p->body->SetLinearVelocity(v);
 }
 
 void PhysicsPlayer::SetPosition(int id, int x, int y) {
     if (!SmartPhysics::running()) return;
     PhysicsPlayer* p = GetByID(id);
     if (!p) return;
-    p->body->SetPosition(Vector2(static_cast<float>(x), static_cast<float>(y)));
+    Vector2 pos(static_cast<float>(x), static_cast<float>(y));
+    if (p->parentPlatform) p->parentPlatform->TransformPointToLocalSpace(pos, 0.0f);
+    p->body->SetPosition(pos);
 }
 
 void PhysicsPlayer::UpdateAll() {
@@ -112,11 +111,13 @@ void PhysicsPlayer::UpdateAll() {
         p->Enable();
         if (p->moved > 0 && --p->moved == 0) p->body->SetLinearVelocity(Vector2());
 
-        const Vector2 pos = p->body->GetPosition();
+        Vector2 pos = p->body->GetPosition();
+        if (p->parentPlatform) p->parentPlatform->TransformPointToWorldSpace(pos, 0.0f);
         if (!physics_usable(pos)) {
             // A body that blew up goes back to where the game has the player.
             p->body->SetLinearVelocity(Vector2());
             p->body->SetAngularVelocity(0.0f);
+            p->parentPlatform = nullptr;
             const Vector2 back(pl->x, pl->y);
             if (physics_usable(back)) p->body->SetPosition(back);
             continue;
@@ -125,7 +126,7 @@ void PhysicsPlayer::UpdateAll() {
         pl->x = pos.X;
         pl->y = pos.Y;
         if (d > 0.01f) pl->net_idletimer = 0;
-        pl->feetspeed = d;
+        pl->feetspeed = p->parentPlatform ? 0.0f : d;
         pl->feetframe += d * 0.05f;
         if (pl->feetframe > 7.0f) pl->feetframe = 0.0f;
 

@@ -35,12 +35,6 @@ WallGrid& grid() {
     return g;
 }
 
-int render_class(int tx, int ty) {
-    if (!map_mode.valid(tx, ty)) return 0;
-    const int mode = map_mode(tx, ty);
-    return map_tls_render.valid(mode) ? map_tls_render[mode] : 0;
-}
-
 // The tile under a pixel position (truncated towards zero); false for a
 // position that is not a usable number.
 bool tile_of(const Vector2& pos, int& tx, int& ty) {
@@ -76,6 +70,12 @@ void park(PhysicsWall& w) {
 
 }  // namespace
 
+int physics_render_class(int tx, int ty) {
+    if (!map_mode.valid(tx, ty)) return 0;
+    const int mode = map_mode(tx, ty);
+    return map_tls_render.valid(mode) ? map_tls_render[mode] : 0;
+}
+
 PhysicsWall*& PhysicsWallArray::wall(int tx, int ty) { return grid().walls[index(tx, ty)]; }
 
 bool PhysicsWallArray::marked(int tx, int ty) { return covers(tx, ty) && grid().marks[index(tx, ty)] != 0; }
@@ -103,7 +103,7 @@ void PhysicsWall::CheckTile(int tx, int ty) {
         for (int j = ty - 1; j <= ty + 1; ++j) {
             if (!PhysicsWallArray::covers(i, j)) continue;
             if (i >= 0 && j >= 0 && i <= lastX && j <= lastY) {
-                const int cls = render_class(i, j);
+                const int cls = physics_render_class(i, j);
                 if (cls == 3) mark_and_set(i, j, typ_wall);
                 else if (cls == 2) mark_and_set(i, j, typ_obstacle);
                 continue;
@@ -120,12 +120,18 @@ void PhysicsWall::CheckTile(int tx, int ty) {
 void PhysicsWall::UpdateAll() {
     if (!SmartPhysics::running()) return;
     PhysicsWallArray::clear_marks();
+    for (const auto& p : PhysicsPlatform::list)
+        for (const Vector2& v : p->geom->GetWorldVertices()._vecArray) check_position(v);
+    for (const auto& o : PhysicsObject::List)
+        for (const Vector2& v : o->geom->GetWorldVertices()._vecArray) check_position(v);
     for (const auto& i : PhysicsItem::List)
         if (i->item) check_position(i->body->GetPosition());
     for (const auto& p : PhysicsProjectile::List)
         if (p->projectile) check_position(p->body->GetPosition());
-    for (const auto& pl : Tpl::list)
-        if (pl->health >= 1) CheckTile(pl->tilex, pl->tiley);
+    for (const auto& pl : Tpl::list) {
+        const PhysicsPlayer* pp = PhysicsPlayer::GetByID(pl->id);
+        if (pl->health >= 1 && !(pp && pp->parentPlatform)) CheckTile(pl->tilex, pl->tiley);
+    }
     // Walls whose tile nobody needs any more go to the pool, in list order.
     std::vector<PhysicsWall*> keep;
     keep.reserve(List.size());

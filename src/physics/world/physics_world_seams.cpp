@@ -1,14 +1,3 @@
-// The least the physics world must offer until its own code lands.
-#include "physics/world/smartphysics.h"
-
-namespace zk {
-
-int PhysicsBullet::CheckProjectile(Tpro&, float, float) { return 0; }
-int PhysicsObject::ContainsPoint(float, float) { return 0; }
-int PhysicsBullet::LineCollidesObjects(float, float, float, float) { return 0; }
-
-}  // namespace zk
-
 // Physics messages not built yet: each answers "no handler".
 #include "net/handlers.h"
 
@@ -18,9 +7,7 @@ int n080_phys_pos() { return 2; }
 int n081_phys_items() { return 2; }
 int n082_phys_projectiles() { return 2; }
 int n083_phys_platforms() { return 2; }
-int n084_phys_controller() { return 2; }
 int n085_phys_parse() { return 2; }
-int n086_phys_controller_move() { return 2; }
 int n087_phys_objects() { return 2; }
 
 }  // namespace zk

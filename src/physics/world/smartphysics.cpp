@@ -2,6 +2,8 @@
 
 #include "console/settings.h"
 #include "core/state.h"
+#include "objects/image.h"
+#include "world/fow.h"
 
 namespace zk {
 
@@ -18,10 +20,18 @@ PhysicsUniqueID* PhysicsUniqueID::GetByID(int id) {
         [id](const PhysicsUniqueID& h) { return h.id == id; });
 }
 
-PhysicsUniqueID* PhysicsUniqueID::GetByType(int, int) {
-    // Platforms and objects are the only kinds found this way; neither is
-    // made by this world yet.
+std::shared_ptr<PhysicsUniqueID> PhysicsUniqueID::GetShared(int id) {
+    if (id <= 0) return nullptr;
+    // Handles are issued in order, so id n is the n-th unless lists were reset.
+    if (static_cast<size_t>(id) <= list.size() && list[static_cast<size_t>(id) - 1]->id == id)
+        return list[static_cast<size_t>(id) - 1];
+    for (const auto& h : list)
+        if (h->id == id) return h;
     return nullptr;
+}
+
+PhysicsUniqueID* PhysicsUniqueID::GetByType(int typ, int typId) {
+    return image_physics_handle(typ, typId).get();
 }
 
 String PhysicsUniqueID::GetNameByID(int typ) {
@@ -41,33 +51,43 @@ std::shared_ptr<PhysicsUniqueID> PhysicsUniqueID::GetNew(int typ, int typId) {
     h->id = ++count;
     h->typ = typ;
     h->typId = typId;
+    h->collision = std::make_shared<CollisionEvent>();
+    h->collision->physId = h.get();
     if (h->id <= cacheCount) map[static_cast<size_t>(h->id)] = h.get();
     list.push_back(h);
     return h;
 }
 
-TBody* PhysicsUniqueID::GetBody() const {
-    switch (typ) {
-        case player:
-            if (auto* p = PhysicsPlayer::GetByID(typId)) return p->body.get();
-            return nullptr;
-        case item:
-            if (auto* i = PhysicsItem::GetByID(typId)) return i->body.get();
-            return nullptr;
-        default: return nullptr;
+namespace {
+
+template <class F>
+auto with_thing(const PhysicsUniqueID& h, F&& f) -> decltype(f(*PhysicsPlayer::GetByID(0))) {
+    switch (h.typ) {
+        case PhysicsUniqueID::player:
+            if (auto* p = PhysicsPlayer::GetByID(h.typId)) return f(*p);
+            break;
+        case PhysicsUniqueID::item:
+            if (auto* i = PhysicsItem::GetByID(h.typId)) return f(*i);
+            break;
+        case PhysicsUniqueID::platform:
+            if (auto* p = PhysicsPlatform::GetByID(h.typId)) return f(*p);
+            break;
+        case PhysicsUniqueID::physObject:
+            if (auto* o = PhysicsObject::GetByID(h.typId)) return f(*o);
+            break;
+        default: break;
     }
+    return nullptr;
+}
+
+}  // namespace
+
+TBody* PhysicsUniqueID::GetBody() const {
+    return with_thing(*this, [](auto& thing) -> TBody* { return thing.body.get(); });
 }
 
 TGeom* PhysicsUniqueID::GetGeom() const {
-    switch (typ) {
-        case player:
-            if (auto* p = PhysicsPlayer::GetByID(typId)) return p->geom.get();
-            return nullptr;
-        case item:
-            if (auto* i = PhysicsItem::GetByID(typId)) return i->geom.get();
-            return nullptr;
-        default: return nullptr;
-    }
+    return with_thing(*this, [](auto& thing) -> TGeom* { return thing.geom.get(); });
 }
 
 // ---------------------------------------------------------------- the world
@@ -77,12 +97,16 @@ void SmartPhysics::Initialize() {
     physics->EnableDiagnostics = 0;
     for (int id = 1; id <= PhysicsPlayer::cacheCount; ++id) PhysicsPlayer::Create(id, -32 * id, -160);
     unMovableItems[63] = 1;
+    fow_physics_blockers = physics_fow_blockers;
 }
 
 void SmartPhysics::Start() {
     if (!running()) return;
     for (const auto& i : PhysicsItem::List) i->Disable();
+    for (const auto& c : PhysicsController::List) c->Disable();
     for (const auto& p : PhysicsPlayer::list) p->Disable();
+    for (const auto& p : PhysicsPlatform::list) p->Disable();
+    for (const auto& o : PhysicsObject::List) o->Disable();
 }
 
 void SmartPhysics::StartRound() { Start(); }
@@ -102,14 +126,22 @@ void SmartPhysics::Update() {
     PhysicsWall::UpdateAll();
     PhysicsItem::UpdateAll();
     PhysicsProjectile::UpdateAll();
+    PhysicsPlatform::UpdateAll();
+    if (e_server == 1) PhysicsController::UpdateAll();
     const std::vector<float> steps = physics_substeps(fpsfac);
     for (size_t k = 0; k < steps.size(); ++k) {
         physics->Update(steps[k]);
+        CollisionEvent::RunHooks();
+        // A hook may have switched the world off (or a test torn it down).
+        if (!running()) return;
         // Between sub-steps, never after the last: a fast player meets the
         // walls of the tiles it moves into.
         if (k + 1 < steps.size()) PhysicsWall::UpdatePlayers();
     }
     PhysicsPlayer::UpdateAll();
+    PhysicsObject::UpdateParenting();
+    // The recorded hits are consumed every frame, so the list never grows.
+    CollisionHit::UpdateAll();
 }
 
 void SmartPhysics::SetCamera(float x, float y) {

@@ -13,7 +13,9 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/text.h"
@@ -27,6 +29,37 @@ namespace zk {
 
 struct Titem;
 struct Tpro;
+struct Tpl;
+struct PhysicsPlatform;
+class PhysicsUniqueID;
+
+// The collision listener of a handle. Only platforms attach theirs: a
+// platform that begins to touch something records a hit for the hit pass and
+// calls the "oncollision" hook with the two things' physics ids. The hook
+// runs right after the simulator step that found the contact, never inside
+// it, so scripts may change the world from it.
+class CollisionEvent : public TCollisionEventListener {
+public:
+    PhysicsUniqueID* physId = nullptr;  // handles are never freed
+
+    bool SendMessage(TGeom& sender, const TCollisionEventArgs& message) override;
+    // The "oncollision" calls of the last step, in the order found.
+    static inline std::vector<std::pair<int, int>> pending;
+    static void RunHooks();
+};
+
+// One recorded collision: the velocity the receiving body had when it began.
+struct CollisionHit {
+    Vector2 velocity;
+    std::shared_ptr<TGeom> geom;   // the geometry that received the event
+    std::shared_ptr<TGeom> geom2;  // the other one
+
+    static inline std::vector<CollisionHit> list;
+    static void Create(const std::shared_ptr<TGeom>& geom, const std::shared_ptr<TGeom>& geom2);
+    // The hit pass: "oncollisionhit" for each hit whose speed changed by more
+    // than 100 since, then the list is empty. Last step of every frame.
+    static void UpdateAll();
+};
 
 // Collision category bits of the world's geometries.
 namespace physcat {
@@ -37,6 +70,10 @@ constexpr int thing = 8;  // items and projectiles
 constexpr int platform = 16;
 constexpr int object = 64;
 }  // namespace physcat
+
+// The render class of a map tile's mode (3 a wall, 2 an obstacle), 0 for a
+// tile or mode outside the tables.
+int physics_render_class(int tx, int ty);
 
 // The lookup shared by every kind: an id of 0 or below finds nothing, an id up
 // to the kind's cache bound reads its cache, a larger one searches the kind's
@@ -70,6 +107,7 @@ public:
     int typId = 0;
     String textureString;
     int destroyed = 0;
+    std::shared_ptr<CollisionEvent> collision;
 
     static inline int count = 0;
     static inline std::vector<std::shared_ptr<PhysicsUniqueID>> list;
@@ -78,6 +116,8 @@ public:
     // A path shorter than 2 characters changes nothing.
     void SetTexture(const String& path);
     static PhysicsUniqueID* GetByID(int id);
+    // The same handle as a shared reference, for the fields that keep it.
+    static std::shared_ptr<PhysicsUniqueID> GetShared(int id);
     // The live platform (4) or object (6) of that per-kind id; null otherwise.
     static PhysicsUniqueID* GetByType(int typ, int typId);
     static String GetNameByID(int typ);
@@ -132,6 +172,9 @@ struct PhysicsPlayer {
     std::shared_ptr<PhysicsUniqueID> physId;
     std::shared_ptr<TBody> body;
     std::shared_ptr<TGeom> geom;
+    // The platform the player stands on; while set the body lives in that
+    // platform's local space.
+    PhysicsPlatform* parentPlatform = nullptr;
     int controllerId = 0;  // the controller the player drives, 0 none
     Vector2 oldPosition;
     int moved = 0;  // frames left before the input velocity is cleared
@@ -254,19 +297,249 @@ struct PhysicsWallArray {
     static void clear_marks();
 };
 
+// The shape of a script thing: a rectangle (also tiles and tires), a circle
+// of so many edges or a polygon. Sizes are whole pixels.
+struct PhysicsShape {
+    enum Kind { rectangle, circle, polygon };
+    Kind kind = rectangle;
+    int width = 0, height = 0;
+    int radius = 0, edges = 0;
+    TVertices vertices;  // polygon corners as given
+
+    static PhysicsShape Rectangle(int width, int height);
+    static PhysicsShape Circle(int radius, int edges);
+    static PhysicsShape Polygon(const TVertices& vertices);
+    // The corners of the geometry, around the body's origin.
+    TVertices outline() const;
+    // The moment of inertia of a body of mass 1 of this shape.
+    float moment() const;
+    // A new body of mass 1 (with its moment) for the handle, in the simulator.
+    std::shared_ptr<TBody> make_body(const std::shared_ptr<PhysicsUniqueID>& handle) const;
+    // A new geometry of this shape on the body, in the simulator.
+    std::shared_ptr<TGeom> make_geom(const std::shared_ptr<TBody>& body) const;
+    // Gives an existing geometry this shape in place: a reused thing keeps one
+    // geometry in the simulator and the broad phase instead of leaving its old
+    // one behind. Its listeners are dropped.
+    void reshape(TGeom& geom, const std::shared_ptr<TBody>& body) const;
+    // Whether the engine takes the shape (its distance grid can be built).
+    bool buildable() const;
+};
+
+// The frame of a platform: its local space lies around the offset
+// (-1000 id, -1000 id), where the platform stands unrotated.
+struct PlatformFrame {
+    Vector2 offset;
+    Vector2 position;  // of the body
+    float rotation = 0;  // of the body, radians
+
+    // Angles are combined in degrees; `extra` pushes a point outwards (to
+    // world) or inwards (to local) along the line through the centre.
+    Vector2 point_to_world(const Vector2& p, float extra) const;
+    Vector2 point_to_local(const Vector2& p, float extra) const;
+    Vector2 vector_to_world(const Vector2& v) const;
+    Vector2 vector_to_local(const Vector2& v) const;
+};
+
+// The static walls a platform carries in its local space: copies of the map's
+// wall and obstacle tiles around its corners, turned by its rotation.
+struct PhysicsPlatformWall {
+    std::shared_ptr<TBody> body;
+    std::shared_ptr<TGeom> geom;
+    int destroyed = 0;
+    int id = 0;
+
+    static inline int count = 0;
+    void Disable();
+    void Enable();
+    static std::unique_ptr<PhysicsPlatformWall> Create();
+};
+
+struct PhysicsPlatformWallManager {
+    static constexpr int typ_wall = 1, typ_obstacle = 2;
+
+    PhysicsPlatform* platform = nullptr;
+    std::vector<std::unique_ptr<PhysicsPlatformWall>> mapList;
+
+    PhysicsPlatformWall* GetFree();
+    PhysicsPlatformWall* Set(int tx, int ty, int typ);
+    // Parks every wall, then places one for each wall or obstacle tile in
+    // the 3 x 3 tiles around each corner of the platform.
+    void Update();
+    static std::unique_ptr<PhysicsPlatformWallManager> Create(PhysicsPlatform* platform);
+};
+
+// A movable body made by a script that carries the players standing on it.
+struct PhysicsPlatform {
+    static constexpr int cacheCount = 100;
+
+    int id = 0;
+    std::shared_ptr<PhysicsUniqueID> physId;
+    std::shared_ptr<TBody> body;
+    std::shared_ptr<TGeom> geom;
+    std::unique_ptr<PhysicsPlatformWallManager> wallManager;
+    int send_net_posblock = 0, send_net_pospixel = 0, send_net_rot = 0;
+    float net_posx = 0, net_posy = 0, net_posblockx = 0, net_posblocky = 0, net_rot = 0;
+
+    static inline std::vector<std::unique_ptr<PhysicsPlatform>> list;
+    static inline std::array<PhysicsPlatform*, cacheCount + 1> map{};
+    static inline int count = 0;
+
+    // Null for a destroyed platform.
+    static PhysicsPlatform* GetByID(int id);
+    int GetOffsetX() const { return -1000 * id; }
+    int GetOffsetY() const { return -1000 * id; }
+    Vector2 GetOffsetVector2() const {
+        return Vector2(static_cast<float>(GetOffsetX()), static_cast<float>(GetOffsetY()));
+    }
+    PlatformFrame frame() const;
+    void TransformPointToWorldSpace(Vector2& p, float extra) const { p = frame().point_to_world(p, extra); }
+    void TransformPointToLocalSpace(Vector2& p, float extra) const { p = frame().point_to_local(p, extra); }
+    void TransformVectorToWorldSpace(Vector2& v) const { v = frame().vector_to_world(v); }
+    void TransformVectorToLocalSpace(Vector2& v) const { v = frame().vector_to_local(v); }
+    // Players standing on it are put back into the world where they are.
+    void Disable();
+    void Enable();
+    // Before the sub-steps: turning damped, walls placed, players stepping on
+    // and off (at most one steps off per frame).
+    static void UpdateAll();
+    static PhysicsPlatform* GetDestroyed();
+    void Init(const Vector2& position, float rotation);
+    // Reuses the first destroyed platform, else makes one; null while the
+    // world is off or when a new id would not fit the wire.
+    static PhysicsPlatform* SetServer(int x, int y, float rotation, const PhysicsShape& shape);
+    static PhysicsPlatform* Create(int x, int y, float rotation, const PhysicsShape& shape);
+};
+
+// A static collider made by a script: it blocks players, stops shots and
+// sight, crushes a player caught inside, and may be glued to a platform.
+struct PhysicsObject {
+    static constexpr int cacheCount = 100;
+
+    int id = 0;
+    std::shared_ptr<PhysicsUniqueID> physId;
+    int tile_id = 0;
+    int tire = 0;
+    float tire_animation = 0, tire_oldx = 0, tire_oldy = 0;
+    float tire_rotation_offset = 0;  // steering angle in degrees
+    std::shared_ptr<TBody> body;
+    std::shared_ptr<TGeom> geom;
+    std::shared_ptr<PhysicsUniqueID> parent;
+    // Free: the world position. Glued: the offset from the parent, negated.
+    Vector2 position;
+    float rotation = 0;  // radians; relative to the parent when glued
+    int property = 0;    // above 0: neither crushes nor stops shots
+    // The copy in the parent platform's local space.
+    std::shared_ptr<TBody> parent_body;
+    std::shared_ptr<TGeom> parent_geom;
+    float net_posx = 0, net_posy = 0, net_rot = 0, net_offsetrot = 0;
+    int send_net_pos = 0, send_net_rot = 0, send_net_offsetrot = 0;
+
+    static inline std::vector<std::unique_ptr<PhysicsObject>> List;
+    static inline std::array<PhysicsObject*, cacheCount + 1> map{};
+    static inline int count = 0;
+
+    // Null for a destroyed object.
+    static PhysicsObject* GetByID(int id);
+    // Drops a destroyed parent first.
+    PhysicsUniqueID* GetParent();
+    void SetParent(const std::shared_ptr<PhysicsUniqueID>& handle) { parent = handle; }
+    float GetX();
+    float GetY();
+    float GetRot();
+    void Disable();
+    void Enable();
+    static PhysicsObject* GetDestroyed();
+    void Init(const Vector2& position, float rotation);
+    // Reuses the first destroyed object, else makes one; null when a new id
+    // would not fit the wire.
+    static PhysicsObject* SetServer(int x, int y, float rotation, const PhysicsShape& shape, int tile, int tire);
+    static PhysicsObject* Create(int x, int y, float rotation, const PhysicsShape& shape, int tile, int tire);
+    // Last in every frame: glued objects follow their platforms, tires roll.
+    static void UpdateParenting();
+
+    // Whether it stops shots, sight and players: live and property not above 0.
+    bool solid() const;
+    // 1 when a solid object holds the point.
+    static int ContainsPoint(float x, float y);
+};
+
+// The result of a shot test: where it met an object and the direction
+// (degrees) of the reflected shot.
+struct PhysicsBulletCollision {
+    Vector2 pos;
+    float rot = 0;
+};
+
 struct PhysicsBullet {
+    // The meeting point of the shot with the nearest object edge.
+    static std::optional<PhysicsBulletCollision> Create(float x1, float y1, float x2, float y2, float dx, float dy);
     // 1 when the segment from the projectile to 5 steps (dx, dy) ahead
-    // crosses a physics body; the projectile's direction is then reflected
-    // off the crossed edge. 0 while physics is off.
+    // crosses an object edge; the projectile's direction is then reflected
+    // off the last edge crossed. 0 while physics is off.
     static int CheckProjectile(Tpro& projectile, float dx, float dy);
-    // 1 when the segment crosses a physics body; 0 while physics is off.
+    // 1 when the segment crosses an object edge; 0 while physics is off.
     static int LineCollidesObjects(float x1, float y1, float x2, float y2);
 };
 
-struct PhysicsObject {
-    // 1 when a physics object that projectiles meet (property not above 0,
-    // handle not destroyed) holds the point.
-    static int ContainsPoint(float x, float y);
+// Lets a player drive a physics thing with the movement keys from a seat.
+struct PhysicsController {
+    static constexpr int cacheCount = 100;
+    static constexpr int move_absolute = 0, move_relative = 1, move_vehicle = 2;
+
+    int id = 0;
+    std::shared_ptr<PhysicsUniqueID> physId;
+    int moveTyp = move_absolute;
+    Vector2 position;  // the seat, or its negated offset from the parent
+    float radius = 0;
+    std::shared_ptr<PhysicsUniqueID> physObject;  // what the keys push
+    int playerId = 0;                              // the driver, 0 none
+    std::shared_ptr<PhysicsUniqueID> parent;
+    float force_up = 400, force_down = 400, force_left = 400, force_right = 400;
+    float force_front_up = 400, force_front_down = 400;
+    int force_rear_up = 400, force_rear_down = 400;
+    float steeringAngle = 25;
+    float steeringSensitivity = 2;
+    std::vector<std::shared_ptr<PhysicsUniqueID>> vehicle_wheels_front, vehicle_wheels_rear;
+
+    static inline std::vector<std::unique_ptr<PhysicsController>> List;
+    static inline std::array<PhysicsController*, cacheCount + 1> map{};
+    static inline int count = 0;
+
+    // Null for a destroyed controller.
+    static PhysicsController* GetByID(int id);
+    PhysicsUniqueID* GetParent();
+    void SetParent(const std::shared_ptr<PhysicsUniqueID>& handle) { parent = handle; }
+    float GetX();
+    float GetY();
+    // Pushes the driven body by the held keys (each 0 or 1).
+    void ApplyForce(int up, int down, int right, int left);
+    // The use key of a player on the server: enter the controller in reach,
+    // or leave the one driven.
+    static void UseUpdate(int playerId);
+    // Server pass before the sub-steps: vehicles follow their wheels, drivers
+    // too far from the seat leave.
+    static void UpdateAll();
+    // Also ends the driving of its driver, who is told.
+    void Disable();
+    void Enable();
+    static PhysicsController* GetDestroyed();
+    void Init(const Vector2& position, float radius, const std::shared_ptr<PhysicsUniqueID>& physObject, int moveTyp);
+    static PhysicsController* SetServer(int x, int y, int radius, const std::shared_ptr<PhysicsUniqueID>& physObject,
+                                        int moveTyp);
+    static PhysicsController* Create(int id, int x, int y, int radius,
+                                     const std::shared_ptr<PhysicsUniqueID>& physObject, int moveTyp);
 };
+
+// The corners of the objects that block this player's sight, for the fog of
+// war (installed by the world's start-up).
+void physics_fow_blockers(const Tpl& player, const std::function<void(float, float)>& corner);
+
+// Where a seat or object with that stored position stands: free, the
+// position itself; glued to a parent with a body, the parent's position plus
+// the negated position turned by the parent's rotation.
+Vector2 physics_glued_position(PhysicsUniqueID* parent, const Vector2& position);
+
+// Whether a player is within reach of a seat: less than radius + 16.
+bool controller_in_reach(float dx, float dy, float radius);
 
 }  // namespace zk

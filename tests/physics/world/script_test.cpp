@@ -9,6 +9,7 @@ class PhysicsScript : public LuaTest {
 protected:
     void SetUp() override {
         LuaTest::SetUp();
+        set_silent = 0;  // a game test before may have silenced the console
         physics_forget_all();
         set_sv_physics = {1, 1};
         SmartPhysics::enabled = 1;

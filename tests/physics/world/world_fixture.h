@@ -27,6 +27,18 @@ inline void physics_forget_all() {
     PhysicsItem::map.fill(nullptr);
     PhysicsProjectile::List.clear();
     for (auto& row : PhysicsProjectile::map) row.fill(nullptr);
+    PhysicsPlatform::list.clear();
+    PhysicsPlatform::map.fill(nullptr);
+    PhysicsPlatform::count = 0;
+    PhysicsObject::List.clear();
+    PhysicsObject::map.fill(nullptr);
+    PhysicsObject::count = 0;
+    PhysicsController::List.clear();
+    PhysicsController::map.fill(nullptr);
+    PhysicsController::count = 0;
+    PhysicsPlatformWall::count = 0;
+    CollisionHit::list.clear();
+    CollisionEvent::pending.clear();
     PhysicsPlayer::list.clear();
     PhysicsPlayer::map.fill(nullptr);
     PhysicsUniqueID::list.clear();

@@ -1,0 +1,101 @@
+// Controllers: entering and leaving by the use key and by distance, the
+// pushes of the three move types, steering, and switching one off.
+#include <cmath>
+
+#include "things_fixture.h"
+
+namespace zk::test {
+namespace {
+
+using Controllers = PhysicsThings;
+
+TEST_F(Controllers, ASeatIsInReachBelowItsRadiusPlusSixteen) {
+    const struct {
+        float distance;
+        bool reach;
+    } cases[] = {{0, true}, {35.99f, true}, {36, false}, {36.01f, false}};
+    for (const auto& c : cases) EXPECT_EQ(controller_in_reach(c.distance, 0, 20), c.reach) << c.distance;
+
+    PhysicsPlatform* deck = PhysicsPlatform::SetServer(300, 300, 0, PhysicsShape::Rectangle(50, 50));
+    PhysicsController* seat = PhysicsController::SetServer(100, 100, 20, deck->physId, 0);
+    auto p = standing(136, 100);
+    PhysicsController::UseUpdate(p->id);
+    EXPECT_EQ(seat->playerId, 0);  // exactly at the limit: cannot enter
+    p->x = 120;
+    PhysicsController::UseUpdate(p->id);
+    ASSERT_EQ(seat->playerId, p->id);
+    EXPECT_EQ(PhysicsPlayer::GetByID(p->id)->controllerId, seat->id);
+    p->x = 136;
+    PhysicsController::UpdateAll();
+    EXPECT_EQ(seat->playerId, p->id);  // exactly at the limit: not thrown out
+    p->x = 136.5f;
+    PhysicsController::UpdateAll();
+    EXPECT_EQ(seat->playerId, 0);
+    EXPECT_EQ(PhysicsPlayer::GetByID(p->id)->controllerId, 0);
+}
+
+TEST_F(Controllers, HoldingAKeyPushesAlongTheMapOrTheBodyAxes) {
+    PhysicsPlatform* deck = PhysicsPlatform::SetServer(300, 300, 0, PhysicsShape::Rectangle(50, 50));
+    PhysicsController* c = PhysicsController::SetServer(0, 0, 20, deck->physId, PhysicsController::move_absolute);
+    c->force_up = 1;
+    c->force_down = 20;
+    c->force_left = 300;
+    c->force_right = 4000;
+    c->ApplyForce(1, 1, 1, 1);
+    EXPECT_EQ(deck->body->GetForce().X, 4000 - 300);
+    EXPECT_EQ(deck->body->GetForce().Y, 20 - 1);
+
+    deck->body->ClearForce();
+    deck->body->_rotation = 0.5f;
+    c->moveTyp = PhysicsController::move_relative;
+    c->ApplyForce(1, 0, 0, 0);
+    EXPECT_NEAR(deck->body->GetForce().X, std::cos(0.5f), 1e-4);
+    EXPECT_NEAR(deck->body->GetForce().Y, std::sin(0.5f), 1e-4);
+}
+
+TEST_F(Controllers, AVehicleSteersItsFrontWheelsAndTurnsTheOtherWayBackwards) {
+    PhysicsPlatform* car = PhysicsPlatform::SetServer(300, 300, 0, PhysicsShape::Rectangle(100, 40));
+    PhysicsObject* wheel = PhysicsObject::SetServer(0, 0, 0, PhysicsShape::Rectangle(24, 8), 0, 1);
+    PhysicsController* c = PhysicsController::SetServer(0, 0, 20, car->physId, PhysicsController::move_vehicle);
+    c->vehicle_wheels_front.push_back(wheel->physId);
+    for (int i = 0; i < 30; ++i) c->ApplyForce(0, 0, 1, 0);
+    EXPECT_FLOAT_EQ(wheel->tire_rotation_offset, 36.0f);
+    for (int i = 0; i < 60; ++i) c->ApplyForce(0, 0, 0, 1);
+    EXPECT_FLOAT_EQ(wheel->tire_rotation_offset, -36.0f);
+
+    // The turn alone: no wheel pushes.
+    c->force_front_up = c->force_front_down = 0;
+    car->body->SetLinearVelocity(Vector2(10, 0));
+    car->body->ClearTorque();
+    c->ApplyForce(1, 0, 0, 1);
+    const float forward = car->body->GetTorque();
+    car->body->ClearTorque();
+    c->ApplyForce(0, 1, 0, 1);
+    EXPECT_LT(forward, 0.0f);
+    EXPECT_EQ(car->body->GetTorque(), -forward);
+}
+
+TEST_F(Controllers, SwitchingOffADrivenControllerLetsTheDriverGoAndTellsHim) {
+    PhysicsPlatform* deck = PhysicsPlatform::SetServer(300, 300, 0, PhysicsShape::Rectangle(50, 50));
+    PhysicsController* seat = PhysicsController::SetServer(100, 100, 20, deck->physId, 0);
+    auto p = standing(100, 100, true);
+    PhysicsController::UseUpdate(p->id);
+    ASSERT_EQ(seat->playerId, p->id);
+    sent(p);
+
+    seat->Disable();
+    EXPECT_EQ(PhysicsPlayer::GetByID(p->id)->controllerId, 0);
+    EXPECT_EQ(sent(p), (Bytes{84, 2, static_cast<uint8_t>(seat->id)}));
+    EXPECT_EQ(seat->steeringAngle, 25.0f);
+    // A destroyed controller is nobody's seat, even where it stood.
+    p->x = 0;
+    p->y = 0;
+    PhysicsController::UseUpdate(p->id);
+    EXPECT_EQ(PhysicsPlayer::GetByID(p->id)->controllerId, 0);
+    // Reused, it is new again.
+    EXPECT_EQ(PhysicsController::SetServer(5, 5, 10, deck->physId, 0), seat);
+    EXPECT_EQ(seat->steeringAngle, 35.0f);
+}
+
+}  // namespace
+}  // namespace zk::test
