@@ -26,7 +26,7 @@ bool has(const std::vector<std::string>& lines, const std::string& line) {
 
 TEST(PhysicsPlatforms, JoinedPlayersAreToldAndCollisionsReachScripts) {
     WorkFolder dir(true);
-    dir.write("sys/server.cfg", "sv_physics 1\r\nmp_timelimit 0\r\nsv_rcon pw\r\ndebuglog 1\r\n");
+    dir.write("sys/server.cfg", "sv_physics 1\r\nmp_timelimit 0\r\nsv_maxplayers 8\r\nsv_rcon pw\r\ndebuglog 1\r\n");
     // At load: two platforms, refusals, then both destroyed again. Remote
     // lines naming a word make things for the joined player to see.
     dir.write("sys/lua/autorun/platforms.lua",
@@ -56,7 +56,7 @@ TEST(PhysicsPlatforms, JoinedPlayersAreToldAndCollisionsReachScripts) {
     const auto port = static_cast<uint16_t>(zk::testkit::free_udp_port());
     ServerProcess s;
     s.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
-    ASSERT_TRUE(s.wait_for("----- Server started -----"));
+    ASSERT_TRUE(s.wait_for("TRIANGLE"));
     EXPECT_TRUE(has(s.lines(), "IDS 33 34 33,34"));
     EXPECT_TRUE(has(s.lines(), "MASS0 false"));
     EXPECT_TRUE(has(s.lines(), "TRIANGLE 35"));
@@ -65,14 +65,17 @@ TEST(PhysicsPlatforms, JoinedPlayersAreToldAndCollisionsReachScripts) {
     ASSERT_EQ(c.join(dir.file("maps/zk_outpost.map")).code, 0);
 
     c.rcon("pw", "makeplatform");
-    auto platform = c.await({85, 0, 1, 0x0A, 0x80, 0xD8, 0x7F, 0x5B, 0x00, 0x55, 0x55, 0xD5, 0x43, 4, 0}, 3000, true);
+    // Its moment, then the 16 corners of the 64 x 32 outline (four on each
+    // side) around the centre, as offset coordinates.
+    auto platform = c.await({85, 0, 1, 0x0A, 0x80, 0xD8, 0x7F, 0x5B, 0x00, 0x55, 0x55, 0xD5, 0x43, 16, 0}, 3000, true);
     ASSERT_TRUE(platform);
-    // Four corners of 64 x 32 around the centre, as offset coordinates.
-    for (int k = 0; k < 4; ++k) {
-        const int x = platform->u16() - 32678, y = platform->u16() - 32678;
-        EXPECT_EQ(std::abs(x), 32);
-        EXPECT_EQ(std::abs(y), 16);
+    int wide = 0, high = 0;
+    for (int k = 0; k < 16; ++k) {
+        wide = std::max(wide, std::abs(platform->u16() - 32678));
+        high = std::max(high, std::abs(platform->u16() - 32678));
     }
+    EXPECT_EQ(wide, 32);
+    EXPECT_EQ(high, 16);
     ASSERT_TRUE(s.wait_for("MADE 33"));
     ASSERT_TRUE(s.wait_for("COLLISION 33 0"));
     ASSERT_TRUE(s.wait_for("HIT 33 0 true"));
@@ -80,7 +83,10 @@ TEST(PhysicsPlatforms, JoinedPlayersAreToldAndCollisionsReachScripts) {
     c.rcon("pw", "makeobject");
     auto object = c.await({85, 2, 1, 0xA6, 0x7F, 0xA6, 0x7F, 0xA3, 0x20, 0, 0}, 3000, true);
     ASSERT_TRUE(object);
-    EXPECT_TRUE(c.await({85, 20, 6, 1, 0, 44}, 3000, true));
+    // Its property follows, 300 cut to its low byte, in the same packet.
+    const Bytes property = {85, 20, 6, 1, 0, 44};
+    const Bytes after(object->bytes().begin() + static_cast<std::ptrdiff_t>(object->pos()), object->bytes().end());
+    EXPECT_NE(std::search(after.begin(), after.end(), property.begin(), property.end()), after.end());
 
     c.rcon("pw", "phys_spawnvehicle 1 600 600 0");
     EXPECT_TRUE(c.await({85, 1, 1}, 3000, true));
