@@ -39,16 +39,3 @@ void game_setpos(int id, int x, int y, int mode) {
 }
 
 }  // namespace zk
-
-// What the world's entities use until the game rules land.
-#include "client/gui/media.h"
-#include "lua/lua_http.h"
-#include "objects/hostage.h"
-#include "objects/item.h"
-#include "world/world.h"
-
-namespace zk {
-
-void Tpl::tilepos(int) {}
-
-}  // namespace zk

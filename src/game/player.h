@@ -349,6 +349,9 @@ struct Tpl {
     void drawflashlight(int radius) const;
     // The tile logic for the tile the player stands on.
     void tilepos(int a);
+    // Moves the player towards (x, y); `steps` 1 makes footsteps, `collide`
+    // 1 stops at walls (game/move.h).
+    void move(float x, float y, int steps, int collide);
 
 private:
     void release();

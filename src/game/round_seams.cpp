@@ -15,8 +15,6 @@ void round_objects_reset() {
 void bot_startround() {}
 void bot_update() {}
 void physics_sync() {}
-void game_player_sync_server() {}
-void game_player_sync_client() {}
 void game_step_transfers() {}
 
 }  // namespace zk

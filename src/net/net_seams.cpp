@@ -9,20 +9,6 @@
 
 namespace zk {
 
-int n010_pos() { return 2; }
-int n011_pos() { return 2; }
-int n012_rot() { return 2; }
-int n013_posrot() { return 2; }
-int n014_posrot() { return 2; }
-int n015_setpos() { return 2; }
-int n032_specpos() { return 2; }
-int n044_move_r() { return 2; }
-int n045_move_w() { return 2; }
-int n046_move_r_d() { return 2; }
-int n047_move_w_d() { return 2; }
-int n70_rot() { return 2; }
-int n71_posrot() { return 2; }
-int n72_posrot() { return 2; }
 int n050_portalfire() { return 2; }
 int n056_weaponimpulse() { return 2; }
 int n057_flashlight() { return 2; }
