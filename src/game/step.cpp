@@ -4,6 +4,7 @@
 #include "core/frameclock.h"
 #include "core/state.h"
 #include "game/game.h"
+#include "game/move.h"
 #include "game/player.h"
 #include "game/round.h"
 #include "net/bans.h"
@@ -15,7 +16,15 @@ namespace zk {
 void game() {
     game_step_physics();
     game_roundsystem();
-    if (game_living != 1) game_update_dead();
+    if (game_living != 1) {
+        game_update_dead();
+    } else if (e_changemap == 0 && e_player) {
+        // The local player of a client: turned, moved and reported.
+        game_player_rotate();
+        if (game_phase > 0) game_player_move();
+        if (set_sv_physics[1] != 0) physics_sync();
+        else game_player_sync();
+    }
     Tpl::update();
     game_step_burstfire();
     game_step_tweens();

@@ -85,7 +85,7 @@ TEST_F(gameMoveCheck, ALongJumpThroughAWallIsDroppedAndCorrectedEveryTwoSeconds)
     }
 }
 
-TEST_F(gameMoveCheck, ACrossedTileAppliesItsRulesAndAWallNextDoorIsCorrected) {
+TEST_F(gameMoveCheck, ACrossedTileAppliesItsRulesAndAReportIntoAWallOrOffTheMapIsCorrected) {
     auto p = mover(218, 10 * 32 + 16);
     auto kevlar = Titem::add(-1, 57, 7, 10);
     report(p, 258, 10 * 32 + 16);
@@ -98,6 +98,11 @@ TEST_F(gameMoveCheck, ACrossedTileAppliesItsRulesAndAWallNextDoorIsCorrected) {
     report(q, 140, 48, 0);
     EXPECT_FLOAT_EQ(q->x, 112);
     EXPECT_EQ(sent(q), (Bytes{11, uint8_t(q->id), 112, 0, 48, 0}));
+
+    auto r = mover(600, 370);  // the last row; 384 is off the map
+    report(r, 600, 390);
+    EXPECT_FLOAT_EQ(r->y, 370);
+    EXPECT_EQ(sent(r), (Bytes{11, uint8_t(r->id), 0x58, 0x02, 0x72, 0x01}));
 }
 
 TEST_F(gameMoveCheck, NoReportCountsInFreezeTimeForTheDeadOrSpectators) {
