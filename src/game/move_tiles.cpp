@@ -258,6 +258,8 @@ const ObjectRule kObjectRules[] = {
          return (in.p->team == 1 && o.team > 1) || (in.p->team > 1 && o.team == 1);
      },
      [](Entered&, Tdo& o) { Tdo::kill(o.id, 0); }},
+    {21, false, [](const Entered& in, const Tdo& o) { return o.mode == 1 && o.inlasermine(in.tx, in.ty) == 1; },
+     [](Entered&, Tdo& o) { Tdo::kill(o.id, 0); }},
     {22, true, walked_in, portal},
     {23, true, walked_in, portal},
 };

@@ -304,6 +304,31 @@ TEST_F(gameMove, ATeleporterWithoutExitSaysSo) {
     EXPECT_EQ(entrance->mode, 0);  // reloading
 }
 
+TEST_F(gameMove, MinesGoOffUnderTheirVictims) {
+    struct Case {
+        const char* what;
+        int typ, tx, mode, team;
+        bool goes_off;
+    } cases[] = {
+        {"a mine of the other side", 20, 2, 0, 2, true},
+        {"a mine of his own side", 20, 2, 0, 1, false},
+        {"an armed laser mine whose beam reaches the tile", 21, 0, 1, 1, true},
+        {"an unarmed laser mine", 21, 0, 0, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto mine = object(c.typ, c.tx, 1, c.mode);
+        mine->team = c.team;
+        mine->rot = 3;     // a beam to the right
+        mine->target = 3;  // over tiles 0 to 2
+        auto p = at(1, 1);
+        step_right(p);
+        EXPECT_EQ(Tdo::get(mine->id) == nullptr, c.goes_off);
+        Tdo::freeall();
+        Tpl::free(p->id);
+    }
+}
+
 TEST_F(gameMove, WalkingOverItemsPicksThemUp) {
     auto p = at(1, 1);
     auto kevlar = Titem::add(-1, 57, 2, 1);
