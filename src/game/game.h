@@ -143,3 +143,20 @@ void game_selectweapon(int id, int typ, int mode, int source);
 void game_setpos(int id, int x, int y, int mode);
 
 }  // namespace zk
+
+namespace zk {
+
+// The use key: `direct` 1 searches in front of the player, 0 applies a
+// received use of `kind` (0 nothing found, 1/2 lead or stop a hostage, 3
+// defuse, 100 a use trigger, 150 a supply's mode) with its value and tile.
+void game_use(int id, int kind, int value, int x, int y, int direct);
+// A spray: `direct` 1 at the player's own tile in his colour, 0 a received
+// spray at (x, y) in `colour`. Zombies spray blood that heals zombies.
+void game_spray(int id, int x, int y, int colour, int direct);
+// Switches the flashlight; `direct` 1 on a client asks the server.
+void game_flashlight(int id, int state, int direct);
+// Whether tile (tx, ty) next to the player may take a building (mode 0) or
+// a mine (mode 1): 1 yes, 0 no, -1 another player stands too close.
+int hud_buildplaceok(const Tpl& player, int tx, int ty, int mode);
+
+}  // namespace zk

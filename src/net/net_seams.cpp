@@ -9,13 +9,8 @@
 
 namespace zk {
 
-int n050_portalfire() { return 2; }
-int n056_weaponimpulse() { return 2; }
-int n057_flashlight() { return 2; }
-int n026_use() { return 2; }
 int n031_entityevent() { return 2; }
 int n033_spawnitem() { return 2; }
-int n034_build() { return 2; }
 int n035_doremove() { return 2; }
 int n036_domode() { return 2; }
 int n037_dohealth() { return 2; }
@@ -32,7 +27,6 @@ int n059_imagehitzone() { return 2; }
 int n063_moveprojectile() { return 2; }
 int n065_positionalsound() { return 2; }
 int n234_hudtxt() { return 2; }
-int n028_spray() { return 2; }
 int n042_playerdata() { return 2; }
 int n043_vote() { return 2; }
 int n232_clientsettings() { return 2; }
