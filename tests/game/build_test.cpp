@@ -17,6 +17,7 @@ class gameBuild : public DoTest {
 protected:
     void SetUp() override {
         DoTest::SetUp();
+        lua_reset();
         // Walls above the tiles (5, 2) and (12, 2).
         grid({"................", ".....#......#...", "................", "................", "................",
               "................", "................", "................"});

@@ -16,6 +16,7 @@ protected:
     void SetUp() override {
         DoTest::SetUp();
         Tpro::freeall();
+        lua_reset();
         ms = 1000;
         shooter = player(1, true);
         shooter->x = shooter->y = 3 * 32 + 16;
@@ -54,7 +55,7 @@ TEST_F(gameMelee, AStrikeWithinTheFireTimerOnlyEndsTheReload) {
     EXPECT_EQ(shooter->reload, 0);
     EXPECT_TRUE(sent(watcher).empty());
     ms += 100;
-    EXPECT_EQ(printed([&] { game_weapon_melee(*shooter, 1, 1); }).front(), "attack " + std::to_string(shooter->id));
+    EXPECT_EQ(printed([&] { game_weapon_melee(*shooter, 1, 1); }), std::vector<std::string>{"attack " + std::to_string(shooter->id)});
     EXPECT_EQ(sent(watcher), (Bytes{7, static_cast<uint8_t>(shooter->id), 17}));
     EXPECT_TRUE(sent(shooter).empty());
     EXPECT_EQ(shooter->firetimer->time, ms + 8 * 39);  // the knife's delay

@@ -13,6 +13,11 @@ namespace {
 
 class gameSpray : public GameTest {
 protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        lua_reset();
+        set_sv_flashlight = {1, 1};
+    }
     void TearDown() override {
         set_sv_flashlight = {1, 1};
         GameTest::TearDown();
@@ -91,7 +96,7 @@ TEST_F(gameSpray, TheFlashlightIsAnnouncedEvenUnchangedAndNeverWhenOff) {
     auto p = at(1, 50, 50);
     auto other = at(2, 80, 50);
     const Bytes on{57, static_cast<uint8_t>(p->id), 1};
-    EXPECT_EQ(printed([&] { game_flashlight(p->id, 1, 0); }).front(), "light " + std::to_string(p->id) + " 1");
+    EXPECT_EQ(printed([&] { game_flashlight(p->id, 1, 0); }), std::vector<std::string>{"light " + std::to_string(p->id) + " 1"});
     EXPECT_EQ(p->flashlight, 1);
     game_flashlight(p->id, 1, 0);
     Bytes twice = on;

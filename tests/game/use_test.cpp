@@ -18,6 +18,7 @@ protected:
     void SetUp() override {
         DoTest::SetUp();
         ms = 1000;
+        lua_reset();
         game_bombtimer = Ttimer::set(0);
         game_bombtimer->time = 0;
         lua_pcmd(u"function onuse(id, k, v, x, y) print('use '..id..' '..k..' '..v..' '..x..' '..y) end", 0, 0);
@@ -164,7 +165,8 @@ TEST_F(gameUse, ATriggerInItsDelayPassesTheSearchOnToTheOwnSupply) {
     EXPECT_TRUE(hooks([&] { game_use(p->id, 0, 0, 0, 0, 1); }).empty());
     EXPECT_TRUE(sent(p).empty());
     ms += 501;
-    EXPECT_EQ(hooks([&] { game_use(p->id, 0, 0, 0, 0, 1); }).front(), button);
+    EXPECT_EQ(hooks([&] { game_use(p->id, 0, 0, 0, 0, 1); }),
+              (std::vector<std::string>{button, use_line(p->id, 100, 0, 2, 1)}));
     // The trigger's timer leaves the timer list with the trigger.
     const auto timers = Ttimer::list.size();
     Te::freeall();
