@@ -35,6 +35,7 @@
 #include "net/server_start.h"
 #include "net/net.h"
 #include "net/rcon.h"
+#include "objects/dynobject.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
 #include "world/mapfile.h"
@@ -93,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         zk::weapons_create_arrays();
         zk::weapons_setup();
         zk::gmode_setup();
+        zk::do_setup();
         return true;
     }();
     (void)ready;
