@@ -107,9 +107,9 @@ TEST_F(luaScriptPlayer, TheLocalPlayerAnswersFromTheLocalSettings) {
 }
 
 TEST_F(luaScriptPlayer, ListsOfPlayerZero) {
-    auto t = player(1), ct = player(2), vip = player(3), spec = player(0), dead = player(2);
+    auto t = player(1), ct = player(2), vip = player(3), spectator = player(0), dead = player(2);
     dead->health = 0;
-    spec->health = 100;
+    spectator->health = 100;
     (void)t, (void)ct, (void)vip;
     expect_all({
         {"listtext(player(0, 'table'))", "1 2 3 4 5"},
