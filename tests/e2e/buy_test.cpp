@@ -1,13 +1,16 @@
-// Buying, dropping and throwing through the real binary: a terrorist in his
-// buy zone on a walled corridor buys a rifle and drops it, buys a grenade and
-// throws it from a start point too far away and too far, and the counter-
-// terrorist sees each purchase, the drop and the corrected throw; a custom buy
-// menu set by remote control decides what can be bought.
+// Buying, dropping, picking up and throwing through the real binary: a
+// terrorist in his buy zone on a walled corridor buys a rifle, drops it and
+// walks over it again, buys a grenade and throws it from a start point too far
+// away and too far, and the counter-terrorist sees each purchase, the drop,
+// the pick-up and the corrected throw; a custom buy menu set by remote control
+// decides what can be bought.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "testkit/join_client.h"
@@ -17,6 +20,7 @@ using zk::testkit::JoinClient;
 using zk::testkit::JoinFields;
 using zk::testkit::ServerProcess;
 using zk::testkit::WorkFolder;
+using zk::testkit::Writer;
 
 namespace {
 
@@ -26,7 +30,7 @@ protected:
     void SetUp() override {
         dir.copy_fixture_map("fx_corridor");
         dir.write("sys/server.cfg",
-                  "mp_timelimit 0\r\nsv_maxplayers 8\r\nsv_rcon pw\r\nmp_postspawn 0\r\nmp_startmoney 16000\r\n");
+                  "mp_timelimit 0\r\nsv_maxplayers 8\r\nsv_rcon pw\r\nmp_postspawn 0\r\nmp_startmoney 16000\r\nmp_freezetime 0\r\n");
         port = static_cast<uint16_t>(zk::testkit::free_udp_port());
         server.start(dir.path(), {"-offline", "-map", "fx_corridor", "-port", std::to_string(port)});
         ASSERT_TRUE(server.wait_for("----- Server started -----"));
@@ -64,7 +68,7 @@ protected:
     uint8_t a_id = 0, b_id = 0;
 };
 
-TEST_F(BuyOnTheWire, ABuyADropAndAThrowReachTheOtherPlayer) {
+TEST_F(BuyOnTheWire, ABuyADropAPickUpAndAThrowReachTheOtherPlayer) {
     a->send({23, 30, 0});
     EXPECT_EQ(answer(*b, a_id), std::make_pair(30, 13500));
 
@@ -74,10 +78,24 @@ TEST_F(BuyOnTheWire, ABuyADropAndAThrowReachTheOtherPlayer) {
     EXPECT_EQ(drop->u16(), 30);  // loaded
     EXPECT_EQ(drop->u16(), 90);  // reserve
     EXPECT_EQ(drop->u8(), 0);    // mode
-    EXPECT_GE(drop->u16(), 1);   // the new ground item
+    const int item = drop->u16();
+    EXPECT_GE(item, 1);          // the new ground item
     EXPECT_EQ(drop->u16(), 2);   // his tile
     EXPECT_EQ(drop->u16(), 2);
     EXPECT_EQ(drop->u8(), 2);    // back to his pistol
+
+    // He steps onto the next tile and back, and picks the rifle up again.
+    for (uint16_t x : {90, 100, 110, 100, 90, 80}) {
+        a->send(Writer().u8(10).u16(x).u16(80), false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    auto taken = b->await({25, a_id}, 3000, true);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->u16(), item);
+    EXPECT_EQ(taken->u8(), 30);
+    EXPECT_EQ(taken->u16(), 30);
+    EXPECT_EQ(taken->u16(), 90);
+    EXPECT_EQ(taken->u8(), 0);
 
     a->send({23, 51, 0});
     EXPECT_EQ(answer(*b, a_id), std::make_pair(51, 13200));
