@@ -25,7 +25,6 @@ inline String e_server_pw;
 
 // Scripts (lua/): what is still to be built. The script host itself is in
 // lua/lua_host.h and lua/hooks.h.
-void lua_bind_UpdateAll();
 void bot_loadnames();
 void bot_tables_setup();
 

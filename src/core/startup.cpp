@@ -37,6 +37,7 @@
 #include "core/seams.h"
 #include "core/state.h"
 #include "game/game.h"
+#include "lua/bind.h"
 #include "lua/hooks.h"
 #include "net/net.h"
 #include "lua/lua_host.h"

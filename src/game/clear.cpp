@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "game/modes.h"
 #include "game/player.h"
+#include "lua/bind.h"
 #include "lua/lua_http.h"
 #include "lua/timers.h"
 #include "net/server_start.h"
@@ -82,8 +83,9 @@ void clear() {
     TLightningParticleSmall::list.clear();
     MuzzleFlash::list.clear();
     Ttween::freeall();
-    // 11. Script HTTP requests.
+    // 11. Script HTTP requests and key binds.
     lua_http::list.clear();
+    lua_bind::list.clear();
     // 12. The voice receive slots.
     TVoiceChatReiceivePacket::Reset();
 }

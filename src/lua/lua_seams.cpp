@@ -5,7 +5,6 @@
 
 namespace zk {
 
-void lua_bind_UpdateAll() {}
 void bot_loadnames() {}
 void bot_tables_setup() {}
 int bot_add(int, const String&) { return 0; }

@@ -2,7 +2,10 @@
 // A row without a body answers as for a missing record: its subsystem does
 // not exist yet, and scripts written today keep working as it arrives. Its
 // argument rules already hold.
+#include "lua/bind.h"
+#include "lua/clientdata.h"
 #include "lua/lua_http.h"
+#include "lua/menu.h"
 #include "lua/script_api.h"
 #include "lua/script_game.h"
 #include "lua/script_general.h"
@@ -22,9 +25,9 @@ using M = ScriptMissing;
 const std::vector<ScriptFunction> kFunctions = {
     // General group.
     {nullptr, "print", "...", M::Nothing, script_print, script_print_prepare},
-    {nullptr, "addbind", "s", M::False, nullptr},
-    {nullptr, "removebind", "s", M::False, nullptr},
-    {nullptr, "removeallbinds", "", M::Nothing, nullptr},
+    {nullptr, "addbind", "s", M::False, script_addbind},
+    {nullptr, "removebind", "s", M::False, script_removebind},
+    {nullptr, "removeallbinds", "", M::Nothing, script_removeallbinds},
     {nullptr, "msg", "s", M::Nothing, script_msg},
     {nullptr, "msg2", "i s", M::Nothing, script_msg2},
     {nullptr, "parse", "s [i=1]", M::Nothing, script_parse},
@@ -33,9 +36,9 @@ const std::vector<ScriptFunction> kFunctions = {
     {nullptr, "addhook", "s s [i=0]", M::Nothing, script_addhook},
     {nullptr, "freehook", "s s", M::Nothing, script_freehook},
     {nullptr, "sethookstate", "s i", M::Nothing, script_sethookstate},
-    {nullptr, "menu", "i s", M::Nothing, nullptr},
+    {nullptr, "menu", "i s", M::Nothing, script_menu},
     {nullptr, "reqhttp", "s s [i=0]", M::Zero, script_reqhttp},
-    {nullptr, "reqcld", "i i [s=]", M::Nothing, nullptr},
+    {nullptr, "reqcld", "i i [s=]", M::Nothing, script_reqcld},
     {nullptr, "checksumfile", "s", M::Nothing, script_checksumfile},
     {nullptr, "checksumstring", "s", M::Nothing, script_checksumstring},
     {nullptr, "fow_in", "i i i", M::Zero, script_fow_in},

@@ -64,9 +64,9 @@ void join_section_dynobjects(Tudp_con& con);
 void join_section_projectiles(Tudp_con& con);
 void join_section_images(Tudp_con& con);
 
-// Parts of the snapshot whose owners are not built yet (join_seams.cpp).
-// The script key binds: their key indexes in list order.
+// The script key binds: their key indexes in list order (lua/bind.cpp).
 std::vector<int> join_bind_keys();
+// Parts of the snapshot whose owners are not built yet (join_seams.cpp).
 // The physics block of the settings packet.
 void physics_join_send();
 // Tweens: writes its section.

@@ -1,5 +1,5 @@
 // What the join needs of parts not built yet: the file offer and transfer,
-// spray transfer, script key binds and the physics block. Whoever builds the
+// spray transfer and the physics block. Whoever builds the
 // real one deletes its stub here.
 #include "net/join.h"
 #include "net/udp/udp.h"
@@ -13,7 +13,6 @@ int Ttrans_hastransfer(int) { return 0; }
 int lua_filetransfer_CacheCount() { return 0; }
 void lua_filetransfer_NotifyHooksPreExisting(int, const String&) {}
 void Ttrans_spray_add(int, int) {}
-std::vector<int> join_bind_keys() { return {}; }
 
 // An empty physics world: no platforms, objects or controllers.
 void physics_join_send() {

@@ -33,11 +33,6 @@ int n232_clientsettings() { return 2; }
 int n238_changename() { return 2; }
 int n240_msg() { return 2; }
 int n243_conmsg() { return 2; }
-int n053_clientdata() { return 2; }
-int n224_luabindlist() { return 2; }
-int n227_luabind() { return 2; }
-int n228_luabind() { return 2; }
-int n235_luamenu() { return 2; }
 int n100_tempfiletransfer() { return 2; }
 
 }  // namespace zk

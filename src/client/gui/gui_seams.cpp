@@ -8,7 +8,4 @@ void gamepad_setup() {}
 // No gamepad exists in this build, so no window shows a gamepad page.
 bool hud_gamepad_page(const Tgui_win&) { return false; }
 
-// Script menus are answered by the script host.
-void game_luamenu(int, const String&, int, int) {}
-
 }  // namespace zk
