@@ -45,6 +45,23 @@ Bank UncompressBank(const Bank& packed) {
     return out;
 }
 
+std::optional<Bank> UncompressBankChecked(const Bank& packed, int64_t max) {
+    if (packed.size() < 4) return std::nullopt;
+    const int64_t h = packed.peek_int(0);
+    if (h <= 0) {
+        if (-h > max || -h != static_cast<int64_t>(packed.size()) - 4) return std::nullopt;
+        return UncompressBank(packed);
+    }
+    if (h > max || h > kMaxUncompressedBank) return std::nullopt;
+    if (static_cast<uint64_t>(h) > (packed.size() - 4) * 1032ull + 64) return std::nullopt;
+    Bank out(static_cast<size_t>(h));
+    uLongf len = static_cast<uLongf>(h);
+    if (uncompress(out.data(), &len, packed.data() + 4, static_cast<uLong>(packed.size() - 4)) != Z_OK ||
+        len != static_cast<uLongf>(h))
+        return std::nullopt;
+    return out;
+}
+
 String CompressString(StringView bytes) {
     std::string b = to_latin1(bytes);
     Bank plain(std::vector<uint8_t>(b.begin(), b.end()));

@@ -15,6 +15,7 @@
 #include "lua/timers.h"
 #include "net/server_start.h"
 #include "net/serverinfo.h"
+#include "net/transfer.h"
 #include "net/voice.h"
 #include "objects/burstfire.h"
 #include "objects/dynobject.h"
@@ -88,6 +89,10 @@ void clear() {
     lua_bind::list.clear();
     // 12. The voice receive slots.
     TVoiceChatReiceivePacket::Reset();
+    // 13. File and spray transfers.
+    Ttrans::freeall();
+    Ttrans_recv::freeall();
+    Ttrans_spray::freeall();
 }
 
 }  // namespace zk

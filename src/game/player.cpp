@@ -263,7 +263,9 @@ void Tpl::setspray(const String& file, int colour) {
 
 int Tpl::getspray() {
     if (!spraybank) return 0;
-    if (UncompressBank(*spraybank).size() != 1024) return 0;
+    // Damaged data is no spray, even when zlib filled the size it claims.
+    auto plain = UncompressBankChecked(*spraybank, 1024);
+    if (!plain || plain->size() != 1024) return 0;
     // The client rebuilds the picture from the bytes; the server draws none.
     spray.reset();
     return 1;

@@ -242,6 +242,8 @@ struct Tpl {
     int favteam = 0;
     TList<String> transfer;
     int transferdone = 0, transfersetting = 0, httptransfer = 0, httptransferdone = 0;
+    // Paths the player was offered: its request list holds no more.
+    int transferoffered = 0;
     float fpsfacs = 0;
     int fpsmove = 0;
     float plantanimation = 20;

@@ -62,6 +62,5 @@ void game_player_sync_client();
 void game_step_burstfire();
 void game_step_tweens();
 void game_step_serverlist();
-void game_step_transfers();
 void bot_update();
 }  // namespace zk

@@ -15,6 +15,5 @@ void round_objects_reset() {
 void bot_startround() {}
 void bot_update() {}
 void physics_sync() {}
-void game_step_transfers() {}
 
 }  // namespace zk

@@ -9,6 +9,7 @@
 #include "game/round.h"
 #include "net/bans.h"
 #include "net/server_start.h"
+#include "net/transfer.h"
 #include "world/world_tick.h"
 
 namespace zk {
@@ -33,7 +34,7 @@ void game() {
     game_microphone();
     if (e_server == 1) {
         game_step_serverlist();
-        game_step_transfers();
+        transfer_server_update();
         bot_update();
         if (sec_over) ban_second(sec_counter);
     }

@@ -5,9 +5,12 @@
 #include "core/state.h"
 #include "game/attack.h"
 #include "game/game.h"
+#include "game/player.h"
+#include "net/floodguard.h"
 #include "net/handler_checks.h"
 #include "net/handlers.h"
 #include "net/net.h"
+#include "net/transfer.h"
 #include "net/udp/udp.h"
 
 namespace zk {
@@ -31,19 +34,31 @@ int n026_use() {
 
 int n028_spray() {
     int pid = 0;
-    if (e_server == 1) {
+    const bool server = e_server == 1;
+    if (server) {
         int r;
-        if (!(pid = server_sender(6, r))) return r;
+        if (!(pid = server_sender(1, r))) return r;
     } else {
-        if (int r = client_check(7); r != kNetOk) return r;
+        if (int r = client_check(2); r != kNetOk) return r;
         pid = udp_p->rbyte();
     }
     const int kind = udp_p->rbyte();
+    // The logo itself: the server asks for it (1), both sides receive it (2).
+    if (kind == 1 && !server) {
+        if (e_player) Ttrans_spray::clientsend();
+        return kNetOk;
+    }
+    if (kind == 2) {
+        if (server && Tfloodguard::iguard(static_cast<uint8_t>(pid), udp_con->ip, 28, 2, 5000) == 0) return kNetOk;
+        Ttrans_spray::receive(pid);
+        return kNetOk;
+    }
+    if (kind != 0) return kNetBadSubtype;
+    if (udp_p->avail() < 5) return kNetOk;
     const int x = udp_p->rshort();
     const int y = udp_p->rshort();
     const int colour = udp_p->rbyte();
-    // Only the logo spray (0) exists.
-    if (kind == 0) game_spray(pid, x, y, colour, 0);
+    game_spray(pid, x, y, colour, 0);
     return kNetOk;
 }
 

@@ -23,6 +23,7 @@
 #include "net/korb.h"
 #include "net/net.h"
 #include "net/server_start.h"
+#include "net/transfer.h"
 #include "net/udp/udp.h"
 
 namespace zk {
@@ -334,14 +335,8 @@ int step_http_done() {
     if (!P || P->httptransfer != 1 || P->con != udp_con) return kNetOk;
     P->httptransfer = 0;
     P->httptransferdone = 1;
-    if (Ttrans_hastransfer(P->id)) return kNetOk;
-    auto out = udp_con->Createpacket(1, 1);
-    out->wbyte(252);
-    out->wbyte(2);
-    out->wbyte(0);
-    out->wbyte(static_cast<uint8_t>(P->id));
-    out->wsstr(set_sv_map[1]);
-    out->wsstr(sec_clientverification);
+    if (Ttrans::hastransfer(P->id)) return kNetOk;
+    join_write_admit(*udp_con->Createpacket(1, 1), P->id);
     udp_con->lp = nullptr;
     return kNetOk;
 }
@@ -359,6 +354,15 @@ void join_reservation_kick(int32_t korbid) {
     }
     if (victim == 0 && !Tpl::list.empty()) victim = (*Tpl::list.begin())->id;
     if (victim != 0) game_leave(victim, 14, 1, String());
+}
+
+void join_write_admit(Tudp_p& out, int id) {
+    out.wbyte(252);
+    out.wbyte(2);
+    out.wbyte(0);
+    out.wbyte(static_cast<uint8_t>(id));
+    out.wsstr(set_sv_map[1]);
+    out.wsstr(sec_clientverification);
 }
 
 int join_create_player(const JoinRequest& r, const std::shared_ptr<Tudp_con>& con_ptr) {
@@ -393,13 +397,7 @@ int join_create_player(const JoinRequest& r, const std::shared_ptr<Tudp_con>& co
     const int id = p->id;
     ready[static_cast<size_t>(id) & 0xFF] = 0;
     hook_run(HOOK_CONNECT_INITPLAYER, id);
-    auto out = con_ptr->Createpacket(1, 0);
-    out->wbyte(252);
-    out->wbyte(2);
-    out->wbyte(0);
-    out->wbyte(static_cast<uint8_t>(id));
-    out->wsstr(set_sv_map[1]);
-    out->wsstr(sec_clientverification);
+    join_write_admit(*con_ptr->Createpacket(1, 0), id);
     auto now = Tpl::get(id);
     const String name = now ? now->name : p->name;
     String line = shown(name) + u" is using IP " + ip_to_dotted(con_ptr->ip) + u":" + str(int32_t(con_ptr->port));

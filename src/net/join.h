@@ -76,13 +76,11 @@ void join_weapon_data(Tudp_p& packet);
 // The server information text lines sent after the snapshot.
 std::vector<String> join_serverinfo_lines();
 
-// File offer and transfer, spray transfer.
-void transfer_server_sendfiles(int withmap);
-void transfer_get_server(int code);
-int transfer_filelist_httpCount();
-int Ttrans_hastransfer(int player);
+// Script file transfers.
 int lua_filetransfer_CacheCount();
 void lua_filetransfer_NotifyHooksPreExisting(int player, const String& path);
-void Ttrans_spray_add(int joiner, int other);
+
+// The answer that admits player `id`: [252][2][0][id][map][nonce].
+void join_write_admit(Tudp_p& packet, int id);
 
 }  // namespace zk

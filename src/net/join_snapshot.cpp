@@ -18,6 +18,7 @@
 #include "net/join.h"
 #include "net/restable.h"
 #include "net/server_start.h"
+#include "net/transfer.h"
 #include "objects/dynobject.h"
 #include "objects/hostage.h"
 #include "objects/item.h"
@@ -322,7 +323,7 @@ void join_send_snapshot(const std::shared_ptr<Tudp_con>& con_ptr, int player) {
         std::vector<int> others;
         for (const auto& pl : Tpl::list)
             if (pl->id != player && pl->con) others.push_back(pl->id);
-        for (int other : others) Ttrans_spray_add(player, other);
+        for (int other : others) Ttrans_spray::add(player, other);
     }
     const auto lines = join_serverinfo_lines();
     if (!lines.empty()) {

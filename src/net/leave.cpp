@@ -20,6 +20,7 @@
 #include "net/net.h"
 #include "net/server_start.h"
 #include "net/serversound.h"
+#include "net/transfer.h"
 #include "net/udp/udp.h"
 
 namespace zk {
@@ -92,6 +93,7 @@ void game_leave(int id, int reason, int local, const String& text) {
             pl->con->timeout = 27;
             pl->con->kill = 27;
         }
+        Ttrans::free(id);
         Tpl::free(id);
         if (id != 0) hook_run(HOOK_DISCONNECT, id, reason);
         if (reason == 4) {

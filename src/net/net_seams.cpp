@@ -33,6 +33,5 @@ int n232_clientsettings() { return 2; }
 int n238_changename() { return 2; }
 int n240_msg() { return 2; }
 int n243_conmsg() { return 2; }
-int n100_tempfiletransfer() { return 2; }
 
 }  // namespace zk

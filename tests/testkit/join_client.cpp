@@ -11,6 +11,8 @@
 #include "core/digest.h"
 #include "core/text.h"
 
+#include <zlib.h>
+
 namespace zk::testkit {
 
 using Clock = std::chrono::steady_clock;
@@ -360,6 +362,79 @@ std::optional<Snapshot> JoinClient::read_snapshot(int ms) {
         }
     }
     return s;
+}
+
+std::optional<Bytes> inflate_bank(const Bytes& packed) {
+    if (packed.size() < 4) return std::nullopt;
+    const int32_t h = Reader(packed).i32();
+    if (h <= 0) {
+        if (static_cast<int64_t>(-static_cast<int64_t>(h)) != static_cast<int64_t>(packed.size()) - 4) return std::nullopt;
+        return Bytes(packed.begin() + 4, packed.end());
+    }
+    Bytes out(static_cast<size_t>(h));
+    uLongf len = static_cast<uLongf>(h);
+    if (uncompress(out.data(), &len, packed.data() + 4, static_cast<uLong>(packed.size() - 4)) != Z_OK ||
+        len != static_cast<uLongf>(h))
+        return std::nullopt;
+    return out;
+}
+
+std::optional<FileOffer> JoinClient::read_offer(int ms) {
+    FileOffer o;
+    for (;;) {
+        auto r = await({252, 50}, ms);
+        if (!r) return std::nullopt;
+        const int sub = r->u8();
+        const int n = r->u16();
+        if (sub == 3) {
+            for (int i = 0; i < n && r->left() > 0; ++i) {
+                std::pair<std::string, std::vector<int32_t>> e;
+                e.first = r->sstr();
+                for (int w = 0; w < 8; ++w) e.second.push_back(r->i32());
+                o.scripts.push_back(e);
+            }
+            continue;
+        }
+        if (sub != 1) continue;
+        o.group_counts.push_back(n);
+        if (n == 0) return o;
+        for (int i = 0; i < n && r->left() > 0; ++i) o.paths.push_back(r->sstr());
+    }
+}
+
+void JoinClient::request_files(const std::vector<std::string>& paths, bool http_pending) {
+    for (size_t i = 0; i < paths.size(); i += 10) {
+        Writer w;
+        const size_t n = std::min<size_t>(paths.size() - i, 10);
+        w.u8(252).u8(50).u8(2).u16(static_cast<uint16_t>(n));
+        for (size_t k = 0; k < n; ++k) w.sstr(paths[i + k]);
+        send(w);
+    }
+    send(Writer().u8(252).u8(50).u8(2).u16(http_pending ? 65535 : 0));
+}
+
+std::optional<ReceivedFile> JoinClient::receive_file(int ms) {
+    ReceivedFile f;
+    for (;;) {
+        auto r = await({252, 50}, ms);
+        if (!r) return std::nullopt;
+        const int sub = r->u8();
+        if (sub < 5 || sub > 7) continue;
+        const std::string path = r->sstr();
+        if (!f.path.empty() && path != f.path) continue;
+        f.path = path;
+        if (sub == 5) f.total = r->i32();
+        const int32_t n = r->i32();
+        f.chunks.emplace_back(sub, n);
+        f.arrivals.push_back(Clock::now());
+        for (int32_t k = 0; k < n && r->left() > 0; ++k) f.packed.push_back(r->u8());
+        if (sub != 7) continue;
+        if (auto plain = inflate_bank(f.packed)) {
+            f.plain = *plain;
+            f.inflated = true;
+        }
+        return f;
+    }
 }
 
 JoinClient::Joined JoinClient::join(const std::string& map_file, const JoinFields& fields) {

@@ -126,6 +126,30 @@ struct Snapshot {
     bool closed = false;
 };
 
+// The file offer of a join: the list groups as they came ([252][50][1]),
+// the script file groups ([252][50][3]) and every path in order.
+struct FileOffer {
+    std::vector<int> group_counts;  // announced counts, the closing 0 included
+    std::vector<std::string> paths;
+    std::vector<std::pair<std::string, std::vector<int32_t>>> scripts;
+};
+
+// One file received in chunks ([252][50][5|6|7]).
+struct ReceivedFile {
+    std::string path;
+    int32_t total = -1;                            // announced by the first chunk
+    std::vector<std::pair<int, int32_t>> chunks;  // sub-type and length
+    std::vector<std::chrono::steady_clock::time_point> arrivals;
+    Bytes packed;  // the bytes as sent
+    Bytes plain;   // uncompressed by the client itself
+    bool inflated = false;
+};
+
+// The compressed-bank format undone without the program's code: a 32-bit
+// size, then a zlib stream of that many bytes (or the negated count of plain
+// bytes). Nothing when the data is damaged.
+std::optional<Bytes> inflate_bank(const Bytes& packed);
+
 class JoinClient {
 public:
     explicit JoinClient(uint16_t server_port);
@@ -162,6 +186,14 @@ public:
         Snapshot snapshot;
     };
     Joined join(const std::string& map_file, const JoinFields& fields = {});
+
+    // The file offer that follows a map check answered with 13.
+    std::optional<FileOffer> read_offer(int ms = 3000);
+    // The request groups (of at most ten paths) and the end group: 0, or
+    // 65535 when HTTP downloads are still to come.
+    void request_files(const std::vector<std::string>& paths, bool http_pending = false);
+    // Collects the chunks of the next file until its last chunk.
+    std::optional<ReceivedFile> receive_file(int ms = 5000);
 
     // A remote command (242) with the plain password.
     void rcon(const std::string& password, const std::string& command);
