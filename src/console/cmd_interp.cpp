@@ -7,6 +7,7 @@
 #include "client/gui/gui.h"
 #include "client/gui/hud.h"
 #include "client/gui/keys.h"
+#include "client/menus/menuloop.h"
 #include "client/menus/menus.h"
 #include "client/menus/modlist.h"
 #include "console/cmd_rules.h"
@@ -318,8 +319,14 @@ void cmd_light() {
 }
 
 void cmd_screen4by3() { set_4by3 = parse_v_bool(w(), set_4by3); }
-void cmd_controller() { set_controller = static_cast<uint8_t>(parse_v_bool(w(), set_controller)); }
-void cmd_menumusic() { set_menumusic = parse_v_bool(w(), -1); }
+void cmd_controller() {
+    set_controller = static_cast<uint8_t>(parse_v_bool(w(), set_controller));
+    gamepad_reset();
+}
+void cmd_menumusic() {
+    set_menumusic = parse_v_bool(w(), -1);
+    if (set_menumusic == 0) menu_theme_stop();
+}
 
 void cmd_sounddriver() {
     String v = t();

@@ -151,6 +151,10 @@ void getinput() {
     minute_over = fire(minute, 60000);
     t50_over = fire(t50, 50);
     t100_over = fire(t100, 100);
+    // The controller shell reports no controller in this build: the poll
+    // finds none and the apply step returns at once.
+    gamepad_poll();
+    gamepad_apply();
     gui_input();
     menu_join_update();
     if (e_server == 1 && (e_state_set == 1 || e_state_set == 2))

@@ -3,14 +3,10 @@
 #pragma once
 
 #include "client/gui/console_window.h"
+#include "client/gui/gamepad.h"
 #include "client/gui/hud.h"
 #include "client/gui/keys.h"
 #include "client/gui/textbox.h"
 #include "client/gui/widgets.h"
 #include "core/text.h"
 
-namespace zk {
-
-void gamepad_setup();
-
-}  // namespace zk

@@ -45,6 +45,14 @@ struct Tgui_hudmen : Tgui {
                        const TImage* image);
     virtual int fbutton(int x, int y, StringView text, int width, int enabled);
     virtual void box(int, int, int, int) {}
+    // A weapon button: the item's name, price and image; it buys the item
+    // and leaves the menu open.
+    virtual int buyWpnButton(int x, int y, int key, int item, int enabled);
+    virtual void weaponinfo(int item);
+    virtual void moneyinfo();
+    // A section page from the server's custom buy layout.
+    virtual void custombuy(int section);
+    virtual void drawBuySectionPreview(const std::vector<int>& items, int spacing);
 
     // Refills both vote lists (also in the dedicated server, by `votemenu`).
     static void votesetup();
@@ -57,6 +65,18 @@ private:
     void draw_main();
     void draw_vote();
     void draw_script_menu();
+    void draw_buy();
+    void draw_buy_section();
+    void draw_team();
+    void draw_look();
+    void draw_radio();
+    void draw_bots();
+    void draw_bot_setting();
+    void draw_build();
+    void draw_supply();
+    // Page 1, then game_team for the local player; the briefing and server
+    // information windows close.
+    void choose_team(int team, int look);
 };
 
 // The lines of the main page's server panel, each "label: value".
@@ -80,6 +100,10 @@ inline std::shared_ptr<Tgui_btn> hud_w_ban_kick, hud_w_ban_banip, hud_w_ban_bann
 inline int hud_justjoined = 0;
 // The weapon slot chosen with the slot keys (0: none).
 inline int hud_slot = 0;
+// The tile the building tool points at with its rotation, and the tile of
+// the supply building in use.
+inline int in_buildx = 0, in_buildy = 0, in_usex = 0, in_usey = 0;
+inline float in_buildrot = 0;
 // The buy commands of the autobuy file: 1 while a list was read, the weapon
 // types it bought, and the lines in file order.
 inline int hud_autobuystate = 0, hud_autobuy_primary = 0, hud_autobuy_secondary = 0;

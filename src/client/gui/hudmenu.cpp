@@ -7,6 +7,7 @@
 #include "client/gui/console_window.h"
 #include "client/gui/hud.h"
 #include "client/gui/input.h"
+#include "client/gui/radial.h"
 #include "console/parse.h"
 #include "console/settings.h"
 #include "console/vote.h"
@@ -206,6 +207,10 @@ int Tgui_hudmen::fbutton(int bx, int by, StringView text, int width, int enabled
 }
 
 void Tgui_hudmen::draw() {
+    if (gamepad_connected && TRadialMenu::IsRadial(menu)) {
+        set_list_visible(0);
+        if (TRadialMenu::draw(menu) != 0) return;
+    }
     set_list_visible(0);
     overn = 0;
     rot += 3 * fpsfac;
@@ -219,6 +224,25 @@ void Tgui_hudmen::draw() {
             SetRotation(0);
             break;
         case 2: draw_main(); break;
+        case 10: draw_team(); break;
+        case 11:
+        case 12: draw_look(); break;
+        case 20: draw_buy(); break;
+        case 21:
+        case 22:
+        case 23:
+        case 24:
+        case 25:
+        case 26: draw_buy_section(); break;
+        case 40:
+        case 41:
+        case 42: draw_radio(); break;
+        case 50: draw_bots(); break;
+        case 51:
+        case 52: draw_bot_setting(); break;
+        case 60: draw_build(); break;
+        case 61:
+        case 62: draw_supply(); break;
         case 100: draw_vote(); break;
         case 120: draw_script_menu(); break;
         default: break;

@@ -17,6 +17,13 @@ void menu_loadoptions();
 void menu_changeserveroptionsmap();
 // Runs the server configuration file (client main menu).
 void menu_loadserveroptions();
+// Writes the whole server configuration file from the create-server dialog
+// and applies the dialog's server mod list.
+void menu_saveserveroptions();
+// Fills the create-server dialog from the settings when it opens (running
+// the configuration file first when no game runs) and shows a tab: 0 server,
+// 1 map, 2 settings, 3 bots, 4 mods, 5 more settings.
+void menu_setserver(int tab);
 // Shows the server browser's filter state on its filter button.
 void menu_setfilterbutton();
 // The network step while no game runs (run states 0 and 4): every datagram

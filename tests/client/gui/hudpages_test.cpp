@@ -1,0 +1,234 @@
+// The buy, radio, bot and supply pages of the in-game menu and the radial
+// menu that stands for them while a gamepad is connected.
+#include "client/gui/hudpages.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "client/gui/gamepad.h"
+#include "client/gui/hud.h"
+#include "client/gui/radial.h"
+#include "console/con.h"
+#include "console/parse.h"
+#include "console/settings.h"
+#include "core/media.h"
+#include "core/state.h"
+#include "game/player.h"
+#include "gui_fixture.h"
+#include "objects/weapons.h"
+#include "world/mapfile.h"
+
+namespace zk {
+namespace {
+
+class HudPages : public test::GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        media_declare();
+        weapons_create_arrays();
+        weapons_setup();
+        hud_w_br_tb.reset();
+        hud_w_si_tb.reset();
+        hud_menu_setup();
+    }
+    void TearDown() override {
+        Tpl::list.clear();
+        e_player.reset();
+        e_state_set = 0;
+        e_server = 0;
+        map_mission_bombspots = 0;
+        set_sv_buymenu = {};
+        set_rcon_pw.clear();
+        set_silent = 0;
+        gui_numkey = -1;
+        gamepad_connected = 0;
+        gamepad_rightx = gamepad_righty = 0;
+        gamepad_radial_last_selected = -1;
+        GuiTest::TearDown();
+    }
+    static std::vector<int> items(const std::vector<BuyButton>& buttons) {
+        std::vector<int> out;
+        for (const auto& b : buttons) out.push_back(b.item);
+        return out;
+    }
+};
+
+TEST_F(HudPages, CustomBuySectionsSkipWhatTheTableDoesNotPrice) {
+    const auto shown = buy_custom_buttons(u"1,2|3,0,x,999,4", 2);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].item, 3);
+    EXPECT_EQ(shown[0].key, 1);
+    EXPECT_EQ(shown[0].y, 30);
+    EXPECT_EQ(shown[1].item, 4);
+    EXPECT_EQ(shown[1].key, 2);
+    EXPECT_EQ(shown[1].y, 60);
+
+    EXPECT_EQ(items(buy_custom_buttons(u"1,2,3,4,5,6,10,11,20,21", 1)),
+              (std::vector<int>{1, 2, 3, 4, 5, 6, 10, 11, 20}));  // ten valid items: the first nine
+    struct Case {
+        const char16_t* setting;
+        int section;
+        std::vector<int> want;
+    };
+    for (const Case& c : {Case{u"||", 2, {}}, Case{u"1,2", 3, {}}, Case{u"99999999999999999999,-3,2", 1, {2}},
+                          Case{u" 5 ,words,,", 1, {5}}, Case{u"3,4", 0, {}}, Case{u"1|2|3|4|5|40", 6, {40}}})
+        EXPECT_EQ(items(buy_custom_buttons(c.setting, c.section)), c.want) << to_utf8(c.setting);
+}
+
+TEST_F(HudPages, ABarSettingKeepsTheBuiltInPagesButBuyOpensNothing) {
+    EXPECT_FALSE(buy_custom_layout(u"-"));
+    EXPECT_FALSE(buy_custom_layout(u"12"));
+    EXPECT_TRUE(buy_custom_layout(u"1,2"));
+    e_state_set = 2;
+    e_player = std::make_shared<Tpl>();
+    e_player->id = 1;
+    e_player->health = 100;
+    e_player->team = 2;
+    hud_w_m->menu = 2;
+    set_sv_buymenu[1] = u"-";
+    parse(u"buy");
+    parse(u"buyequip");
+    EXPECT_EQ(hud_w_m->menu, 2);
+    EXPECT_EQ(items(buy_section_buttons(22, 2)), (std::vector<int>{10, 11}));
+    set_sv_buymenu[1].clear();
+    parse(u"buy");
+    EXPECT_EQ(hud_w_m->menu, 20);
+}
+
+TEST_F(HudPages, BuiltInSectionsByTeamAndTheDisabledEquipment) {
+    EXPECT_EQ(buy_section_buttons(23, 1)[0].item, 23);
+    EXPECT_EQ(buy_section_buttons(23, 2)[0].item, 20);
+    EXPECT_EQ(buy_section_buttons(23, 1)[1].item, 21);
+    EXPECT_EQ(buy_section_buttons(23, 2)[1].item, 21);
+    EXPECT_EQ(buy_section_buttons(24, 1)[3].y, 120);
+    struct Case {
+        int team, bombspots, item56, item41;
+    };
+    for (const Case& c : {Case{1, 2, 0, 0}, Case{2, 0, 0, 1}, Case{2, 1, 1, 1}, Case{3, 1, 1, 1}}) {
+        map_mission_bombspots = c.bombspots;
+        const auto equipment = buy_section_buttons(26, c.team);
+        ASSERT_EQ(equipment.size(), 9u);
+        EXPECT_EQ(equipment[5].item, 56);
+        EXPECT_EQ(equipment[5].enabled, c.item56) << c.team << " " << c.bombspots;
+        EXPECT_EQ(equipment[7].item, 41);
+        EXPECT_EQ(equipment[7].enabled, c.item41) << c.team;
+    }
+}
+
+TEST_F(HudPages, RateOfFire) {
+    EXPECT_EQ(buy_rate_of_fire(3), 500);
+    EXPECT_EQ(buy_rate_of_fire(0), 0);
+    EXPECT_EQ(buy_rate_of_fire(7), 214);
+    EXPECT_FALSE(buy_weapon_lines(30).empty());
+    EXPECT_TRUE(buy_weapon_lines(100000).empty());
+}
+
+TEST_F(HudPages, BotPageButtonsFollowTheCounts) {
+    // keys 1..9: kill all, add T, add CT, remove T, remove CT, remove all,
+    // fill, skills, weapons
+    struct Case {
+        BotCounts counts;
+        std::array<int, 10> want;
+    };
+    for (const Case& c : {Case{{0, 0, 1, 0, 12}, {0, 0, 1, 1, 0, 0, 0, 1, 1, 1}},
+                          Case{{2, 0, 12, 2, 12}, {0, 1, 0, 0, 1, 0, 1, 0, 1, 1}},
+                          Case{{1, 1, 5, 0, 12}, {0, 0, 1, 1, 1, 1, 1, 1, 1, 1}}})
+        EXPECT_EQ(bot_page_enabled(c.counts), c.want);
+}
+
+TEST_F(HudPages, BotButtonsOnAClientNeedTheRemoteControlPassword) {
+    set_silent = 1;
+    set_sv_maxplayers[1] = 12;
+    hud_w->open(0, 1);
+    hud_w_m->menu = 50;
+    gui_numkey = 2;
+    hud_w_m->draw();
+    EXPECT_EQ(con_lasttext,
+              u"\u00A9255000000ERROR: No rcon password set! Use 'rcon_password' to set it before you use 'rcon'!");
+    EXPECT_EQ(hud_w_m->menu, 50);  // adding leaves the page open
+    set_rcon_pw = u"secret";
+    hud_bot_command(u"bot_add_t");
+    EXPECT_EQ(con_lasttext, u"\u00A9255000000ERROR: You are not connected to a server. Can't use rcon.");
+}
+
+TEST_F(HudPages, RadioPagesAndTheAffirmativeDraw) {
+    EXPECT_EQ(radio_buttons(40).size(), 6u);
+    EXPECT_EQ(radio_buttons(42).size(), 9u);
+    EXPECT_EQ(radio_buttons(41)[5].number, 25);
+    const RadioButton roger = radio_buttons(42)[0];
+    EXPECT_EQ(roger.y, 60);
+    std::set<int> seen;
+    for (int i = 0; i < 200; ++i) seen.insert(radio_number(roger));
+    EXPECT_EQ(seen, (std::set<int>{0, 28}));
+    EXPECT_EQ(radio_number(radio_buttons(42)[8]), 8);
+}
+
+TEST_F(HudPages, SupplyPositionsWithBadCodesLeaveNoGap) {
+    String setting;
+    for (int code : {1, 0, 999, 2, 7000, 3, 4, 5, 6, 10, 11}) setting.push_back(static_cast<char16_t>(code));
+    const auto page61 = supply_buttons(setting, 61);
+    ASSERT_EQ(page61.size(), 3u);  // positions 0, 3, 5
+    EXPECT_EQ(page61[0].position, 0);
+    EXPECT_EQ(page61[1].position, 3);
+    EXPECT_EQ(page61[1].key, 4);
+    EXPECT_EQ(page61[1].y, 60);
+    EXPECT_EQ(page61[2].y, 90);
+    const auto page62 = supply_buttons(setting, 62);
+    ASSERT_EQ(page62.size(), 7u);  // positions 0, 3, 5..9; the tenth character is past the list
+    EXPECT_EQ(page62[3].position, 6);
+    EXPECT_EQ(page62[3].y, 140);  // 50 after the button of position 5
+    EXPECT_EQ(page62[6].position, 9);
+    EXPECT_EQ(page62[6].key, 10);
+    EXPECT_TRUE(supply_buttons(u"", 62).empty());
+}
+
+TEST_F(HudPages, RadialSectorsFollowTheStick) {
+    struct Case {
+        float x, y;
+        int want;
+    };
+    for (const Case& c : {Case{0, -1, 0}, Case{1, 0, 1}, Case{0, 1, 2}, Case{-1, 0, 3}, Case{0.3f, 0, -1},
+                          Case{0, -0.3f, -1}, Case{0.2f, 0.2f, -1}, Case{0.35f, 0, 1}})
+        EXPECT_EQ(TRadialMenu::SelectedSector(c.x, c.y, 4), c.want) << c.x << "," << c.y;
+}
+
+TEST_F(HudPages, TheRingHoldsSixteenSectors) {
+    TRadialMenu::Setup(0);
+    EXPECT_EQ(TRadialMenu::current_item_count, 0);
+    TRadialMenu::AddWeapon(0);
+    for (int i = 0; i < 17; ++i) TRadialMenu::AddItem(str(i), 4, i, 0);
+    TRadialMenu::AddWeapon(1);
+    EXPECT_EQ(TRadialMenu::current_item_count, 16);
+    EXPECT_EQ(TRadialMenu::item_names[15], u"15");
+    TRadialMenu::Setup(24);
+    EXPECT_EQ(TRadialMenu::current_item_count, 11);
+    EXPECT_EQ(TRadialMenu::Act(16, 24, 1), 0);  // out of the ring: nothing
+}
+
+TEST_F(HudPages, SectorTextsBreakAtTheBlankNearestTheMiddle) {
+    EXPECT_EQ(TRadialMenu::SectorLines(u"abcd efghij klmnopqr", 1), (std::vector<String>{u"abcd efghij", u"klmnopqr"}));
+    EXPECT_EQ(TRadialMenu::SectorLines(u"abcd efghij klmnopqr", 0), (std::vector<String>{u"abcd efghij klmnopqr"}));
+    EXPECT_EQ(TRadialMenu::SectorLines(u"abcdef ghijk", 1), (std::vector<String>{u"abcdef ghijk"}));
+    EXPECT_EQ(TRadialMenu::SectorLines(u"abcdefghijklmn", 1), (std::vector<String>{u"abcdefghijklmn"}));
+}
+
+TEST_F(HudPages, ReleasingTheStickChoosesASection) {
+    gamepad_connected = 1;
+    hud_w->open(0, 1);
+    hud_w_m->menu = 20;
+    gamepad_rightx = 0;
+    gamepad_righty = -1;  // up: the first sector, the rifles
+    hud_w_m->draw();
+    EXPECT_EQ(gamepad_radial_last_selected, 0);
+    EXPECT_EQ(hud_w_m->menu, 20);
+    gamepad_righty = 0;
+    hud_w_m->draw();
+    EXPECT_EQ(hud_w_m->menu, 24);
+    EXPECT_EQ(gamepad_radial_last_selected, -1);
+    EXPECT_EQ(hud_w->visible, 1);
+}
+
+}  // namespace
+}  // namespace zk

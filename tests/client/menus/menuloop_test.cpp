@@ -1,0 +1,143 @@
+// The main menu's frame rules: the scale, the fade that keeps the entries
+// still, the quit request, the browser's dependent widgets and the server
+// details of the context menu.
+#include "client/menus/menuloop.h"
+
+#include <gtest/gtest.h>
+
+#include "client/gui/console_window.h"
+#include "client/gui/input.h"
+#include "client/gui/widgets.h"
+#include "client/menus/browser.h"
+#include "client/menus/windows.h"
+#include "console/settings.h"
+#include "core/language.h"
+#include "core/state.h"
+#include "game/modes.h"
+
+namespace zk {
+namespace {
+
+class MenuLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        language_load(u"EN-English");
+        gmode_setup();
+        reset();
+    }
+    void TearDown() override {
+        reset();
+        men_alpha = 0;
+        for (auto& list : Tgui_sl::lists) list.clear();
+        men_w_n_list.reset();
+        men_w_sd.reset();
+        men_w_sd_general.reset();
+        men_w_sd_plist.reset();
+    }
+    static void reset() {
+        Tgui_win::wins.clear();
+        gui_req_w.reset();
+        gui_req_tb.reset();
+        gui_req_b1.reset();
+        gui_req_b2.reset();
+        gui_forcefront.reset();
+        con_w.reset();
+        in_mhit.fill(0);
+        in_mx = in_my = 0;
+        scrw = 640;
+        scrh = 480;
+    }
+    static bool quit_asked() { return gui_req_w && gui_req_w->visible == 1 && gui_req_w->title == l[22]; }
+};
+
+TEST_F(MenuLoop, TheScaleFollowsTheScreenHeight) {
+    EXPECT_FLOAT_EQ(menu_scale(480), 1);
+    EXPECT_FLOAT_EQ(menu_scale(960), 2);
+    EXPECT_FLOAT_EQ(menu_scale(300), 1);
+    men_alpha = 2;
+    in_mhit[1] = 1;
+    for (int height : {480, 960}) {
+        reset();
+        scrh = height;
+        in_mhit[1] = 1;
+        const float s = menu_scale(height);
+        in_mx = static_cast<int>(15 * s);
+        in_my = static_cast<int>(450 * s);  // the quit entry
+        drawmenubuttons(s);
+        EXPECT_TRUE(quit_asked()) << height;
+    }
+}
+
+TEST_F(MenuLoop, NoEntryReactsBeforeTheFadeEnds) {
+    in_mhit[1] = 1;
+    in_mx = 20;
+    in_my = 452;
+    men_alpha = 1.99f;
+    EXPECT_EQ(menu_button(u"", l[21], 0, 15, 450, 1), 0);
+    men_alpha = 2;
+    EXPECT_EQ(menu_button(u"", l[21], 0, 15, 450, 1), 1);
+    EXPECT_EQ(menu_button(u"", l[21], 0, 15, 480, 1), 0);  // below the entry
+
+    men_fade = 0;
+    men_alpha = 1.99f;
+    fpsfac = 1;
+    menu_fade_step();
+    EXPECT_GT(men_alpha, 2.0f);  // the bound is passed first
+    menu_fade_step();
+    EXPECT_FLOAT_EQ(men_alpha, 2);
+}
+
+TEST_F(MenuLoop, EscapeClosesTheConsoleFirst) {
+    con_w = Tgui_win::Create(u"Console", 0, 0, 100, 100);
+    con_w->open(0, 1);
+    menu_quit();
+    EXPECT_EQ(con_w->visible, 0);
+    EXPECT_FALSE(quit_asked());
+    menu_quit();
+    EXPECT_TRUE(quit_asked());
+    gui_req_w->title = u"kept";
+    menu_quit();  // the dialog is open: nothing more
+    EXPECT_EQ(gui_req_w->title, u"kept");
+}
+
+TEST_F(MenuLoop, BrowserHelpersClampAndCount) {
+    struct Port {
+        const char16_t* typed;
+        int want;
+    };
+    for (const Port& p : {Port{u"0", 1}, Port{u"70000", 65535}, Port{u"36963", 36963}, Port{u"", 1},
+                          Port{u"-5", 1}, Port{u"99999999999999999999", 65535}, Port{u"12ab", 12}})
+        EXPECT_EQ(menu_clamp_port(p.typed), p.want) << to_utf8(p.typed);
+    struct Refresh {
+        int refresh, want;
+    };
+    for (const Refresh& r : {Refresh{15, 0}, Refresh{5, 66}, Refresh{0, 0}, Refresh{-3, 0}, Refresh{20, 0},
+                             Refresh{1, 93}})
+        EXPECT_EQ(menu_refresh_progress(r.refresh), r.want) << r.refresh;
+}
+
+TEST_F(MenuLoop, ServerDetailsShowThePingLinesOnlyAfterAnAnswer) {
+    men_w_sd = Tgui_win::Create(u"Details", 0, 0, 300, 300);
+    men_w_sd_general = Tgui_tb::Create(men_w_sd, 0, 0, 100, 100);
+    men_w_sd_plist = Tgui_tb::Create(men_w_sd, 0, 100, 100, 100);
+    men_w_n_list = Tgui_sl::Create(nullptr, 0, 0, 300, 300);
+    auto sv = Tsv::addNoCheck(0x0100007f, 36963, Tgui_sl::lists[0], 1);
+    sv->name = u"Box";
+    sv->map = u"zk_outpost";
+    sv->pl = 3;
+    sv->plmax = 12;
+    men_w_n_list->sel_ip = 0x0100007f;
+    men_w_n_list->sel_port = 36963;
+    menu_context(l[196]);
+    EXPECT_EQ(men_w_sd_general->size(), 5);
+    EXPECT_EQ(men_w_sd->visible, 1);
+    EXPECT_EQ(men_w_sd_port, 36963);
+    sv->gotping = 1;
+    menu_context(l[196]);
+    EXPECT_EQ(men_w_sd_general->size(), 13);
+    menu_context(u"nothing at all");  // no match, no trailing blank: nothing
+    EXPECT_EQ(men_w_sd_general->size(), 13);
+}
+
+}  // namespace
+}  // namespace zk
