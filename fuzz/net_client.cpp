@@ -1,9 +1,11 @@
 // This process as a client joined to a fuzzed server: the server's forms of
-// the movement, firing, weapon, life, team and round messages with
-// arbitrary bodies, among a few players (the local one included), carried
-// items and ground items, some from the joined server and some from another
-// address. Nothing crashes or hangs, and the players, items, projectiles and
-// queued packets stay bounded.
+// the movement, firing, weapon, life, team and round messages, and of the
+// item, object, hostage, effect, image, HUD, chat, vote, spray, setting and
+// map-change messages, with arbitrary bodies, among a few players (the local
+// one included), carried items, ground items, an object and a hostage, some
+// from the joined server and some from another address. Nothing crashes or
+// hangs, and the players, items, objects, projectiles and queued packets stay
+// bounded.
 //
 // Input: records of [id index, bit 7: from another address][length][body].
 #include <cstddef>
@@ -19,6 +21,8 @@
 #include "game/player.h"
 #include "net/net.h"
 #include "net/udp/udp.h"
+#include "objects/dynobject.h"
+#include "objects/hostage.h"
 #include "objects/item.h"
 #include "objects/projectile.h"
 #include "objects/weapons.h"
@@ -30,8 +34,10 @@ namespace {
 constexpr int32_t kIp = 0x0100007F;
 constexpr uint16_t kPort = 36963;
 
-constexpr uint8_t kIds[] = {7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 27, 44,
-                            45, 46, 47, 50, 56, 57, 60, 61, 64, 68, 69, 70, 71, 72, 226, 39, 32, 67};
+constexpr uint8_t kIds[] = {7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,  21,  22,  27,  44,  45,
+                            46, 47, 50, 56, 57, 60, 61, 64, 68, 69, 70, 71, 72, 226, 39,  32,  67,  23,  24,
+                            25, 26, 28, 29, 30, 31, 33, 34, 35, 36, 37, 38, 40, 41,  42,  43,  48,  49,  51,
+                            52, 54, 55, 58, 59, 62, 63, 65, 66, 232, 234, 237, 238, 239, 240, 243};
 
 void setup_world() {
     using namespace zk;
@@ -40,6 +46,8 @@ void setup_world() {
     Tpl::freeall();
     Titem::freeall();
     Tpro::freeall();
+    Tdo::freeall();
+    Thostage::freeall();
     for (int team : {1, 2, 0}) {
         auto p = Tpl::add(1, -1);
         p->team = team;
@@ -52,6 +60,8 @@ void setup_world() {
     Titem::give(2, 2, 12, 24);
     e_player->setweapon(30, 0);
     game_spawnitem(32, 3, 3, 0, 0, -1, -1);
+    Tdo::add(-1, 3, 64, 64);
+    Thostage::add();
 }
 
 }  // namespace
@@ -66,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         gmode_setup();
         entity_types_setup();
         map_modes_create();
+        do_setup();
         e_server_ip = kIp;
         e_server_port = kPort;
         server = Tudp_con::Create(kIp, kPort);
@@ -91,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += 2 + n;
         ++records;
         if (Tpl::list.size() > 3 || Titem::list.size() > 16 + 2 * records || Tpro::list.size() > 2 * 255) std::abort();
+        if (Tdo::list.size() > 1 + 2 * records) std::abort();
         if (server->out.size() > 4 * records + 8) std::abort();
     }
     udp_p.reset();
@@ -101,5 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Tpl::freeall();
     Titem::freeall();
     Tpro::freeall();
+    Tdo::freeall();
+    Thostage::freeall();
     return 0;
 }

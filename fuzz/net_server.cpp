@@ -6,7 +6,9 @@
 //
 // The joined player, living in team 1 with a rifle, also sends every game
 // message of his own: moving, aiming, firing, switching, reloading,
-// throwing, choosing a team, killing himself and asking to respawn.
+// throwing, choosing a team, killing himself and asking to respawn, buying,
+// dropping, using, building, the bomb, sprays, votes, screen settings,
+// names, the map-change answer and chat.
 //
 // Input: records of [flags u8][length u8][message bytes]. Flag bits 0-1 pick
 // the peer (peer 3 is the joined player), bits 2-5 the message id from a

@@ -43,16 +43,6 @@ void send_hud(int to, F&& write, int isnew) {
     else send_to(to, write, 1, isnew);
 }
 
-// Recounts the non-empty slots and the highest of them.
-void hud_recount() {
-    hud_pxm = hud_pxm_peak = 0;
-    for (int i = 0; i < kHudTexts; ++i)
-        if (!hud_pxm_txt[static_cast<size_t>(i)].empty()) {
-            ++hud_pxm;
-            hud_pxm_peak = i;
-        }
-}
-
 // Sends the tween to its receivers (player 0: every joined player) and, on a
 // client, starts it for the local player's own screen.
 void hud_tween(const String& player, Ttween& tw) {

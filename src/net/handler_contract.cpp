@@ -29,7 +29,7 @@ constexpr FloodLimit kFloodTable[] = {
 
 int field_size(char c) {
     switch (c) {
-        case 'b': case 'p': return 1;
+        case 'b': case 'p': case 't': return 1;
         case 'i': return 4;
         default: return 2;
     }
@@ -37,8 +37,17 @@ int field_size(char c) {
 
 MsgFields read_fields(const char* fields) {
     MsgFields f;
+    size_t texts = 0;
+    auto text = [&](String t) {
+        const int n = static_cast<int>(t.size());
+        if (texts < f.text.size()) f.text[texts++] = std::move(t);
+        return n;
+    };
     for (size_t i = 0; fields[i] && i < f.v.size(); ++i) {
         switch (fields[i]) {
+            case 't': f.v[i] = text(udp_p->rsstr()); break;
+            case 'l': f.v[i] = text(udp_p->rstr()); break;
+            case 'W': f.v[i] = text(msg_wide()); break;
             case 'b': case 'p': f.v[i] = udp_p->rbyte(); break;
             case 's': f.v[i] = static_cast<int16_t>(udp_p->rshort()); break;
             case 'i': f.v[i] = udp_p->rint(); break;
@@ -50,6 +59,34 @@ MsgFields read_fields(const char* fields) {
 }
 
 int need_of(int need, const char* fields) { return need < 0 ? msg_size(fields) : need; }
+
+// The common order with either kind of act (exactly one of each pair set
+// on the side it serves).
+int run_message(const MsgRule& rule, MsgServerAct server, MsgServerCall server_call, MsgClientAct client,
+                MsgClientCall client_call, MsgGate gate) {
+    if (e_server == 1) {
+        if (rule.dir == MsgDir::FromServer || (!server && !server_call)) return kNetWrongSide;
+        const int pid = udp_con ? game_net_pid(udp_con->ip, udp_con->port) : 0;
+        if (pid < 1 && !rule.read_first) return kNetBadSender;
+        if (udp_p->avail() < need_of(rule.server_need, rule.server)) return kNetMalformed;
+        const MsgFields f = read_fields(rule.server);
+        if (pid < 1) return kNetBadSender;
+        if (server_call) return server_call(pid, f);
+        if (gate && !gate(pid, f)) return kNetOk;
+        int result = kNetOk;
+        if (!flood_pass(pid, rule.id, -1, result)) return result;
+        server(pid, f);
+        return kNetOk;
+    }
+    if (rule.dir == MsgDir::FromClient || (!client && !client_call)) return kNetWrongSide;
+    if (!net_from_joined_server()) return kNetBadSender;
+    if (udp_p->avail() < need_of(rule.client_need, rule.client)) return kNetMalformed;
+    const MsgFields f = read_fields(rule.client);
+    if (rule.client[0] == 'p' && !Tpl::get(f[0])) return kNetOk;
+    if (client_call) return client_call(f);
+    client(f);
+    return kNetOk;
+}
 
 }  // namespace
 
@@ -73,26 +110,24 @@ int msg_size(const char* fields) {
 }
 
 int net_message(const MsgRule& rule, MsgServerAct server, MsgClientAct client, MsgGate gate) {
-    if (e_server == 1) {
-        if (rule.dir == MsgDir::FromServer || !server) return kNetWrongSide;
-        const int pid = udp_con ? game_net_pid(udp_con->ip, udp_con->port) : 0;
-        if (pid < 1 && !rule.read_first) return kNetBadSender;
-        if (udp_p->avail() < need_of(rule.server_need, rule.server)) return kNetMalformed;
-        const MsgFields f = read_fields(rule.server);
-        if (pid < 1) return kNetBadSender;
-        if (gate && !gate(pid, f)) return kNetOk;
-        int result = kNetOk;
-        if (!flood_pass(pid, rule.id, -1, result)) return result;
-        server(pid, f);
-        return kNetOk;
-    }
-    if (rule.dir == MsgDir::FromClient || !client) return kNetWrongSide;
-    if (!net_from_joined_server()) return kNetBadSender;
-    if (udp_p->avail() < need_of(rule.client_need, rule.client)) return kNetMalformed;
-    const MsgFields f = read_fields(rule.client);
-    if (rule.client[0] == 'p' && !Tpl::get(f[0])) return kNetOk;
-    client(f);
+    return run_message(rule, server, nullptr, client, nullptr, gate);
+}
+
+int net_message(const MsgRule& rule, MsgServerCall server, MsgClientCall client) {
+    return run_message(rule, nullptr, server, nullptr, client, nullptr);
+}
+
+int msg_read(const char* fields, MsgFields& f, int need) {
+    if (udp_p->avail() < need_of(need, fields)) return kNetMalformed;
+    f = read_fields(fields);
     return kNetOk;
+}
+
+String msg_wide() {
+    const int n = udp_p->rshort();
+    String text;
+    for (int i = 0; i < n && udp_p->avail() >= 2; ++i) text.push_back(static_cast<char16_t>(udp_p->rshort()));
+    return text;
 }
 
 }  // namespace zk

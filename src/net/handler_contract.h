@@ -32,9 +32,11 @@ const FloodLimit* flood_limit(uint8_t msg, int sub = -1);
 // `result` holds the table's result. Unguarded messages always pass.
 bool flood_pass(int pid, uint8_t msg, int sub, int& result);
 
-// The fields of a message, in wire order, as integers.
+// The fields of a message, in wire order, as integers; the texts in their
+// own order (a text field's integer is its length).
 struct MsgFields {
-    std::array<int, 8> v{};
+    std::array<int, 10> v{};
+    std::array<String, 2> text;
     int operator[](int i) const { return v[static_cast<size_t>(i)]; }
 };
 
@@ -44,7 +46,8 @@ inline float msg_angle(int fraction) { return RotationFromShortToFloat(static_ca
 // One message's rule. Fields are letters: 'b' byte, 'w' uint16, 'a' angle16
 // (as uint16), 's' int16, 'i' int32, 'c' coord16 (stored in world units), and
 // 'p' a player id byte: as a client's first field it names the acting player,
-// and a message naming nobody who exists does nothing.
+// and a message naming nobody who exists does nothing; 't' a short text, 'l' a
+// long text and 'W' a wide text (their count fields count towards the need).
 struct MsgRule {
     uint8_t id;
     MsgDir dir;
@@ -70,6 +73,22 @@ int msg_size(const char* fields);
 // client side check, joined server (4), length (1), fields, acting player,
 // act. Returns the handler's result.
 int net_message(const MsgRule& rule, MsgServerAct server, MsgClientAct client, MsgGate gate = nullptr);
+
+// The same order for messages whose acts decide the result themselves
+// (refused sub-types, a remainder read by sub-type): no gate, and the flood
+// guard is the act's own (`flood_pass`), since it may depend on the sub-type.
+using MsgServerCall = int (*)(int pid, const MsgFields& f);
+using MsgClientCall = int (*)(const MsgFields& f);
+int net_message(const MsgRule& rule, MsgServerCall server, MsgClientCall client);
+
+// A remainder read by sub-type: at least `need` bytes (-1: the fields'
+// size) must follow, else kNetMalformed and nothing is read; then the fields
+// into `f` and kNetOk.
+int msg_read(const char* fields, MsgFields& f, int need = -1);
+
+// A wide text read from the message being dispatched: u16 count, then the
+// code units (as many as are there).
+String msg_wide();
 
 // The client's sender check alone: the message came from the server this
 // client joined.

@@ -10,6 +10,8 @@
 #include "game/maplook.h"
 #include "game/round.h"
 #include "lua/tile_grid.h"
+#include "net/handlers.h"
+#include "net/net.h"
 #include "world/customtile.h"
 #include "world/mapfile.h"
 
@@ -128,6 +130,36 @@ TEST_F(gameMapLook, TilesFromTheConsoleAndTheDatagramLimit) {
         total += static_cast<size_t>(p->size());
     }
     EXPECT_EQ(total, 200u * 12);
+}
+
+TEST_F(gameMapLook, AClientTakesAPlainTileWhenTheLookIsMissing) {
+    Peer server;
+    e_server = 0;
+    e_server_ip = con_of(server)->ip;
+    e_server_port = server.port();
+    auto apply = [&](const Bytes& body) {
+        udp_con = con_of(server);
+        udp_p = Tudp_p::Create();
+        udp_p->d = body;
+        return n062_settile();
+    };
+    map_modifier(3, 3) = 7;
+    EXPECT_EQ(apply({3, 0, 3, 0, 4}), kNetOk);
+    EXPECT_EQ(map(3, 3), 4);
+    EXPECT_EQ(map_modifier(3, 3), Tcustomtile::modifier_for(0, 255, 255, 255, 0));
+    auto look = map_data(3, 3);
+    ASSERT_TRUE(look);
+    EXPECT_EQ(look->r + look->g + look->b, 3 * 255);
+    EXPECT_EQ(look->overlay, 0);
+    EXPECT_EQ(apply({4, 0, 3, 0, 4, 0, 10, 20, 30, 1, 2}), kNetOk);
+    look = map_data(4, 3);
+    ASSERT_TRUE(look);
+    EXPECT_EQ(look->r, 10);
+    EXPECT_EQ(look->b, 30);
+    EXPECT_EQ(look->overlay, 1);
+    EXPECT_EQ(look->frame, 2);
+    e_server_ip = 0;
+    e_server_port = 0;
 }
 
 TEST_F(gameMapLook, BackgroundAndTeamScores) {

@@ -1,6 +1,7 @@
 // The common rules of the game message handlers (side, sender, length and
 // flood guard) and the life, team, round and weapon messages of both sides.
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game/game_fixture.h"
@@ -11,6 +12,15 @@
 #include "net/floodguard.h"
 #include "net/handler_contract.h"
 #include "net/net.h"
+#include "client/gui/console_window.h"
+#include "client/gui/hudtext.h"
+#include "console/settings.h"
+#include "net/rcon.h"
+#include "net/restable.h"
+#include "objects/dynobject.h"
+#include "objects/hostage.h"
+#include "objects/image.h"
+#include "objects/item.h"
 #include "objects/weapons.h"
 #include "world/entity.h"
 
@@ -21,6 +31,7 @@ class netHandlers : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
+        do_setup();
         Tfloodguard::freeall();
         set_sv_floodprot = 1;
         set_sv_autoteambalance = {0, 0};
@@ -29,6 +40,9 @@ protected:
         me->health = 0;
     }
     void TearDown() override {
+        // What the clients' setting messages changed.
+        std::tie(set_sv_name, set_sv_fow, set_sv_supply, set_sv_buymenu, set_sv_hud, set_sv_offscreendamage,
+                 set_sv_physics) = settings_;
         Tfloodguard::freeall();
         set_sv_autoteambalance = {1, 1};
         set_sv_respawndelay = {0, 0};
@@ -61,6 +75,10 @@ protected:
     }
     std::shared_ptr<Tpl> me;
     int read = 0;
+    decltype(std::make_tuple(set_sv_name, set_sv_fow, set_sv_supply, set_sv_buymenu, set_sv_hud,
+                             set_sv_offscreendamage, set_sv_physics)) settings_ =
+        std::make_tuple(set_sv_name, set_sv_fow, set_sv_supply, set_sv_buymenu, set_sv_hud, set_sv_offscreendamage,
+                        set_sv_physics);
     uint16_t next_id = 2;
 };
 
@@ -70,8 +88,12 @@ struct Needs {
     int id, server, client;
 };
 constexpr Needs kNeeds[] = {
-    {7, 0, 1},   {8, 1, 2},   {9, 2, 3},   {16, 1, 2},  {17, -1, 4}, {19, 0, 7},   {20, 2, 3},  {21, -1, 1},
-    {22, -1, 0}, {27, 9, 10}, {39, 0, -1}, {60, 1, 2},  {64, -1, 4}, {68, 2, 3},   {69, -1, 0}, {226, -1, 0},
+    {7, 0, 1},   {8, 1, 2},   {9, 2, 3},    {16, 1, 2},   {17, -1, 4},  {19, 0, 7},   {20, 2, 3},   {21, -1, 1},
+    {22, -1, 0}, {27, 9, 10}, {39, 0, -1},  {60, 1, 2},   {64, -1, 4},  {68, 2, 3},   {69, -1, 0},  {226, -1, 0},
+    {23, 2, 5},  {24, 6, 14}, {25, -1, 9},  {26, 9, 10},  {29, -1, 6},  {30, 1, 2},   {31, -1, 5},  {33, -1, 7},
+    {34, 8, 14}, {35, -1, 2}, {36, -1, 3},  {37, -1, 3},  {40, -1, 2},  {49, -1, 12}, {41, -1, 2},
+    {48, -1, 9}, {52, -1, 12}, {54, -1, 3}, {55, -1, 2},  {58, -1, 11}, {59, -1, 11}, {62, -1, 5},  {63, -1, 6},
+    {65, -1, 4}, {66, -1, 1}, {42, -1, 3},  {238, 1, 3},  {239, 1, 1},  {240, 3, 4},  {243, -1, 2}, {237, -1, 2},
 };
 
 TEST_F(netHandlers, ShortBodiesWrongSidesAndFullBodies) {
@@ -100,10 +122,13 @@ TEST_F(netHandlers, ShortBodiesWrongSidesAndFullBodies) {
 
 TEST_F(netHandlers, SendersThatAreNoPlayerOrNotTheServer) {
     Peer stranger;
-    for (int id : {7, 8, 9, 16, 19, 20, 27, 39, 60, 68})
+    for (int id : {7, 8, 9, 16, 19, 20, 27, 39, 60, 68, 23, 24, 26, 28, 34, 43, 232, 238, 239, 240})
         EXPECT_EQ(handle(id, id == 19 ? Bytes{} : Bytes(9, 1), stranger), kNetBadSender) << id;
+    // A bomb or process message from no player is ignored, not refused.
+    EXPECT_EQ(handle(30, {1}, stranger), kNetOk);
     be_client();
-    for (int id : {7, 17, 19, 20, 21, 22, 64, 69, 226}) EXPECT_EQ(handle(id, Bytes(9, 1), stranger), kNetBadSender) << id;
+    for (int id : {7, 17, 19, 20, 21, 22, 64, 69, 226, 23, 29, 33, 48, 51, 54, 62, 234, 28, 42, 43, 237, 239, 240, 243})
+        EXPECT_EQ(handle(id, Bytes(9, 1), stranger), kNetBadSender) << id;
 }
 
 TEST_F(netHandlers, TheFloodGuardRefusesThe201stFireAndReadsOn) {
@@ -252,6 +277,263 @@ TEST_F(netHandlers, AClientReadsTheWholeRoundStart) {
     EXPECT_EQ(read, static_cast<int>(m.d.size()));
     EXPECT_EQ(other->x, 300);
     EXPECT_EQ(other->rot, 45);
+}
+
+// A body: bytes, then a wide text.
+Bytes with_wide(Bytes body, std::u16string_view text) {
+    body.push_back(static_cast<uint8_t>(text.size()));
+    body.push_back(static_cast<uint8_t>(text.size() >> 8));
+    for (char16_t c : text) {
+        body.push_back(static_cast<uint8_t>(c));
+        body.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    return body;
+}
+
+Bytes n_bytes(Bytes head, size_t n, uint8_t fill = 1) {
+    head.insert(head.end(), n, fill);
+    return head;
+}
+
+// One message body, the result and how far it was read.
+struct LengthCase {
+    const char* what;
+    int id;
+    Bytes body;
+    int result, read;
+};
+
+TEST_F(netHandlers, LengthRulesOfSubTypesAndOptionalParts) {
+    be_client();
+    const std::vector<LengthCase> cases = {
+        // Effects: colour from type 100, a text from 200.
+        {"fx below 100", 48, n_bytes({99}, 8), kNetOk, 9},
+        {"fx from 100", 48, n_bytes({150}, 11), kNetOk, 12},
+        {"fx from 100, no colour", 48, n_bytes({150}, 10), kNetMalformed, -1},
+        {"fx from 200", 48, n_bytes(n_bytes(n_bytes({200}, 11), 1, 2), 2, 'a'), kNetOk, 15},
+        {"fx from 200, no text", 48, n_bytes({200}, 11), kNetMalformed, -1},
+        // Script images by sub-type; unknown ones are passed over.
+        {"image create, no path", 51, {0}, kNetMalformed, -1},
+        {"image create", 51, n_bytes({0, 1, 'a'}, 8), kNetOk, 11},
+        {"image create, short", 51, n_bytes({0, 1, 'a'}, 7), kNetMalformed, -1},
+        {"image colour", 51, n_bytes({1}, 5), kNetOk, 6},
+        {"image colour, short", 51, n_bytes({1}, 4), kNetMalformed, -1},
+        {"image alpha", 51, n_bytes({2}, 3), kNetOk, 4},
+        {"image blend, short", 51, n_bytes({3}, 2), kNetMalformed, -1},
+        {"image scale", 51, n_bytes({4}, 10), kNetOk, 11},
+        {"image scale, short", 51, n_bytes({4}, 9), kNetMalformed, -1},
+        {"image position", 51, n_bytes({5}, 8), kNetOk, 9},
+        {"image position, short", 51, n_bytes({5}, 7), kNetMalformed, -1},
+        {"image remove", 51, n_bytes({6}, 2), kNetOk, 3},
+        {"image frame, short", 51, n_bytes({7}, 2), kNetMalformed, -1},
+        {"image physics parent", 51, n_bytes({8}, 6), kNetOk, 7},
+        {"image physics parent, short", 51, n_bytes({8}, 5), kNetMalformed, -1},
+        {"image shadow", 51, n_bytes({9}, 3), kNetOk, 4},
+        {"image sub-type 10", 51, n_bytes({10}, 9), kNetOk, 1},
+        // HUD texts: each part only when enough follows.
+        {"hud clear", 234, {255}, kNetOk, 1},
+        {"hud no text", 234, n_bytes({5}, 4), kNetMalformed, -1},
+        {"hud no position", 234, n_bytes(with_wide({5}, u"ab"), 3), kNetMalformed, -1},
+        {"hud no alignment", 234, n_bytes(with_wide({5}, u"ab"), 4), kNetMalformed, -1},
+        {"hud no size", 234, n_bytes(with_wide({5}, u"ab"), 6), kNetMalformed, -1},
+        {"hud full", 234, n_bytes(with_wide({5}, u"ab"), 7), kNetOk, 14},
+        // Object data: nothing sends it; a long enough body is passed over.
+        {"object data", 38, {1, 2, 3}, kNetOk, 0},
+        {"object data, short", 38, {1, 2}, kNetMalformed, -1},
+        // Tiles: the look's six bytes are optional.
+        {"tile plain", 62, n_bytes({}, 5), kNetOk, 5},
+        {"tile look cut", 62, n_bytes({}, 10), kNetOk, 5},
+        {"tile with look", 62, n_bytes({}, 11), kNetOk, 11},
+        // Server settings: texts for 1, 11 and 12, int32 up to 25.
+        {"setting 0", 237, {0, 1}, kNetBadSubtype, -1},
+        {"setting 1", 237, {1, 2, 'a', 'b'}, kNetOk, 4},
+        {"setting 2", 237, n_bytes({2}, 4), kNetOk, 5},
+        {"setting 11", 237, {11, 1, 'a'}, kNetOk, 3},
+        {"setting 12", 237, {12, 1, 'a'}, kNetOk, 3},
+        {"setting 13", 237, n_bytes({13}, 4), kNetOk, 5},
+        {"setting 24", 237, n_bytes({24}, 4), kNetOk, 5},
+        {"setting 25", 237, {25, 0, 0, 0, 0}, kNetOk, 5},
+        {"setting 26", 237, n_bytes({26}, 4), kNetBadSubtype, -1},
+        // Sprays at a client; player 0 is the server asking for ours.
+        {"spray placed", 28, n_bytes({2, 0}, 5), kNetOk, 7},
+        {"spray placed, short", 28, n_bytes({2, 0}, 4), kNetOk, 2},
+        {"spray asked for", 28, {0, 1}, kNetOk, 2},
+        {"spray data", 28, {2, 2, 2, 0, 7, 7}, kNetOk, 6},
+        {"spray sub-type 3", 28, n_bytes({2, 3}, 5), kNetBadSubtype, -1},
+        // Votes at a client.
+        {"vote kick", 43, {2, 1, 1, 0}, kNetOk, 4},
+        {"vote map", 43, {2, 2, 1, 0}, kNetOk, 4},
+        {"vote kind 3", 43, {2, 3, 1, 0}, kNetBadSubtype, -1},
+        // The background: sub-bodies without length test.
+        {"background image", 66, {1, 1, 'a'}, kNetOk, 3},
+        {"background scroll", 66, n_bytes({2}, 8), kNetOk, 9},
+        {"background tiling", 66, n_bytes({3}, 4), kNetOk, 5},
+        {"background sub-type 4", 66, n_bytes({4}, 4), kNetOk, 1},
+    };
+    player(1);  // player 2 of the sprays and votes
+    player(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(handle(c.id, c.body, peer), c.result);
+        if (c.read >= 0) {
+            EXPECT_EQ(read, c.read);
+        }
+    }
+}
+
+TEST_F(netHandlers, ServerSubTypesOfSpraysAndVotes) {
+    me->team = 1;
+    me->health = 100;
+    const std::vector<LengthCase> cases = {
+        {"spray placed, short", 28, n_bytes({0}, 4), kNetOk, 1},
+        {"spray placed", 28, {0, 64, 0, 64, 0, 1}, kNetOk, 6},
+        {"spray data", 28, {2, 2, 0, 7, 7}, kNetOk, 5},
+        {"spray request is the server's", 28, {1}, kNetBadSubtype, -1},
+        {"spray sub-type 3", 28, n_bytes({3}, 5), kNetBadSubtype, -1},
+        {"vote kind 3", 43, {3, 1, 0}, kNetBadSubtype, -1},
+        {"vote kick", 43, {1, 1, 0}, kNetOk, 3},
+        {"screen size", 232, {1, 0, 4, 0, 3}, kNetOk, 5},
+        {"4:3 screen", 232, {2, 1}, kNetOk, 2},
+        {"window", 232, {3, 1}, kNetOk, 2},
+        {"setting 4", 232, {4, 1}, kNetMalformed, -1},
+        {"no setting", 232, {}, kNetMalformed, -1},
+        {"map change ordered by a client", 239, {1}, kNetBadSubtype, -1},
+        {"bomb completion is the server's", 30, {3}, kNetWrongSide, -1},
+        {"process sub-type 9", 30, {9}, kNetOk, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(handle(c.id, c.body, peer_of(me)), c.result);
+        if (c.read >= 0) {
+            EXPECT_EQ(read, c.read);
+        }
+    }
+    EXPECT_EQ(me->screenResX, 1024);
+    EXPECT_EQ(me->screenResY, 768);
+    ASSERT_TRUE(me->spraybank);
+    EXPECT_EQ(me->spraybank->size(), 2u);
+}
+
+TEST_F(netHandlers, ClientSettingsRunTheHookAndTheGuardEndsTheDatagram) {
+    lua_reset();
+    lua_pcmd(u"function cs(id, s, a, b) print('cs '..id..' '..s..' '..tostring(a)..' '..tostring(b)) end", 0, 0);
+    addhook(u"clientsetting", u"cs", 0);
+    const auto lines = printed([&] {
+        EXPECT_EQ(handle(232, {1, 0, 4, 0, 3}, peer_of(me)), kNetOk);
+        EXPECT_EQ(handle(232, {3, 1}, peer_of(me)), kNetOk);
+    });
+    const std::string id = std::to_string(me->id);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "cs " + id + " 1 1024 768"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "cs " + id + " 3 1 nil"), lines.end());
+    freehook(u"clientsetting", u"cs");
+    for (int i = 2; i < 60; ++i) EXPECT_EQ(handle(232, {2, 0}, peer_of(me)), kNetOk);
+    EXPECT_EQ(handle(232, {2, 0}, peer_of(me)), kNetBadSender);
+}
+
+TEST_F(netHandlers, AClientAppliesObjectsItemsAndHostages) {
+    auto other = player(2);
+    be_client();
+    auto object = Tdo::add(-1, 3, 64, 64);
+    object->health = 50;
+    const auto oid = static_cast<uint8_t>(object->id);
+    EXPECT_EQ(handle(37, {oid, 0, 201}, peer), kNetOk);
+    EXPECT_EQ(object->health, 50);
+    EXPECT_EQ(handle(37, {oid, 0, 200}, peer), kNetOk);
+    EXPECT_EQ(object->health, 200);
+
+    // Amounts 0 on the wire stand for the type's defaults.
+    EXPECT_EQ(handle(33, {30, 9, 0, 3, 0, 4, 0, 0, 0, 0, 0}, peer), kNetOk);
+    auto item = Titem::get(9);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->ammoin, weapon_ammoin[30]);
+    EXPECT_EQ(item->ammo, weapon_ammo[30]);
+    EXPECT_EQ(handle(33, {30, 10, 0, 3, 0, 4, 0, 6, 0, 11, 0}, peer), kNetOk);
+    EXPECT_EQ(Titem::get(10)->ammoin, 5);
+    EXPECT_EQ(Titem::get(10)->ammo, 10);
+
+    // A rescue pays 1000 up to 16000; a killed hostage costs 1500 down to 0.
+    auto hostage = Thostage::add();
+    const auto hid = static_cast<uint8_t>(hostage->id);
+    const auto pid = static_cast<uint8_t>(other->id);
+    other->money = 15500;
+    EXPECT_EQ(handle(29, {hid, 2, 0, 0, pid, 0}, peer), kNetOk);
+    EXPECT_EQ(other->money, 16000);
+    EXPECT_EQ(hostage->health, 0);
+    other->money = 1000;
+    EXPECT_EQ(handle(29, {hid, 4, 0, 0, pid, 0}, peer), kNetOk);
+    EXPECT_EQ(other->money, 0);
+}
+
+TEST_F(netHandlers, AClientAppliesSettingsImagesAndHudTexts) {
+    be_client();
+    EXPECT_EQ(handle(237, {11, 2, 'a', 'b'}, peer), kNetOk);
+    EXPECT_EQ(set_sv_supply[1], u"ab");
+    EXPECT_EQ(handle(237, {13, 2, 0, 0, 0}, peer), kNetOk);
+    EXPECT_EQ(set_sv_hud[1], 2);
+    // The physics switch travels like the other numbers.
+    EXPECT_EQ(handle(237, {25, 1, 0, 0, 0, 240, 1, 0}, peer), kNetOk);
+    EXPECT_EQ(set_sv_physics[1], 1);
+
+    // A short resource form is expanded; "?" and one character stays.
+    Trestable::table = {u"gfx/a.png", u"gfx/b.png"};
+    const String two = Trestable::shorten(u"gfx/b.png");
+    ASSERT_EQ(two.size(), 3u);
+    auto create = [&](const String& path, uint8_t id) {
+        Bytes body{0, static_cast<uint8_t>(path.size())};
+        for (char16_t c : path) body.push_back(static_cast<uint8_t>(c));
+        body.insert(body.end(), {id, 0, 0, 0x80, 0, 0x80, 0, 0});
+        EXPECT_EQ(handle(51, body, peer), kNetOk);
+        return Tdo::get(id);
+    };
+    auto expanded = create(two, 1);
+    ASSERT_TRUE(expanded);
+    EXPECT_EQ(expanded->path, u"gfx/b.png");
+    auto kept = create(u"?a", 2);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->path, u"?a");
+    Trestable::table.clear();
+
+    // HUD texts: stored up to id 199; 255 clears them all.
+    EXPECT_EQ(handle(234, n_bytes(with_wide({5}, u"hi"), 0), peer), kNetMalformed);
+    const Bytes tail{0x10, 0x40, 0x14, 0x40, 1, 2, 13};  // x 16, y 20
+    Bytes five = with_wide({5}, u"hi");
+    five.insert(five.end(), tail.begin(), tail.end());
+    EXPECT_EQ(handle(234, five, peer), kNetOk);
+    EXPECT_EQ(hud_pxm_txt[5], u"hi");
+    EXPECT_EQ(hud_pxm_x[5], 16);
+    EXPECT_EQ(hud_pxm_y[5], 20);
+    EXPECT_EQ(hud_pxm_size[5], 13);
+    EXPECT_EQ(hud_pxm, 1);
+    EXPECT_EQ(hud_pxm_peak, 5);
+    Bytes beyond = with_wide({200}, u"no");
+    beyond.insert(beyond.end(), tail.begin(), tail.end());
+    EXPECT_EQ(handle(234, beyond, peer), kNetOk);
+    EXPECT_EQ(hud_pxm, 1);
+    EXPECT_EQ(handle(234, {255}, peer), kNetOk);
+    EXPECT_TRUE(hud_pxm_txt[5].empty());
+    EXPECT_EQ(hud_pxm, 0);
+    EXPECT_EQ(hud_pxm_peak, 0);
+}
+
+TEST_F(netHandlers, ChatAndConsoleLinesAtAClient) {
+    be_client();
+    Peer rc_server;
+    // Chat from the remote-control window's server is read like the joined
+    // server's; from anyone else it is refused.
+    const Bytes chat = with_wide({0, 1}, u"hi");
+    EXPECT_EQ(handle(240, chat, rc_server), kNetBadSender);
+    men_w_rc_svip = con_of(rc_server)->ip;
+    men_w_rc_svport = rc_server.port();
+    EXPECT_EQ(handle(240, chat, rc_server), kNetOk);
+    EXPECT_EQ(read, static_cast<int>(chat.size()));
+    men_w_rc_svip = 0;
+    men_w_rc_svport = 0;
+    // A console line without debug is read and dropped.
+    const Bytes line{3, 0, 'a', 'b', 'c'};
+    set_debug = 0;
+    EXPECT_EQ(handle(243, line, peer), kNetOk);
+    EXPECT_EQ(read, 5);
+    EXPECT_EQ(handle(243, line, Peer()), kNetBadSender);
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ TEST(JoinSnapshot, LongRecordsStartAChunkEarlierWithConsistentCounts) {
 TEST(JoinSnapshot, ObjectsProjectilesAndImagesAsRecords) {
     using testkit::Bytes;
     using testkit::Writer;
+    do_setup();
     Tdo::freeall();
     Tpro::freeall();
     auto image = Tdo::add(3, 40, -10, 64);
@@ -150,7 +151,9 @@ TEST(JoinSnapshot, ObjectsProjectilesAndImagesAsRecords) {
     }
     // Mode 10 carries its parent; no physics parent, no shadow, no box.
     images = Writer().raw(images).u8(0).u16(4).u16(9).u8(0).u8(0).u8(0);
-    images = Writer().raw(images).u16(4).sstr("gfx/box.png").u8(0).u8(0).u8(0).i32(0).i32(0).i32(0);
+    // A new image is white, opaque and unscaled.
+    images = Writer().raw(images).u16(4).sstr("gfx/box.png").u8(255).u8(255).u8(255);
+    for (int i = 0; i < 3; ++i) images = Writer().raw(images).i32(0x3F800000);  // 1.0f
     // Mode 9 has no parent; the box at (-4, -4) travels as 32764 twice.
     images = Writer().raw(images).u8(0).u16(0).u8(0).u8(0).u8(1).u8(1).u16(32764).u16(32764).u16(8).u16(8);
     EXPECT_EQ(body(4), images);

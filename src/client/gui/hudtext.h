@@ -19,4 +19,14 @@ inline std::array<int, kHudTexts> hud_pxm_advanced{}, hud_pxm_size{};
 // Non-empty slots and the highest non-empty slot.
 inline int hud_pxm = 0, hud_pxm_peak = 0;
 
+// Recounts the non-empty slots and the highest of them.
+inline void hud_recount() {
+    hud_pxm = hud_pxm_peak = 0;
+    for (int i = 0; i < kHudTexts; ++i)
+        if (!hud_pxm_txt[static_cast<size_t>(i)].empty()) {
+            ++hud_pxm;
+            hud_pxm_peak = i;
+        }
+}
+
 }  // namespace zk
