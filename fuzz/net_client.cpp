@@ -7,19 +7,33 @@
 // hangs, and the players, items, objects, projectiles and queued packets stay
 // bounded.
 //
-// Input: records of [id index, bit 7: from another address][length][body].
+// The file transfer too: file lists, checksum groups and chunks of step 50
+// of the join message and of message 100, stored into a scratch folder. No
+// file lands outside the places a client stores received files, and the
+// downloads in progress stay within their caps.
+//
+// Input: records of [id index, bit 7: from another address][length][body];
+// the transfer records take the whole length byte, the others it modulo 40.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "console/settings.h"
 #include "core/frameclock.h"
 #include "core/media.h"
 #include "core/state.h"
+#include "core/transfer.h"
 #include "game/game.h"
 #include "game/modes.h"
 #include "game/player.h"
 #include "net/net.h"
+#include "net/transfer.h"
 #include "net/udp/udp.h"
 #include "objects/dynobject.h"
 #include "objects/hostage.h"
@@ -37,7 +51,45 @@ constexpr uint16_t kPort = 36963;
 constexpr uint8_t kIds[] = {7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,  21,  22,  27,  44,  45,
                             46, 47, 50, 56, 57, 60, 61, 64, 68, 69, 70, 71, 72, 226, 39,  32,  67,  23,  24,
                             25, 26, 28, 29, 30, 31, 33, 34, 35, 36, 37, 38, 40, 41,  42,  43,  48,  49,  51,
-                            52, 54, 55, 58, 59, 62, 63, 65, 66, 232, 234, 237, 238, 239, 240, 243};
+                            52, 54, 55, 58, 59, 62, 63, 65, 66, 232, 234, 237, 238, 239, 240, 243,
+                            // The transfer: message 100 and step 50 of the join message.
+                            100, 252};
+
+namespace fs = std::filesystem;
+fs::path scratch;
+
+void remove_scratch() {
+    std::error_code ec;
+    fs::current_path("/", ec);
+    fs::remove_all(scratch.parent_path(), ec);
+}
+
+// Every file below the working folder is one a client may store: below
+// sys/ only the mod and transfer caches, and only the extensions received
+// files may have. Nothing lands beside the working folder.
+void check_files() {
+    for (const auto& e : fs::directory_iterator(scratch.parent_path()))
+        if (e.path() != scratch) std::abort();
+    for (const auto& e : fs::recursive_directory_iterator(scratch)) {
+        if (!e.is_regular_file()) continue;
+        std::string rel = fs::relative(e.path(), scratch).generic_string();
+        for (auto& c : rel) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        // The transfer cache names its files by their checksum alone.
+        if (rel.rfind("sys/cache/transfer/", 0) == 0) continue;
+        if (rel.rfind("sys/", 0) == 0 && rel.rfind("sys/cache/mods/", 0) != 0) std::abort();
+        std::string ext = e.path().extension().string();
+        for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        static const std::string allowed[] = {".bmp", ".jpg", ".jpeg", ".png", ".wav", ".ogg",
+                                              ".map", ".txt", ".cfg", ".inf", ".lst"};
+        if (std::find(std::begin(allowed), std::end(allowed), ext) == std::end(allowed)) std::abort();
+    }
+}
+
+void clear_scratch() {
+    for (const auto& e : fs::directory_iterator(scratch))
+        if (e.path().filename() != "sys") fs::remove_all(e.path());
+    fs::remove_all(scratch / "sys" / "cache");
+}
 
 void setup_world() {
     using namespace zk;
@@ -82,29 +134,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         server = Tudp_con::Create(kIp, kPort);
         stranger = Tudp_con::Create(kIp, kPort + 1);
         set_silent = 1;
+        set_debuglog = 0;
+        set_download = 1;
+        char tmpl[] = "/tmp/zk-fuzz-netc-XXXXXX";
+        if (!mkdtemp(tmpl)) std::abort();
+        scratch = fs::path(tmpl) / "work";
+        fs::create_directories(scratch / "sys");
+        fs::current_path(scratch);
+        std::atexit(remove_scratch);
         return true;
     }();
     (void)ready;
     e_server = 0;
     e_state_set = 2;
+    e_server_joinmode = size & 1;
     setup_world();
     size_t at = 0, records = 0;
     while (at + 2 <= size) {
         const uint8_t id = kIds[(data[at] & 0x7F) % sizeof(kIds)];
         udp_con = (data[at] & 0x80) ? stranger : server;
-        const size_t n = data[at + 1] % 40;
+        const bool transfer = id == 100 || id == 252;
+        const size_t n = transfer ? data[at + 1] : data[at + 1] % 40;
         udp_p = Tudp_p::Create();
         for (size_t i = at + 2; i < at + 2 + n && i < size; ++i) udp_p->d.push_back(data[i]);
         // A handler reads as one message of a datagram: only its result and
         // the read position matter, never more than the body.
-        const int result = game_net_routes[id]();
+        int result = 0;
+        if (id == 252) transfer_get();
+        else result = game_net_routes[id]();
         if (result < 0 || result > 5) std::abort();
         at += 2 + n;
         ++records;
         if (Tpl::list.size() > 3 || Titem::list.size() > 16 + 2 * records || Tpro::list.size() > 2 * 255) std::abort();
         if (Tdo::list.size() > 1 + 2 * records) std::abort();
         if (server->out.size() > 4 * records + 8) std::abort();
+        if (Ttrans_recv::list.size() > records || Thttp::list.size() > 10 * records) std::abort();
+        for (const auto& r : Ttrans_recv::list)
+            if (r->data && r->data->size() > static_cast<size_t>(kTransferMaxFile)) std::abort();
     }
+    check_files();
+    clear_scratch();
+    Ttrans_recv::freeall();
+    Thttp::reset();
+    e_server_files.clear();
+    lua_filetransfer_cache.clear();
     udp_p.reset();
     udp_con.reset();
     server->out.clear();

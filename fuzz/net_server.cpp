@@ -15,9 +15,12 @@
 // table (0: the record's first byte is the id), bit 6 a second boundary
 // before the message, bit 7 a long pause.
 // The join nonce is "abcdefghij", the map "fz" with the checksum "c"; map
-// transfer is on for inputs of odd length.
+// transfer is on for inputs of odd length. The player was offered ten files:
+// his file requests (252 step 50) queue a transfer that the transfer step
+// sends between records, and message 100 carries his script file answers.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,6 +38,7 @@
 #include "net/bans.h"
 #include "net/floodguard.h"
 #include "net/server_start.h"
+#include "net/transfer.h"
 #include "net/net.h"
 #include "net/rcon.h"
 #include "objects/dynobject.h"
@@ -59,7 +63,7 @@ void remove_folder() {
     if (chdir("/") == 0) std::filesystem::remove_all(folder);
 }
 
-constexpr uint8_t kIds[16] = {229, 236, 241, 242, 247, 248, 249, 250, 251, 253, 252, 251, 242, 249, 0, 0};
+constexpr uint8_t kIds[16] = {229, 236, 241, 242, 247, 248, 249, 250, 251, 253, 252, 100, 242, 249, 0, 0};
 
 // `snapshots`: accepted map-loaded steps, each of which queues a snapshot of
 // a few dozen packets that no peer here acknowledges.
@@ -73,7 +77,12 @@ void check_bounds(size_t records, size_t snapshots) {
     // The joined player and up to one joiner per other peer.
     if (zk::Tpl::list.size() > 4) std::abort();
     for (const auto& con : zk::Tudp_con::list)
-        if (con->out.size() > 64 + records + 48 * snapshots) std::abort();
+        if (con->out.size() > 64 + 4 * records + 48 * snapshots) std::abort();
+    // A request list holds no more paths than were offered; one transfer
+    // per player.
+    for (const auto& p : zk::Tpl::list)
+        if (static_cast<int>(p->transfer.size()) > std::max(p->transferoffered, 0)) std::abort();
+    if (zk::Ttrans::list.size() > zk::Tpl::list.size() || zk::Ttrans_spray::list.size() > 16) std::abort();
 }
 
 }  // namespace
@@ -110,6 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zk::Tnamedguard::freeall();
     zk::Tsendledger::freeall();
     zk::Trconfail::freeall();
+    zk::Ttrans::freeall();
+    zk::Ttrans_spray::freeall();
     zk::e_server = 1;
     zk::e_state_set = 2;
     zk::set_sv_rcon = {u"s3", u"s3"};
@@ -124,6 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zk::set_sv_map = {u"fz", u"fz"};
     zk::map_checksum = u"c";
     zk::sec_clientverification = u"abcdefghij";
+    zk::set_transfer_speed = 25;
+    zk::map_buffer_map = std::make_shared<zk::Bank>(3000);
 
     const int32_t ip = 0x7F000001;
     auto player = zk::Tpl::add(0, 1);
@@ -137,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zk::Titem::give(1, 30, 90, 30);
     zk::Titem::give(1, 51, 0, 1);
     player->setweapon(30, 0);
+    player->transferoffered = 10;
 
     size_t pos = 0, records = 0, snapshots = 0;
     while (pos + 2 <= size) {
@@ -161,10 +175,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (zk::sec_over) zk::TSimpleProt::UpdateSec();
         zk::game_net_connection_timeouts();
         zk::sec_over = 0;
+        zk::transfer_server_update();
         zk::Fudp_send(fuzz_clock.now);
         if (zk::p_rconmode != 0 || zk::con_silent != 0) std::abort();
         check_bounds(records, snapshots);
     }
+    zk::Ttrans::freeall();
+    zk::Ttrans_spray::freeall();
     zk::Tpl::freeall();
     zk::Titem::freeall();
     zk::Tudp_con::list.clear();
