@@ -12,8 +12,6 @@ void round_objects_reset() {
     Tdo::freeall();
     map_reset();
 }
-void bot_startround() {}
-void bot_update() {}
 void physics_sync() {}
 
 }  // namespace zk
