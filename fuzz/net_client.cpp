@@ -1,5 +1,6 @@
 // This process as a client joined to a fuzzed server: the server's forms of
-// the movement, firing, weapon, life, team and round messages with
+// the movement, firing, weapon, life, team and round messages, the client
+// data request, the script bind list and the script menu, with
 // arbitrary bodies, among a few players (the local one included), carried
 // items and ground items, some from the joined server and some from another
 // address. Nothing crashes or hangs, and the players, items, projectiles and
@@ -30,8 +31,8 @@ namespace {
 constexpr int32_t kIp = 0x0100007F;
 constexpr uint16_t kPort = 36963;
 
-constexpr uint8_t kIds[] = {7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 27, 44,
-                            45, 46, 47, 50, 56, 57, 60, 61, 64, 68, 69, 70, 71, 72, 226, 39, 32, 67};
+constexpr uint8_t kIds[] = {7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 27, 44, 45, 46,
+                            47, 50, 56, 57, 60, 61, 64, 68, 69, 70, 71, 72, 226, 39, 32, 67, 53, 224, 235};
 
 void setup_world() {
     using namespace zk;
