@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,10 @@
 
 using zk::testkit::Bytes;
 using zk::testkit::JoinClient;
+using zk::testkit::Reader;
 using zk::testkit::ServerProcess;
 using zk::testkit::WorkFolder;
+using zk::testkit::Writer;
 
 namespace {
 
@@ -30,9 +33,11 @@ end
 function onkey(...) show('KEY', ...) end
 function oncld(...) show('CLD', ...) end
 function onmenu(...) show('MENU', ...) end
+function onft(...) show('FT', ...) end
 addhook('key', 'onkey')
 addhook('clientdata', 'oncld')
 addhook('menu', 'onmenu')
+addhook('filetransfer', 'onft')
 )lua";
 
 Bytes wide(const std::string& s) {
@@ -176,6 +181,56 @@ TEST_F(ScriptInteraction, MenusReachJoinedPlayersAndTheirAnswersTheHook) {
     send_and_settle(a, cat({{235, B}, wide("Title"), {1}}));
     const std::string ids = std::to_string(ida);
     EXPECT_EQ(tagged("MENU"), (std::vector<std::string>{ids + " Title 2", ids + " Title 0"}));
+}
+
+TEST_F(ScriptInteraction, ScriptFilesTravelInPiecesAndTheHookFollows) {
+    // Random bytes do not compress: 1996 of them are stored as 2000.
+    std::mt19937 rng(7);
+    std::string data(1996, '\0');
+    for (auto& c : data) c = static_cast<char>(rng());
+    dir.write("gfx/s2000.png", data);
+    dir.write("gfx/a.txt", "text");
+    lua("print('SHA ' .. checksumfile('gfx/s2000.png'))");
+    ASSERT_EQ(tagged("SHA").size(), 1u);
+    const std::string sha = tagged("SHA")[0];
+    lua("reqfiletransfer('gfx/s2000.png') reqfiletransfer('gfx/missing.png') reqfiletransfer('gfx/a.txt') "
+        "reqfiletransfer('http://example.invalid/b.png') addfiletransfer('Mods/x.png')");
+    for (const std::string line :
+         {"ERROR: Can't add 'gfx/missing.png' to transfer list: file does not exist!",
+          "ERROR: Can't add 'gfx/a.txt' to transfer list: no valid file type!",
+          "ERROR: mod files are not allowed in servertransfer.lst: Mods/x.png"})
+        EXPECT_EQ(std::count(p.lines().begin(), p.lines().end(), line), 1) << line;
+    for (const auto& line : p.lines()) EXPECT_EQ(line.find("b.png' to"), std::string::npos) << line;
+
+    const std::string path = "gfx/s2000.png";
+    Bytes offer = {100, 1, static_cast<uint8_t>(path.size())};
+    offer.insert(offer.end(), path.begin(), path.end());
+    ASSERT_TRUE(a.await(offer, 3000, true));
+    ASSERT_TRUE(b.await(offer, 3000, true));
+    // The first client lacks the file, the second holds it already.
+    a.send(Writer().u8(100).u8(2).sstr(path).u8(0));
+    send_and_settle(b, Writer().u8(100).u8(2).sstr(path).u8(1));
+    struct Want {
+        uint8_t sub;
+        int32_t total, length;
+    };
+    for (const Want w : {Want{5, 2000, 950}, Want{6, -1, 950}, Want{7, -1, 100}}) {
+        auto r = a.await({100, w.sub}, 3000, true);
+        ASSERT_TRUE(r) << int(w.sub);
+        EXPECT_EQ(r->sstr(), path);
+        if (w.total >= 0) EXPECT_EQ(r->i32(), w.total);
+        EXPECT_EQ(r->i32(), w.length);
+    }
+    const std::string A = std::to_string(ida), B = std::to_string(idb);
+    ASSERT_TRUE(p.wait_for("FT " + A + " 1 "));
+    EXPECT_EQ(tagged("FT"), (std::vector<std::string>{B + " 2 " + path + " 2000 2000 " + sha,
+                                                     A + " 0 " + path + " 950 2000 " + sha,
+                                                     A + " 0 " + path + " 1900 2000 " + sha,
+                                                     A + " 1 " + path + " 2000 2000 " + sha}));
+    for (const auto& body : b.drain(300)) {
+        const Bytes piece = {100, 5};
+        EXPECT_EQ(std::search(body.begin(), body.end(), piece.begin(), piece.end()), body.end());
+    }
 }
 
 }  // namespace
