@@ -1,7 +1,8 @@
 // This process as a client joined to a fuzzed server: the server's forms of
 // the movement, firing, weapon, life, team and round messages, and of the
 // item, object, hostage, effect, image, HUD, chat, vote, spray, setting and
-// map-change messages, with arbitrary bodies, among a few players (the local
+// map-change messages, the client data request, the script bind list and the
+// script menu, with arbitrary bodies, among a few players (the local
 // one included), carried items, ground items, an object and a hostage, some
 // from the joined server and some from another address. Nothing crashes or
 // hangs, and the players, items, objects, projectiles and queued packets stay
@@ -53,7 +54,9 @@ constexpr uint8_t kIds[] = {7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 
                             25, 26, 28, 29, 30, 31, 33, 34, 35, 36, 37, 38, 40, 41,  42,  43,  48,  49,  51,
                             52, 54, 55, 58, 59, 62, 63, 65, 66, 232, 234, 237, 238, 239, 240, 243,
                             // The transfer: message 100 and step 50 of the join message.
-                            100, 252};
+                            100, 252,
+                            // The client data request, the script bind list and the script menu.
+                            53, 224, 235};
 
 namespace fs = std::filesystem;
 fs::path scratch;

@@ -11,6 +11,7 @@
 #include "game/modes.h"
 #include "game/player.h"
 #include "lua/bind.h"
+#include "lua/filetransfer.h"
 #include "lua/lua_http.h"
 #include "lua/timers.h"
 #include "net/server_start.h"
@@ -84,9 +85,12 @@ void clear() {
     TLightningParticleSmall::list.clear();
     MuzzleFlash::list.clear();
     Ttween::freeall();
-    // 11. Script HTTP requests and key binds.
+    // 11. Script HTTP requests, key binds, file offers, their transfers and
+    // the files known to be held.
     lua_http::list.clear();
     lua_bind::list.clear();
+    lua_filetransfer::freeall();
+    lua_filetransfer::CacheClear();
     // 12. The voice receive slots.
     TVoiceChatReiceivePacket::Reset();
     // 13. File and spray transfers.

@@ -4,6 +4,7 @@
 // argument rules already hold.
 #include "lua/bind.h"
 #include "lua/clientdata.h"
+#include "lua/filetransfer.h"
 #include "lua/lua_http.h"
 #include "lua/menu.h"
 #include "lua/script_ai.h"
@@ -44,9 +45,9 @@ const std::vector<ScriptFunction> kFunctions = {
     {nullptr, "checksumstring", "s", M::Nothing, script_checksumstring},
     {nullptr, "fow_in", "i i i", M::Zero, script_fow_in},
     {nullptr, "findpath", "i i i i [i=0]", M::EmptyTable, script_findpath},
-    {nullptr, "addfiletransfer", "s", M::Nothing, nullptr},
-    {nullptr, "removefiletransfer", "s", M::Nothing, nullptr},
-    {nullptr, "reqfiletransfer", "s [i=0]", M::Nothing, nullptr},
+    {nullptr, "addfiletransfer", "s", M::Nothing, script_addfiletransfer},
+    {nullptr, "removefiletransfer", "s", M::Nothing, script_removefiletransfer},
+    {nullptr, "reqfiletransfer", "s [i=0]", M::Nothing, script_reqfiletransfer},
     {nullptr, "freeline", "i i i i [i=0]", M::False, script_freeline},
     {nullptr, "freerect", "i i i i [i=0]", M::False, script_freerect},
 

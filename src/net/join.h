@@ -76,7 +76,7 @@ void join_weapon_data(Tudp_p& packet);
 // The server information text lines sent after the snapshot.
 std::vector<String> join_serverinfo_lines();
 
-// Script file transfers.
+// Script file transfers (lua/filetransfer.cpp).
 int lua_filetransfer_CacheCount();
 void lua_filetransfer_NotifyHooksPreExisting(int player, const String& path);
 

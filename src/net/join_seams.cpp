@@ -1,13 +1,9 @@
-// What the join needs of parts not built yet: script file transfers and the
-// physics block. Whoever builds the
-// real one deletes its stub here.
+// What the join needs of parts not built yet: the physics block. Whoever
+// builds the real one deletes its stub here.
 #include "net/join.h"
 #include "net/udp/udp.h"
 
 namespace zk {
-
-int lua_filetransfer_CacheCount() { return 0; }
-void lua_filetransfer_NotifyHooksPreExisting(int, const String&) {}
 
 // An empty physics world: no platforms, objects or controllers.
 void physics_join_send() {

@@ -16,6 +16,7 @@
 #include "game/game.h"
 #include "game/player.h"
 #include "game/send.h"
+#include "lua/filetransfer.h"
 #include "lua/hooks.h"
 #include "net/net.h"
 #include "net/server_start.h"
@@ -94,6 +95,7 @@ void game_leave(int id, int reason, int local, const String& text) {
             pl->con->kill = 27;
         }
         Ttrans::free(id);
+        lua_filetransfer::free(id);
         Tpl::free(id);
         if (id != 0) hook_run(HOOK_DISCONNECT, id, reason);
         if (reason == 4) {

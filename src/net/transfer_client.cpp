@@ -415,11 +415,13 @@ int n100_tempfiletransfer() {
         }
         case 2: {
             if (!server) return kNetWrongSide;
+            // Only a player asks for script files or says he holds one.
             const int pid = udp_con ? game_net_pid(udp_con->ip, udp_con->port) : 0;
+            if (pid < 1) return kNetBadSender;
             const String path = in.rsstr();
             const int flag = in.rbyte();
             if (flag == 0) {
-                if (pid != 0) lua_filetransfer_StartTransfer(path, pid);
+                lua_filetransfer_StartTransfer(path, pid);
             } else if (hook_active[HOOK_FILETRANSFER] == 1) {
                 lua_filetransfer_NotifyHooksPreExisting(pid, path);
             }

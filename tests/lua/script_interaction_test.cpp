@@ -33,6 +33,7 @@ protected:
         Tfloodguard::freeall();
         set_sv_floodprot = 1;
         keynames_setup();
+        Tres::freeall();
         lua_bind::list.clear();
         lua_reset();
         script_run(test::kListText);
