@@ -8,6 +8,7 @@ namespace zk {
 
 void transfer_server_sendfiles(int) {}
 void transfer_get_server(int) {}
+void transfer_get_client(int) {}
 int transfer_filelist_httpCount() { return 0; }
 int Ttrans_hastransfer(int) { return 0; }
 int lua_filetransfer_CacheCount() { return 0; }
@@ -20,6 +21,14 @@ void physics_join_send() {
     p->wbyte(0);
     p->wbyte(0);
     p->wbyte(0);
+}
+
+// Reads the block of an empty world: three counts, whatever they say.
+void physics_join_receive() {
+    if (!udp_p) return;
+    udp_p->rbyte();
+    udp_p->rbyte();
+    udp_p->rbyte();
 }
 
 }  // namespace zk
