@@ -67,8 +67,10 @@ void join_section_images(Tudp_con& con);
 // The script key binds: their key indexes in list order (lua/bind.cpp).
 std::vector<int> join_bind_keys();
 // Parts of the snapshot whose owners are not built yet (join_seams.cpp).
-// The physics block of the settings packet.
+// The physics block of the settings packet, and the client's reader of it
+// (from the packet in hand).
 void physics_join_send();
+void physics_join_receive();
 // Tweens: writes its section.
 void join_section_tweens(Tudp_con& con);
 // The weapon data block of section 11.

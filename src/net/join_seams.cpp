@@ -13,4 +13,12 @@ void physics_join_send() {
     p->wbyte(0);
 }
 
+// Reads the block of an empty world: three counts, whatever they say.
+void physics_join_receive() {
+    if (!udp_p) return;
+    udp_p->rbyte();
+    udp_p->rbyte();
+    udp_p->rbyte();
+}
+
 }  // namespace zk
