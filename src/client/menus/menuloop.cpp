@@ -167,6 +167,77 @@ void refresh_tab(int t) {
     }
 }
 
+// Shows the help window on a topic and scrolls its text to the heading of
+// the given tab.
+void show_help(const String& topic, int tab, std::initializer_list<const char16_t*> headings) {
+    if (!men_w_help) return;
+    if (men_w_help->visible == 1) {
+        men_w_help->tofront();
+    } else {
+        men_w_help->x = 200;
+        men_w_help->y = 10;
+        men_w_help->open(0, 0);
+        men_w_help->center(-1000, -1000);
+    }
+    menu_helplink(topic);
+    if (tab < 0 || static_cast<size_t>(tab) >= headings.size() || !men_w_help_txt) return;
+    const String heading = *(headings.begin() + tab);
+    const auto& lines = men_w_help_txt->lines;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] != heading) continue;
+        if (men_w_help_txt->vscr) men_w_help_txt->vscr->scr = static_cast<int>(i);
+        break;
+    }
+}
+
+void browser_tab() {
+    if (!men_w_n_tab || !men_w_n_list) return;
+    const int tab = men_w_n_tab->sel;
+    if (tab == 2) men_w_n_list->loadfavs();
+    if (tab == 3) men_w_n_list->loadrecent();
+    if (men_w_n_lanport) {
+        men_w_n_lanport->visible = tab == 1 ? 1 : 0;
+        if (tab == 1) men_w_n_lanport->txt = str(set_menulanscanport);
+    }
+    men_w_n_list->update();
+}
+
+void connect_to_address() {
+    game_net_serverdata(men_w_ip_in ? men_w_ip_in->txt : String());
+    if (men_w_ip_addfav && men_w_ip_addfav->state == 1 && e_server_ip != 0) {
+        auto& favs = Tgui_sl::lists[2];
+        if (!Tsv::get(e_server_ip, e_server_port, favs)) Tsv::addNoCheck(e_server_ip, e_server_port, favs, 1);
+        if (men_w_n_list) {
+            men_w_n_list->savefavs();
+            men_w_n_list->update();
+        }
+    }
+    e_server_pw.clear();
+    e_server_joinmode = 0;
+    game_join(0);
+}
+
+// The loading window's confirm button: a password, or the answer to the
+// join's question.
+void join_okay() {
+    if (!men_w_l_join) return;
+    const auto& join = *men_w_l_join;
+    if (join.menu == 1) {
+        e_server_pw = men_w_l_pw ? men_w_l_pw->txt : String();
+        game_join(0);
+    } else if (join.menu == 2 && join.error == 11) {
+        const int option = men_w_l_opt ? men_w_l_opt->sel : -1;
+        if (option == 0 || option == 1) {
+            e_server_joinmode = option + 1;
+            game_join(0);
+        } else if (option == 2) {
+            abort_join();
+        }
+    } else {
+        abort_join();
+    }
+}
+
 void on_click() {
     const TguiRef f = gui_focus;
     if (!f) return;
@@ -217,6 +288,25 @@ void on_click() {
         Tmo::setvalue_options(0);
     } else if (focus_is(men_w_om_default)) {
         Tmo::setvalue_options(1);
+    } else if (focus_is(men_w_o_help)) {
+        show_help(u"options", men_w_o_tab ? men_w_o_tab->sel : 0,
+                  {u"- Player -", u"- Controls -", u"- Game -", u"- Graphics -", u"- Sounds -", u"- Net -",
+                   u"- More -"});
+    } else if (focus_is(men_w_oc_controller)) {
+        if (men_w_gpad_diag) {
+            men_w_gpad_diag->center(-1000, -1000);
+            if (men_w_gpad_diag_tab) {
+                men_w_gpad_diag_tab->sel = 0;
+                men_w_gpad_diag_tab->showTab(0);
+            }
+            men_w_gpad_diag->open(0, 0);
+        }
+    } else if (focus_is(men_w_gpad_diag_tab)) {
+        men_w_gpad_diag_tab->showTab(men_w_gpad_diag_tab->sel);
+    } else if (focus_is(men_w_gpad_diag_close)) {
+        close_win(men_w_gpad_diag);
+    } else if (focus_is(men_w_n_tab)) {
+        browser_tab();
     } else if (focus_is(men_w_n_filter)) {
         menu_openfiltermenu();
     } else if (focus_is(men_w_n_refresh)) {
@@ -228,8 +318,20 @@ void on_click() {
             e_server_ip = men_w_n_list->sel_ip;
             game_join(0);
         }
+    } else if (focus_is(men_w_n_conip)) {
+        if (shown(men_w_ip)) {
+            men_w_ip->tofront();
+        } else if (men_w_ip && men_w_n) {
+            men_w_ip->x = men_w_n->x + 300;
+            men_w_ip->y = men_w_n->y + 300;
+            men_w_ip->open(0, 0);
+            gui_event = 0;
+            gui_setfocus(men_w_ip_in);
+        }
     } else if (focus_is(men_w_ip_cancel)) {
         close_win(men_w_ip);
+    } else if (focus_is(men_w_ip_connect)) {
+        connect_to_address();
     } else if (focus_is(men_w_f_cancel)) {
         close_win(men_w_f);
     } else if (focus_is(men_w_f_okay)) {
@@ -241,6 +343,17 @@ void on_click() {
         close_win(men_w_sd);
     } else if (focus_is(men_w_sv_tab)) {
         menu_setserver(men_w_sv_tab->sel);
+    } else if (focus_is(men_w_svm_show)) {
+        if (men_w_svm_map) {
+            const int type = men_w_svm_show->selid();
+            men_w_svm_map->Load(type >= 0 && static_cast<size_t>(type) < set_map_prefix.size()
+                                    ? set_map_prefix[static_cast<size_t>(type)]
+                                    : String());
+            if (men_w_svm_map->vscr) men_w_svm_map->vscr->scr = 0;
+        }
+    } else if (focus_is(men_w_sv_help)) {
+        show_help(u"serveroptions", men_w_sv_tab ? men_w_sv_tab->sel : 0,
+                  {u"- Server -", u"- Map -", u"- Settings -", u"- Bots -", u"- Mods -", u"- More Settings -"});
     } else if (focus_is(men_w_sv_start)) {
         menu_saveserveroptions();
         menu_loadserveroptions();
@@ -259,6 +372,21 @@ void on_click() {
         Tmo::setvalue_server(0);
     } else if (focus_is(men_w_svmo_default)) {
         Tmo::setvalue_server(1);
+    } else if (focus_is(men_w_rpl_cancel) || focus_is(men_w_rpl_play)) {
+        close_win(men_w_rpl);
+    } else if (focus_is(men_w_rpl_delete)) {
+        if (shown(gui_req_w)) {
+            gui_req_w->tofront();
+        } else {
+            gui_request(l[904], {l[905]}, l[28], l[29]);
+            if (gui_req_w) {
+                gui_req_w->x = 425 - gui_req_w->w / 2;
+                gui_req_w->y = 240 - gui_req_w->h / 2;
+                gui_req_w->open(1, 0);
+            }
+        }
+    } else if (focus_is(men_w_l_okay)) {
+        join_okay();
     } else if (focus_is(men_w_l_cancel)) {
         abort_join();
     } else if (focus_is(men_w_update_auto)) {
@@ -270,6 +398,15 @@ void on_click() {
     } else if (focus_is(men_w_quick_refresh)) {
         if (men_w_quick_qp) men_w_quick_qp->reset();
         if (men_w_n_list) men_w_n_list->reset();
+    } else if (focus_is(men_w_c_f_okay)) {
+        close_win(men_w_c_f);
+    } else if (focus_is(men_w_c_main_logout)) {
+        close_win(men_w_c_main);
+    } else if (focus_is(men_w_competitive_cancel)) {
+        close_win(men_w_competitive);
+    } else if (focus_is(men_w_competitive_korb) || focus_is(men_w_competitive_steam)) {
+        if (men_w_c_main) men_w_c_main->open(0, 0);
+        close_win(men_w_competitive);
     } else if (focus_is(men_w_modcancel)) {
         close_win(men_w_mod);
     } else if (focus_is(men_w_modapply)) {
