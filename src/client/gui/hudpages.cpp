@@ -204,9 +204,9 @@ void Tgui_hudmen::draw_bots() {
     row(5, 190, 347, in_brackets(c.c), [] { bot_remove(2); }, u"bot_remove_ct", false);
     row(6, 240, 348, in_brackets(c.t + c.c), [] { bot_remove(-1); }, u"bot_remove_all", true);
     if (host && button(16, 270, l[349], 7, u"", on[7], 240, nullptr)) {
-        bot_addteam = 0;
-        bot_addtimer = 0;
-        bot_addcount = c.max - c.n;
+        bot_join_team = 0;
+        bot_join_timer = 0;
+        bot_join = c.max - c.n;
         close();
     }
     if (button(16, 300, l[350], 8, u"", 1, 240, nullptr)) menu = 51;
