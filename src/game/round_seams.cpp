@@ -14,6 +14,5 @@ void round_objects_reset() {
 }
 void bot_startround() {}
 void bot_update() {}
-void physics_sync() {}
 
 }  // namespace zk

@@ -1,6 +1,5 @@
-// What the join needs of parts not built yet: script file transfers and the
-// physics block. Whoever builds the
-// real one deletes its stub here.
+// What the join needs of parts not built yet: script file transfers. Whoever
+// builds the real one deletes its stub here.
 #include "net/join.h"
 #include "net/udp/udp.h"
 
@@ -8,13 +7,5 @@ namespace zk {
 
 int lua_filetransfer_CacheCount() { return 0; }
 void lua_filetransfer_NotifyHooksPreExisting(int, const String&) {}
-
-// An empty physics world: no platforms, objects or controllers.
-void physics_join_send() {
-    auto p = udp_con->Createpacket(1, 0);
-    p->wbyte(0);
-    p->wbyte(0);
-    p->wbyte(0);
-}
 
 }  // namespace zk
