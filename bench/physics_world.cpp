@@ -2,7 +2,9 @@
 // physics frames (the frame loop's and the game step's) on a 200 x 200 map
 // with walls, 32 living players moving every frame, 300 items and lying
 // projectiles, 20 script platforms carrying 4 objects each and a vehicle
-// driven by player 1; and the wall pass alone on a 1000 x 1000 map.
+// driven by player 1; and the wall pass alone on a 1000 x 1000 map. The
+// per-frame replication to 32 joined players follows each loop pass of that
+// busy scene, and of the same scene at rest.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,9 +13,12 @@
 #include "core/random.h"
 #include "core/state.h"
 #include "game/player.h"
+#include "game/round.h"
 #include "objects/item.h"
 #include "objects/projectile.h"
+#include "net/udp/udp.h"
 #include "physics/world/physics_ops.h"
+#include "physics/world/physics_sync.h"
 #include "physics/world/smartphysics.h"
 #include "world/tiles.h"
 
@@ -106,6 +111,16 @@ PhysicsController* make_script_things(int size) {
     return seat;
 }
 
+// The movement input of one frame: every player walks round a circle, the
+// driver of the car steers left and right in turn.
+void drive_scene(int frame, PhysicsController& seat) {
+    for (const auto& p : Tpl::list) {
+        const float a = static_cast<float>(frame + p->id * 40) * 0.02f;
+        PhysicsPlayer::SetForce(p->id, std::cos(a), std::sin(a));
+    }
+    seat.ApplyForce(1, 0, frame % 40 < 20 ? 1 : 0, frame % 40 < 20 ? 0 : 1);
+}
+
 void BM_LoopPass(benchmark::State& state) {
     make_world(200);
     PhysicsController* seat = make_script_things(200);
@@ -113,12 +128,7 @@ void BM_LoopPass(benchmark::State& state) {
     PhysicsPlayer::GetByID(1)->controllerId = seat->id;
     int frame = 0;
     for (auto _ : state) {
-        ++frame;
-        for (const auto& p : Tpl::list) {
-            const float a = static_cast<float>(frame + p->id * 40) * 0.02f;
-            PhysicsPlayer::SetForce(p->id, std::cos(a), std::sin(a));
-        }
-        seat->ApplyForce(1, 0, frame % 40 < 20 ? 1 : 0, frame % 40 < 20 ? 0 : 1);
+        drive_scene(++frame, *seat);
         physics_update();
         physics_update();
         // The game's own movement keeps the tile positions; here the pass does.
@@ -132,6 +142,69 @@ void BM_LoopPass(benchmark::State& state) {
     state.counters["platforms"] = static_cast<double>(PhysicsPlatform::list.size());
 }
 BENCHMARK(BM_LoopPass)->Unit(benchmark::kMicrosecond);
+
+// Every player a joined receiver with a connection of its own.
+void join_everyone() {
+    uint16_t port = 40000;
+    for (const auto& p : Tpl::list) {
+        if (!p->con) p->con = Tudp_con::Create(0x7F000001, port);
+        ++port;
+        p->net_mode = 1;
+    }
+}
+
+// The bytes the sync wrote for the receivers, forgotten again.
+int64_t take_sent() {
+    int64_t bytes = 0;
+    for (const auto& p : Tpl::list) {
+        for (const auto& packet : p->con->out) bytes += packet->size();
+        p->con->out.clear();
+        p->con->lp.reset();
+    }
+    return bytes;
+}
+
+// The sync alone is timed; the loop pass before it (the busy scene moving,
+// or the scene at rest) is not. Bytes per receiver per second at the frame
+// loop's top rate of 65 frames.
+void sync_bench(benchmark::State& state, bool busy) {
+    make_world(200);
+    PhysicsController* seat = make_script_things(200);
+    seat->playerId = busy ? 1 : 0;
+    PhysicsPlayer::GetByID(1)->controllerId = busy ? seat->id : 0;
+    join_everyone();
+    if (!busy) {
+        for (const auto& p : PhysicsPlatform::list) {
+            p->body->SetLinearVelocity(Vector2());
+            p->body->SetAngularVelocity(0.0f);
+        }
+        for (int i = 0; i < 400; ++i) physics_update();
+    }
+    physics_sync();
+    take_sent();
+    int frame = 0;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++frame;
+        if (busy) drive_scene(frame, *seat);
+        physics_update();
+        physics_update();
+        bytes += take_sent();
+        state.ResumeTiming();
+        physics_sync();
+    }
+    bytes += take_sent();
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["bytes_per_receiver_per_s"] =
+        frames > 0 ? static_cast<double>(bytes) / frames / static_cast<double>(Tpl::list.size()) * 65.0 : 0.0;
+}
+
+void BM_SyncBusy(benchmark::State& state) { sync_bench(state, true); }
+BENCHMARK(BM_SyncBusy)->Unit(benchmark::kMicrosecond);
+
+void BM_SyncStill(benchmark::State& state) { sync_bench(state, false); }
+BENCHMARK(BM_SyncStill)->Unit(benchmark::kMicrosecond);
 
 void BM_WallPassLargeMap(benchmark::State& state) {
     make_world(1000);

@@ -109,5 +109,9 @@ inline constexpr std::size_t kKorbNamesMax = 1024;
 inline constexpr int kPhysicsMaxWireId = 255;
 inline constexpr int kPhysicsMaxVertices = 64;
 inline constexpr float kPhysicsMaxExtent = 1048576.0f;
+// A player who reports standing on a platform must be within this many pixels
+// of its outline: the longest step the movement checks let one report take
+// (a path of five tiles).
+inline constexpr float kPhysicsPlatformReach = 160.0f;
 
 }  // namespace zk::constants

@@ -12,6 +12,5 @@ void round_objects_reset() {
     Tdo::freeall();
     map_reset();
 }
-void physics_sync() {}
 
 }  // namespace zk

@@ -66,11 +66,17 @@ void join_section_images(Tudp_con& con);
 
 // The script key binds: their key indexes in list order (lua/bind.cpp).
 std::vector<int> join_bind_keys();
-// Parts of the snapshot whose owners are not built yet (join_seams.cpp).
-// The physics block of the settings packet, and the client's reader of it
-// (from the packet in hand).
+
+// Room a snapshot packet leaves for the acknowledgements the transport puts
+// in front of it before it leaves.
+inline constexpr int kJoinAckRoom = 64;
+// What the settings packet holds after the physics block: the "ACK" text.
+inline constexpr int kJoinSettingsTail = 4;
+
+// The physics block of the settings packet, written into the open packet of
+// `udp_con` within the room the packet has left.
 void physics_join_send();
-void physics_join_receive();
+
 // Tweens: writes its section.
 void join_section_tweens(Tudp_con& con);
 // The weapon data block of section 11.

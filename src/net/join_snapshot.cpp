@@ -37,10 +37,6 @@ namespace zk {
 
 namespace {
 
-// Room a snapshot packet leaves for the acknowledgements the transport puts
-// in front of it before it leaves.
-constexpr int kAckRoom = 64;
-
 void header(Tudp_p& p, uint8_t a, uint8_t b) {
     p.wbyte(252);
     p.wbyte(a);
@@ -247,7 +243,7 @@ void join_chunks(Tudp_con& con, uint8_t section, int count, int chunk,
     for (int i = 0; i < count; ++i) {
         Tudp_p rec;
         record(i, rec);
-        if (!open || in_chunk == chunk || open->size() + rec.size() > kUdpMaxPayload - kAckRoom) {
+        if (!open || in_chunk == chunk || open->size() + rec.size() > kUdpMaxPayload - kJoinAckRoom) {
             open = con.Createpacket(1, 1);
             header(*open, 7, section);
             count_at = open->d.size();

@@ -276,7 +276,28 @@ std::optional<Snapshot> JoinClient::read_snapshot(int ms) {
     s.num["offscreendamage"] = r->u8();
     s.num["leaderboard"] = r->u8();
     s.num["physics"] = r->u8();
-    for (const char* n : {"phys_platforms", "phys_objects", "phys_controllers"}) s.num[n] = r->u8();
+    // The physics block: platforms (fixed part, image, moment, vertices),
+    // objects (the same with tile, tire, property and a parent), controllers.
+    const size_t block = r->pos();
+    for (const char* n : {"phys_platforms", "phys_objects", "phys_controllers"}) {
+        const int count = r->u8();
+        s.num[n] = count;
+        for (int i = 0; i < count; ++i) {
+            r->u8();
+            r->u16();
+            r->u16();
+            r->u16();
+            if (std::string(n) != "phys_controllers") {
+                r->lstr();
+                if (std::string(n) == "phys_objects") r->u16(), r->u8();
+                r->f32();
+                for (int v = r->u16(); v > 0; --v) r->i32();
+            }
+            if (std::string(n) != "phys_platforms") r->u8(), r->u16();
+        }
+    }
+    s.physics_block.assign(r->bytes().begin() + static_cast<std::ptrdiff_t>(block),
+                           r->bytes().begin() + static_cast<std::ptrdiff_t>(std::min(r->pos(), r->bytes().size())));
     s.text["end"] = r->sstr();
 
     // The sections, each starting a body of its own.

@@ -111,6 +111,8 @@ struct Snapshot {
     std::map<std::string, int64_t> num;
     std::map<std::string, std::string> text;
     std::vector<int> bind_keys;
+    // The physics block after the physics byte, as it came.
+    Bytes physics_block;
     // Chunk counts of every section in arrival order, the closing 0 included.
     std::map<int, std::vector<int>> chunks;
     std::vector<int> section_order;

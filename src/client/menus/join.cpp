@@ -35,6 +35,7 @@
 #include "net/restable.h"
 #include "net/server_start.h"
 #include "net/transfer.h"
+#include "physics/world/physics_sync.h"
 #include "net/udp/udp.h"
 #include "objects/dynobject.h"
 #include "objects/hostage.h"

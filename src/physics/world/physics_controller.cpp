@@ -47,10 +47,14 @@ void each_wheel(const std::vector<std::shared_ptr<PhysicsUniqueID>>& wheels, F&&
 bool controller_in_reach(float dx, float dy, float radius) { return std::hypot(dx, dy) < radius + 16.0f; }
 
 PhysicsController* PhysicsController::GetByID(int id) {
-    PhysicsController* c = physics_lookup(
+    PhysicsController* c = GetByIDClient(id);
+    return c && !c->physId->destroyed ? c : nullptr;
+}
+
+PhysicsController* PhysicsController::GetByIDClient(int id) {
+    return physics_lookup(
         id, cacheCount, List, [id] { return map[static_cast<size_t>(id)]; },
         [id](const PhysicsController& q) { return q.id == id; });
-    return c && !c->physId->destroyed ? c : nullptr;
 }
 
 PhysicsUniqueID* PhysicsController::GetParent() {
@@ -127,6 +131,14 @@ PhysicsController* PhysicsController::SetServer(int x, int y, int r, const std::
     PhysicsController* c = GetDestroyed();
     if (!c) return Create(-1, x, y, r, thing, typ);
     c->Init(Vector2(static_cast<float>(x), static_cast<float>(y)), static_cast<float>(r), thing, typ);
+    return c;
+}
+
+PhysicsController* PhysicsController::SetClient(int id, int x, int y, int r) {
+    if (!SmartPhysics::running() || id < 1) return nullptr;
+    PhysicsController* c = GetByIDClient(id);
+    if (!c) return Create(id, x, y, r, nullptr, move_absolute);
+    c->Init(Vector2(static_cast<float>(x), static_cast<float>(y)), static_cast<float>(r), nullptr, move_absolute);
     return c;
 }
 

@@ -65,10 +65,15 @@ int n086_phys_controller_move() {
     const int pid = server_sender(1, r);
     if (!pid) return r;
     const int keys = udp_p->rbyte();
-    const PhysicsPlayer* pp = PhysicsPlayer::GetByID(pid);
+    PhysicsPlayer* pp = PhysicsPlayer::GetByID(pid);
     if (!pp || pp->controllerId <= 0) return kNetOk;
-    if (PhysicsController* c = PhysicsController::GetByID(pp->controllerId))
+    // The keys push with full force: a client sending them more often than
+    // once a frame would drive faster than one that does not.
+    if (pp->keysAt == ms) return kNetOk;
+    if (PhysicsController* c = PhysicsController::GetByID(pp->controllerId)) {
+        pp->keysAt = ms;
         c->ApplyForce(keys & 1, (keys >> 1) & 1, (keys >> 3) & 1, (keys >> 2) & 1);
+    }
     return kNetOk;
 }
 

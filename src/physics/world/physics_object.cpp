@@ -10,6 +10,7 @@
 #include "objects/image.h"
 #include "objects/projectile.h"
 #include "objects/shoot.h"
+#include "physics/engine/body_factory.h"
 #include "physics/world/smartphysics.h"
 #include "world/fow.h"
 
@@ -101,10 +102,14 @@ Vector2 physics_glued_position(PhysicsUniqueID* parent, const Vector2& position)
 }
 
 PhysicsObject* PhysicsObject::GetByID(int id) {
-    PhysicsObject* o = physics_lookup(
+    PhysicsObject* o = GetByIDClient(id);
+    return o && !o->physId->destroyed ? o : nullptr;
+}
+
+PhysicsObject* PhysicsObject::GetByIDClient(int id) {
+    return physics_lookup(
         id, cacheCount, List, [id] { return map[static_cast<size_t>(id)]; },
         [id](const PhysicsObject& q) { return q.id == id; });
-    return o && !o->physId->destroyed ? o : nullptr;
 }
 
 PhysicsUniqueID* PhysicsObject::GetParent() {
@@ -185,6 +190,32 @@ PhysicsObject* PhysicsObject::SetServer(int x, int y, float rot, const PhysicsSh
     shape.reshape(*o->geom, o->body);
     shape.reshape(*o->parent_geom, o->parent_body);
     o->Init(Vector2(static_cast<float>(x), static_cast<float>(y)), rot);
+    return o;
+}
+
+PhysicsObject* PhysicsObject::CreateClient(int id, float x, float y, float rot, const PhysicsShape& shape) {
+    if (!SmartPhysics::running() || id < 1) return nullptr;
+    auto o = std::make_unique<PhysicsObject>();
+    o->id = id;
+    if (o->id <= cacheCount) map[static_cast<size_t>(o->id)] = o.get();
+    o->physId = PhysicsUniqueID::GetNew(PhysicsUniqueID::physObject, o->id);
+    o->body = shape.make_body(o->physId);
+    o->geom = shape.make_geom(o->body);
+    o->parent_body = TBodyFactory::CreateCircleBody(o->physId, SmartPhysics::physics.get(), 32.0f, 1.0f);
+    o->parent_geom = shape.make_geom(o->parent_body);
+    o->Init(Vector2(x, y), rot);
+    o->Enable();
+    List.push_back(std::move(o));
+    return List.back().get();
+}
+
+PhysicsObject* PhysicsObject::SetClient(int id, float x, float y, float rot, const PhysicsShape& shape, float moment) {
+    if (id < 1) return nullptr;
+    PhysicsObject* o = GetByIDClient(id);
+    if (!o) return CreateClient(id, x, y, rot, shape);
+    if (std::isfinite(moment) && moment > 0.0f) o->body->SetMomentOfInertia(moment);
+    shape.reshape(*o->geom, o->body);
+    o->Init(Vector2(x, y), rot);
     return o;
 }
 

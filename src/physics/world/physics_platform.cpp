@@ -4,6 +4,8 @@
 // are made of.
 #include <cmath>
 #include <numbers>
+#include <set>
+#include <utility>
 
 #include "core/constants.h"
 #include "game/player.h"
@@ -84,21 +86,34 @@ float PhysicsShape::moment() const {
     return vertices.GetMomentOfInertia();
 }
 
-std::shared_ptr<TBody> PhysicsShape::make_body(const std::shared_ptr<PhysicsUniqueID>& handle) const {
-    TPhysicsSimulator* sim = SmartPhysics::physics.get();
-    switch (kind) {
-        case rectangle:
-            return TBodyFactory::CreateRectangleBody(handle, sim, static_cast<float>(width), static_cast<float>(height),
-                                                     1.0f);
-        case circle: return TBodyFactory::CreateCircleBody(handle, sim, static_cast<float>(radius), 1.0f);
-        case polygon: break;
+namespace {
+
+// The body and geometry of a shape, added to the simulator when one is given.
+std::shared_ptr<TBody> shape_body(const PhysicsShape& s, const std::shared_ptr<PhysicsUniqueID>& handle,
+                                  TPhysicsSimulator* sim) {
+    switch (s.kind) {
+        case PhysicsShape::rectangle:
+            return TBodyFactory::CreateRectangleBody(handle, sim, static_cast<float>(s.width),
+                                                     static_cast<float>(s.height), 1.0f);
+        case PhysicsShape::circle: return TBodyFactory::CreateCircleBody(handle, sim, static_cast<float>(s.radius), 1.0f);
+        case PhysicsShape::polygon: break;
     }
-    return TBodyFactory::CreatePolygonBody(handle, sim, vertices, 1.0f);
+    return TBodyFactory::CreatePolygonBody(handle, sim, s.vertices, 1.0f);
+}
+
+std::shared_ptr<TGeom> shape_geom(const PhysicsShape& s, const std::shared_ptr<TBody>& body, TPhysicsSimulator* sim) {
+    TVertices corners = s.outline();
+    return TGeomFactory::CreatePolygonGeom(sim, body, corners, std::nullopt, 0.0f, -1.0f);
+}
+
+}  // namespace
+
+std::shared_ptr<TBody> PhysicsShape::make_body(const std::shared_ptr<PhysicsUniqueID>& handle) const {
+    return shape_body(*this, handle, SmartPhysics::physics.get());
 }
 
 std::shared_ptr<TGeom> PhysicsShape::make_geom(const std::shared_ptr<TBody>& body) const {
-    TVertices corners = outline();
-    return TGeomFactory::CreatePolygonGeom(SmartPhysics::physics.get(), body, corners, std::nullopt, 0.0f, -1.0f);
+    return shape_geom(*this, body, SmartPhysics::physics.get());
 }
 
 void PhysicsShape::reshape(TGeom& geom, const std::shared_ptr<TBody>& body) const {
@@ -114,14 +129,25 @@ void PhysicsShape::reshape(TGeom& geom, const std::shared_ptr<TBody>& body) cons
 
 bool PhysicsShape::buildable() const {
     try {
-        TVertices corners = outline();
-        if (corners.Count() < 3) return false;
-        auto body = std::make_shared<TBody>();
-        TGeom::Create(body, corners, TGeomFactory::CalculateGridCellSizeFromAABB(corners), std::nullopt, 0.0f);
+        if (outline().Count() < 3) return false;
+        // Built outside the simulator exactly as make_body and make_geom do.
+        shape_geom(*this, shape_body(*this, nullptr, nullptr), nullptr);
         return moment() > 0.0f && std::isfinite(moment());
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool PhysicsShape::polygon_ok(const TVertices& v) {
+    if (v.Count() < 3 || v.Count() > constants::kPhysicsMaxVertices) return false;
+    std::set<std::pair<float, float>> seen;
+    for (const Vector2& p : v._vecArray) {
+        if (!std::isfinite(p.X) || !std::isfinite(p.Y) || std::fabs(p.X) > constants::kPhysicsMaxExtent ||
+            std::fabs(p.Y) > constants::kPhysicsMaxExtent || !seen.emplace(p.X, p.Y).second)
+            return false;
+    }
+    const float area = v.GetArea();
+    return std::isfinite(area) && area > 0.0f && Polygon(v).buildable();
 }
 
 // ---------------------------------------------------------------- frames
@@ -219,10 +245,14 @@ void PhysicsPlatformWallManager::Update() {
 // ---------------------------------------------------------------- platforms
 
 PhysicsPlatform* PhysicsPlatform::GetByID(int id) {
-    PhysicsPlatform* p = physics_lookup(
+    PhysicsPlatform* p = GetByIDClient(id);
+    return p && !p->physId->destroyed ? p : nullptr;
+}
+
+PhysicsPlatform* PhysicsPlatform::GetByIDClient(int id) {
+    return physics_lookup(
         id, cacheCount, list, [id] { return map[static_cast<size_t>(id)]; },
         [id](const PhysicsPlatform& q) { return q.id == id; });
-    return p && !p->physId->destroyed ? p : nullptr;
 }
 
 PlatformFrame PhysicsPlatform::frame() const { return {GetOffsetVector2(), body->GetPosition(), body->GetRotation()}; }
@@ -266,18 +296,38 @@ void PhysicsPlatform::Init(const Vector2& position, float rotation) {
     net_posx = net_posy = net_posblockx = net_posblocky = net_rot = 0;
 }
 
-PhysicsPlatform* PhysicsPlatform::Create(int x, int y, float rotation, const PhysicsShape& shape) {
-    if (!SmartPhysics::running() || count + 1 > constants::kPhysicsMaxWireId) return nullptr;
+PhysicsPlatform* PhysicsPlatform::Make(int id, const Vector2& position, float rotation, const PhysicsShape& shape) {
     auto p = std::make_unique<PhysicsPlatform>();
-    p->id = ++count;
+    p->id = id;
     if (p->id <= cacheCount) map[static_cast<size_t>(p->id)] = p.get();
     p->physId = PhysicsUniqueID::GetNew(PhysicsUniqueID::platform, p->id);
     p->body = shape.make_body(p->physId);
     p->geom = shape.make_geom(p->body);
     p->wallManager = PhysicsPlatformWallManager::Create(p.get());
-    p->Init(Vector2(static_cast<float>(x), static_cast<float>(y)), rotation);
+    p->Init(position, rotation);
     list.push_back(std::move(p));
     return list.back().get();
+}
+
+PhysicsPlatform* PhysicsPlatform::Create(int x, int y, float rotation, const PhysicsShape& shape) {
+    if (!SmartPhysics::running() || count + 1 > constants::kPhysicsMaxWireId) return nullptr;
+    return Make(++count, Vector2(static_cast<float>(x), static_cast<float>(y)), rotation, shape);
+}
+
+PhysicsPlatform* PhysicsPlatform::CreateClient(int id, float x, float y, float rotation, const PhysicsShape& shape) {
+    if (!SmartPhysics::running() || id < 1) return nullptr;
+    return Make(id, Vector2(x, y), rotation, shape);
+}
+
+PhysicsPlatform* PhysicsPlatform::SetClient(int id, float x, float y, float rotation, const PhysicsShape& shape,
+                                            float moment) {
+    if (id < 1) return nullptr;
+    PhysicsPlatform* p = GetByIDClient(id);
+    if (!p) return CreateClient(id, x, y, rotation, shape);
+    if (std::isfinite(moment) && moment > 0.0f) p->body->SetMomentOfInertia(moment);
+    shape.reshape(*p->geom, p->body);
+    p->Init(Vector2(x, y), rotation);
+    return p;
 }
 
 PhysicsPlatform* PhysicsPlatform::SetServer(int x, int y, float rotation, const PhysicsShape& shape) {

@@ -1,8 +1,6 @@
 // The script physics operations and the operator's vehicle, with the message
 // 85 that tells every connected player what they changed.
 #include <cmath>
-#include <set>
-#include <utility>
 
 #include "console/commands.h"
 #include "console/con.h"
@@ -37,15 +35,6 @@ bool size_ok(float v) { return fits(v) && whole(v) >= 1; }
 
 bool edges_ok(float v) { return fits(v) && whole(v) >= 3 && whole(v) <= kPhysicsMaxVertices; }
 
-// Corners from 3 to the cap, finite, none repeated, enclosing an area.
-bool polygon_ok(const TVertices& v) {
-    if (v.Count() < 3 || v.Count() > kPhysicsMaxVertices) return false;
-    std::set<std::pair<float, float>> seen;
-    for (const Vector2& p : v._vecArray)
-        if (!all_fit(p.X, p.Y) || !seen.emplace(p.X, p.Y).second) return false;
-    const float area = v.GetArea();
-    return std::isfinite(area) && area > 0.0f;
-}
 
 // Message 85 of that many bytes after its id, to every player with a
 // connection, in player-list order.
@@ -59,14 +48,6 @@ void tell_connected(int size, F&& fields) {
     }
 }
 
-void send_vertices(Tudp_p& p, const TVertices& v) {
-    p.wshort(static_cast<uint16_t>(v.Count()));
-    for (const Vector2& c : v._vecArray) {
-        p.wshort(phys_offset_coord(c.X));
-        p.wshort(phys_offset_coord(c.Y));
-    }
-}
-
 int shape_message_size(const TGeom& geom) { return 16 + 4 * geom.GetLocalVertices().Count(); }
 
 PhysicsPlatform* told(PhysicsPlatform* p, float x, float y, float rot) {
@@ -76,7 +57,7 @@ PhysicsPlatform* told(PhysicsPlatform* p, float x, float y, float rot) {
         m.wbyte(static_cast<uint8_t>(p->id));
         phys_network_send_position(m, x, y, rot);
         m.wfloat(p->body->GetMomentOfInertia());
-        send_vertices(m, p->geom->GetLocalVertices());
+        phys_network_send_vertices(m, p->geom->GetLocalVertices());
     });
     return p;
 }
@@ -90,7 +71,7 @@ PhysicsObject* told(PhysicsObject* o, float x, float y, float rot) {
         m.wbyte(static_cast<uint8_t>(o->tile_id));
         m.wbyte(static_cast<uint8_t>(o->tire));
         m.wfloat(o->body->GetMomentOfInertia());
-        send_vertices(m, o->geom->GetLocalVertices());
+        phys_network_send_vertices(m, o->geom->GetLocalVertices());
     });
     return o;
 }
@@ -169,7 +150,7 @@ PhysicsPlatform* phys_platform_circle(float x, float y, float rot, float radius,
 }
 
 PhysicsPlatform* phys_platform_polygon(const TVertices& vertices, float x, float y, float rot) {
-    if (!all_fit(x, y, rot) || !polygon_ok(vertices)) return nullptr;
+    if (!all_fit(x, y, rot) || !PhysicsShape::polygon_ok(vertices)) return nullptr;
     return platform(x, y, rot, PhysicsShape::Polygon(vertices));
 }
 
@@ -184,7 +165,7 @@ PhysicsObject* phys_object_circle(float x, float y, float rot, float radius, flo
 }
 
 PhysicsObject* phys_object_polygon(const TVertices& vertices, float x, float y, float rot) {
-    if (!all_fit(x, y, rot) || !polygon_ok(vertices)) return nullptr;
+    if (!all_fit(x, y, rot) || !PhysicsShape::polygon_ok(vertices)) return nullptr;
     return object(x, y, rot, PhysicsShape::Polygon(vertices), 0, 0);
 }
 

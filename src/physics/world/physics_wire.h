@@ -10,6 +10,7 @@
 namespace zk {
 
 struct Tudp_p;
+class TVertices;
 
 inline constexpr int kPhysOffset = 32678;  // not 32768
 inline constexpr int kPhysPlatformRelative = 16339;
@@ -43,8 +44,26 @@ inline float phys_block_pixel_read(uint8_t block, uint8_t pixel) {
 uint8_t phys_tire(float offset);
 inline float phys_tire_read(uint8_t b) { return static_cast<float>(static_cast<int>(b) - 128); }
 
+// The same encodings for the per-frame sync and the join block, where a value
+// outside a field's range is held at the nearest end of it instead of losing
+// its high bits (not a finite number: 0).
+uint16_t phys_offset_clamped(float v);
+uint16_t phys_raw_clamped(float v);
+// A player's plain coordinate (x: 0..32767, y: 0..65535) and his coordinate
+// relative to the platform he stands on.
+int phys_player_x(float x);
+int phys_player_y(float y);
+int phys_platform_relative_x(float body, int offset);
+int phys_platform_relative_y(float body, int offset);
+// A platform coordinate held to 0..65535, as block and pixel.
+void phys_block_pixel_clamped(float v, uint8_t& block, uint8_t& pixel);
+uint8_t phys_tire_clamped(float offset);
+
 // Writers of message 85's shared parts: x, y (unsigned offset coordinates)
 // and the rotation word; a vertex count and the vertices.
 void phys_network_send_position(Tudp_p& p, float x, float y, float rotation);
+void phys_network_send_vertices(Tudp_p& p, const TVertices& vertices);
+// A vertex list as those write it; the reading stops at the end of the packet.
+TVertices phys_read_vertices(Tudp_p& p);
 
 }  // namespace zk

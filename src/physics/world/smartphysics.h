@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -178,6 +179,8 @@ struct PhysicsPlayer {
     int controllerId = 0;  // the controller the player drives, 0 none
     Vector2 oldPosition;
     int moved = 0;  // frames left before the input velocity is cleared
+    // The frame (its `ms`) whose driving keys were applied: one set a frame.
+    std::optional<int32_t> keysAt;
 
     static inline std::vector<std::unique_ptr<PhysicsPlayer>> list;
     static inline std::array<PhysicsPlayer*, cacheCount + 1> map{};
@@ -323,6 +326,10 @@ struct PhysicsShape {
     void reshape(TGeom& geom, const std::shared_ptr<TBody>& body) const;
     // Whether the engine takes the shape (its distance grid can be built).
     bool buildable() const;
+    // Whether corners from a script or a peer make a polygon: 3 up to the
+    // corner cap, finite and within the world's extent, none repeated, and
+    // enclosing an area the engine can build a shape of.
+    static bool polygon_ok(const TVertices& vertices);
 };
 
 // The frame of a platform: its local space lies around the offset
@@ -386,6 +393,8 @@ struct PhysicsPlatform {
 
     // Null for a destroyed platform.
     static PhysicsPlatform* GetByID(int id);
+    // Live or destroyed: the record a client revives.
+    static PhysicsPlatform* GetByIDClient(int id);
     int GetOffsetX() const { return -1000 * id; }
     int GetOffsetY() const { return -1000 * id; }
     Vector2 GetOffsetVector2() const {
@@ -408,6 +417,16 @@ struct PhysicsPlatform {
     // world is off or when a new id would not fit the wire.
     static PhysicsPlatform* SetServer(int x, int y, float rotation, const PhysicsShape& shape);
     static PhysicsPlatform* Create(int x, int y, float rotation, const PhysicsShape& shape);
+    // A client's copy under the server's id: the platform of that id updated
+    // (revived when destroyed) or made while the world runs; null for an id
+    // below 1 or a new one while the world is off. A moment that is not a
+    // positive finite number leaves the body's own.
+    static PhysicsPlatform* SetClient(int id, float x, float y, float rotation, const PhysicsShape& shape,
+                                      float moment);
+    static PhysicsPlatform* CreateClient(int id, float x, float y, float rotation, const PhysicsShape& shape);
+
+private:
+    static PhysicsPlatform* Make(int id, const Vector2& position, float rotation, const PhysicsShape& shape);
 };
 
 // A static collider made by a script: it blocks players, stops shots and
@@ -440,6 +459,7 @@ struct PhysicsObject {
 
     // Null for a destroyed object.
     static PhysicsObject* GetByID(int id);
+    static PhysicsObject* GetByIDClient(int id);
     // Drops a destroyed parent first.
     PhysicsUniqueID* GetParent();
     void SetParent(const std::shared_ptr<PhysicsUniqueID>& handle) { parent = handle; }
@@ -454,6 +474,10 @@ struct PhysicsObject {
     // would not fit the wire.
     static PhysicsObject* SetServer(int x, int y, float rotation, const PhysicsShape& shape, int tile, int tire);
     static PhysicsObject* Create(int x, int y, float rotation, const PhysicsShape& shape, int tile, int tire);
+    // A client's copy, as for platforms; its copy for riders sits on a round
+    // body of radius 32 and keeps its first shape.
+    static PhysicsObject* SetClient(int id, float x, float y, float rotation, const PhysicsShape& shape, float moment);
+    static PhysicsObject* CreateClient(int id, float x, float y, float rotation, const PhysicsShape& shape);
     // Last in every frame: glued objects follow their platforms, tires roll.
     static void UpdateParenting();
 
@@ -507,6 +531,7 @@ struct PhysicsController {
 
     // Null for a destroyed controller.
     static PhysicsController* GetByID(int id);
+    static PhysicsController* GetByIDClient(int id);
     PhysicsUniqueID* GetParent();
     void SetParent(const std::shared_ptr<PhysicsUniqueID>& handle) { parent = handle; }
     float GetX();
@@ -528,6 +553,9 @@ struct PhysicsController {
                                         int moveTyp);
     static PhysicsController* Create(int id, int x, int y, int radius,
                                      const std::shared_ptr<PhysicsUniqueID>& physObject, int moveTyp);
+    // A client's plain copy (seat and radius) under the server's id, only
+    // while the world runs.
+    static PhysicsController* SetClient(int id, int x, int y, int radius);
 };
 
 // The corners of the objects that block this player's sight, for the fog of

@@ -34,6 +34,36 @@ TEST(PhysicsWire, WordsOfCoordinatesAnglesAndTires) {
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
 }
 
+// The sync and the join block hold a value outside a field to its ends.
+TEST(PhysicsWire, SyncFieldsAreHeldToTheirRange) {
+    const struct {
+        const char* what;
+        int got;
+        int want;
+    } cases[] = {
+        {"offset 0", phys_offset_clamped(0.0f), 32678},
+        {"offset below", phys_offset_clamped(-40000.0f), 0},
+        {"offset above", phys_offset_clamped(40000.0f), 65535},
+        {"offset NaN", phys_offset_clamped(NAN), 0},
+        {"raw 513.9", phys_raw_clamped(513.9f), 513},
+        {"raw above", phys_raw_clamped(1e9f), 65535},
+        {"player x 100.9", phys_player_x(100.9f), 100},
+        {"player x below", phys_player_x(-3.0f), 0},
+        {"player x above", phys_player_x(40000.0f), 32767},
+        {"player y above", phys_player_y(70000.0f), 65535},
+        {"on a platform, 12 right", phys_platform_relative_x(-2988.0f, -3000), 16351},
+        {"on a platform, far right", phys_platform_relative_x(30000.0f, -3000), 32767},
+        {"on a platform, far up", phys_platform_relative_y(-30000.0f, -3000), 0},
+        {"tire above", phys_tire_clamped(300.0f), 255},
+        {"tire below", phys_tire_clamped(-300.0f), 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+    uint8_t block = 0, pixel = 0;
+    phys_block_pixel_clamped(70000.0f, block, pixel);
+    EXPECT_EQ(block, 255);
+    EXPECT_EQ(pixel, 255);
+}
+
 TEST(PhysicsWire, PlatformBlocksAndReadersGiveTheValuesBack) {
     const struct {
         float x;
