@@ -154,12 +154,14 @@ void exec() {
 
 void echo() { con(t()); }
 
+// A client asks its server through remote control; a server acts while its
+// game runs.
 void bot_add_team(int team) {
-    if (hosting() && in_game()) bot_add(team, String());
+    if (!hosting() || in_game()) bot_add(team, String());
 }
 
 void bot_remove_team(int team) {
-    if (hosting() && in_game()) bot_remove(team);
+    if (!hosting() || in_game()) bot_remove(team);
 }
 
 void ban() {
@@ -376,7 +378,7 @@ void commands_add_interpreter(void (*add)(StringView, void (*)())) {
     add(u"bot_add_t", [] { bot_add_team(1); });
     add(u"bot_add_ct", [] { bot_add_team(2); });
     add(u"bot_kill", [] {
-        if (hosting() && in_game()) bot_killall();
+        if (!hosting() || in_game()) bot_killall();
     });
     add(u"bot_remove", [] { bot_remove_team(0); });
     add(u"bot_remove_t", [] { bot_remove_team(1); });

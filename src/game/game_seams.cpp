@@ -12,6 +12,5 @@ void player_objects_remove(int player) {
     Tdo::killfromplayer(player, 1, 1);
     Tpro::killallofplayer(player);
 }
-void bot_spawn(Tpl&) {}
 
 }  // namespace zk

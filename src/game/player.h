@@ -14,13 +14,13 @@
 #include "core/bank.h"
 #include "core/list.h"
 #include "core/text.h"
+#include "world/mapreset.h"  // Tpf
 
 namespace zk {
 
 struct Tudp_con;
 struct Titem;
 struct Ttimer;
-struct Tpf;
 struct TImage;
 struct TChannel;
 struct TLightSource;
@@ -141,7 +141,10 @@ struct Tpl {
     int ai_item_scan = 0, ai_item_rebound = 0;
     int ai_bought = 0;
     int ai_aim_tx = 0, ai_aim_ty = 0, ai_aim_x = 0, ai_aim_y = 0;
-    TList<Tpf> ai_path;
+    // The bot's path nodes; nodes leave the front by moving `ai_path_first`,
+    // without moving the rest.
+    std::vector<Tpf> ai_path;
+    size_t ai_path_first = 0;
     int ai_path_nx = 0, ai_path_ny = 0, ai_path_rot = 0, ai_path_free = 0, ai_path_freex = 0, ai_path_freey = 0,
         ai_path_cdx = 0, ai_path_cdy = 0;
     int ai_mgoal = 0, ai_mgoal_x = 0, ai_mgoal_y = 0, ai_goal = 0, ai_goal_x = 0, ai_goal_y = 0, ai_goal_mode = 0,

@@ -12,7 +12,5 @@ void round_objects_reset() {
     Tdo::freeall();
     map_reset();
 }
-void bot_startround() {}
-void bot_update() {}
 
 }  // namespace zk

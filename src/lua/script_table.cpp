@@ -6,6 +6,7 @@
 #include "lua/clientdata.h"
 #include "lua/lua_http.h"
 #include "lua/menu.h"
+#include "lua/script_ai.h"
 #include "lua/script_api.h"
 #include "lua/script_game.h"
 #include "lua/script_general.h"
@@ -101,26 +102,26 @@ const std::vector<ScriptFunction> kFunctions = {
     {nullptr, "physics_setattribute", "i s [n]", M::False, script_physics_setattribute},
 
     // Bot group.
-    {nullptr, "ai_say", "i s", M::Nothing, nullptr},
-    {nullptr, "ai_sayteam", "i s", M::Nothing, nullptr},
-    {nullptr, "ai_radio", "i i", M::Nothing, nullptr},
-    {nullptr, "ai_goto", "i i i [i=0]", M::Zero, nullptr},
-    {nullptr, "ai_move", "i i [i=0]", M::Zero, nullptr},
-    {nullptr, "ai_respawn", "i", M::Nothing, nullptr},
-    {nullptr, "ai_findtarget", "i", M::Zero, nullptr},
-    {nullptr, "ai_freeline", "i i i", M::False, nullptr},
-    {nullptr, "ai_aim", "i i i", M::Nothing, nullptr},
-    {nullptr, "ai_iattack", "i", M::Nothing, nullptr},
-    {nullptr, "ai_attack", "i [i=0]", M::Nothing, nullptr},
-    {nullptr, "ai_buy", "i i", M::Nothing, nullptr},
-    {nullptr, "ai_use", "i", M::Nothing, nullptr},
-    {nullptr, "ai_rotate", "i n", M::Nothing, nullptr},
-    {nullptr, "ai_selectweapon", "i i", M::Nothing, nullptr},
-    {nullptr, "ai_reload", "i", M::Nothing, nullptr},
-    {nullptr, "ai_drop", "i", M::Nothing, nullptr},
-    {nullptr, "ai_spray", "i", M::Nothing, nullptr},
-    {nullptr, "ai_build", "i i i i", M::Nothing, nullptr},
-    {nullptr, "ai_debug", "i s", M::Nothing, nullptr},
+    {nullptr, "ai_say", "i s", M::Nothing, script_ai_say},
+    {nullptr, "ai_sayteam", "i s", M::Nothing, script_ai_sayteam},
+    {nullptr, "ai_radio", "i i", M::Nothing, script_ai_radio},
+    {nullptr, "ai_goto", "i i i [i=0]", M::Zero, script_ai_goto},
+    {nullptr, "ai_move", "i i [i=0]", M::Zero, script_ai_move},
+    {nullptr, "ai_respawn", "i", M::Nothing, script_ai_respawn},
+    {nullptr, "ai_findtarget", "i", M::Zero, script_ai_findtarget},
+    {nullptr, "ai_freeline", "i i i", M::False, script_ai_freeline},
+    {nullptr, "ai_aim", "i i i", M::Nothing, script_ai_aim},
+    {nullptr, "ai_iattack", "i", M::Nothing, script_ai_iattack},
+    {nullptr, "ai_attack", "i [i=0]", M::Nothing, script_ai_attack},
+    {nullptr, "ai_buy", "i i", M::Nothing, script_ai_buy},
+    {nullptr, "ai_use", "i", M::Nothing, script_ai_use},
+    {nullptr, "ai_rotate", "i n", M::Nothing, script_ai_rotate},
+    {nullptr, "ai_selectweapon", "i i", M::Nothing, script_ai_selectweapon},
+    {nullptr, "ai_reload", "i", M::Nothing, script_ai_reload},
+    {nullptr, "ai_drop", "i", M::Nothing, script_ai_drop},
+    {nullptr, "ai_spray", "i", M::Nothing, script_ai_spray},
+    {nullptr, "ai_build", "i i i i", M::Nothing, script_ai_build},
+    {nullptr, "ai_debug", "i s", M::Nothing, script_ai_debug},
 
     // Player group.
     {nullptr, "player", "i s", M::False, script_player},

@@ -10,6 +10,7 @@
 #include "core/state.h"
 #include "core/transfer.h"
 #include "game/player.h"
+#include "lua/bots.h"
 #include "lua/lua_host.h"
 #include "net/floodguard.h"
 #include "net/handlers.h"
@@ -34,9 +35,7 @@ void write_info(Tudp_p& p, int mode, uint16_t marker) {
     if (set_sv_gamemode[1] != 0) flags |= 32;
     if (lua_activehooks > 0) flags |= 64;
     if (set_sv_forcelight[1] != 0) flags |= 128;
-    int bots = 0;
-    for (const auto& pl : Tpl::list)
-        if (pl->bot) ++bots;
+    const int bots = bot_count(0, 0);
     int more = 0;
     if (set_sv_recoil[1] > 0) more |= 1;
     if (set_sv_offscreendamage[1] > 0) more |= 2;

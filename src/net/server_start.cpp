@@ -133,9 +133,9 @@ void game_start_server() {
     korb_server_update = 1;
     korb_server_mode = 0;
     // 14
-    bot_addcount = set_bot_count;
-    bot_addteam = set_bot_jointeam;
-    bot_addtimer = 150;
+    bot_join = set_bot_count;
+    bot_join_team = set_bot_jointeam;
+    bot_join_timer = 150;
     bot_freeze = 0;
     // 15
     Tpl::freeall();

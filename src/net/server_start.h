@@ -23,9 +23,6 @@ inline int e_competitive_join = 0;
 // itself to the master on the next one-second step.
 inline int korb_user_update = 0, korb_server_update = 0, korb_server_mode = 0;
 
-// Bots to add after a server start.
-inline int bot_addcount = 0, bot_addteam = 0, bot_addtimer = 0;
-
 // 1 while a completed map change starts the new map.
 inline int e_changemap_starting = 0;
 
