@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
 
 #include "console/settings.h"
 #include "core/frameclock.h"
@@ -30,8 +31,6 @@ namespace zk {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // The tile of a world coordinate, cut towards zero.
 int tile_of(double v) { return static_cast<int>(std::trunc(v / 32.0)); }
 
@@ -49,7 +48,7 @@ bool blocked(int tx, int ty) { return inside(tx, ty) && !walkable(tx, ty); }
 int centre(int tile) { return tile * 32 + 16; }
 
 // The direction of (dx, dy) in whole degrees (0 up, clockwise).
-int direction(double dx, double dy) { return static_cast<int>(std::atan2(dx, -dy) * 180.0 / kPi); }
+int direction(double dx, double dy) { return static_cast<int>(std::atan2(dx, -dy) * 180.0 / std::numbers::pi); }
 
 // Steps from (x, y) towards the centre of tile (tx, ty) by `len` pixels, at
 // most `steps` times: whether the target tile is reached before a wall.

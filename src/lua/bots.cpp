@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
 
 #include "console/commands.h"
 #include "console/con.h"
@@ -26,8 +27,6 @@
 namespace zk {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 bool in_team(const Tpl& p) { return p.team >= 1; }
 
@@ -100,8 +99,8 @@ double snap(double v) { return std::abs(v) < 1e-12 ? 0.0 : v; }
 
 }  // namespace
 
-double bot_sin(double degrees) { return snap(std::sin(degrees * kPi / 180.0)); }
-double bot_cos(double degrees) { return snap(std::cos(degrees * kPi / 180.0)); }
+double bot_sin(double degrees) { return snap(std::sin(degrees * std::numbers::pi / 180.0)); }
+double bot_cos(double degrees) { return snap(std::cos(degrees * std::numbers::pi / 180.0)); }
 
 int bot_skill_index() { return std::clamp(set_bot_skill, 0, 4); }
 
@@ -175,7 +174,10 @@ int bot_add(int team, const String& name) {
 
 void bot_remove(int kind) {
     if (e_server != 1) {
-        remote(kind == 1 ? u"bot_remove_t" : kind == 2 ? u"bot_remove_ct" : kind < 0 ? u"bot_remove_all" : u"bot_remove");
+        remote(kind == 1   ? u"bot_remove_t"
+               : kind == 2 ? u"bot_remove_ct"
+               : kind < 0  ? u"bot_remove_all"
+                           : u"bot_remove");
         return;
     }
     for (const auto& p : Tpl::list) {
@@ -231,7 +233,7 @@ void bot_update_rotate(Tpl& bot) {
     bot.ai_aim_y = turn_axis(bot.ai_aim_y, bot.ai_aim_ty, 240, step);
     bot.rot = static_cast<float>(std::atan2(static_cast<double>(bot.ai_aim_x) - bot.x,
                                             static_cast<double>(bot.y) - bot.ai_aim_y) *
-                                 180.0 / kPi);
+                                 180.0 / std::numbers::pi);
     bot.net_rotated = 1;
 }
 

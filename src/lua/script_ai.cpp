@@ -91,7 +91,8 @@ void script_ai_findtarget(const ScriptArgs& a, ScriptResults& out) {
 
 void script_ai_freeline(const ScriptArgs& a, ScriptResults& out) {
     auto p = bot_of(a);
-    out.boolean(p && bot_freeline(*p, static_cast<float>(a.integer(2)), static_cast<float>(a.integer(3)), 1000, 5) == 1);
+    const float x = static_cast<float>(a.integer(2)), y = static_cast<float>(a.integer(3));
+    out.boolean(p && bot_freeline(*p, x, y, 1000, 5) == 1);
 }
 
 void script_ai_aim(const ScriptArgs& a, ScriptResults&) {

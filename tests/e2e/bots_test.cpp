@@ -27,7 +27,9 @@ namespace {
 const char* kWatch = R"lua(
 frames = 0
 function onframe() frames = frames + 1 end
-function onjoin(id) print('JOINED ' .. frames .. ' ' .. id .. ' ' .. tostring(player(id, 'bot')) .. ' ' .. player(id, 'name')) end
+function onjoin(id)
+  print('JOINED ' .. frames .. ' ' .. id .. ' ' .. tostring(player(id, 'bot')) .. ' ' .. player(id, 'name'))
+end
 function onleave(id) print('LEFT ' .. id) end
 addhook('frame', 'onframe')
 addhook('join', 'onjoin')
@@ -74,8 +76,9 @@ protected:
         return out;
     }
     size_t count(const std::string& text) const {
-        return static_cast<size_t>(std::count_if(server.lines().begin(), server.lines().end(),
-                                                 [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+        const auto& lines = server.lines();
+        return static_cast<size_t>(std::count_if(
+            lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
     }
     // Runs a console line by remote control and waits until the server has
     // run it.

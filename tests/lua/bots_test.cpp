@@ -299,6 +299,24 @@ TEST_F(BotTest, SpawnResetsTheAiState) {
     EXPECT_EQ(b->ai_path_free, 0);
 }
 
+TEST_F(BotTest, AClientAsksItsServerByRemoteControl) {
+    e_server = 0;
+    set_rcon_pw = u"";
+    auto lines = printed([] { bot_add(1, String()); });
+    EXPECT_EQ(lines[0], "ERROR: No rcon password set! Use 'rcon_password' to set it before you use 'rcon'!");
+    set_rcon_pw = u"pw";
+    e_state_set = 0;
+    lines = printed([] {
+        bot_remove(-1);
+        bot_killall();
+    });
+    EXPECT_EQ(lines[0], "ERROR: You are not connected to a server. Can't use rcon.");
+    EXPECT_EQ(lines[1], lines[0]);
+    set_rcon_pw = u"";
+    e_state_set = 2;
+    e_server = 1;
+}
+
 // ---- movement ----
 
 TEST_F(BotTest, ANearTileInPlainViewIsReachedWithoutASearch) {

@@ -268,7 +268,11 @@ local function walk(id, s)
     end
     local r = ai_goto(id, s.gx, s.gy)
     if r == 1 then
-        if not mission_at_goal(id, s) then choose_goal(id, s) end
+        if not mission_at_goal(id, s) then
+            -- A leader at the rescue point has brought his hostages out.
+            s.leading = false
+            choose_goal(id, s)
+        end
         return
     end
     -- No progress for a while: roam a little, then a new goal.
