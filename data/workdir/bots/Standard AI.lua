@@ -171,7 +171,29 @@ local function choose_goal(id, s)
     if not x then x, y = enemy_side(team) end
     if not x then x, y = random_tile() end
     s.gx, s.gy = x, y
+    s.wx, s.wy = nil, nil
     s.stuck = 0
+end
+
+-- Far goals are reached in legs of at most LEG tiles: a short path search
+-- is cheap, and one that would not finish within its limit is never asked.
+local LEG = 20
+
+local function waypoint(x, y, gx, gy)
+    local dx, dy = gx - x, gy - y
+    local d = math.max(abs(dx), abs(dy))
+    if d <= LEG then return gx, gy end
+    local wx, wy = x + floor(dx * LEG / d + 0.5), y + floor(dy * LEG / d + 0.5)
+    for r = 0, 3 do
+        for ox = -r, r do
+            for oy = -r, r do
+                if math.max(abs(ox), abs(oy)) == r and tile(wx + ox, wy + oy, "walkable") then
+                    return wx + ox, wy + oy
+                end
+            end
+        end
+    end
+    return gx, gy
 end
 
 --------------------------------------------------------------------------------
@@ -266,8 +288,13 @@ local function walk(id, s)
         s.roam, s.roamdir = random(20, 60), random(0, 359)
         return
     end
-    local r = ai_goto(id, s.gx, s.gy)
+    if not s.wx then s.wx, s.wy = waypoint(player(id, "tilex"), player(id, "tiley"), s.gx, s.gy) end
+    local r = ai_goto(id, s.wx, s.wy)
     if r == 1 then
+        if s.wx ~= s.gx or s.wy ~= s.gy then
+            s.wx = nil
+            return
+        end
         if not mission_at_goal(id, s) then
             -- A leader at the rescue point has brought his hostages out.
             s.leading = false
@@ -282,7 +309,7 @@ local function walk(id, s)
             s.stuck = (s.stuck or 0) + 1
             if s.stuck >= 2 then
                 s.roam, s.roamdir = random(20, 60), random(0, 359)
-                s.gx = nil
+                s.gx, s.wx = nil, nil
             end
         else
             s.stuck = 0
