@@ -1,14 +1,14 @@
 // The game step with 32 bots playing our bot script on a 200 x 200 map of our
 // own (a grid of rooms joined by corridors, the two teams' spawns at opposite
-// ends), over several one-minute rounds. Each frame is timed on its own
-// without the frame limiter's sleep; counters: p50, p99 and max of a frame in
+// ends), over several one-minute rounds. Each frame is timed on its own in
+// this thread's processor time, without the frame limiter's sleep; counters: p50, p99 and max of a frame in
 // microseconds, and the shares of the frame time spent in path searches and
 // in the bot script (the path searches run inside the script's calls).
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
+#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -31,7 +31,6 @@
 namespace {
 
 using namespace zk;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kSize = 200;
 constexpr int kRoom = 20;  // rooms of 20 x 20 tiles: 18 x 18 floor, doors of 3 tiles
@@ -40,8 +39,12 @@ constexpr int kFrames = 65 * 60 * 4;  // four minutes of game time at 65 frames 
 
 int64_t script_ns = 0, path_ns = 0;
 
+// This thread's processor time: the machine is shared, and wall time would
+// count the other programs too.
 int64_t now_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 int bench_clock(lua_State* L) {
