@@ -15,6 +15,7 @@
 #include "game/game.h"
 #include "game/modes.h"
 #include "game/player.h"
+#include "lua/bots.h"
 #include "net/server_start.h"
 #include "objects/dynobject.h"
 #include "objects/weapons.h"
@@ -73,25 +74,12 @@ int radio_number(const RadioButton& button) {
     return button.number;
 }
 
-int hud_bot_count(int mode, int living) {
-    int n = 0;
-    for (const auto& p : Tpl::list) {
-        const bool bot = hosting() ? p->bot != 0 : p->ping == 65534;
-        if (!bot) continue;
-        if (mode == 1 && p->team != 1) continue;
-        if (mode == 2 && p->team < 2) continue;
-        if (living == 1 && (p->health <= 0 || p->team <= 0)) continue;
-        ++n;
-    }
-    return n;
-}
-
 BotCounts bot_counts() {
     BotCounts c;
-    c.t = hud_bot_count(1, 0);
-    c.c = hud_bot_count(2, 0);
+    c.t = bot_count(1, 0);
+    c.c = bot_count(2, 0);
     c.n = static_cast<int>(Tpl::list.size());
-    c.living = hud_bot_count(0, 1);
+    c.living = bot_count(0, 1);
     c.max = set_sv_maxplayers[1];
     return c;
 }
@@ -204,9 +192,9 @@ void Tgui_hudmen::draw_bots() {
     row(5, 190, 347, in_brackets(c.c), [] { bot_remove(2); }, u"bot_remove_ct", false);
     row(6, 240, 348, in_brackets(c.t + c.c), [] { bot_remove(-1); }, u"bot_remove_all", true);
     if (host && button(16, 270, l[349], 7, u"", on[7], 240, nullptr)) {
-        bot_addteam = 0;
-        bot_addtimer = 0;
-        bot_addcount = c.max - c.n;
+        bot_join_team = 0;
+        bot_join_timer = 0;
+        bot_join = c.max - c.n;
         close();
     }
     if (button(16, 300, l[350], 8, u"", 1, 240, nullptr)) menu = 51;
