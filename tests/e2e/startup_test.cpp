@@ -28,7 +28,7 @@ TEST(Startup, PromptPrintsBannerThenReadyLine) {
     ServerProcess p;
     p.start(dir.path(), {"-prompt", "-offline"});
     auto lines = read_until(p, kReady);
-    ASSERT_EQ(lines.size(), 11u);
+    ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[0], kBar);
     EXPECT_EQ(lines[1], "Game Version: 1.0.1.8 p1");
     EXPECT_EQ(lines[2], "Server Build for 1.0.1.8 p1: 1.0");
@@ -36,12 +36,14 @@ TEST(Startup, PromptPrintsBannerThenReadyLine) {
         << lines[3];
     EXPECT_EQ(lines[4], "Operating System: GNU/Linux");
     EXPECT_EQ(lines[5], kBar);
+    // The bot names: the folder has none.
+    EXPECT_EQ(lines[6], "ERROR: failed to load 'bot\\names.txt'");
     // The online network: no address file, and offline.
-    EXPECT_EQ(lines[6], "ERROR: failed to load 'sys\\korb.dat' - trying master.zentrik.invalid as host address...");
-    EXPECT_EQ(lines[7], "WARNING: running in offline mode (commandline -offline or -off)!");
+    EXPECT_EQ(lines[7], "ERROR: failed to load 'sys\\korb.dat' - trying master.zentrik.invalid as host address...");
+    EXPECT_EQ(lines[8], "WARNING: running in offline mode (commandline -offline or -off)!");
     // Remote control needs the game socket, which offline mode left closed.
-    EXPECT_EQ(lines[9].rfind("UDP socket initialized using port ", 0), 0u) << lines[9];
-    EXPECT_EQ(lines[10], kReady);
+    EXPECT_EQ(lines[10].rfind("UDP socket initialized using port ", 0), 0u) << lines[10];
+    EXPECT_EQ(lines[11], kReady);
     EXPECT_TRUE(p.running());
 }
 

@@ -15,6 +15,7 @@
 #include "game/game.h"
 #include "game/modes.h"
 #include "game/player.h"
+#include "lua/bots.h"
 #include "net/server_start.h"
 #include "objects/dynobject.h"
 #include "objects/weapons.h"
@@ -73,25 +74,12 @@ int radio_number(const RadioButton& button) {
     return button.number;
 }
 
-int hud_bot_count(int mode, int living) {
-    int n = 0;
-    for (const auto& p : Tpl::list) {
-        const bool bot = hosting() ? p->bot != 0 : p->ping == 65534;
-        if (!bot) continue;
-        if (mode == 1 && p->team != 1) continue;
-        if (mode == 2 && p->team < 2) continue;
-        if (living == 1 && (p->health <= 0 || p->team <= 0)) continue;
-        ++n;
-    }
-    return n;
-}
-
 BotCounts bot_counts() {
     BotCounts c;
-    c.t = hud_bot_count(1, 0);
-    c.c = hud_bot_count(2, 0);
+    c.t = bot_count(1, 0);
+    c.c = bot_count(2, 0);
     c.n = static_cast<int>(Tpl::list.size());
-    c.living = hud_bot_count(0, 1);
+    c.living = bot_count(0, 1);
     c.max = set_sv_maxplayers[1];
     return c;
 }

@@ -45,9 +45,6 @@ int radio_number(const RadioButton& button);
 struct BotCounts {
     int t = 0, c = 0, n = 0, living = 0, max = 0;
 };
-// Bots by team (0 all, 1 team 1, 2 team 2 or higher), only living ones with
-// living 1; on a client a bot is a player whose ping reads 65534.
-int hud_bot_count(int mode, int living);
 BotCounts bot_counts();
 std::array<int, 10> bot_page_enabled(const BotCounts& counts);
 // A bot command sent to the joined server by remote control: refused with a
