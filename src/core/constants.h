@@ -10,6 +10,8 @@ namespace zk::constants {
 // The game version and the texts built from it.
 inline constexpr std::u16string_view kVersion = u"1.0.1.8";
 inline constexpr std::u16string_view kAppTitle = u"Zentrik Dedicated Server";
+// The version number a client sends in its join request.
+inline constexpr int kVersionNumber = 1018;
 
 // The fixed 17-character marker line of a map file, after the background
 // colour; the map writer writes it and the reader compares the whole line.
@@ -52,6 +54,17 @@ inline constexpr std::u16string_view kJoinVersionKey = u"r4kd9wpq2m";
 inline constexpr std::u16string_view kJoinNonceKey = u"h8zt3nvy6c";
 inline constexpr std::u16string_view kJoinNameKey = u"qx7b";
 inline constexpr std::u16string_view kJoinSprayKey = u"m3f";
+// The two short texts a client puts into its join request after its spray
+// name; the server reads past them.
+inline constexpr std::u16string_view kJoinOpaque1 = u"zk";
+inline constexpr std::u16string_view kJoinOpaque2 = u"1";
+
+// Update-package fetches: tries of a request whose connection or file
+// failed, redirects followed, and the longest silence of the server, before
+// the fetch gives up with 0.
+inline constexpr int kAuGetMaxAttempts = 3;
+inline constexpr int kAuGetMaxRedirects = 5;
+inline constexpr int kAuGetTimeoutMs = 10000;
 
 // Most addresses the flood guards remember violations of, and most addresses
 // remote control remembers failed attempts of: forged sources cannot grow

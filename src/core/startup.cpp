@@ -259,7 +259,9 @@ static void startup(int argc, char** argv) {
     } else if (cmdl_action == 2) {
         commandline_postload_action();
     }
-    dedicated_loadmap();
+    // A process started to join a server is that server's client: hosting
+    // a map of its own would take the game socket's state out of the join.
+    if (cmdl_action != 1) dedicated_loadmap();
     p_boot = 0;
 }
 

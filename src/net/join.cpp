@@ -183,7 +183,7 @@ int step_request() {
         answer(4)->wsstr(ban ? ban->reason : String(u"-"));
         return kNetOk;
     }
-    if (version != korb_crypt(constants::kVersion, constants::kJoinVersionKey, 0) || version_number != 1018)
+    if (version != korb_crypt(constants::kVersion, constants::kJoinVersionKey, 0) || version_number != constants::kVersionNumber)
         return refuse(5, u"wrong game version");
     if (e_leave != 0 || e_changemap != 0) return refuse(8, u"server is busy");
     for (const auto& p : Tpl::list) {

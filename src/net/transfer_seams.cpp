@@ -1,11 +1,9 @@
 // What the file transfer needs of parts not built yet: the script file
-// transfers and the client's list of downloaded files. Whoever builds the
-// real one deletes its stub here.
+// transfers. Whoever builds the real one deletes its stub here.
 #include "net/transfer.h"
 
 namespace zk {
 
-void menu_files_add(const String&) {}
 int lua_filetransfer_HasFile(const String&) { return 0; }
 void lua_filetransfer_AcknowledgeFile(const String&, const String&) {}
 void lua_filetransfer_StartTransfer(const String&, int) {}

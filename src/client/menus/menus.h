@@ -36,8 +36,22 @@ void menu_net_process();
 void menu_net_timeouts();
 // The join screen's timed steps, once per frame (see screens.h).
 void menu_join_update();
-// The client's half of the join: message 252 from the joined server.
+// The client's half of the join: message 252 from the joined server (the
+// message in hand, after its id byte).
 int menu_net_join();
+// Sets map_checksum for the map the server named: the SHA-256 of the map
+// file, "" when it is missing, "tiles-missing" when its tile set is.
+void menu_net_join_calculate_map_checksum();
+
+// What the joining client tells and learns of the server besides the
+// settings: the platform account (none in this build), the server's platform
+// and script flag, the map name the server gave, and the competitive mark.
+inline int steam_OS = 0;
+inline String steam_uname;
+inline int64_t steam_uid = 0;
+inline int e_server_os = 0, e_server_lua = 0;
+inline String e_server_realmapname;
+inline int e_competitive = 0;
 
 // ---- online-network windows ----
 

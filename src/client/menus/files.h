@@ -1,0 +1,25 @@
+// The downloaded-files list of the main menu and its log <sys>/core/dls.cache.
+#pragma once
+
+#include <ctime>
+
+#include "core/text.h"
+
+namespace zk {
+
+// Logs a file a server sent (by file transfer or HTTP download) with today's
+// date and adds its row to the list.
+void menu_files_add(const String& path);
+// Reloads the list from the log; log lines of files that are gone are
+// dropped from the log too.
+void menu_files_setup();
+// Deletes the selected files (all 0) or every listed file (all 1), and a
+// folder left empty by it; then reloads. Paths with ":" or "..", and
+// absolute paths, are never deleted.
+void menu_files_delete(int all);
+// The log's date of a day: "%d %b %Y" with English month names (11 characters).
+String menu_files_date(const std::tm& t);
+// Whether the list may delete that path.
+bool menu_files_deletable(StringView path);
+
+}  // namespace zk

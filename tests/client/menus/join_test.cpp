@@ -1,0 +1,272 @@
+// The client's half of the join against a scripted server: datagrams from
+// the joined server are fed to the transport's receive path, and what the
+// client answers is read from its connection's outgoing packets.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "client/menus/menus.h"
+#include "client/menus/screens.h"
+#include "client/menus/windows.h"
+#include "console/settings.h"
+#include "core/constants.h"
+#include "core/language.h"
+#include "core/seams.h"
+#include "core/state.h"
+#include "game/game.h"
+#include "game/player.h"
+#include "net/net.h"
+#include "net/server_start.h"
+#include "net/udp/udp.h"
+#include "objects/item.h"
+#include "objects/projectile.h"
+#include "objects/dynobject.h"
+#include "objects/weapons.h"
+#include "testkit/join_client.h"
+#include "testkit/scratch.h"
+#include "testkit/server_process.h"
+#include "world/mapcycle.h"
+#include "world/mapfile.h"
+#include "world/tiles.h"
+
+namespace zk {
+namespace {
+
+using testkit::Bytes;
+using testkit::Reader;
+using testkit::Writer;
+
+constexpr int32_t kLocal = 0x7F000001;
+constexpr uint16_t kServer = 40123;
+
+class ClientJoin : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const bool tables = [] {
+            weapons_setup();
+            do_setup();
+            return true;
+        }();
+        (void)tables;
+        language_load(u"EN-English");
+        Tudp_con::list.clear();
+        e_server_ip = kLocal;
+        e_server_port = kServer;
+        e_server_joinmode = 0;
+        e_server_pw.clear();
+        set_playername = u"Player";
+        set_debug = 1;
+        clear();
+        men_w_l_join = Tgui_joinmen::Create(nullptr);
+        // A loaded 20 x 20 map, as after the map answer.
+        map_name = u"zk_outpost";
+        map_loaderror.clear();
+        map_xsize = map_ysize = 19;
+        ms = 1000;
+    }
+    void TearDown() override {
+        clear();
+        men_w_l_join.reset();
+        Tudp_con::list.clear();
+        set_debug = 0;
+        e_state_set = 0;
+        map_xsize = map_ysize = 0;
+        map_cycle_noDouble.clear();
+    }
+    Tgui_joinmen& js() { return *men_w_l_join; }
+    // Feeds one message of the server; what the client printed.
+    static std::string feed(const Bytes& body) {
+        Bytes d(body.size() + 2, 0);
+        d[0] = 1;  // an unreliable datagram
+        std::copy(body.begin(), body.end(), d.begin() + 2);
+        return testkit::capture_stdout([&] {
+            Fudp_receive(d.data(), static_cast<int>(d.size()), kLocal, kServer);
+            menu_net_process();
+        });
+    }
+    // Everything the client wrote to the server since the last call.
+    static Bytes sent() {
+        Bytes all;
+        auto c = Tudp_con::get(kLocal, kServer, 0);
+        if (!c) return all;
+        for (const auto& p : c->out) all.insert(all.end(), p->d.begin(), p->d.end());
+        c->out.clear();
+        c->lp.reset();
+        return all;
+    }
+    // A join data message of a step with n records.
+    static Writer step(uint8_t s, uint8_t n) { return std::move(Writer().u8(252).u8(7).u8(s).u8(n)); }
+};
+
+TEST_F(ClientJoin, TheChallengeIsAnsweredWithTheJoinRequestInItsOrder) {
+    set_playername = u"abcdefghijklmnopqrstuvwxyz";  // 26 characters
+    e_server_pw = u"secret";
+    feed(Writer().u8(252).u8(0).sstr("012345678"));
+    Reader r(sent());
+    EXPECT_EQ(r.u8(), 252);
+    EXPECT_EQ(r.u8(), 1);
+    EXPECT_EQ(r.sstr(), "abcdefghijklmnopqrstuvwxy");
+    EXPECT_EQ(set_playername, u"abcdefghijklmnopqrstuvwxy");
+    EXPECT_EQ(r.sstr(), testkit::add_cipher("secret", testkit::join_key(constants::kJoinPasswordKey), 0));
+    EXPECT_EQ(r.sstr(), testkit::add_cipher("1.0.1.8", testkit::join_key(constants::kJoinVersionKey), 0));
+    EXPECT_EQ(r.u16(), 1018);
+    EXPECT_EQ(r.i32(), 0);       // account id
+    EXPECT_EQ(r.lstr(), "");     // account name
+    EXPECT_EQ(r.u8(), 0);        // platform kind
+    EXPECT_EQ(r.lstr(), "");     // platform name
+    EXPECT_EQ(r.i64(), 0);       // platform id
+    r.sstr();                    // spray
+    EXPECT_EQ(r.sstr(), testkit::join_key(constants::kJoinOpaque1));
+    EXPECT_EQ(r.sstr(), testkit::join_key(constants::kJoinOpaque2));
+    EXPECT_EQ(r.sstr(), "\xFA" "1");
+    EXPECT_EQ(r.u8(), 0);  // join mode
+    r.i32();
+    r.i32();
+    r.lstr();
+    r.lstr();
+    r.u8();
+    EXPECT_EQ(r.u8(), 1);  // microphone
+    r.u8();
+    EXPECT_EQ(r.left(), 0u);
+    // The password is on the wire only hidden, and never on the console.
+    e_server_pw = u"secret";
+    EXPECT_EQ(feed(Writer().u8(252).u8(2).u8(1)), "Password required\n");
+}
+
+TEST_F(ClientJoin, ChallengesOutOfPlaceOrShortAreRefused) {
+    const std::string where = "127.0.0.1:" + std::to_string(kServer);
+    EXPECT_EQ(feed({252, 0, 3, 'a', 'b', 'c'}), "NET: received incomplete join challenge (" + where + ")\n");
+    js().menu = 3;
+    EXPECT_EQ(feed(Writer().u8(252).u8(100).sstr("012345678")), "ERROR: unexpected join challenge (" + where + ")\n");
+    EXPECT_EQ(e_competitive, 1);
+    EXPECT_TRUE(sent().empty());
+    e_competitive = 0;
+}
+
+TEST_F(ClientJoin, UnexpectedStepsAndSubMessagesChangeNothing) {
+    js().joinstep = 1;
+    js().menu = 3;
+    EXPECT_EQ(feed(step(3, 0)), "ERROR: unexpected joindata 3 (step 1 expected)\n");
+    EXPECT_EQ(js().joinstep, 1);
+    EXPECT_EQ(js().menu, 3);
+    EXPECT_EQ(feed({252, 9}), "M-NET: received unexpected join step (9, 127.0.0.1:" + std::to_string(kServer) + ")\n");
+    js().joinstep = 0;
+    EXPECT_EQ(feed(step(2, 0)), "ERROR: ignoring joindata 2 (an error occured in previous data / data unexpected)\n");
+    EXPECT_EQ(js().menu, 3);
+}
+
+TEST_F(ClientJoin, TheMapCheckProvesTheMapOrTellsWhatIsMissing) {
+    testkit::ScratchFolder dir("clientjoin_map");
+    const std::string src = testkit::source_dir() + "/data/workdir/";
+    std::filesystem::create_directories("maps");
+    std::filesystem::copy_file(src + "maps/zk_outpost.map", "maps/zk_outpost.map");
+    const std::string checksum = testkit::map_checksum("maps/zk_outpost.map");
+    auto check = [&](const std::string& map) {
+        js().menu = 0;
+        feed(Writer().u8(252).u8(2).u8(0).u8(4).sstr(map).sstr("nonce"));
+        Reader r(sent());
+        EXPECT_EQ(r.u8(), 252);
+        EXPECT_EQ(r.u8(), 3);
+        const std::string got = r.sstr();
+        EXPECT_EQ(r.sstr(), testkit::nonce_answer("nonce"));
+        return got;
+    };
+    EXPECT_EQ(check("zk_missing"), "");
+    EXPECT_EQ(check("zk_outpost"), "tiles-missing");
+    std::filesystem::create_directories("gfx/tiles");
+    std::filesystem::copy_file(src + "gfx/tiles/zk_tiles.png", "gfx/tiles/zk_tiles.png");
+    EXPECT_EQ(check("zk_outpost"), checksum);
+    EXPECT_EQ(js().menu, 3);
+    EXPECT_EQ(js().joinid, 4);
+    // A map name that leads out of the maps folder abandons the join.
+    js().menu = 0;
+    const std::string out = feed(Writer().u8(252).u8(2).u8(0).u8(4).sstr("../../etc/x").sstr("nonce"));
+    EXPECT_EQ(js().menu, 2);
+    EXPECT_EQ(js().error, 201);
+    EXPECT_NE(out.find("Not all server data arrived!"), std::string::npos) << out;
+    EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(ClientJoin, TheMapCycleComesAsSizeRecordsAndEnd) {
+    js().joinstep = 12;
+    EXPECT_EQ(feed(Writer().u8(252).u8(7).u8(12).u8(255).u16(3)), "receiving map cycle size: 3\n");
+    EXPECT_EQ(js().joinstep, 12);
+    Writer recs = step(12, 3);
+    recs.u16(0).sstr("de_a").u16(2).sstr("de_c").u16(7).sstr("de_x");
+    EXPECT_EQ(feed(recs), "receiving map cycle data (21 b, 3)\nERROR: invalid mapcycle map index 7 with map de_x\n");
+    EXPECT_EQ(map_cycle_noDouble, (std::vector<String>{u"de_a", u"", u"de_c"}));
+    feed(step(12, 0));
+    EXPECT_EQ(js().joinstep, 13);
+}
+
+TEST_F(ClientJoin, FusedGrenadesAreReadAndLeaveNothing) {
+    js().joinstep = 6;
+    Writer w = step(6, 3);
+    w.u8(1).u8(51).u8(1).u16(100).u16(100);
+    w.u8(2).u8(52).u8(1).u16(100).u16(100);
+    w.u8(3).u8(53).u8(1).u16(100).u16(100);
+    feed(w);
+    ASSERT_EQ(Tpro::glist.size(), 1u);
+    EXPECT_EQ(Tpro::glist.first()->typ, 53);
+    feed(step(6, 0));
+    EXPECT_EQ(js().joinstep, 10);
+    EXPECT_EQ(e_state_set, 0);
+}
+
+TEST_F(ClientJoin, ValuesOutOfRangeAbandonTheJoin) {
+    struct Case {
+        const char* what;
+        int step;
+        Bytes record;
+    } cases[] = {
+        {"hostage off the map", 2, Writer().u8(1).u8(100).u8(0).u8(0).u16(5000).u16(10)},
+        {"hostage following player 40", 2, Writer().u8(1).u8(100).u8(0).u8(40).u16(10).u16(10)},
+        {"item of no type", 3, Writer().u16(1).u8(250).u16(1).u16(1).u16(0).u16(0)},
+        {"item off the map", 3, Writer().u16(1).u8(30).u16(20).u16(1).u16(0).u16(0)},
+        {"entity off the map", 4, Writer().u16(1).u16(300).u8(1)},
+        {"object of no type", 5, Writer().u16(1).u8(0).u8(1).u8(0).u16(32800).u16(32800).u8(1).u8(1).i32(0)},
+        {"custom tile off the map", 9, Writer().u16(0xFFFF).u16(1).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0)},
+        {"resource path out of the folder", 10, Writer().sstr("../secret.txt")},
+    };
+    for (const auto& c : cases) {
+        js().menu = 3;
+        js().joinstep = c.step;
+        Writer w = step(static_cast<uint8_t>(c.step), 1);
+        w.raw(c.record);
+        feed(w);
+        EXPECT_EQ(js().menu, 2) << c.what;
+        EXPECT_EQ(js().error, 201) << c.what;
+        EXPECT_EQ(js().joinstep, 0) << c.what;
+        EXPECT_EQ(e_state_set, 0) << c.what;
+    }
+}
+
+TEST_F(ClientJoin, PlayerRecordsNeedIdsOfThePlayerTable) {
+    auto player = [](uint8_t id) {
+        Writer w;
+        w.u8(id).sstr("").sstr("").i32(0).u8(0).lstr("").i64(0).lstr("");
+        w.u8(1).u8(0).u8(0).u16(1000).u16(0).u16(0).u16(0).u8(0).u16(64).u16(64).u16(0).u8(100).u8(0).u8(0).u8(0).u8(0);
+        w.u8(0).u16(0);
+        return w;
+    };
+    js().menu = 3;
+    js().joinid = 2;
+    js().joinstep = 1;
+    feed(Writer(step(1, 1)).raw(player(2)));
+    EXPECT_EQ(js().joinstep, 1);
+    ASSERT_TRUE(Tpl::get(2));
+    feed(step(1, 0));
+    EXPECT_EQ(js().joinstep, 2);
+    EXPECT_EQ(e_player, Tpl::get(2));
+    for (uint8_t bad : {0, 33}) {
+        js().joinstep = 1;
+        js().menu = 3;
+        feed(Writer(step(1, 1)).raw(player(bad)));
+        EXPECT_EQ(js().error, 201) << int(bad);
+    }
+}
+
+}  // namespace
+}  // namespace zk
