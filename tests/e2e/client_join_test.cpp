@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <string>
 
@@ -68,6 +69,24 @@ TEST_F(ClientJoin, AHeadlessClientJoinsAndReportsEveryStepInOrder) {
     EXPECT_FALSE(client_printed("----- Server started -----"));
     EXPECT_FALSE(client_printed("joindata"));
     EXPECT_FALSE(client_printed("failed to load server settings"));
+}
+
+TEST_F(ClientJoin, AMissingMapIsDownloadedAndLogged) {
+    host("sv_maptransfer 1\r\n");
+    client_dir.remove("maps/zk_outpost.map");
+    join();
+    ASSERT_TRUE(client.wait_for("----- Server joined -----", 40s)) << printed();
+    EXPECT_EQ(client_dir.read("maps/zk_outpost.map"), server_dir.read("maps/zk_outpost.map"));
+    auto log = client_dir.read("sys/core/dls.cache");
+    ASSERT_TRUE(log);
+    ASSERT_GE(log->size(), 2u);
+    ASSERT_EQ(log->substr(log->size() - 2), "\r\n");
+    std::string last = log->substr(0, log->size() - 2);
+    last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
+    ASSERT_GT(last.size(), 11u) << last;
+    const std::string date = last.substr(0, 11);
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(date[0])) && date[2] == ' ' && date[6] == ' ') << date;
+    EXPECT_EQ(last.substr(11), "maps/zk_outpost.map");
 }
 
 TEST_F(ClientJoin, ARefusedJoinShowsItsPageOnTheConsole) {

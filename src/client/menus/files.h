@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ctime>
+#include <memory>
 
 #include "core/text.h"
 
@@ -21,5 +22,21 @@ void menu_files_delete(int all);
 String menu_files_date(const std::tm& t);
 // Whether the list may delete that path.
 bool menu_files_deletable(StringView path);
+
+}  // namespace zk
+
+namespace zk {
+
+struct Tgui_replaylistentry;
+
+// The replay browser: fills it with the folders of <sys>/replays (folder "")
+// or the replays of one folder, after a back row.
+void menu_loadreplays(const String& folder);
+// A click on a row: selects a replay or a folder; a second click on the
+// selected folder opens it, the back row opens the top.
+void menu_selectreplay(const std::shared_ptr<Tgui_replaylistentry>& entry);
+// Deletes the replay or the folder (with its replays) of the row.
+void menu_deletereplay(const std::shared_ptr<Tgui_replaylistentry>& entry);
+void menu_closereplay();
 
 }  // namespace zk
