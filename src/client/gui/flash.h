@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "client/gui/keys.h"
 #include "core/text.h"
 
 namespace zk {
@@ -28,10 +29,8 @@ inline int RecordingNow = 0;
 inline int RecordingMode = 0;
 // Frames of recording left.
 inline float RecordingTick = 0;
-// The talk keys of the frame (set by the "voicesay" and "voicesayteam" binds).
-inline int in_down_voicesay = 0, in_down_voicesayteam = 0;
-// 1 while the chat input is open (client HUD).
-inline int hud_chat = 0;
+// The talk keys of the frame (`in_down_voicesay`, `in_down_voicesayteam`)
+// and the open chat input (`hud_chat`) live with the other input flags.
 
 void game_microphone();
 // Queues a finished recording for sending; see the rules in flash.cpp.
