@@ -18,10 +18,12 @@
 #include "core/helpers.h"
 #include "core/state.h"
 #include "game/modes.h"
+#include "game/move.h"
 #include "game/player.h"
 #include "game/round.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
+#include "physics/world/smartphysics.h"
 
 namespace zk {
 
@@ -422,7 +424,9 @@ void gamepad_player_move() {
     if (!present() || game_phase < 1) return;
     const float len2 = gamepad_leftx * gamepad_leftx + gamepad_lefty * gamepad_lefty;
     if (len2 <= 0) return;
-    Tpl& p = *e_player;
+    // Held here: the tile rules of the move may remove the player.
+    const auto held = e_player;
+    Tpl& p = *held;
     const int typ = p.weapon ? p.weapon->typ : 0;
     float speed = 2 + (weapon_speed.valid(typ) ? weapon_speed[typ] : 0.0f);
     if (p.flag == 1) speed -= 0.5f;
@@ -438,12 +442,21 @@ void gamepad_player_move() {
         speed *= 0.5f;
     }
     const float rad = angle / 57.29578f;
-    const float ox = p.x, oy = p.y;
-    p.move(p.x + std::sin(rad) * speed, p.y - std::cos(rad) * speed, walk ? 1 : 2, 1);
-    if (p.x != ox || p.y != oy) {
-        p.net_moved = walk ? 1 : 2;
-        p.net_idletimer = 0;
+    const float dx = std::sin(rad) * speed, dy = -std::cos(rad) * speed;
+    if (set_sv_physics[1] != 0) {
+        // The physics world carries the body (not while he sits in a
+        // driver's seat); its player pass copies the position back.
+        if (SmartPhysics::running()) PhysicsPlayer::SetForce(p.id, dx, dy);
+        return;
     }
+    // Walking is silent, as with the movement keys: no footsteps, and the
+    // position goes out as a walk.
+    const float ox = p.x, oy = p.y;
+    p.move(ox + dx, oy + dy, walk ? 0 : 1, 1);
+    if (p.x == ox && p.y == oy) return;
+    p.net_moved = walk ? 2 : 1;
+    p.net_idletimer = 0;
+    if (e_server == 1) player_move_hook(p, walk ? 1 : 0);
 }
 
 int gamepad_owned_weapon_count() {
