@@ -52,7 +52,9 @@ void menu_selectreplay(const std::shared_ptr<Tgui_replaylistentry>& entry) {
     }
 }
 
-void menu_deletereplay(const std::shared_ptr<Tgui_replaylistentry>& entry) {
+void menu_deletereplay(const std::shared_ptr<Tgui_replaylistentry>& row) {
+    // The row is usually the list's own selection, which is cleared next.
+    const auto entry = row;
     if (men_w_rpl_list) men_w_rpl_list->sel.reset();
     if (!entry || entry->fileName == u"[<]") return;
     // Names come from the folder listing; one that is not a plain name is

@@ -14,6 +14,7 @@
 #include "client/gui/textbox.h"
 #include "client/gui/widgets.h"
 #include "client/menus/browser.h"
+#include "client/menus/files.h"
 #include "client/menus/maplist.h"
 #include "client/menus/menus.h"
 #include "client/menus/modlist.h"
@@ -245,6 +246,9 @@ void on_click() {
         const String title = gui_req_w ? gui_req_w->title : String();
         if (title == l[22]) {
             quit_program();
+        } else if (title == l[904]) {
+            if (men_w_rpl_list && men_w_rpl_list->sel) menu_deletereplay(men_w_rpl_list->sel);
+            close_win(gui_req_w);
         } else if (title == l[179]) {
             Tgui_sl::lists[3].clear();
             if (men_w_n_list) {
@@ -305,6 +309,19 @@ void on_click() {
         men_w_gpad_diag_tab->showTab(men_w_gpad_diag_tab->sel);
     } else if (focus_is(men_w_gpad_diag_close)) {
         close_win(men_w_gpad_diag);
+    } else if (focus_is(men_w_on_downloadfiles)) {
+        if (shown(men_w_files)) {
+            men_w_files->tofront();
+        } else if (men_w_files) {
+            men_w_files->open(0, 0);
+            menu_files_setup();
+        }
+    } else if (focus_is(men_w_files_delete)) {
+        menu_files_delete(0);
+    } else if (focus_is(men_w_files_deleteall)) {
+        menu_files_delete(1);
+    } else if (focus_is(men_w_files_close)) {
+        close_win(men_w_files);
     } else if (focus_is(men_w_n_tab)) {
         browser_tab();
     } else if (focus_is(men_w_n_filter)) {
@@ -355,6 +372,7 @@ void on_click() {
         show_help(u"serveroptions", men_w_sv_tab ? men_w_sv_tab->sel : 0,
                   {u"- Server -", u"- Map -", u"- Settings -", u"- Bots -", u"- Mods -", u"- More Settings -"});
     } else if (focus_is(men_w_sv_start)) {
+        LoadScreen::progress = 1;
         menu_saveserveroptions();
         menu_loadserveroptions();
         const auto client_mods = set_clientModList;
@@ -411,8 +429,7 @@ void on_click() {
         close_win(men_w_mod);
     } else if (focus_is(men_w_modapply)) {
         if (men_w_l) men_w_l->center(-1000, -1000);
-        TResGfx::LoadNeededAll();
-        TResSfx::LoadNeededAll();
+        LoadScreen::PROCESS_MODS = TResGfx::LoadNeededAll() + TResSfx::LoadNeededAll();
         if (men_w_modlist) men_w_modlist->Apply(1);
         close_win(men_w_mod);
     }
@@ -830,8 +847,16 @@ void menu_liveupdate(int ingame) {
         }
     }
     if (shown(men_w_files) && men_w_files_list) {
-        if (men_w_files_delete) men_w_files_delete->active = !men_w_files_list->sel.empty() ? 1 : 0;
+        // The list selects several rows at once: its selection is the row list.
+        const auto& files = *men_w_files_list;
+        const bool selected = !(files.multiSel != 0 ? files.selList.empty() : files.sel.empty());
+        if (men_w_files_delete) men_w_files_delete->active = selected ? 1 : 0;
         if (men_w_files_deleteall) men_w_files_deleteall->active = !men_w_files_list->list.empty() ? 1 : 0;
+    }
+    if (shown(men_w_rpl) && men_w_rpl_list) {
+        const auto& sel = men_w_rpl_list->sel;
+        if (men_w_rpl_play) men_w_rpl_play->active = sel && !starts_with(sel->fileName, u"[") ? 1 : 0;
+        if (men_w_rpl_delete) men_w_rpl_delete->active = sel ? 1 : 0;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "client/menus/maplist.h"
+#include "client/menus/menuloop.h"
 #include "client/menus/menus.h"
 #include "client/menus/windows.h"
 #include "console/con.h"
@@ -120,6 +121,47 @@ TEST_F(CreateServer, AQuickPlayNameRoundTripsToItsBox) {
     EXPECT_EQ(men_w_svs_port->active, 0);
     EXPECT_EQ(men_w_svs_name->visible, 1);
     e_state_set = 0;
+}
+
+TEST_F(CreateServer, DependentBoxesFollowTheirControlsEveryFrame) {
+    struct Case {
+        const char* what;
+        int tab, unlisted, gamemode, quickplay, autofill;
+        const char16_t* name;
+        // after the frame
+        int korb_active, quickplay_active, quickplay_state, bots_active, freeslots_active;
+        const char16_t* want_name;
+    };
+    const Case cases[] = {
+        {"unlisted clears the account box", 0, 1, 0, 0, 0, u"Box", 0, 1, 0, -1, -1, u"Box"},
+        {"listed keeps it", 0, 0, 0, 0, 0, u"Box", 1, 1, 0, -1, -1, u"Box"},
+        {"quick play adds the mark", 0, 0, 0, 1, 0, u"Box", 1, 1, 1, -1, -1, u"[Q]Box"},
+        {"the mark is not doubled", 0, 0, 0, 1, 0, u"[Q]Box", 1, 1, 1, -1, -1, u"[Q]Box"},
+        {"no quick play drops the mark", 0, 0, 0, 0, 0, u"[Q]Box", 1, 1, 0, -1, -1, u"Box"},
+        {"another mode clears quick play", 0, 0, 2, 1, 0, u"[Q]Box", 1, 0, 0, -1, -1, u"Box"},
+        {"auto fill counts the bots", 3, 0, 0, 0, 1, u"Box", -1, -1, -1, 0, 1, u"Box"},
+        {"a fixed bot count", 3, 0, 0, 0, 0, u"Box", -1, -1, -1, 1, 0, u"Box"},
+    };
+    men_w_sv->visible = 1;
+    for (const Case& c : cases) {
+        men_w_sv_tab->sel = c.tab;
+        men_w_svs_offline->state = c.unlisted;
+        men_w_svs_korb->state = 1;
+        men_w_svs_korb->active = men_w_svs_quickplay->active = men_w_svb_bots->active =
+            men_w_svb_freeslots->active = -1;
+        men_w_svs_gamemode->setid(c.gamemode);
+        men_w_svs_quickplay->state = c.quickplay;
+        men_w_svs_name->txt = c.name;
+        men_w_svb_autofill->state = c.autofill;
+        menu_liveupdate(0);
+        EXPECT_EQ(men_w_svs_korb->active, c.korb_active) << c.what;
+        if (c.unlisted == 1) EXPECT_EQ(men_w_svs_korb->state, 0) << c.what;
+        EXPECT_EQ(men_w_svs_quickplay->active, c.quickplay_active) << c.what;
+        if (c.tab == 0) EXPECT_EQ(men_w_svs_quickplay->state, c.quickplay_state) << c.what;
+        EXPECT_EQ(men_w_svb_bots->active, c.bots_active) << c.what;
+        EXPECT_EQ(men_w_svb_freeslots->active, c.freeslots_active) << c.what;
+        EXPECT_EQ(men_w_svs_name->txt, c.want_name) << c.what;
+    }
 }
 
 TEST_F(CreateServer, AnUnwritableFileIsReported) {

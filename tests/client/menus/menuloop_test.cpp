@@ -1,19 +1,26 @@
 // The main menu's frame rules: the scale, the fade that keeps the entries
-// still, the quit request, the browser's dependent widgets and the server
-// details of the context menu.
+// still, the quit request, the browser's dependent widgets, the server
+// details of the context menu, and the downloaded-files and replay windows'
+// buttons.
 #include "client/menus/menuloop.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "client/gui/console_window.h"
 #include "client/gui/input.h"
+#include "client/gui/lists.h"
 #include "client/gui/widgets.h"
 #include "client/menus/browser.h"
+#include "client/menus/files.h"
+#include "client/menus/screens.h"
 #include "client/menus/windows.h"
 #include "console/settings.h"
 #include "core/language.h"
 #include "core/state.h"
 #include "game/modes.h"
+#include "testkit/scratch.h"
 
 namespace zk {
 namespace {
@@ -137,6 +144,90 @@ TEST_F(MenuLoop, ServerDetailsShowThePingLinesOnlyAfterAnAnswer) {
     EXPECT_EQ(men_w_sd_general->size(), 13);
     menu_context(u"nothing at all");  // no match, no trailing blank: nothing
     EXPECT_EQ(men_w_sd_general->size(), 13);
+}
+
+// A click on a widget as the frame's event dispatch sees it.
+void click(const TguiRef& widget) {
+    gui_focus = widget;
+    gui_event = 1;
+    menu();
+    gui_event = 0;
+}
+
+TEST_F(MenuLoop, TheDownloadedFilesWindowListsAndDeletes) {
+    testkit::ScratchFolder dir{"menuloop_files"};
+    set_sysfolder = u"sys";
+    dir.put("maps/a.map", "a");
+    dir.put("maps/b.map", "b");
+    dir.put("sys/core/dls.cache", "01 Jan 2026maps/a.map\r\n01 Jan 2026maps/b.map\r\n");
+    auto opener = Tgui_btn::Create(nullptr, u"Files", 0, 0, 10);
+    men_w_on_downloadfiles = opener;
+    men_w_files = Tgui_win::Create(u"Downloaded Files", 200, 10, 430, 460);
+    men_w_files_list = Tgui_list::Create(men_w_files, 16, 35, 398, 384, 1);
+    men_w_files_delete = Tgui_btn::Create(men_w_files, u"Delete", 16, 424, 100);
+    men_w_files_deleteall = Tgui_btn::Create(men_w_files, u"Delete All", 120, 424, 100);
+    men_w_files_close = Tgui_btn::Create(men_w_files, u"Close", 300, 424, 100);
+
+    click(opener);
+    EXPECT_EQ(men_w_files->visible, 1);
+    EXPECT_EQ(men_w_files_list->list.size(), 2u);
+    EXPECT_EQ(men_w_files_delete->active, 0);  // nothing selected
+    EXPECT_EQ(men_w_files_deleteall->active, 1);
+    men_w_files_list->selList = {men_w_files_list->list[1]};
+    menu_liveupdate(0);
+    EXPECT_EQ(men_w_files_delete->active, 1);
+    click(men_w_files_delete);
+    EXPECT_TRUE(std::filesystem::exists("maps/a.map"));
+    EXPECT_FALSE(std::filesystem::exists("maps/b.map"));
+    click(men_w_files_deleteall);
+    EXPECT_FALSE(std::filesystem::exists("maps/a.map"));
+    EXPECT_EQ(men_w_files_deleteall->active, 0);
+    click(men_w_files_close);
+    EXPECT_EQ(men_w_files->visible, 0);
+
+    men_w_files.reset();
+    men_w_files_list.reset();
+    men_w_files_delete.reset();
+    men_w_files_deleteall.reset();
+    men_w_files_close.reset();
+    men_w_on_downloadfiles.reset();
+}
+
+TEST_F(MenuLoop, TheReplayWindowAsksBeforeDeleting) {
+    testkit::ScratchFolder dir{"menuloop_replays"};
+    set_sysfolder = u"sys";
+    dir.put("sys/replays/cup/final.replay", "x");
+    men_w_rpl = Tgui_win::Create(u"Replays", 10, 10, 400, 400);
+    men_w_rpl_list = Tgui_replaylist::Create(men_w_rpl, 10, 30, 380, 300);
+    men_w_rpl_play = Tgui_btn::Create(men_w_rpl, u"Play", 10, 340, 100);
+    men_w_rpl_delete = Tgui_btn::Create(men_w_rpl, u"Delete", 120, 340, 100);
+    men_w_rpl->open(0, 1);
+    menu_loadreplays(u"");
+    auto folder = Tgui_replaylist::list->first();
+    menu_selectreplay(folder);
+    menu_liveupdate(0);
+    EXPECT_EQ(men_w_rpl_play->active, 0);  // a folder does not play
+    EXPECT_EQ(men_w_rpl_delete->active, 1);
+    menu_selectreplay(folder);  // opens it
+    menu_liveupdate(0);
+    EXPECT_EQ(men_w_rpl_delete->active, 0);
+    menu_selectreplay(*std::next(Tgui_replaylist::list->begin()));
+    menu_liveupdate(0);
+    EXPECT_EQ(men_w_rpl_play->active, 1);
+
+    click(men_w_rpl_delete);
+    ASSERT_TRUE(gui_req_w);
+    EXPECT_EQ(gui_req_w->title, l[904]);
+    EXPECT_TRUE(std::filesystem::exists("sys/replays/cup/final.replay"));  // only asked
+    click(gui_req_b1);  // the selection itself is deleted
+    EXPECT_FALSE(std::filesystem::exists("sys/replays/cup/final.replay"));
+    EXPECT_EQ(gui_req_w->visible, 0);
+
+    Tgui_replaylist::list->clear();
+    men_w_rpl.reset();
+    men_w_rpl_list.reset();
+    men_w_rpl_play.reset();
+    men_w_rpl_delete.reset();
 }
 
 }  // namespace
