@@ -10,6 +10,7 @@
 #include "client/gui/hud.h"
 #include "client/gui/input.h"
 #include "client/gui/keys.h"
+#include "client/gui/lists.h"
 #include "client/gui/media.h"
 #include "client/gui/textbox.h"
 #include "client/gui/widgets.h"
@@ -35,6 +36,7 @@
 #include "core/seams.h"
 #include "core/state.h"
 #include "game/modes.h"
+#include "game/player.h"
 #include "net/browser.h"
 #include "net/korb.h"
 #include "net/net.h"
@@ -767,8 +769,96 @@ void menu_context(const String& choice) {
     }
 }
 
+namespace {
+
+void set_active(const TguiRef& widget, bool on) {
+    if (widget) widget->active = on ? 1 : 0;
+}
+
+int scr_of(const std::shared_ptr<Tgui_hscr>& bar) { return bar ? bar->scr : 0; }
+
+void show_value(const std::shared_ptr<Tgui_lbl>& label, const String& text) {
+    if (label) label->title = text;
+}
+
+String percent(int value) { return str(value) + u"%"; }
+
+// A level 0..4 in words ("very low" .. "very high").
+String level_text(int level) { return l[189 + std::clamp(level, 0, 4)]; }
+
+void options_liveupdate(int ingame) {
+    const int tab = men_w_o_tab ? men_w_o_tab->sel : 0;
+    if (tab == 0) {
+        set_active(men_w_op_pointer_scale_scr, !men_w_op_pointer_scale || men_w_op_pointer_scale->state == 0);
+    } else if (tab == 2) {
+        show_value(men_w_ogm_l3, level_text(scr_of(men_w_ogm_gore)));
+        const bool manual = !men_w_ogm_scale_auto || men_w_ogm_scale_auto->state == 0;
+        for (const TguiRef& w : std::initializer_list<TguiRef>{
+                 men_w_ogm_size_l_sym, men_w_ogm_size_l2_sym, men_w_ogm_size_symbol, men_w_ogm_size_l_msg,
+                 men_w_ogm_size_l2_msg, men_w_ogm_size_msg, men_w_ogm_size_l_radar, men_w_ogm_size_l2_radar,
+                 men_w_ogm_size_radar, men_w_ogm_scale_l_radar, men_w_ogm_scale_l2_radar, men_w_ogm_scale_radar})
+            set_active(w, manual);
+        const auto scaled = [](int value, float base) {
+            return percent(static_cast<int>((static_cast<float>(value) + base) / base * 100.0f));
+        };
+        show_value(men_w_ogm_size_l2_sym, scaled(scr_of(men_w_ogm_size_symbol), 24));
+        show_value(men_w_ogm_size_l2_msg, scaled(scr_of(men_w_ogm_size_msg), 13));
+        show_value(men_w_ogm_size_l2_radar, scaled(scr_of(men_w_ogm_size_radar), 100));
+        show_value(men_w_ogm_scale_l2_radar, percent((scr_of(men_w_ogm_scale_radar) + 20) * 5));
+    } else if (tab == 3) {
+        set_active(men_w_og_ldriver, true);
+        set_active(men_w_og_driver, true);
+        const bool custom = set_csize != 0;
+        if (custom && men_w_og_resolution) men_w_og_resolution->setid(0);
+        set_active(men_w_og_resolution, !custom);
+        set_active(men_w_og_lres, !custom);
+        set_active(men_w_og_win, cmdl_fullscreen == -1);
+        set_active(men_w_og_l0, cmdl_fullscreen == -1);
+        set_active(men_w_og_vsync, set_dx == 0 && men_w_og_driver && men_w_og_driver->selid() == 0);
+        show_value(men_w_og_l2, percent(scr_of(men_w_og_shadows)));
+        show_value(men_w_og_l4, level_text(scr_of(men_w_og_particles)));
+        show_value(men_w_og_l7, percent(scr_of(men_w_og_fowalpha)));
+        if (men_w_og_light) {
+            men_w_og_light->setStatus(0, ingame > 0 && set_sv_forcelight[1] != 0 ? -1 : 0);
+            if (men_w_og_smap) {
+                const bool off = men_w_og_light->selid() == 0;
+                if (off && men_w_og_smap->selid() > 1) men_w_og_smap->setid(1);
+                for (int i = 2; i < static_cast<int>(men_w_og_smap->combo.size()); ++i)
+                    men_w_og_smap->setStatus(i, off ? -1 : 0);
+            }
+        }
+    } else if (tab == 4) {
+        show_value(men_w_os_l2, percent(scr_of(men_w_os_volume)));
+        show_value(men_w_os_voicechat_l2, percent(scr_of(men_w_os_voicechat_volume)));
+        if (men_w_os_microphone_info) {
+            men_w_os_microphone_info->title = u"Microphone Supported";
+            men_w_os_microphone_info->warning = 0;
+        }
+    }
+}
+
+// The in-game ban window: what can be done to the selected player or to the
+// ban list.
+void ban_liveupdate() {
+    if (hud_w_ban_tab && hud_w_ban_tab->sel != 0) {
+        set_active(hud_w_ban_remove, hud_w_ban_blist && !hud_w_ban_blist->sel.empty());
+        set_active(hud_w_ban_removeall, hud_w_ban_blist && !hud_w_ban_blist->list.empty());
+        return;
+    }
+    const auto p = hud_w_ban_plist ? Tpl::get(hud_w_ban_plist->sel) : nullptr;
+    const bool other = p && p != e_player;
+    const bool client = e_server != 1;
+    set_active(hud_w_ban_kick, other);
+    set_active(hud_w_ban_banname, other);
+    set_active(hud_w_ban_banip, other && (client || p->con != nullptr));
+    set_active(hud_w_ban_bankorb, other && (client || p->korbid != 0));
+    set_active(hud_w_ban_bansteam, other && (client || p->steamid != 0));
+}
+
+}  // namespace
+
 void menu_liveupdate(int ingame) {
-    (void)ingame;
+    if (shown(men_w_o)) options_liveupdate(ingame);
     if (shown(men_w_sv) && men_w_sv_tab) {
         const int tab = men_w_sv_tab->sel;
         if (tab == 0) {
@@ -806,7 +896,10 @@ void menu_liveupdate(int ingame) {
         men_w_n_lanport->txt = str(set_menulanscanport);
     }
     if (shown(con_w) && con_in && focus_is(con_in)) Tconcmd::showalike(con_in->txt);
-    if (ingame != 0) return;
+    if (ingame != 0) {
+        if (shown(hud_w_ban)) ban_liveupdate();
+        return;
+    }
     if (shown(men_w_quick) && men_w_quick_refresh && men_w_n_list) {
         const int elapsed = ms - men_w_n_list->lastreset;
         if (elapsed < 10000) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "client/gui/console_window.h"
+#include "client/gui/hud.h"
 #include "client/gui/input.h"
 #include "client/gui/lists.h"
 #include "client/gui/widgets.h"
@@ -17,9 +18,11 @@
 #include "client/menus/screens.h"
 #include "client/menus/windows.h"
 #include "console/settings.h"
+#include "core/commandline.h"
 #include "core/language.h"
 #include "core/state.h"
 #include "game/modes.h"
+#include "game/player.h"
 #include "testkit/scratch.h"
 
 namespace zk {
@@ -228,6 +231,124 @@ TEST_F(MenuLoop, TheReplayWindowAsksBeforeDeleting) {
     men_w_rpl_list.reset();
     men_w_rpl_play.reset();
     men_w_rpl_delete.reset();
+}
+
+TEST_F(MenuLoop, TheOptionsPagesKeepTheirValueLabelsAndLocks) {
+    menu_setup_options();
+    men_w_o->open(0, 1);
+    const auto on_tab = [](int tab) {
+        men_w_o_tab->sel = tab;
+        menu_liveupdate(0);
+    };
+    men_w_op_pointer_scale->state = 1;
+    on_tab(0);
+    EXPECT_EQ(men_w_op_pointer_scale_scr->active, 0);
+    men_w_op_pointer_scale->state = 0;
+    on_tab(0);
+    EXPECT_EQ(men_w_op_pointer_scale_scr->active, 1);
+
+    men_w_ogm_gore->scr = 4;
+    men_w_ogm_size_symbol->scr = 12;
+    men_w_ogm_size_msg->scr = 0;
+    men_w_ogm_size_radar->scr = 50;
+    men_w_ogm_scale_radar->scr = 19;
+    men_w_ogm_scale_auto->state = 1;
+    on_tab(2);
+    EXPECT_EQ(men_w_ogm_l3->title, l[193]);
+    EXPECT_EQ(men_w_ogm_size_l2_sym->title, u"150%");
+    EXPECT_EQ(men_w_ogm_size_l2_msg->title, u"100%");
+    EXPECT_EQ(men_w_ogm_size_l2_radar->title, u"150%");
+    EXPECT_EQ(men_w_ogm_scale_l2_radar->title, u"195%");
+    EXPECT_EQ(men_w_ogm_size_symbol->active, 0);
+    EXPECT_EQ(men_w_ogm_scale_l_radar->active, 0);
+    men_w_ogm_scale_auto->state = 0;
+    on_tab(2);
+    EXPECT_EQ(men_w_ogm_size_symbol->active, 1);
+
+    struct Graphics {
+        const char* what;
+        int csize, fullscreen, dx, driver, light, smap, ingame, forcelight;
+        int resolution_active, win_active, vsync_active, smap_after, smap_status2, light_status0;
+    };
+    const Graphics cases[] = {
+        {"plain", 0, -1, 0, 0, 2, 3, 0, 0, 1, 1, 1, 3, 0, 0},
+        {"custom size", 1, -1, 0, 0, 2, 3, 0, 0, 0, 1, 1, 3, 0, 0},
+        {"full screen given", 0, 1, 0, 0, 2, 3, 0, 0, 1, 0, 1, 3, 0, 0},
+        {"another driver", 0, -1, 0, 1, 2, 3, 0, 0, 1, 1, 0, 3, 0, 0},
+        {"no lighting", 0, -1, 0, 0, 0, 3, 0, 0, 1, 1, 1, 1, -1, 0},
+        {"forced lighting in game", 0, -1, 0, 0, 2, 3, 1, 1, 1, 1, 1, 3, 0, -1},
+    };
+    men_w_og_resolution->reset({u"800x600", u"1024x768"}, 166, 112, 230);
+    men_w_og_shadows->scr = 40;
+    men_w_og_particles->scr = 0;
+    for (const Graphics& c : cases) {
+        set_csize = c.csize;
+        cmdl_fullscreen = c.fullscreen;
+        set_dx = c.dx;
+        set_sv_forcelight = {c.forcelight, c.forcelight};
+        men_w_og_resolution->setid(1);
+        men_w_og_driver->setid(c.driver);
+        men_w_og_light->setid(c.light);
+        men_w_og_smap->setid(c.smap);
+        men_w_o_tab->sel = 3;
+        menu_liveupdate(c.ingame);
+        EXPECT_EQ(men_w_og_resolution->active, c.resolution_active) << c.what;
+        EXPECT_EQ(men_w_og_resolution->selid(), c.csize ? 0 : 1) << c.what;
+        EXPECT_EQ(men_w_og_win->active, c.win_active) << c.what;
+        EXPECT_EQ(men_w_og_vsync->active, c.vsync_active) << c.what;
+        EXPECT_EQ(men_w_og_smap->selid(), c.smap_after) << c.what;
+        EXPECT_EQ(men_w_og_smap->status[2], c.smap_status2) << c.what;
+        EXPECT_EQ(men_w_og_light->status[0], c.light_status0) << c.what;
+        EXPECT_EQ(men_w_og_l2->title, u"40%") << c.what;
+        EXPECT_EQ(men_w_og_l4->title, l[189]) << c.what;
+    }
+    set_csize = 0;
+    cmdl_fullscreen = -1;
+    set_sv_forcelight = {0, 0};
+
+    men_w_os_volume->scr = 70;
+    on_tab(4);
+    EXPECT_EQ(men_w_os_l2->title, u"70%");
+    Tgui_tab::ClearTab();
+}
+
+TEST_F(MenuLoop, TheBanWindowOffersWhatTheSelectionAllows) {
+    hud_menu_setup();
+    hud_w_ban->open(0, 1);
+    auto self = Tpl::add(0, 1);
+    auto human = Tpl::add(0, 2);
+    human->con = nullptr;
+    human->korbid = 77;
+    e_player = self;
+    struct Case {
+        const char* what;
+        int server, selected;
+        // kick, by address, by name, by network account, by platform account
+        std::array<int, 5> want;
+    };
+    for (const Case& c : {Case{"nobody", 1, 0, {0, 0, 0, 0, 0}}, Case{"the local player", 1, 1, {0, 0, 0, 0, 0}},
+                          Case{"host: no connection or platform id", 1, 2, {1, 0, 1, 1, 0}},
+                          Case{"client: every ban", 0, 2, {1, 1, 1, 1, 1}}}) {
+        e_server = c.server;
+        hud_w_ban_tab->sel = 0;
+        hud_w_ban_plist->sel = c.selected;
+        menu_liveupdate(1);
+        const std::array<int, 5> got{hud_w_ban_kick->active, hud_w_ban_banip->active, hud_w_ban_banname->active,
+                                     hud_w_ban_bankorb->active, hud_w_ban_bansteam->active};
+        EXPECT_EQ(got, c.want) << c.what;
+    }
+    hud_w_ban_tab->sel = 1;
+    hud_w_ban_blist->list = {u"1.2.3.4"};
+    menu_liveupdate(1);
+    EXPECT_EQ(hud_w_ban_remove->active, 0);
+    EXPECT_EQ(hud_w_ban_removeall->active, 1);
+    hud_w_ban_blist->sel = u"1.2.3.4";
+    menu_liveupdate(1);
+    EXPECT_EQ(hud_w_ban_remove->active, 1);
+
+    e_server = 0;
+    e_player.reset();
+    Tpl::freeall();
 }
 
 }  // namespace
