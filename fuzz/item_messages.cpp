@@ -24,6 +24,7 @@
 #include "objects/weapons.h"
 #include "world/entity.h"
 #include "world/tiles.h"
+#include "driver/game_messages.h"
 
 namespace {
 
@@ -69,14 +70,7 @@ void setup_world() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zk;
     static bool ready = [] {
-        media_declare();
-        weapons_create_arrays();
-        weapons_setup();
-        gmode_setup();
-        entity_types_setup();
-        map_modes_create();
-        e_server_ip = kIp;
-        e_server_port = kPort;
+        fuzzkit::load_game_tables(kIp, kPort);
         udp_con = Tudp_con::Create(kIp, kPort);
         set_silent = 1;
         set_sv_floodprot = 1;
@@ -94,8 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (at + 2 <= size) {
         const uint8_t id = kIds[data[at] % sizeof(kIds)];
         const size_t n = data[at + 1] % 24;
-        udp_p = Tudp_p::Create();
-        for (size_t i = at + 2; i < at + 2 + n && i < size; ++i) udp_p->d.push_back(data[i]);
+        fuzzkit::set_packet(data, size, at + 2, n);
         game_net_routes[id]();
         at += 2 + n;
         ++records;

@@ -27,6 +27,7 @@
 #include "objects/weapons.h"
 #include "world/entity.h"
 #include "world/tiles.h"
+#include "driver/game_messages.h"
 
 namespace {
 
@@ -70,14 +71,7 @@ void setup_world() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zk;
     static bool ready = [] {
-        media_declare();
-        weapons_create_arrays();
-        weapons_setup();
-        gmode_setup();
-        entity_types_setup();
-        map_modes_create();
-        e_server_ip = kIp;
-        e_server_port = kPort;
+        fuzzkit::load_game_tables(kIp, kPort);
         udp_con = Tudp_con::Create(kIp, kPort);
         set_silent = 1;
         game_phase = 1;
@@ -97,8 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t id = kIds[data[at] % sizeof(kIds)];
         const size_t n = data[at + 1] % 16;
         ms += data[at + 2];
-        udp_p = Tudp_p::Create();
-        for (size_t i = at + 3; i < at + 3 + n && i < size; ++i) udp_p->d.push_back(data[i]);
+        fuzzkit::set_packet(data, size, at + 3, n);
         game_net_routes[id]();
         if (e_server == 1) game_player_sync_server();
         at += 3 + n;

@@ -43,6 +43,7 @@
 #include "objects/weapons.h"
 #include "world/entity.h"
 #include "world/tiles.h"
+#include "driver/game_messages.h"
 
 namespace {
 
@@ -125,15 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zk;
     static std::shared_ptr<Tudp_con> server, stranger;
     static bool ready = [] {
-        media_declare();
-        weapons_create_arrays();
-        weapons_setup();
-        gmode_setup();
-        entity_types_setup();
-        map_modes_create();
+        fuzzkit::load_game_tables(kIp, kPort);
         do_setup();
-        e_server_ip = kIp;
-        e_server_port = kPort;
         server = Tudp_con::Create(kIp, kPort);
         stranger = Tudp_con::Create(kIp, kPort + 1);
         set_silent = 1;
@@ -158,8 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         udp_con = (data[at] & 0x80) ? stranger : server;
         const bool transfer = id == 100 || id == 252;
         const size_t n = transfer ? data[at + 1] : data[at + 1] % 40;
-        udp_p = Tudp_p::Create();
-        for (size_t i = at + 2; i < at + 2 + n && i < size; ++i) udp_p->d.push_back(data[i]);
+        fuzzkit::set_packet(data, size, at + 2, n);
         // A handler reads as one message of a datagram: only its result and
         // the read position matter, never more than the body.
         int result = 0;

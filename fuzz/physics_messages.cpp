@@ -24,6 +24,7 @@
 #include "physics/world/physics_ops.h"
 #include "physics/world/physics_sync.h"
 #include "world/tiles.h"
+#include "driver/game_messages.h"
 
 namespace {
 
@@ -123,8 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (at + 2 <= size) {
         const int reader = data[at] % 9;
         const size_t n = data[at + 1];
-        udp_p = Tudp_p::Create();
-        for (size_t i = at + 2; i < at + 2 + n && i < size; ++i) udp_p->d.push_back(data[i]);
+        fuzzkit::set_packet(data, size, at + 2, n);
         ++ms;
         if (reader == 8) physics_join_receive();
         else game_net_routes[static_cast<size_t>(80 + reader)]();

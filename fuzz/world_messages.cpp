@@ -19,18 +19,12 @@
 #include "world/customtile.h"
 #include "world/entity.h"
 #include "world/tiles.h"
+#include "driver/game_messages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zk;
     static bool ready = [] {
-        media_declare();
-        weapons_create_arrays();
-        weapons_setup();
-        gmode_setup();
-        entity_types_setup();
-        map_modes_create();
-        e_server_ip = 0x0100007F;
-        e_server_port = 36963;
+        fuzzkit::load_game_tables(0x0100007F, 36963);
         udp_con = Tudp_con::Create(e_server_ip, static_cast<uint16_t>(e_server_port));
         return true;
     }();
@@ -53,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (at + 2 <= size) {
         const uint8_t id = kIds[data[at] % sizeof(kIds)];
         const size_t n = data[at + 1] % 32;
-        udp_p = Tudp_p::Create();
-        for (size_t i = at + 2; i < at + 2 + n && i < size; ++i) udp_p->d.push_back(data[i]);
+        fuzzkit::set_packet(data, size, at + 2, n);
         game_net_routes[id]();
         at += 2 + n;
     }

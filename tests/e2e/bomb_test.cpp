@@ -9,7 +9,6 @@
 #include "testkit/server_process.h"
 
 using zk::testkit::JoinClient;
-using zk::testkit::JoinFields;
 using zk::testkit::ServerProcess;
 using zk::testkit::WorkFolder;
 
@@ -17,12 +16,8 @@ namespace {
 
 // A joined client in `team`; its player id.
 int enter(JoinClient& c, const WorkFolder& dir, const std::string& name, uint8_t team) {
-    JoinFields f;
-    f.name = name;
-    auto joined = c.join(dir.file("maps/fx_bombsite.map"), f);
+    auto joined = c.enter(dir.file("maps/fx_bombsite.map"), name, team);
     EXPECT_EQ(joined.code, 0);
-    c.ready();
-    c.send({20, team, 0});
     return joined.id;
 }
 
@@ -30,10 +25,9 @@ TEST(BombOnTheWire, APlantedBombExplodesAndEveryoneIsTold) {
     WorkFolder dir(true);
     dir.copy_fixture_map("fx_bombsite");
     dir.write("sys/server.cfg", "mp_timelimit 0\r\nsv_maxplayers 8\r\nmp_postspawn 0\r\nmp_c4timer 5\r\n");
-    const auto port = static_cast<uint16_t>(zk::testkit::free_udp_port());
     ServerProcess p;
-    p.start(dir.path(), {"-offline", "-map", "fx_bombsite", "-port", std::to_string(port)});
-    ASSERT_TRUE(p.wait_for("----- Server started -----"));
+    const auto port = p.host(dir.path(), "fx_bombsite");
+    ASSERT_NE(port, 0);
     JoinClient t(port), ct(port);
     const int tid = enter(t, dir, "T", 1);
     enter(ct, dir, "CT", 2);

@@ -16,7 +16,6 @@
 
 using zk::testkit::Bytes;
 using zk::testkit::JoinClient;
-using zk::testkit::JoinFields;
 using zk::testkit::ServerProcess;
 using zk::testkit::WorkFolder;
 using zk::testkit::Writer;
@@ -69,9 +68,8 @@ protected:
                   "function b(id, t) print('BUY '..id..' '..t) end\naddhook('buy', 'b')\n"
                   "function cs(id, s, x, y) print('SETTING '..id..' '..s..' '..tostring(x)..' '..tostring(y)) end\n"
                   "addhook('clientsetting', 'cs')\n");
-        port = static_cast<uint16_t>(zk::testkit::free_udp_port());
-        server.start(dir.path(), {"-offline", "-map", "fx_corridor", "-port", std::to_string(port)});
-        ASSERT_TRUE(server.wait_for("----- Server started -----"));
+        port = server.host(dir.path(), "fx_corridor");
+        ASSERT_NE(port, 0);
         a = std::make_unique<JoinClient>(port);
         b = std::make_unique<JoinClient>(port);
         a_id = static_cast<uint8_t>(enter(*a, "A", 1));
@@ -82,12 +80,8 @@ protected:
         b->drain(100);
     }
     int enter(JoinClient& c, const std::string& name, uint8_t team) {
-        JoinFields f;
-        f.name = name;
-        auto joined = c.join(dir.file("maps/fx_corridor.map"), f);
+        auto joined = c.enter(dir.file("maps/fx_corridor.map"), name, team);
         EXPECT_EQ(joined.code, 0);
-        c.ready();
-        if (team) c.send({20, team, 0});
         return joined.id;
     }
     // In a respawning mode A asks to be spawned until B sees it.

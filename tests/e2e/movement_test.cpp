@@ -14,7 +14,6 @@
 
 using zk::testkit::Bytes;
 using zk::testkit::JoinClient;
-using zk::testkit::JoinFields;
 using zk::testkit::ServerProcess;
 using zk::testkit::WorkFolder;
 using zk::testkit::Writer;
@@ -28,9 +27,8 @@ protected:
         dir.copy_fixture_map("fx_corridor");
         dir.write("sys/server.cfg",
                   "mp_timelimit 0\r\nsv_maxplayers 8\r\nmp_postspawn 0\r\nmp_freezetime 0\r\n" + cfg);
-        port = static_cast<uint16_t>(zk::testkit::free_udp_port());
-        server.start(dir.path(), {"-offline", "-map", "fx_corridor", "-port", std::to_string(port)});
-        ASSERT_TRUE(server.wait_for("----- Server started -----"));
+        port = server.host(dir.path(), "fx_corridor");
+        ASSERT_NE(port, 0);
         a = std::make_unique<JoinClient>(port);
         b = std::make_unique<JoinClient>(port);
         a_id = enter(*a, "A", 1);
@@ -40,12 +38,8 @@ protected:
         b->drain(100);
     }
     int enter(JoinClient& c, const std::string& name, uint8_t team) {
-        JoinFields f;
-        f.name = name;
-        auto joined = c.join(dir.file("maps/fx_corridor.map"), f);
+        auto joined = c.enter(dir.file("maps/fx_corridor.map"), name, team);
         EXPECT_EQ(joined.code, 0);
-        c.ready();
-        c.send({20, team, 0});
         return joined.id;
     }
     // A's report, unreliable as a client sends it.

@@ -37,9 +37,8 @@ protected:
         dir.write("sys/server.cfg",
                   "sv_physics 1\r\nmp_timelimit 0\r\nsv_maxplayers 8\r\nmp_postspawn 0\r\nmp_freezetime 0\r\n"
                   "sv_rcon pw\r\n");
-        port = static_cast<uint16_t>(zk::testkit::free_udp_port());
-        server.start(dir.path(), {"-offline", "-rconlua", "-map", "fx_yard", "-port", std::to_string(port)});
-        ASSERT_TRUE(server.wait_for("----- Server started -----"));
+        port = server.host(dir.path(), "fx_yard", {"-rconlua"});
+        ASSERT_NE(port, 0);
     }
     // A (T, id 1) at (112, 112) and B (CT) at (400, 112), the round running.
     void enter_both() {
@@ -53,12 +52,8 @@ protected:
         b->drain(300);
     }
     int enter(JoinClient& c, const std::string& name, uint8_t team) {
-        JoinFields f;
-        f.name = name;
-        auto joined = c.join(dir.file("maps/fx_yard.map"), f);
+        auto joined = c.enter(dir.file("maps/fx_yard.map"), name, team);
         EXPECT_EQ(joined.code, 0);
-        c.ready();
-        c.send({20, team, 0});
         return joined.id;
     }
     void lua(const std::string& code) { a->rcon("pw", "lua \"" + code + "\""); }

@@ -16,7 +16,6 @@
 
 using zk::testkit::Bytes;
 using zk::testkit::JoinClient;
-using zk::testkit::JoinFields;
 using zk::testkit::ServerProcess;
 using zk::testkit::WorkFolder;
 
@@ -47,18 +46,13 @@ protected:
         map_ = map;
         if (map != "zk_outpost") dir.copy_fixture_map(map);
         dir.write("sys/server.cfg", "mp_timelimit 0\r\nsv_maxplayers 8\r\nsv_rcon pw\r\n" + cfg);
-        port = static_cast<uint16_t>(zk::testkit::free_udp_port());
-        server.start(dir.path(), {"-offline", "-map", map, "-port", std::to_string(port)});
-        ASSERT_TRUE(server.wait_for("----- Server started -----"));
+        port = server.host(dir.path(), map);
+        ASSERT_NE(port, 0);
     }
     // A joined client in `team`; its player id.
     int enter(JoinClient& c, const std::string& name, uint8_t team) {
-        JoinFields f;
-        f.name = name;
-        auto joined = c.join(dir.file("maps/" + map_ + ".map"), f);
+        auto joined = c.enter(dir.file("maps/" + map_ + ".map"), name, team);
         EXPECT_EQ(joined.code, 0);
-        c.ready();
-        c.send({20, team, 0});
         return joined.id;
     }
 

@@ -14,7 +14,6 @@
 
 using zk::testkit::Bytes;
 using zk::testkit::JoinClient;
-using zk::testkit::JoinFields;
 using zk::testkit::ServerProcess;
 using zk::testkit::WorkFolder;
 
@@ -66,9 +65,8 @@ protected:
                   "  print('SUPPLY ' .. game('mp_supply_items')) end\n"
                   "addhook('log', 'onlog')\n");
         dir.write("bots/Standard AI.lua", "");
-        port = static_cast<uint16_t>(zk::testkit::free_udp_port());
-        server.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
-        ASSERT_TRUE(server.wait_for("----- Server started -----"));
+        port = server.host(dir.path(), "zk_outpost");
+        ASSERT_NE(port, 0);
         a = std::make_unique<JoinClient>(port);
         b = std::make_unique<JoinClient>(port);
         ida = enter(*a, "Anna", 1);
@@ -82,12 +80,8 @@ protected:
             for (const auto& l : server.lines()) std::printf("| %s\n", l.c_str());
     }
     int enter(JoinClient& c, const std::string& name, uint8_t team) {
-        JoinFields f;
-        f.name = name;
-        auto joined = c.join(dir.file("maps/zk_outpost.map"), f);
+        auto joined = c.enter(dir.file("maps/zk_outpost.map"), name, team);
         EXPECT_EQ(joined.code, 0);
-        c.ready();
-        c.send({20, team, 0});
         return joined.id;
     }
     // Runs a line by remote control and waits until the server printed `mark`

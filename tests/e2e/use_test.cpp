@@ -12,7 +12,6 @@
 
 using zk::testkit::Bytes;
 using zk::testkit::JoinClient;
-using zk::testkit::JoinFields;
 using zk::testkit::ServerProcess;
 using zk::testkit::WorkFolder;
 using zk::testkit::Writer;
@@ -35,12 +34,8 @@ addhook('build', 'onbuild')
 )lua";
 
 int enter(JoinClient& c, const WorkFolder& dir, const std::string& name, uint8_t team) {
-    JoinFields f;
-    f.name = name;
-    auto joined = c.join(dir.file("maps/fx_use.map"), f);
+    auto joined = c.enter(dir.file("maps/fx_use.map"), name, team);
     EXPECT_EQ(joined.code, 0);
-    c.ready();
-    c.send({20, team, 0});
     return joined.id;
 }
 
@@ -49,10 +44,9 @@ TEST(UseOnTheWire, EveryActionIsAnsweredAndHooked) {
     dir.copy_fixture_map("fx_use");
     dir.write("sys/server.cfg", "mp_timelimit 0\r\nsv_maxplayers 8\r\nmp_postspawn 0\r\n");
     dir.write("sys/lua/autorun/hooks.lua", kHooks);
-    const auto port = static_cast<uint16_t>(zk::testkit::free_udp_port());
     ServerProcess p;
-    p.start(dir.path(), {"-offline", "-map", "fx_use", "-port", std::to_string(port)});
-    ASSERT_TRUE(p.wait_for("----- Server started -----"));
+    const auto port = p.host(dir.path(), "fx_use");
+    ASSERT_NE(port, 0);
     JoinClient t(port), ct(port);
     const auto id = static_cast<uint8_t>(enter(t, dir, "T", 1));
     enter(ct, dir, "CT", 2);

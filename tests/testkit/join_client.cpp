@@ -487,4 +487,14 @@ JoinClient::Joined JoinClient::join(const std::string& map_file, const JoinField
     return j;
 }
 
+JoinClient::Joined JoinClient::enter(const std::string& map_file, const std::string& name, uint8_t team) {
+    JoinFields f;
+    f.name = name;
+    Joined j = join(map_file, f);
+    if (j.code != 0) return j;
+    ready();
+    if (team) send({20, team, 0});
+    return j;
+}
+
 }  // namespace zk::testkit

@@ -236,6 +236,15 @@ void ServerProcess::kill() {
     out_fd_ = -1;
 }
 
+uint16_t ServerProcess::host(const std::string& folder, const std::string& map,
+                             const std::vector<std::string>& more) {
+    const auto port = static_cast<uint16_t>(free_udp_port());
+    std::vector<std::string> args{"-offline", "-map", map, "-port", std::to_string(port)};
+    args.insert(args.end(), more.begin(), more.end());
+    start(folder, args);
+    return wait_for("----- Server started -----") ? port : 0;
+}
+
 int free_udp_port() {
     int s = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,6 +50,9 @@ public:
     // Starts the binary (ZK_SERVER_BIN, else build/zentrik-dedicated) in the
     // folder with the arguments; standard error joins standard output.
     void start(const std::string& folder, const std::vector<std::string>& args);
+    // Hosts `map` offline from `folder` on a free loopback port, with `more`
+    // arguments after; the port once the server said it started, else 0.
+    uint16_t host(const std::string& folder, const std::string& map, const std::vector<std::string>& more = {});
     void send_line(const std::string& line);
     void close_input();
     // The next output line, or nothing when none came within the time-out
