@@ -69,8 +69,9 @@ void remove_scratch() {
 }
 
 // Every file below the working folder is one a client may store: below
-// sys/ only the mod and transfer caches, and only the extensions received
-// files may have. Nothing lands beside the working folder.
+// sys/ only the mod and transfer caches and the log of downloaded files, and
+// only the extensions received files may have. Nothing lands beside the
+// working folder.
 void check_files() {
     for (const auto& e : fs::directory_iterator(scratch.parent_path()))
         if (e.path() != scratch) std::abort();
@@ -79,7 +80,7 @@ void check_files() {
         std::string rel = fs::relative(e.path(), scratch).generic_string();
         for (auto& c : rel) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         // The transfer cache names its files by their checksum alone.
-        if (rel.rfind("sys/cache/transfer/", 0) == 0) continue;
+        if (rel.rfind("sys/cache/transfer/", 0) == 0 || rel == "sys/core/dls.cache") continue;
         if (rel.rfind("sys/", 0) == 0 && rel.rfind("sys/cache/mods/", 0) != 0) std::abort();
         std::string ext = e.path().extension().string();
         for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
