@@ -193,17 +193,18 @@ addhook('kill', 'onkill')
 addhook('endround', 'onendround')
 )lua");
     start("bot_count 8\r\nmp_roundtime 1\r\nmp_freezetime 1\r\n");
-    ASSERT_TRUE(server.wait_for("ROUND 3 ", std::chrono::seconds(280)));
-    // The round that starts when the bots join may end at once; the last
-    // line counts all three hooks.
+    // Which side scores first is chance (a few rounds can go to one team);
+    // the rounds go on until bots have bought and both teams have killed.
     std::string last;
-    for (const auto& l : server.lines())
-        if (l.rfind("ROUND ", 0) == 0) last = l;
-    int round = 0, buys = 0, kt = 0, kct = 0;
-    ASSERT_EQ(std::sscanf(last.c_str(), "ROUND %d buys %d kills %d %d", &round, &buys, &kt, &kct), 4) << last;
-    EXPECT_GT(buys, 0);
-    EXPECT_GT(kt, 0);
-    EXPECT_GT(kct, 0);
+    const bool both_sides = server.wait_for_match(
+        [&](const std::string& l) {
+            int round = 0, buys = 0, kt = 0, kct = 0;
+            if (std::sscanf(l.c_str(), "ROUND %d buys %d kills %d %d", &round, &buys, &kt, &kct) != 4) return false;
+            last = l;
+            return buys > 0 && kt > 0 && kct > 0;
+        },
+        std::chrono::seconds(280));
+    EXPECT_TRUE(both_sides) << "last round line: " << last;
     EXPECT_EQ(count("LUA ERROR"), 0u);
 }
 
