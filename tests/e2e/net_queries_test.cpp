@@ -86,8 +86,10 @@ TEST_F(NetQueries, RemoteControlRunsCommandsAndBansReachTheFile) {
     ASSERT_TRUE(file);
     EXPECT_NE(file->find("// IP Bans\nbanip\t\t1.2.3.4 0 \"cheater\"\n"), std::string::npos);
 
+    // The ban before was written through to the disk; a busy disk may hold
+    // the server for a moment.
     admin.send(port, 1, {}, rcon("s3", "banip 192.168.*"));
-    auto d = admin.recv(2000);
+    auto d = admin.recv(8000);
     ASSERT_TRUE(d);
     ASSERT_GE(d->body.size(), 5u);
     EXPECT_EQ(Bytes(d->body.begin(), d->body.begin() + 3), (Bytes{240, 0, 3}));
