@@ -1,11 +1,20 @@
 // The help window's topics: a topic word names a help file and a title.
 #include <utility>
 
+#include "client/gui/input.h"
+#include "client/gui/media.h"
 #include "client/gui/textbox.h"
 #include "client/menus/menus.h"
+#include "client/menus/platform.h"
 #include "client/menus/windows.h"
+#include "console/settings.h"
 #include "core/files.h"
+#include "core/helpers.h"
 #include "core/language.h"
+#include "core/media.h"
+#include "net/korb.h"
+#include "net/net.h"
+#include "net/server_start.h"
 
 namespace zk {
 
@@ -43,7 +52,70 @@ void show_options(int tab) {
     if (men_w_help) men_w_help->close(0);
 }
 
+void tooltip(const String& text) {
+    gui_ttover = 1;
+    gui_tt = text;
+    gui_ttx = in_mx + 15;
+    gui_tty = in_my + 5;
+}
+
+// The icon row's tooltip area, left of the entries.
+bool over_login_icon(float y, float s) {
+    const float mx = static_cast<float>(in_mx), my = static_cast<float>(in_my);
+    return mx >= 14 * s && mx <= 166 * s && my >= y - 3 * s && my <= y + 15 * s && !Tgui_win::covers(in_mx, in_my);
+}
+
+void count_down_relogin() {
+    if (korb_forcerelogin_cooldown > 0) --korb_forcerelogin_cooldown;
+}
+
 }  // namespace
+
+void menu_korbloginstate(float y, float s) {
+    if (over_login_icon(y, s)) {
+        tooltip(replace_all(l[185], u"$1", korb_uid < 1 ? String() : u"| ID #" + str(korb_uid)));
+        if (in_mhit[1] != 0) {
+            if (men_w_help && men_w_help->visible != 1) {
+                men_w_help->x = 200;
+                men_w_help->y = 10;
+            }
+            menu_helplink(u"korbloginstatus");
+        }
+    }
+    const float mx = static_cast<float>(in_mx), my = static_cast<float>(in_my);
+    if (korb_user_mode == 1) {
+        const bool live = korb_forcerelogin_cooldown < 1 || --korb_forcerelogin_cooldown == 0;
+        if (live && mx < 16 * s && my >= y - 3 * s && my <= y + 16 * s) {
+            tooltip(l[26]);
+            if (in_mhit[1] != 0) {
+                korb_user_mode = 0;
+                korb_user_update = 0;
+                korb_forcerelogin_cooldown = 250;
+            }
+        }
+        DrawImage(gfx_gui_icons.get(), 2 * s, y);
+    } else if (korb_user_mode == 2) {
+        count_down_relogin();
+        DrawImage(gfx_gui_icons.get(), 2 * s, y);
+    } else {
+        count_down_relogin();
+        // A stored login means one is on its way.
+        if (korb_user_mode == 0 && (!set_korbu.empty() || !set_korbp.empty()))
+            DrawImage(gfx_gui_load.get(), 2 * s, y);
+    }
+}
+
+void menu_steamloginstate(float y, float s) {
+    if (SteamApp::isInitialized == 0) return;
+    const bool online = steam_uonline != 0 && steam_uid > 0;
+    if (over_login_icon(y, s)) tooltip(replace_all(l[932], u"$1", online ? u"| ID #" + str(steam_uid) : String()));
+    const bool pending = TGetSteamUserName::list && !TGetSteamUserName::list->empty();
+    if (pending && steam_uid < 1) return;
+    if (steam_uonline == 1 && steam_uid > 0 && steam_uname.empty()) {
+        if (pending) DrawImage(gfx_gui_load.get(), 2 * s, y);
+        else DrawText(u"#" + str(steam_uid), 20 * s, y);
+    }
+}
 
 void menu_helplink(const String& topic) {
     if (starts_with(topic, u"www.") || starts_with(topic, u"http:") || starts_with(topic, u"ftp:")) return;

@@ -19,6 +19,7 @@
 #include "client/menus/maplist.h"
 #include "client/menus/menus.h"
 #include "client/menus/modlist.h"
+#include "client/menus/platform.h"
 #include "client/menus/screens.h"
 #include "client/menus/windows.h"
 #include "console/con.h"
@@ -648,6 +649,8 @@ void menu() {
     menu_fade_step();
     const float s = menu_scale(scrh);
     drawmenutitle(100 * s, s);
+    menu_korbloginstate(145 * s, s);
+    if (SteamApp::isInitialized != 0) menu_steamloginstate(161 * s, s);
     menu_drawLanguage(s);
     menu_drawVersion(s);
     menu_drawTopRight(s);

@@ -49,6 +49,8 @@ void menu_net_join_calculate_map_checksum();
 inline int steam_OS = 0;
 inline String steam_uname;
 inline int64_t steam_uid = 0;
+// 1 while the platform account is online (never in this build).
+inline int steam_uonline = 0;
 inline int e_server_os = 0, e_server_lua = 0;
 inline String e_server_realmapname;
 inline int e_competitive = 0;
@@ -64,6 +66,14 @@ void menu_news_show();
 // last topic asked for.
 void menu_helplink(const String& topic);
 inline String men_helptopic;
+
+// The login-state icons below the menu title, on the row at y (menu scale
+// s): the online network's account and the platform account (only while
+// the platform client runs). A tooltip names the account; a click on the
+// first opens the login-status help, and a logged-in user may force a new
+// login there at most once in 250 menu frames.
+void menu_korbloginstate(float y, float s);
+void menu_steamloginstate(float y, float s);
 
 // The server browser's internet list has arrived: the browser's own title
 // and a refreshed list.

@@ -1,10 +1,15 @@
-// Help topics: which file and title a topic word shows, and the error page.
+// Help topics: which file and title a topic word shows, and the error page;
+// the login-state icon's tooltip, its help and the forced new login.
 #include <gtest/gtest.h>
 
+#include "client/gui/input.h"
 #include "client/menus/menus.h"
 #include "client/menus/windows.h"
 #include "core/language.h"
 #include "game/modes.h"
+#include "net/korb.h"
+#include "net/net.h"
+#include "net/server_start.h"
 #include "testkit/scratch.h"
 
 namespace zk {
@@ -62,6 +67,39 @@ TEST_F(HelpLink, TopicTable) {
     EXPECT_EQ(men_w_o_tab->sel, 0);
     EXPECT_EQ(men_w_o->visible, 1);
     EXPECT_EQ(men_w_help->visible, 0);
+}
+
+TEST_F(HelpLink, TheLoginIconNamesTheAccountAndForcesANewLoginAfterItsCooldown) {
+    korb_uid = 42;
+    korb_user_mode = 0;
+    in_mx = 50;
+    in_my = 150;
+    in_mhit[1] = 1;
+    gui_ttover = 0;
+    menu_korbloginstate(145, 1);
+    EXPECT_EQ(gui_ttover, 1);
+    EXPECT_EQ(gui_tt, replace_all(l[185], u"$1", u"| ID #42"));
+    EXPECT_EQ(men_w_help->visible, 1);
+    EXPECT_EQ(men_helptopic, u"korbloginstatus");
+
+    in_mx = 10;  // the re-login corner
+    korb_user_mode = 1;
+    korb_user_update = 9;
+    korb_forcerelogin_cooldown = 3;
+    menu_korbloginstate(145, 1);
+    menu_korbloginstate(145, 1);
+    EXPECT_EQ(korb_user_mode, 1);  // still cooling down
+    menu_korbloginstate(145, 1);  // the third call
+    EXPECT_EQ(korb_user_mode, 0);
+    EXPECT_EQ(korb_user_update, 0);
+    EXPECT_EQ(korb_forcerelogin_cooldown, 250);
+    menu_korbloginstate(145, 1);  // logged out: the cooldown runs on
+    EXPECT_EQ(korb_forcerelogin_cooldown, 249);
+
+    korb_uid = 0;
+    korb_forcerelogin_cooldown = 0;
+    in_mhit[1] = 0;
+    in_mx = in_my = 0;
 }
 
 }  // namespace
