@@ -421,7 +421,10 @@ std::shared_ptr<Tudp_p> Tudp_con::inbuffer(int32_t id, std::vector<uint8_t> payl
     auto p = Tudp_p::Create();
     p->id = id;
     p->d = std::move(payload);
-    auto at = std::lower_bound(in.begin(), in.end(), id, id_less);
+    // After the packets of the same id: unreliable packets sent after one
+    // reliable packet share its id and must leave in the order they came.
+    auto at = std::upper_bound(in.begin(), in.end(), id,
+                               [](int32_t want, const std::shared_ptr<Tudp_p>& q) { return want < q->id; });
     in.insert(at, p);
     maybe_due = true;
     return p;

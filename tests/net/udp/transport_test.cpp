@@ -140,6 +140,28 @@ TEST_F(netTransport, UnreliablePacketIsBoundToTheReliableOnesBeforeIt) {
     EXPECT_EQ(delivered(), (std::vector<int32_t>{2, 3}));
 }
 
+// Unreliable packets sent after the same reliable one share its id: they
+// are handed out in the order they came, whether due at once or waiting.
+TEST_F(netTransport, UnreliablePacketsOfOneIdLeaveInArrivalOrder) {
+    const auto payloads = [] {
+        std::vector<uint8_t> firsts;
+        while (auto p = Fudp_process()) {
+            firsts.push_back(p->d.at(0));
+            std::erase(udp_con->in, p);
+        }
+        return firsts;
+    };
+    for (uint8_t b : {7, 8, 9}) peer.send(port, 1, {}, {b});
+    update_on_arrival();
+    EXPECT_EQ(payloads(), (std::vector<uint8_t>{7, 8, 9}));
+    for (uint8_t b : {10, 11}) peer.send(port, 3, {}, {b});
+    update_on_arrival();
+    EXPECT_TRUE(payloads().empty());
+    peer.send(port, 2, {}, {12});
+    update_on_arrival();
+    EXPECT_EQ(payloads(), (std::vector<uint8_t>{12, 10, 11}));
+}
+
 TEST_F(netTransport, SessionResetStartsBothSequencesAgain) {
     peer.send(port, 2, {}, {7});
     peer.send(port, 4, {}, {7});
