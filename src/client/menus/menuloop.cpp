@@ -826,8 +826,10 @@ void options_liveupdate(int ingame) {
             if (men_w_og_smap) {
                 const bool off = men_w_og_light->selid() == 0;
                 if (off && men_w_og_smap->selid() > 1) men_w_og_smap->setid(1);
+                // Without the light engine the advanced modes stay locked as
+                // the window was built.
                 for (int i = 2; i < static_cast<int>(men_w_og_smap->combo.size()); ++i)
-                    men_w_og_smap->setStatus(i, off ? -1 : 0);
+                    men_w_og_smap->setStatus(i, off || light_engine_supported == 0 ? -1 : 0);
             }
         }
     } else if (tab == 4) {

@@ -267,16 +267,17 @@ TEST_F(MenuLoop, TheOptionsPagesKeepTheirValueLabelsAndLocks) {
 
     struct Graphics {
         const char* what;
-        int csize, fullscreen, dx, driver, light, smap, ingame, forcelight;
+        int csize, fullscreen, dx, driver, light, smap, ingame, forcelight, engine;
         int resolution_active, win_active, vsync_active, smap_after, smap_status2, light_status0;
     };
     const Graphics cases[] = {
-        {"plain", 0, -1, 0, 0, 2, 3, 0, 0, 1, 1, 1, 3, 0, 0},
-        {"custom size", 1, -1, 0, 0, 2, 3, 0, 0, 0, 1, 1, 3, 0, 0},
-        {"full screen given", 0, 1, 0, 0, 2, 3, 0, 0, 1, 0, 1, 3, 0, 0},
-        {"another driver", 0, -1, 0, 1, 2, 3, 0, 0, 1, 1, 0, 3, 0, 0},
-        {"no lighting", 0, -1, 0, 0, 0, 3, 0, 0, 1, 1, 1, 1, -1, 0},
-        {"forced lighting in game", 0, -1, 0, 0, 2, 3, 1, 1, 1, 1, 1, 3, 0, -1},
+        {"plain", 0, -1, 0, 0, 2, 3, 0, 0, 1, 1, 1, 1, 3, 0, 0},
+        {"custom size", 1, -1, 0, 0, 2, 3, 0, 0, 1, 0, 1, 1, 3, 0, 0},
+        {"full screen given", 0, 1, 0, 0, 2, 3, 0, 0, 1, 1, 0, 1, 3, 0, 0},
+        {"another driver", 0, -1, 0, 1, 2, 3, 0, 0, 1, 1, 1, 0, 3, 0, 0},
+        {"no lighting", 0, -1, 0, 0, 0, 3, 0, 0, 1, 1, 1, 1, 1, -1, 0},
+        {"forced lighting in game", 0, -1, 0, 0, 2, 3, 1, 1, 1, 1, 1, 1, 3, 0, -1},
+        {"no light engine", 0, -1, 0, 0, 2, 3, 0, 0, 0, 1, 1, 1, 3, -1, 0},
     };
     men_w_og_resolution->reset({u"800x600", u"1024x768"}, 166, 112, 230);
     men_w_og_shadows->scr = 40;
@@ -286,6 +287,7 @@ TEST_F(MenuLoop, TheOptionsPagesKeepTheirValueLabelsAndLocks) {
         cmdl_fullscreen = c.fullscreen;
         set_dx = c.dx;
         set_sv_forcelight = {c.forcelight, c.forcelight};
+        light_engine_supported = c.engine;
         men_w_og_resolution->setid(1);
         men_w_og_driver->setid(c.driver);
         men_w_og_light->setid(c.light);
@@ -304,6 +306,7 @@ TEST_F(MenuLoop, TheOptionsPagesKeepTheirValueLabelsAndLocks) {
     }
     set_csize = 0;
     cmdl_fullscreen = -1;
+    light_engine_supported = 0;
     set_sv_forcelight = {0, 0};
 
     men_w_os_volume->scr = 70;
