@@ -48,9 +48,8 @@ protected:
     void start(const std::string& cfg) {
         dir.write("sys/server.cfg", "mp_timelimit 0\r\nsv_maxplayers 16\r\nsv_rcon pw\r\n" + cfg);
         dir.write("sys/lua/autorun/watch.lua", kWatch);
-        port = static_cast<uint16_t>(zk::testkit::free_udp_port());
-        server.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
-        ASSERT_TRUE(server.wait_for("----- Server started -----"));
+        port = server.host(dir.path(), "zk_outpost");
+        ASSERT_NE(port, 0);
     }
     void TearDown() override {
         if (HasFailure())

@@ -37,10 +37,9 @@ TEST(ClientMenus, MenuWordsAreSilentWhileHosting) {
     WorkFolder dir{true};
     dir.write("sys/server.cfg", "sv_rcon pw\r\nsv_maxplayers 8\r\n");
     dir.write("bots/Standard AI.lua", "");
-    const auto port = static_cast<uint16_t>(zk::testkit::free_udp_port());
     ServerProcess server;
-    server.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
-    ASSERT_TRUE(server.wait_for("----- Server started -----"));
+    const auto port = server.host(dir.path(), "zk_outpost");
+    ASSERT_NE(port, 0);
     JoinClient admin(port), watcher(port);
     ASSERT_GT(join(admin, dir, "Admin"), 0);
     ASSERT_GT(join(watcher, dir, "Watcher"), 0);

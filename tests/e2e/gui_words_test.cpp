@@ -54,9 +54,8 @@ class HostedGui : public ::testing::Test {
 protected:
     void start() {
         dir.write("bots/Standard AI.lua", "");
-        port = static_cast<uint16_t>(zk::testkit::free_udp_port());
-        server.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
-        ASSERT_TRUE(server.wait_for("----- Server started -----"));
+        port = server.host(dir.path(), "zk_outpost");
+        ASSERT_NE(port, 0);
     }
     // Everything a fresh joiner receives after its snapshot, in one run.
     Bytes after_join() {

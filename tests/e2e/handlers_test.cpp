@@ -15,17 +15,12 @@
 
 using zk::testkit::Bytes;
 using zk::testkit::JoinClient;
+using zk::testkit::holds;
 using zk::testkit::JoinFields;
 using zk::testkit::ServerProcess;
 using zk::testkit::WorkFolder;
 
 namespace {
-
-bool holds(const std::vector<Bytes>& bodies, const Bytes& message) {
-    return std::any_of(bodies.begin(), bodies.end(), [&](const Bytes& b) {
-        return std::search(b.begin(), b.end(), message.begin(), message.end()) != b.end();
-    });
-}
 
 class Handlers : public ::testing::Test {
 protected:
@@ -36,9 +31,8 @@ protected:
         dir.write("sys/lua/server.lua",
                   "function at(id) print('attack '..id) end\naddhook('attack', 'at')\n"
                   "function di(v, k) print('die '..v..' '..k) end\naddhook('die', 'di')\n");
-        port = static_cast<uint16_t>(zk::testkit::free_udp_port());
-        server.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
-        ASSERT_TRUE(server.wait_for("----- Server started -----"));
+        port = server.host(dir.path(), "zk_outpost");
+        ASSERT_NE(port, 0);
     }
     int enter(JoinClient& c, const std::string& name) {
         JoinFields f;

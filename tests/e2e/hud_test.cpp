@@ -12,26 +12,20 @@
 
 using zk::testkit::Bytes;
 using zk::testkit::JoinClient;
+using zk::testkit::holds;
 using zk::testkit::JoinFields;
 using zk::testkit::ServerProcess;
 using zk::testkit::WorkFolder;
 
 namespace {
 
-bool holds(const std::vector<Bytes>& bodies, const Bytes& part) {
-    return std::any_of(bodies.begin(), bodies.end(), [&](const Bytes& b) {
-        return std::search(b.begin(), b.end(), part.begin(), part.end()) != b.end();
-    });
-}
-
 class HostedHud : public ::testing::Test {
 protected:
     void start() {
         dir.write("sys/server.cfg", "sv_rcon pw\r\nsv_maxplayers 8\r\n");
         dir.write("bots/Standard AI.lua", "");
-        port = static_cast<uint16_t>(zk::testkit::free_udp_port());
-        server.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
-        ASSERT_TRUE(server.wait_for("----- Server started -----"));
+        port = server.host(dir.path(), "zk_outpost");
+        ASSERT_NE(port, 0);
     }
     int join(JoinClient& c, const std::string& name) {
         JoinFields f;

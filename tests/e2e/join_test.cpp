@@ -27,9 +27,8 @@ protected:
         dir.write("sys/lua/server.lua",
                   "function c(id) print('connected '..id) end\naddhook('connect', 'c')\n"
                   "function j(id) print('joined '..id) end\naddhook('join', 'j')\n");
-        port = static_cast<uint16_t>(zk::testkit::free_udp_port());
-        server.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
-        ASSERT_TRUE(server.wait_for("----- Server started -----"));
+        port = server.host(dir.path(), "zk_outpost");
+        ASSERT_NE(port, 0);
     }
     std::string map_file() const { return dir.file("maps/zk_outpost.map"); }
     std::string from(const JoinClient& c) const { return "(127.0.0.1:" + std::to_string(c.port()) + ")"; }

@@ -41,8 +41,7 @@ TEST(MapChange, ChangesMapRunsTheHookAndSavesStatisticsAsSteam) {
               "  io.open('changed', 'w'):close() parse('map zk_outpost') end\n"
               "timer(100, 'go')\n");
     ServerProcess p;
-    p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
-    ASSERT_TRUE(p.wait_for("----- Server started -----"));
+    ASSERT_NE(p.host(dir.path(), "zk_outpost"), 0);
     ASSERT_TRUE(p.wait_for("----- Mapchange -----"));
     ASSERT_TRUE(p.wait_for("----- Server started -----"));
     const auto& lines = p.lines();

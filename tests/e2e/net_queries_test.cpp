@@ -37,9 +37,8 @@ protected:
         dir.write("sys/server.cfg",
                   "sv_password pw\r\nsv_fow 1\r\nsv_gamemode 2\r\nsv_rcon s3\r\nmp_luaserver server.lua\r\n");
         dir.write("sys/lua/server.lua", "function f() end\naddhook('join', 'f')\n");
-        port = static_cast<uint16_t>(zk::testkit::free_udp_port());
-        server.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
-        ASSERT_TRUE(server.wait_for("----- Server started -----"));
+        port = server.host(dir.path(), "zk_outpost");
+        ASSERT_NE(port, 0);
     }
     WorkFolder dir{true};
     ServerProcess server;

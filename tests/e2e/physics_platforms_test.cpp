@@ -101,10 +101,9 @@ TEST(PhysicsPlatforms, JoinedPlayersAreToldAndCollisionsReachScripts) {
 TEST(PhysicsPlatforms, WithPhysicsOffTheCarIsRefusedWithALine) {
     WorkFolder dir(true);
     dir.write("sys/server.cfg", "mp_timelimit 0\r\nsv_rcon pw\r\n");
-    const auto port = static_cast<uint16_t>(zk::testkit::free_udp_port());
     ServerProcess s;
-    s.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
-    ASSERT_TRUE(s.wait_for("----- Server started -----"));
+    const auto port = s.host(dir.path(), "zk_outpost");
+    ASSERT_NE(port, 0);
     JoinClient c(port);
     c.rcon("pw", "phys_spawnvehicle 1 100 100 0");
     EXPECT_TRUE(s.wait_for("Physics Error: API call without initialization (phys_spawnvehicle)"));

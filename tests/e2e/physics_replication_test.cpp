@@ -17,18 +17,13 @@
 
 using zk::testkit::Bytes;
 using zk::testkit::JoinClient;
+using zk::testkit::holds;
 using zk::testkit::JoinFields;
 using zk::testkit::ServerProcess;
 using zk::testkit::WorkFolder;
 using zk::testkit::Writer;
 
 namespace {
-
-bool holds(const std::vector<Bytes>& bodies, const Bytes& part) {
-    return std::any_of(bodies.begin(), bodies.end(), [&](const Bytes& b) {
-        return std::search(b.begin(), b.end(), part.begin(), part.end()) != b.end();
-    });
-}
 
 class PhysicsReplication : public ::testing::Test {
 protected:

@@ -14,16 +14,11 @@
 
 using zk::testkit::Bytes;
 using zk::testkit::JoinClient;
+using zk::testkit::holds;
 using zk::testkit::ServerProcess;
 using zk::testkit::WorkFolder;
 
 namespace {
-
-bool holds(const std::vector<Bytes>& bodies, const Bytes& part) {
-    return std::any_of(bodies.begin(), bodies.end(), [&](const Bytes& b) {
-        return std::search(b.begin(), b.end(), part.begin(), part.end()) != b.end();
-    });
-}
 
 // A server text as message 240 carries it: 16-bit units, low byte first.
 Bytes wide(const std::string& s) {

@@ -120,10 +120,9 @@ TEST(Projectiles, AJoinedPlayerReceivesTheirMessages) {
     WorkFolder dir;
     dir.copy_fixture_map("fx_scriptcheck");
     dir.write("sys/server.cfg", "mp_timelimit 0\r\nsv_maxplayers 8\r\nsv_rcon pw\r\n");
-    const auto port = static_cast<uint16_t>(zk::testkit::free_udp_port());
     ServerProcess p;
-    p.start(dir.path(), {"-offline", "-map", "fx_scriptcheck", "-port", std::to_string(port)});
-    ASSERT_TRUE(p.wait_for("----- Server started -----"));
+    const auto port = p.host(dir.path(), "fx_scriptcheck");
+    ASSERT_NE(port, 0);
     JoinClient c(port);
     ASSERT_EQ(c.join(dir.file("maps/fx_scriptcheck.map")).code, 0);
 

@@ -30,10 +30,9 @@ TEST(ScriptImages, PlayersAndLateJoinersSeeImagesAndTweens) {
               "  end\n"
               "end\n"
               "addhook('log', 'onlog')\n");
-    const auto port = static_cast<uint16_t>(zk::testkit::free_udp_port());
     ServerProcess p;
-    p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
-    ASSERT_TRUE(p.wait_for("----- Server started -----"));
+    const auto port = p.host(dir.path(), "zk_outpost");
+    ASSERT_NE(port, 0);
     JoinClient a(port);
     ASSERT_EQ(a.join(dir.file("maps/zk_outpost.map")).code, 0);
 

@@ -59,10 +59,9 @@ TEST(ScriptPlayers, AutorunChecksWithTwoClients) {
     WorkFolder dir(true);
     dir.write("sys/server.cfg", "sv_maxplayers 8\r\nsv_rcon pw\r\ndebuglog 1\r\n");
     dir.write("sys/lua/autorun/check.lua", kChecks);
-    const auto port = static_cast<uint16_t>(zk::testkit::free_udp_port());
     ServerProcess p;
-    p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
-    ASSERT_TRUE(p.wait_for("----- Server started -----"));
+    const auto port = p.host(dir.path(), "zk_outpost");
+    ASSERT_NE(port, 0);
     JoinClient a(port), b(port);
     ASSERT_EQ(a.join(dir.file("maps/zk_outpost.map")).code, 0);
     zk::testkit::JoinFields f;

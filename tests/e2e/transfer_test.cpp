@@ -48,9 +48,8 @@ struct Server {
         dir.write("sys/server.cfg", "mp_timelimit 0\r\nsv_maxplayers 8\r\n" + cfg);
     }
     void start() {
-        port = static_cast<uint16_t>(zk::testkit::free_udp_port());
-        p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
-        ASSERT_TRUE(p.wait_for("----- Server started -----"));
+        port = p.host(dir.path(), "zk_outpost");
+        ASSERT_NE(port, 0);
     }
 };
 

@@ -46,9 +46,8 @@ protected:
         dir.write("sys/lua/autorun/voice.lua",
                   "n = 0\nfunction v(id)\n  n = n + 1\n  print('voice hook ' .. id .. ' ' .. n)\n"
                   "  if n >= 4 then return 1 end\n  return 0\nend\naddhook('voice', 'v')\n");
-        port = static_cast<uint16_t>(zk::testkit::free_udp_port());
-        server.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
-        ASSERT_TRUE(server.wait_for("----- Server started -----"));
+        port = server.host(dir.path(), "zk_outpost");
+        ASSERT_NE(port, 0);
     }
     int join(JoinClient& c, const std::string& name) {
         JoinFields f;

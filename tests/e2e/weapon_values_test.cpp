@@ -63,10 +63,9 @@ TEST(WeaponValues, TheConsoleRefusesWithoutAGame) {
 TEST(WeaponValues, AJoinerReceivesTheBankAndHudTextMoves) {
     WorkFolder dir(true);
     dir.write("sys/server.cfg", "sv_maxplayers 8\r\nsv_rcon pw\r\n");
-    const auto port = static_cast<uint16_t>(zk::testkit::free_udp_port());
     ServerProcess p;
-    p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
-    ASSERT_TRUE(p.wait_for("----- Server started -----"));
+    const auto port = p.host(dir.path(), "zk_outpost");
+    ASSERT_NE(port, 0);
     JoinClient c(port);
     auto joined = c.join(dir.file("maps/zk_outpost.map"));
     ASSERT_EQ(joined.code, 0);

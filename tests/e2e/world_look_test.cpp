@@ -14,24 +14,18 @@
 
 using zk::testkit::Bytes;
 using zk::testkit::JoinClient;
+using zk::testkit::holds;
 using zk::testkit::ServerProcess;
 using zk::testkit::WorkFolder;
 
 namespace {
 
-bool holds(const std::vector<Bytes>& bodies, const Bytes& part) {
-    return std::any_of(bodies.begin(), bodies.end(), [&](const Bytes& b) {
-        return std::search(b.begin(), b.end(), part.begin(), part.end()) != b.end();
-    });
-}
-
 TEST(WorldLook, RemoteCommandsReachEveryJoinedPlayer) {
     WorkFolder dir(true);
     dir.write("sys/server.cfg", "mp_timelimit 0\r\nsv_maxplayers 8\r\nsv_rcon pw\r\n");
-    const auto port = static_cast<uint16_t>(zk::testkit::free_udp_port());
     ServerProcess p;
-    p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
-    ASSERT_TRUE(p.wait_for("----- Server started -----"));
+    const auto port = p.host(dir.path(), "zk_outpost");
+    ASSERT_NE(port, 0);
     JoinClient admin(port), other(port);
     ASSERT_EQ(admin.join(dir.file("maps/zk_outpost.map")).code, 0);
     zk::testkit::JoinFields f;

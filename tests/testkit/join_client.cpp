@@ -487,6 +487,12 @@ JoinClient::Joined JoinClient::join(const std::string& map_file, const JoinField
     return j;
 }
 
+bool holds(const std::vector<Bytes>& bodies, const Bytes& part) {
+    return std::any_of(bodies.begin(), bodies.end(), [&](const Bytes& b) {
+        return std::search(b.begin(), b.end(), part.begin(), part.end()) != b.end();
+    });
+}
+
 JoinClient::Joined JoinClient::enter(const std::string& map_file, const std::string& name, uint8_t team) {
     JoinFields f;
     f.name = name;

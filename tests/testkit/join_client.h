@@ -152,6 +152,9 @@ struct ReceivedFile {
 // bytes). Nothing when the data is damaged.
 std::optional<Bytes> inflate_bank(const Bytes& packed);
 
+// Whether one of the bodies holds `part` anywhere.
+bool holds(const std::vector<Bytes>& bodies, const Bytes& part);
+
 class JoinClient {
 public:
     explicit JoinClient(uint16_t server_port);
