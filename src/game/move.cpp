@@ -221,6 +221,7 @@ void game_player_move() {
     if (set_sv_physics[1] != 0) {
         // The physics world moves the body; a walk pushes it more gently.
         if (!SmartPhysics::running()) return;
+        PhysicsController::UpdateInput();
         const float f = walking ? (set_movement == 0 ? d / 6 : d / 2) : d;
         PhysicsPlayer::SetForce(p->id, std::sin(rad(a)) * f, -std::cos(rad(a)) * f);
         return;

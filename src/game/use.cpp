@@ -16,6 +16,7 @@
 #include "objects/dynobject.h"
 #include "objects/hostage.h"
 #include "objects/item.h"
+#include "physics/world/smartphysics.h"
 #include "world/entity.h"
 #include "world/tiles.h"
 
@@ -249,6 +250,8 @@ void use_received_client(Tpl& p, const Use& u) {
 void game_use(int id, int kind, int value, int x, int y, int direct) {
     auto p = Tpl::get(id);
     if (!p || p->health <= 0 || p->team < 1) return;
+    // The local player's use key first enters or leaves a vehicle in reach.
+    if (e_player && e_player->id == id) PhysicsController::UseUpdate(id);
     const Use u{kind, value, x, y};
     if (direct == 1) use_direct(p, u);
     else if (e_server == 1) use_received_server(p, u);

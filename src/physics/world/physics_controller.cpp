@@ -3,9 +3,11 @@
 // axes, along the body's own axes, or as a vehicle on its wheel objects.
 #include <cmath>
 
+#include "client/gui/keys.h"
 #include "core/constants.h"
 #include "core/state.h"
 #include "game/player.h"
+#include "game/send.h"
 #include "net/udp/udp.h"
 #include "physics/world/smartphysics.h"
 
@@ -23,16 +25,6 @@ Vector2 dir(float degrees) {
 
 Vector2 scaled(const Vector2& v, float f) { return Vector2(v.X * f, v.Y * f); }
 
-// [84][sub-type][controller id] to the player, when he has a connection.
-void tell_driver(int playerId, int subtype, int controllerId) {
-    auto pl = Tpl::get(playerId);
-    if (!pl || !pl->con) return;
-    auto p = pl->con->Createpacket_fit(0, 3);
-    p->wbyte(84);
-    p->wbyte(static_cast<uint8_t>(subtype));
-    p->wbyte(static_cast<uint8_t>(controllerId));
-}
-
 // The live wheel objects of a list.
 template <class F>
 void each_wheel(const std::vector<std::shared_ptr<PhysicsUniqueID>>& wheels, F&& f) {
@@ -45,6 +37,15 @@ void each_wheel(const std::vector<std::shared_ptr<PhysicsUniqueID>>& wheels, F&&
 }  // namespace
 
 bool controller_in_reach(float dx, float dy, float radius) { return std::hypot(dx, dy) < radius + 16.0f; }
+
+void tell_driver(int playerId, int subtype, int controllerId) {
+    auto pl = Tpl::get(playerId);
+    if (!pl || !pl->con) return;
+    auto p = pl->con->Createpacket_fit(0, 3);
+    p->wbyte(84);
+    p->wbyte(static_cast<uint8_t>(subtype));
+    p->wbyte(static_cast<uint8_t>(controllerId));
+}
 
 PhysicsController* PhysicsController::GetByID(int id) {
     PhysicsController* c = GetByIDClient(id);
@@ -146,10 +147,21 @@ void PhysicsController::UseUpdate(int playerId) {
     auto pl = Tpl::get(playerId);
     if (!pl || !SmartPhysics::running()) return;
     PhysicsPlayer* pp = PhysicsPlayer::GetByID(playerId);
-    if (!pp) return;
+    if (!pp && e_server == 1) return;
     for (const auto& c : List) {
         if (c->physId->destroyed) continue;
         if (!controller_in_reach(pl->x - c->GetX(), pl->y - c->GetY(), c->radius)) continue;
+        if (e_server != 1) {
+            // The server decides who drives: a client only asks.
+            send_server(
+                [&](Tudp_p& k) {
+                    k.wbyte(84);
+                    k.wbyte(1);
+                    k.wbyte(static_cast<uint8_t>(c->id));
+                },
+                1);
+            continue;
+        }
         if (c->playerId != playerId && pp->controllerId == 0) {
             c->playerId = playerId;
             pp->controllerId = c->id;
@@ -158,6 +170,25 @@ void PhysicsController::UseUpdate(int playerId) {
             pp->controllerId = 0;
         }
     }
+}
+
+void PhysicsController::UpdateInput() {
+    if (!e_player) return;
+    PhysicsPlayer* pp = PhysicsPlayer::GetByID(e_player->id);
+    if (!pp || pp->controllerId <= 0) return;
+    PhysicsController* c = GetByID(pp->controllerId);
+    if (!c) return;
+    if (e_server == 1) {
+        c->ApplyForce(in_down_forward, in_down_back, in_down_right, in_down_left);
+        return;
+    }
+    const int keys = (in_down_forward ? 1 : 0) | (in_down_back ? 2 : 0) | (in_down_left ? 4 : 0) | (in_down_right ? 8 : 0);
+    send_server(
+        [&](Tudp_p& k) {
+            k.wbyte(86);
+            k.wbyte(static_cast<uint8_t>(keys));
+        },
+        0);
 }
 
 void PhysicsController::ApplyForce(int up, int down, int right, int left) {

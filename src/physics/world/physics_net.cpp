@@ -10,19 +10,6 @@
 
 namespace zk {
 
-namespace {
-
-void answer_driver(int pid, int subtype, int controllerId) {
-    auto p = Tpl::get(pid);
-    if (!p || !p->con) return;
-    auto out = p->con->Createpacket_fit(0, 3);
-    out->wbyte(84);
-    out->wbyte(static_cast<uint8_t>(subtype));
-    out->wbyte(static_cast<uint8_t>(controllerId));
-}
-
-}  // namespace
-
 int n084_phys_controller() {
     if (e_server == 1) {
         int r;
@@ -36,11 +23,11 @@ int n084_phys_controller() {
         PhysicsController* c = PhysicsController::GetByID(id);
         if (!pl || !pp || !c || !controller_in_reach(pl->x - c->GetX(), pl->y - c->GetY(), c->radius)) return kNetOk;
         if (c->playerId < 1) {
-            answer_driver(pid, 1, c->id);
+            tell_driver(pid, 1, c->id);
             c->playerId = pid;
             pp->controllerId = c->id;
         } else if (c->playerId == pid) {
-            answer_driver(pid, 2, c->id);
+            tell_driver(pid, 2, c->id);
             c->playerId = 0;
             pp->controllerId = 0;
         }

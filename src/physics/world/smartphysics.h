@@ -541,6 +541,9 @@ struct PhysicsController {
     // The use key of a player on the server: enter the controller in reach,
     // or leave the one driven.
     static void UseUpdate(int playerId);
+    // The local player's movement keys while he drives: pushed here on a
+    // hosting client, sent to the server (message 86) on a joined one.
+    static void UpdateInput();
     // Server pass before the sub-steps: vehicles follow their wheels, drivers
     // too far from the seat leave.
     static void UpdateAll();
@@ -569,5 +572,8 @@ Vector2 physics_glued_position(PhysicsUniqueID* parent, const Vector2& position)
 
 // Whether a player is within reach of a seat: less than radius + 16.
 bool controller_in_reach(float dx, float dy, float radius);
+// Tells a player with a connection that he now drives a controller (1) or no
+// longer does (2): message 84.
+void tell_driver(int playerId, int subtype, int controllerId);
 
 }  // namespace zk

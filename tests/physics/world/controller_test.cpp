@@ -2,6 +2,9 @@
 // pushes of the three move types, steering, and switching one off.
 #include <cmath>
 
+#include "client/gui/keys.h"
+#include "game/game.h"
+#include "net/net.h"
 #include "things_fixture.h"
 
 namespace zk::test {
@@ -95,6 +98,54 @@ TEST_F(Controllers, SwitchingOffADrivenControllerLetsTheDriverGoAndTellsHim) {
     // Reused, it is new again.
     EXPECT_EQ(PhysicsController::SetServer(5, 5, 10, deck->physId, 0), seat);
     EXPECT_EQ(seat->steeringAngle, 35.0f);
+}
+
+// The local player's keys while he drives: pushed at once on a hosting
+// client, sent as message 84 and 86 requests by a joined one.
+TEST_F(Controllers, TheLocalDriversKeysPushOrAreSent) {
+    PhysicsPlatform* deck = PhysicsPlatform::SetServer(300, 300, 0, PhysicsShape::Rectangle(50, 50));
+    PhysicsController* seat = PhysicsController::SetServer(100, 100, 20, deck->physId, PhysicsController::move_absolute);
+    seat->force_up = 7;
+    seat->force_left = 3;
+    auto p = standing(100, 100);
+    e_player = p;
+    in_down_forward = in_down_left = 1;
+    PhysicsController::UpdateInput();  // not driving yet
+    EXPECT_EQ(deck->body->GetForce().Y, 0.0f);
+    game_use(p->id, 0, 0, 0, 0, 1);  // the use key enters the seat in reach
+    ASSERT_EQ(seat->playerId, p->id);
+    PhysicsController::UpdateInput();
+    EXPECT_EQ(deck->body->GetForce().X, -3.0f);
+    EXPECT_EQ(deck->body->GetForce().Y, -7.0f);
+
+    // A joined client asks the server instead.
+    const int32_t ip = e_server_ip;
+    const int port = e_server_port;
+    e_server = 0;
+    e_server_ip = 0x0100007F;
+    e_server_port = 36999;
+    auto server = Tudp_con::get(e_server_ip, static_cast<uint16_t>(e_server_port), 1);
+    const auto written = [&] {
+        Bytes all;
+        for (const auto& packet : server->out) all.insert(all.end(), packet->d.begin(), packet->d.end());
+        server->out.clear();
+        server->lp.reset();
+        return all;
+    };
+    PhysicsController::UpdateInput();
+    EXPECT_EQ(written(), (Bytes{86, 1 + 4}));
+    PhysicsPlayer::GetByID(p->id)->controllerId = 0;
+    PhysicsController::UpdateInput();
+    PhysicsController::UseUpdate(p->id);
+    EXPECT_EQ(written(), (Bytes{84, 1, static_cast<uint8_t>(seat->id)}));
+    EXPECT_EQ(seat->playerId, p->id);  // only the server's answer changes it
+
+    Tudp_con::free(server);
+    e_server = 1;
+    e_server_ip = ip;
+    e_server_port = port;
+    in_down_forward = in_down_left = 0;
+    e_player.reset();
 }
 
 }  // namespace
