@@ -25,6 +25,7 @@
 #include "physics/world/physics_sync.h"
 #include "world/tiles.h"
 #include "driver/game_messages.h"
+#include "../tests/testkit/physics_reset.h"
 
 namespace {
 
@@ -33,37 +34,8 @@ using namespace zk;
 constexpr int32_t kIp = 0x0100007F;
 constexpr uint16_t kPort = 36965;
 
-void forget_world() {
-    for (PhysicsWall* w : PhysicsWall::List) PhysicsWallArray::wall(w->tileX, w->tileY) = nullptr;
-    PhysicsWallArray::clear_marks();
-    PhysicsWall::List.clear();
-    PhysicsWall::PoolList.clear();
-    PhysicsWall::all.clear();
-    PhysicsItem::List.clear();
-    PhysicsItem::map.fill(nullptr);
-    PhysicsProjectile::List.clear();
-    for (auto& row : PhysicsProjectile::map) row.fill(nullptr);
-    PhysicsPlatform::list.clear();
-    PhysicsPlatform::map.fill(nullptr);
-    PhysicsPlatform::count = 0;
-    PhysicsObject::List.clear();
-    PhysicsObject::map.fill(nullptr);
-    PhysicsObject::count = 0;
-    PhysicsController::List.clear();
-    PhysicsController::map.fill(nullptr);
-    PhysicsController::count = 0;
-    PhysicsPlayer::list.clear();
-    PhysicsPlayer::map.fill(nullptr);
-    PhysicsUniqueID::list.clear();
-    PhysicsUniqueID::map.fill(nullptr);
-    PhysicsUniqueID::count = 0;
-    CollisionHit::list.clear();
-    CollisionEvent::pending.clear();
-    SmartPhysics::physics.reset();
-}
-
 void setup_world() {
-    forget_world();
+    zk::test::physics_forget_all();
     SmartPhysics::enabled = 1;
     SmartPhysics::Initialize();
     map_create_arrays(16, 12);

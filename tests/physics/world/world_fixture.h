@@ -13,41 +13,9 @@
 #include "objects/item.h"
 #include "objects/projectile.h"
 #include "physics/world/smartphysics.h"
+#include "testkit/physics_reset.h"
 
 namespace zk::test {
-
-// Forgets every physics record, as a new run would start.
-inline void physics_forget_all() {
-    for (PhysicsWall* w : PhysicsWall::List) PhysicsWallArray::wall(w->tileX, w->tileY) = nullptr;
-    PhysicsWallArray::clear_marks();
-    PhysicsWall::List.clear();
-    PhysicsWall::PoolList.clear();
-    PhysicsWall::all.clear();
-    PhysicsItem::List.clear();
-    PhysicsItem::map.fill(nullptr);
-    PhysicsProjectile::List.clear();
-    for (auto& row : PhysicsProjectile::map) row.fill(nullptr);
-    PhysicsPlatform::list.clear();
-    PhysicsPlatform::map.fill(nullptr);
-    PhysicsPlatform::count = 0;
-    PhysicsObject::List.clear();
-    PhysicsObject::map.fill(nullptr);
-    PhysicsObject::count = 0;
-    PhysicsController::List.clear();
-    PhysicsController::map.fill(nullptr);
-    PhysicsController::count = 0;
-    PhysicsPlatformWall::count = 0;
-    CollisionHit::list.clear();
-    CollisionEvent::pending.clear();
-    PhysicsPlayer::list.clear();
-    PhysicsPlayer::map.fill(nullptr);
-    PhysicsUniqueID::list.clear();
-    PhysicsUniqueID::map.fill(nullptr);
-    PhysicsUniqueID::count = 0;
-    SmartPhysics::physics.reset();
-    SmartPhysics::unMovableItems.fill(0);
-    SmartPhysics::unMovableProjectiles.fill(0);
-}
 
 class PhysicsWorldTest : public ::testing::Test {
 protected:
