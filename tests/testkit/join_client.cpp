@@ -497,9 +497,7 @@ JoinClient::Joined JoinClient::enter(const std::string& map_file, const std::str
     JoinFields f;
     f.name = name;
     Joined j = join(map_file, f);
-    if (j.code != 0) return j;
-    ready();
-    if (team) send({20, team, 0});
+    if (j.code == 0 && team) send({20, team, 0});
     return j;
 }
 

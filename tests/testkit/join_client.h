@@ -191,8 +191,8 @@ public:
         Snapshot snapshot;
     };
     Joined join(const std::string& map_file, const JoinFields& fields = {});
-    // Joins as `name`, says it is ready and, when admitted and `team` is not
-    // 0, picks that team; the join's result.
+    // Joins as `name` and, when admitted and `team` is not 0, picks that
+    // team; the join's result.
     Joined enter(const std::string& map_file, const std::string& name, uint8_t team);
 
     // The file offer that follows a map check answered with 13.
