@@ -8,7 +8,7 @@ RUN   ?= run
 # ccache, when present, compiles every build folder.
 LAUNCHER = $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
-.PHONY: all deps configure build workdir run test test-sanitize bench fuzz clean
+.PHONY: all deps configure build server workdir run test test-sanitize bench fuzz clean
 
 all: build
 
@@ -24,13 +24,17 @@ configure: deps
 build: deps $(BUILD)/build.ninja
 	@cmake --build $(BUILD) -j $(JOBS)
 
-workdir: build
+# Only what `make run` starts: the server and the data packages it loads.
+server: deps $(BUILD)/build.ninja
+	@cmake --build $(BUILD) -j $(JOBS) --target zentrik-dedicated data_packages
+
+workdir: server
 	@bash tools/make-workdir.sh $(BUILD) $(RUN)
 
 run: workdir
 	@cd $(RUN) && exec ../$(BUILD)/zentrik-dedicated -offline
 
-test: workdir
+test: build workdir
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 # The whole suite built with AddressSanitizer (leak checks on) and

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t ip = 0x7F000001;
     for (int id = 1; id <= 3; ++id) {
         auto p = zk::Tpl::add(0, id);
-        p->name = u"p";
+        p->name = zk::String(1, u'p');
         p->ip = ip;
         p->port = 40000 + id;
         p->con = zk::Tudp_con::get(ip, static_cast<uint16_t>(p->port), 1);

@@ -149,7 +149,7 @@ TEST_F(Bots, ABrokenBotScriptFreezesTheBotsOnce) {
     const size_t loads = count("bot script loaded");
     command("bot_freeze 0");
     // The new freeze may come before the command's own sync line was read.
-    if (count(freeze) < 2) ASSERT_TRUE(server.wait_for(freeze, std::chrono::seconds(5)));
+    if (count(freeze) < 2) { ASSERT_TRUE(server.wait_for(freeze, std::chrono::seconds(5))); }
     EXPECT_EQ(count("bot script loaded"), loads + 1);
     EXPECT_EQ(count(freeze), 2u);
 }

@@ -218,7 +218,7 @@ TEST_F(ScriptInteraction, ScriptFilesTravelInPiecesAndTheHookFollows) {
         auto r = a.await({100, w.sub}, 3000, true);
         ASSERT_TRUE(r) << int(w.sub);
         EXPECT_EQ(r->sstr(), path);
-        if (w.total >= 0) EXPECT_EQ(r->i32(), w.total);
+        if (w.total >= 0) { EXPECT_EQ(r->i32(), w.total); }
         EXPECT_EQ(r->i32(), w.length);
     }
     const std::string A = std::to_string(ida), B = std::to_string(idb);

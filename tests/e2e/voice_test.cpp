@@ -24,7 +24,8 @@ Bytes stored_clip(int n, uint8_t seed) {
     for (int i = 0; i < raw; ++i) data[static_cast<size_t>(i)] = static_cast<uint8_t>(seed + i * 3);
     Bytes s{0x78, 0x01, 0x01, static_cast<uint8_t>(raw), static_cast<uint8_t>(raw >> 8),
             static_cast<uint8_t>(~raw), static_cast<uint8_t>(~raw >> 8)};
-    s.insert(s.end(), data.begin(), data.end());
+    s.resize(s.size() + data.size());
+    std::copy(data.begin(), data.end(), s.end() - static_cast<std::ptrdiff_t>(data.size()));
     const uLong a = adler32(adler32(0, nullptr, 0), data.data(), static_cast<uInt>(raw));
     for (int k = 3; k >= 0; --k) s.push_back(static_cast<uint8_t>(a >> (8 * k)));
     return s;

@@ -98,8 +98,8 @@ TEST_F(gameItems, WhoMayPickUpWhat) {
         game_collect(p->id, g->id, 0, 0, 0, 0);
         EXPECT_EQ(Titem::get(g->id) == nullptr, c.taken);
         EXPECT_EQ(!sent(watcher).empty(), c.taken);
-        if (c.taken && c.typ == 57) EXPECT_EQ(p->armor, 65);
-        if (c.taken && c.typ == 55) EXPECT_EQ(p->bomb, 1);
+        if (c.taken && c.typ == 57) { EXPECT_EQ(p->armor, 65); }
+        if (c.taken && c.typ == 55) { EXPECT_EQ(p->bomb, 1); }
         Tpl::free(p->id);
         p->freeweapons();
         Titem::freedropped(-1);
@@ -239,7 +239,7 @@ TEST_F(gameItems, TheDropHookDecidesWhetherTheItemFades) {
         printed([&] { game_drop(p->id, c.typ, 0, 0, 0, 0, 0, 0, 0, 1); });
         Bytes out = sent(p);
         EXPECT_EQ(!out.empty() && out[0] == 24, c.dropped);
-        if (c.typ != 30) EXPECT_EQ(p->bomb + p->flag, 0);
+        if (c.typ != 30) { EXPECT_EQ(p->bomb + p->flag, 0); }
         seconds(15);
         out = sent(p);
         EXPECT_EQ(!out.empty() && out[0] == 40, c.fades);

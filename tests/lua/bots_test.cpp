@@ -256,7 +256,7 @@ TEST_F(BotTest, AutomaticFilling) {
         for (int i = 0; i < c.people_spec; ++i) player(0);
         bot_update_autofill();
         EXPECT_EQ(bot_join, c.queued);
-        if (c.records_after) EXPECT_EQ(static_cast<int>(Tpl::list.size()), c.records_after);
+        if (c.records_after) { EXPECT_EQ(static_cast<int>(Tpl::list.size()), c.records_after); }
     }
 }
 

@@ -194,8 +194,8 @@ TEST_F(objectsDoDamage, ObjectsOfALeavingPlayer) {
         for (const auto& o : Tdo::list)
             if (o != foreign) {
                 kept.push_back(o->typ);
-                if (o->typ == 1 || o->typ == 3) EXPECT_EQ(o->team, c.setting == 4 ? 1 : 0);
-                if (o->typ != 30) EXPECT_EQ(o->player, 0);
+                if (o->typ == 1 || o->typ == 3) { EXPECT_EQ(o->team, c.setting == 4 ? 1 : 0); }
+                if (o->typ != 30) { EXPECT_EQ(o->player, 0); }
             }
         EXPECT_EQ(kept, c.kept) << c.setting;
         EXPECT_TRUE(foreign->alive());

@@ -155,9 +155,9 @@ TEST_F(CreateServer, DependentBoxesFollowTheirControlsEveryFrame) {
         men_w_svb_autofill->state = c.autofill;
         menu_liveupdate(0);
         EXPECT_EQ(men_w_svs_korb->active, c.korb_active) << c.what;
-        if (c.unlisted == 1) EXPECT_EQ(men_w_svs_korb->state, 0) << c.what;
+        if (c.unlisted == 1) { EXPECT_EQ(men_w_svs_korb->state, 0) << c.what; }
         EXPECT_EQ(men_w_svs_quickplay->active, c.quickplay_active) << c.what;
-        if (c.tab == 0) EXPECT_EQ(men_w_svs_quickplay->state, c.quickplay_state) << c.what;
+        if (c.tab == 0) { EXPECT_EQ(men_w_svs_quickplay->state, c.quickplay_state) << c.what; }
         EXPECT_EQ(men_w_svb_bots->active, c.bots_active) << c.what;
         EXPECT_EQ(men_w_svb_freeslots->active, c.freeslots_active) << c.what;
         EXPECT_EQ(men_w_svs_name->txt, c.want_name) << c.what;

@@ -286,7 +286,7 @@ TEST_F(MenuLoop, TheOptionsPagesKeepTheirValueLabelsAndLocks) {
         set_csize = c.csize;
         cmdl_fullscreen = c.fullscreen;
         set_dx = c.dx;
-        set_sv_forcelight = {c.forcelight, c.forcelight};
+        set_sv_forcelight = {static_cast<uint8_t>(c.forcelight), static_cast<uint8_t>(c.forcelight)};
         light_engine_supported = c.engine;
         men_w_og_resolution->setid(1);
         men_w_og_driver->setid(c.driver);

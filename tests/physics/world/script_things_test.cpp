@@ -177,7 +177,7 @@ TEST_F(ScriptThings, EveryConnectedPlayerIsToldOfEachChange) {
         ASSERT_GE(bytes.size(), c.start.size()) << c.call;
         EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(c.start.size())), c.start) << c.call;
         // Only shapes carry more than their start.
-        if (c.start.empty() || c.start[1] != 2) EXPECT_EQ(bytes.size(), c.start.size()) << c.call;
+        if (c.start.empty() || c.start[1] != 2) { EXPECT_EQ(bytes.size(), c.start.size()) << c.call; }
     }
     // The object keeps its rotation as given.
     EXPECT_FLOAT_EQ(PhysicsObject::GetByID(1)->rotation, 45.9f);
