@@ -6,7 +6,7 @@
 
 #include "console/settings.h"
 #include "core/frameclock.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/modes.h"

@@ -10,6 +10,8 @@ set(ZK_LIBRARIES "" CACHE INTERNAL "")
 # `folder` (not in its sub-folders, which are libraries of their own).
 function(zk_library name folder)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
+  # The program's entry point is linked into the server executable only.
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   if(NOT srcs)
     set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()

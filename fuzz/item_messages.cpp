@@ -12,7 +12,7 @@
 
 #include "console/settings.h"
 #include "core/frameclock.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 #include "core/state.h"
 #include "game/modes.h"
 #include "game/player.h"

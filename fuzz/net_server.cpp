@@ -31,7 +31,7 @@
 #include "console/settings.h"
 #include "core/clock.h"
 #include "core/constants.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 #include "core/state.h"
 #include "game/modes.h"
 #include "game/player.h"

@@ -9,7 +9,7 @@
 #include "console/settings.h"
 #include "core/bank.h"
 #include "core/frameclock.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 #include "core/state.h"
 #include "net/udp/udp.h"
 #include "objects/dynobject.h"

@@ -22,7 +22,7 @@
 #include "core/helpers.h"
 #include "core/language.h"
 #include "core/seams.h"
-#include "core/startup.h"
+#include "core/program.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/player.h"

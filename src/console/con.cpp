@@ -11,13 +11,6 @@
 
 namespace zk {
 
-void stdout_line(StringView text) {
-    std::string out = to_utf8(text);
-    out += '\n';
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
-}
-
 String con_strip_colors(StringView line) {
     String out(line);
     for (;;) {

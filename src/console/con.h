@@ -42,9 +42,6 @@ void wdebug(const String& line);
 // Flushes and closes the log file (end of the program, `quit`).
 void con_closelog();
 
-// Writes a line to standard output directly (start-up notices that bypass
-// `con`): characters above 127 as UTF-8, then a line break, flushed.
-void stdout_line(StringView text);
 
 // One log forwarding address.
 struct Tconlog {

@@ -12,6 +12,7 @@
 #include "console/settings_def.h"
 #include "core/commandline.h"
 #include "core/helpers.h"
+#include "core/program.h"
 #include "core/seams.h"
 #include "core/state.h"
 #include "game/game.h"
@@ -22,6 +23,9 @@
 namespace zk {
 
 // ---- value readers ----
+
+int debug_setting() { return set_debug; }
+int cachetimeout_setting() { return set_cachetimeout; }
 
 int parse_v_int(StringView text, int lo, int hi) {
     if (text.size() > 9) text = text.substr(0, 9);

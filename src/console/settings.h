@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/settings_table.h"
+#include "core/state.h"
 #include "core/text.h"
 
 namespace zk {
@@ -33,8 +34,6 @@ ZK_SETTINGS(ZK_DECLARE_S1, ZK_DECLARE_S2, ZK_DECLARE_S3, ZK_DECLARE_NONE, ZK_DEC
 
 // Globals that no console word assigns.
 
-// The system folder (command-line option -sys).
-inline String set_sysfolder = u"sys";
 // No console lines on standard output (-silent, -quiet, -s).
 inline int set_silent = 0;
 // The mod list of the `sv_mods` command; `set_cmdMods` 1 while it is in use.

@@ -14,7 +14,7 @@
 #include "core/files.h"
 #include "core/helpers.h"
 #include "core/language.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 #include "core/netaddr.h"
 #include "core/state.h"
 #include "game/game.h"

@@ -3,7 +3,6 @@
 #include <memory>
 #include <vector>
 
-#include "console/con.h"
 #include "core/error.h"
 #include "core/files.h"
 

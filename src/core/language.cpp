@@ -1,9 +1,9 @@
 #include "core/language.h"
 
-#include "console/settings.h"
 #include "core/files.h"
 #include "core/helpers.h"
-#include "game/game.h"
+#include "core/program.h"
+#include "core/state.h"
 
 namespace zk {
 
@@ -82,8 +82,7 @@ int language_load(const String& name) {
     for (const auto& a : aliases) l[a[0]] = l[a[1]];
     if (blank(l[879])) l[879] = u"Zombies";
     if (blank(l[880])) l[880] = u"Survivors";
-    if (gmode_name1.valid(4)) gmode_name1[4] = l[879];
-    if (gmode_name2.valid(4)) gmode_name2[4] = l[880];
+    language_loaded();
     for (auto& e : l) e = replace_all(e, u"Skarnvale", u"Zentrik");
 
     FillMultiPartString(437, {u"Distance", u"Path Distance", u"Pathfinder", u"Tile Blender", u"Decal Painter"});

@@ -3,11 +3,9 @@
 #include <ctime>
 #include <filesystem>
 
-#include "console/con.h"
-#include "console/settings.h"
 #include "core/files.h"
 #include "core/helpers.h"
-#include "core/seams.h"
+#include "core/program.h"
 #include "core/state.h"
 #include "core/transfer.h"
 
@@ -133,7 +131,7 @@ void mods_load_lua() {
         const String dir = u"mods/" + m + u"/";
         const String main = dir + u"lua/main.lua";
         if (!is_file(main)) continue;
-        if (set_debug != 0) con(u"parsing Lua mod script for mod '" + m + u"'...");
+        if (debug_setting() != 0) con(u"parsing Lua mod script for mod '" + m + u"'...");
         host.set_global_string(u"MOD_DIR", dir);
 
         std::vector<std::pair<String, String>> fields;
@@ -180,8 +178,9 @@ String mods_fix_resource_path(StringView path) {
 
 int32_t get_mod_cache_timeout() {
     static constexpr int32_t limits[] = {-1, 0, 86400, 259200, 604800, 1209600, 2592000};
-    if (set_cachetimeout < 0 || set_cachetimeout > 6) return -1;
-    return limits[set_cachetimeout];
+    const int setting = cachetimeout_setting();
+    if (setting < 0 || setting > 6) return -1;
+    return limits[setting];
 }
 
 int64_t get_file_age(StringView path) { return static_cast<int64_t>(std::time(nullptr)) - file_time(path); }

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "console/con.h"
-#include "console/settings.h"
 #include "core/bank_compress.h"
 #include "core/error.h"
 #include "core/files.h"
+#include "core/program.h"
+#include "core/state.h"
 #include "core/stream.h"
 
 namespace zk {

@@ -8,6 +8,9 @@
 
 namespace zk {
 
+// The system folder (command-line option -sys).
+inline String set_sysfolder = u"sys";
+
 // Run state: 0 no game, 1 and 3 client game states, 2 a server game runs;
 // any other value leaves the frame loop and ends the program.
 inline int e_state_set = 0;

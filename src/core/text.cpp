@@ -271,4 +271,11 @@ String mid(StringView text, int start, int count) {
     return String(text.substr(static_cast<size_t>(start), n));
 }
 
+void stdout_line(StringView text) {
+    std::string out = to_utf8(text);
+    out += '\n';
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+}
+
 }  // namespace zk

@@ -19,6 +19,9 @@ String latin1(std::string_view bytes);
 std::string to_latin1(StringView text);
 // Text to UTF-8 (surrogate pairs combined; a lone surrogate becomes U+FFFD).
 std::string to_utf8(StringView text);
+// Writes a line to standard output directly (start-up notices that bypass
+// the console): characters above 127 as UTF-8, then a line break, flushed.
+void stdout_line(StringView text);
 bool is_valid_utf8(std::string_view bytes);
 // UTF-8 to text; invalid sequences become U+FFFD. Characters above U+FFFF
 // become surrogate pairs.

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include "console/con.h"
-#include "console/settings.h"
 #include "core/bank_compress.h"
 #include "core/constants.h"
 #include "core/files.h"
 #include "core/helpers.h"
+#include "core/program.h"
 #include "core/state.h"
 
 namespace zk {
@@ -37,7 +36,7 @@ bool media_extension(StringView path) {
 bool may_offer(StringView path) { return path_is_safe(path) && media_extension(path); }
 
 void debug_line(const String& text) {
-    if (set_debug != 0) con(text);
+    if (debug_setting() != 0) con(text);
 }
 
 }  // namespace

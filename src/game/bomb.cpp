@@ -9,7 +9,7 @@
 #include "client/gui/media.h"
 #include "console/settings.h"
 #include "core/frameclock.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 #include "core/state.h"
 #include "game/attack.h"
 #include "game/bomb.h"

@@ -8,7 +8,7 @@
 #include "console/settings.h"
 #include "core/frameclock.h"
 #include "core/helpers.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 #include "core/random.h"
 #include "core/random_table.h"
 #include "core/state.h"

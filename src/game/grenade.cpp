@@ -9,7 +9,7 @@
 #include "console/settings.h"
 #include "core/frameclock.h"
 #include "core/helpers.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "game/attack.h"

@@ -8,7 +8,7 @@
 #include "console/settings.h"
 #include "core/frameclock.h"
 #include "core/language.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "game/game.h"

@@ -4,8 +4,16 @@
 #include <algorithm>
 
 #include "console/settings.h"
+#include "core/language.h"
+#include "core/program.h"
 
 namespace zk {
+
+// The zombie mode's team names come from the language file.
+void language_loaded() {
+    if (gmode_name1.valid(4)) gmode_name1[4] = l[879];
+    if (gmode_name2.valid(4)) gmode_name2[4] = l[880];
+}
 
 void gmode_setup() {
     gmode_name = Array<String>(kGameModes);

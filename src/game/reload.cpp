@@ -6,7 +6,7 @@
 #include "client/gui/media.h"
 #include "console/con.h"
 #include "console/settings.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 #include "core/frameclock.h"
 #include "core/netaddr.h"
 #include "core/state.h"

@@ -6,7 +6,7 @@
 
 #include "client/gui/media.h"
 #include "core/frameclock.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/modes.h"

@@ -8,7 +8,7 @@
 #include "core/seams.h"
 #include "core/files.h"
 #include "core/frameclock.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 #include "core/mods.h"
 #include "core/netaddr.h"
 #include "core/random.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/helpers.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 
 namespace zk {
 

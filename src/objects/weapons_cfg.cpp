@@ -10,7 +10,7 @@
 #include "core/bank_compress.h"
 #include "core/files.h"
 #include "core/helpers.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 #include "client/gui/media.h"
 #include "objects/weapons.h"
 

@@ -15,7 +15,7 @@
 #include "core/frameclock.h"
 #include "core/language.h"
 #include "core/netaddr.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/modes.h"

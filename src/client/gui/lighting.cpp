@@ -4,7 +4,7 @@
 
 #include "client/gui/media.h"
 #include "console/settings.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 #include "game/player.h"
 
 namespace zk {

@@ -14,7 +14,7 @@
 #include "console/settings.h"
 #include "core/helpers.h"
 #include "core/language.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 #include "core/state.h"
 #include "game/attack.h"
 #include "game/game.h"

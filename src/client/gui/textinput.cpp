@@ -7,7 +7,7 @@
 #include "client/gui/widgets.h"
 #include "console/settings.h"
 #include "core/language.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 #include "core/random.h"
 #include "core/state.h"
 

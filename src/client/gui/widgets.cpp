@@ -10,7 +10,7 @@
 #include "console/settings.h"
 #include "core/commandline.h"
 #include "core/frameclock.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 #include "core/state.h"
 
 namespace zk {

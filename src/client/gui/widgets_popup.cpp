@@ -7,7 +7,7 @@
 #include "console/settings.h"
 #include "core/commandline.h"
 #include "core/frameclock.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 
 namespace zk {
 

@@ -11,7 +11,7 @@
 #include "core/files.h"
 #include "core/helpers.h"
 #include "core/language.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 #include "net/korb.h"
 #include "net/net.h"
 #include "net/server_start.h"

@@ -31,7 +31,7 @@
 #include "core/frameclock.h"
 #include "core/helpers.h"
 #include "core/language.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 #include "core/mods.h"
 #include "core/netaddr.h"
 #include "core/seams.h"

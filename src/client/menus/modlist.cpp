@@ -10,7 +10,7 @@
 #include "core/files.h"
 #include "core/helpers.h"
 #include "core/language.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 #include "core/mods.h"
 #include "core/stream.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "client/gui/media.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 #include "game/game.h"
 #include "game/player.h"
 

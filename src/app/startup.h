@@ -26,9 +26,6 @@ bool frame();
 bool run_guarded(bool (*work)());
 // The end-of-program handler.
 void shutdown();
-// Ends the program now (the word `quit`, SIGINT and SIGTERM): leaves the game,
-// closes the log file with every buffered line and exits with status 0.
-[[noreturn]] void program_quit();
 
 // A line of standard input (UTF-8, Latin-1 where not valid UTF-8), the line
 // break removed with one white-space character before it; empty at the end.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "app/commandline.h"
 #include "console/settings.h"
 #include "core/commandline.h"
 #include "core/files.h"

@@ -1,6 +1,6 @@
 // The client's media declarations as the server keeps them, and the null
 // media layer's sound budget.
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 
 #include <gtest/gtest.h>
 

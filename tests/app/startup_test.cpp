@@ -3,7 +3,7 @@
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/array.h"
-#include "core/startup.h"
+#include "app/startup.h"
 
 using namespace zk;  // NOLINT: test brevity
 

@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "app/commandline.h"
 #include "client/gui/gui.h"
 #include "client/gui/keys.h"
 #include "client/gui/hud.h"
@@ -30,9 +31,10 @@
 #include "core/files.h"
 #include "core/frameclock.h"
 #include "core/helpers.h"
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 #include "core/mods.h"
 #include "core/package.h"
+#include "core/program.h"
 #include "core/random.h"
 #include "core/seams.h"
 #include "core/state.h"

@@ -1,4 +1,4 @@
-#include "core/media.h"
+#include "client/gui/declared_media.h"
 
 #include <algorithm>
 

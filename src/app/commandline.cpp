@@ -1,4 +1,4 @@
-#include "core/commandline.h"
+#include "app/commandline.h"
 
 #include <filesystem>
 #include <system_error>
@@ -8,7 +8,7 @@
 #include "core/files.h"
 #include "core/seams.h"
 #include "world/mapcycle.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/state.h"
 
 namespace zk {

@@ -1,0 +1,24 @@
+// What the foundation needs from the program built on it. Core code calls
+// these instead of including a higher subsystem; the console and the program
+// body define them.
+#pragma once
+
+#include "core/text.h"
+
+namespace zk {
+
+// An operator line: standard output, the log file and remote control
+// (defined by the console).
+void con(StringView text);
+// The `debug` setting (defined by the console's settings).
+int debug_setting();
+// The `cachetimeout` setting, 0..6 (defined by the console's settings).
+int cachetimeout_setting();
+// Told after a language file was read, so that texts derived from it (the
+// game modes' team names) follow it (defined by the game rules).
+void language_loaded();
+// Ends the program now: leaves the game, closes the log file with every
+// buffered line and exits with status 0 (defined by the program body).
+[[noreturn]] void program_quit();
+
+}  // namespace zk
