@@ -20,6 +20,7 @@
 #include "net/korb.h"
 #include "net/net.h"
 #include "net/server_start.h"
+#include "net/transfer.h"
 #include "net/udp/udp.h"
 #include "world/mapfile.h"
 
@@ -171,18 +172,8 @@ void Tgui_joinmen::step() {
     }
 }
 
-int Tgui_joinmen::download_budget(int setting) {
-    switch (setting) {
-        case 4: return 51200;
-        case 5: return 102400;
-        case 6: return 256000;
-        case 7: return 512000;
-        case 8: return 1048576;
-        case 9: return 2097152;
-        case 10: return 3145728;
-        default: return 16777216;
-    }
-}
+// The window shows the same limit the download itself keeps.
+int Tgui_joinmen::download_budget(int setting) { return transfer_getsizelimit(setting); }
 
 std::vector<String> Tgui_joinmen::text() const {
     const std::vector<String> where{ip_to_dotted(e_server_ip), str(e_server_port)};
