@@ -49,6 +49,12 @@ void commandline_scan(const std::vector<String>& args);
 // kept within the ranges of their setting words: texts are cut to the words'
 // lengths, a port above 65535 is ignored like a player count outside 1..32.
 void commandline_postload();
+// Whether the command line gives a usable value for the setting (the same
+// tests `commandline_postload` applies); the configuration scripts then leave
+// that setting alone. An unusable value changes nothing.
+bool commandline_sets_maxplayers();
+bool commandline_sets_port();
+bool commandline_sets_rcon();
 // Performs `cmdl_action`.
 void commandline_postload_action();
 

@@ -7,7 +7,6 @@
 #include "console/settings.h"
 #include "core/files.h"
 #include "core/helpers.h"
-#include "core/seams.h"
 #include "core/state.h"
 #include "core/transfer.h"
 
