@@ -6,7 +6,7 @@
 #include "client/menus/menus.h"
 #include "console/settings.h"
 #include "core/files.h"
-#include "core/seams.h"
+#include "net/server_start.h"
 #include "world/mapcycle.h"
 #include "app/startup.h"
 #include "core/state.h"
@@ -175,17 +175,15 @@ void commandline_postload() {
         set_sv_name[0] = mid(cmdl_name, 0, 30);
         cmdl_action = 2;
     }
-    int n = to_int(cmdl_max);
-    if (n >= 1 && n <= 32) {
-        set_sv_maxplayers[0] = n;
+    if (commandline_sets_maxplayers()) {
+        set_sv_maxplayers[0] = to_int(cmdl_max);
         cmdl_action = 2;
     }
-    n = to_int(cmdl_port);
-    if (n > 0 && n <= 65535) {
-        set_sv_port[0] = n;
+    if (commandline_sets_port()) {
+        set_sv_port[0] = to_int(cmdl_port);
         cmdl_action = 2;
     }
-    if (!cmdl_rcon.empty()) {
+    if (commandline_sets_rcon()) {
         set_sv_rcon[0] = mid(cmdl_rcon, 0, 30);
         cmdl_action = 2;
     }

@@ -21,8 +21,11 @@
 #include "core/frameclock.h"
 #include "core/helpers.h"
 #include "core/language.h"
-#include "core/seams.h"
 #include "core/program.h"
+#include "lua/bots.h"
+#include "net/bans.h"
+#include "net/korb.h"
+#include "net/server_start.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/player.h"
@@ -154,14 +157,14 @@ void exec() {
 
 void echo() { con(t()); }
 
-// A client asks its server through remote control; a server acts while its
-// game runs.
+// Bots are a hosting server's: elsewhere the words do nothing (a client asks
+// its server from the bot page instead).
 void bot_add_team(int team) {
-    if (!hosting() || in_game()) bot_add(team, String());
+    if (hosting() && in_game()) bot_add(team, String());
 }
 
 void bot_remove_team(int team) {
-    if (!hosting() || in_game()) bot_remove(team);
+    if (hosting() && in_game()) bot_remove(team);
 }
 
 void ban() {
@@ -378,7 +381,7 @@ void commands_add_interpreter(void (*add)(StringView, void (*)())) {
     add(u"bot_add_t", [] { bot_add_team(1); });
     add(u"bot_add_ct", [] { bot_add_team(2); });
     add(u"bot_kill", [] {
-        if (!hosting() || in_game()) bot_killall();
+        if (hosting() && in_game()) bot_killall();
     });
     add(u"bot_remove", [] { bot_remove_team(0); });
     add(u"bot_remove_t", [] { bot_remove_team(1); });
@@ -409,14 +412,12 @@ void commands_add_interpreter(void (*add)(StringView, void (*)())) {
     });
     add(u"cpa", [] { con(String(kRed) + u"failed to copy server address!"); });
 
-    // Client words. The dedicated server has no local player, no key state,
-    // no windows and no media: the words only read their arguments.
-    for (StringView word : {u"attack", u"attack2", u"forward", u"back", u"left", u"right", u"speed", u"showscores",
-                            u"voicesay", u"voicesayteam", u"use", u"slot0", u"slot1", u"slot2", u"slot3", u"slot4",
-                            u"slot5", u"slot6", u"slot7", u"slot8", u"slot9", u"slot10", u"invprev", u"invnext",
-                            u"reload", u"drop", u"spray", u"flashlight", u"kill", u"nightvision", u"buyammo1",
-                            u"primammo", u"buyammo2", u"secammo", u"rebuy", u"bot", u"specplayer",
-                            u"serverinfo", u"close", u"specmode", u"cl_modlist"})
+    // Client words. The keys and actions of the local player (cmd_keys.cpp);
+    // the rest have no windows or media here and only read their arguments.
+    commands_add_client_keys(add);
+    for (StringView word : {u"slot0", u"slot1", u"slot2", u"slot3", u"slot4", u"slot5", u"slot6", u"slot7", u"slot8",
+                            u"slot9", u"slot10", u"invprev", u"invnext", u"rebuy", u"bot", u"specplayer",
+                            u"serverinfo", u"close", u"cl_modlist"})
         add(word, nothing);
     // The in-game pages; without a local player most of them change nothing.
     add(u"chooseteam", hud_cmd_chooseteam);
@@ -430,11 +431,6 @@ void commands_add_interpreter(void (*add)(StringView, void (*)())) {
     // The end of the frame answers the request.
     add(u"snapshot", [] { in_makeshot = 1; });
     add(u"screenshot", [] { in_makeshot = 1; });
-    for (StringView word : {u"usp", u"glock", u"deagle", u"p228", u"elite", u"elites", u"fn57", u"m3", u"xm1014",
-                            u"mp5", u"tmp", u"p90", u"mac10", u"ump45", u"ak47", u"sg552", u"m4a1", u"aug", u"scout",
-                            u"awp", u"g3sg1", u"sg550", u"galil", u"famas", u"m249", u"shield", u"hegren", u"flash",
-                            u"sgren", u"flare", u"defuser", u"vest", u"vesthelm", u"nvgs"})
-        add(word, nothing);
     add(u"menuselect", [] {
         if (in_game()) w();
     });

@@ -10,7 +10,7 @@
 #include "core/frameclock.h"
 #include "core/files.h"
 #include "core/helpers.h"
-#include "core/seams.h"
+#include "lua/bots.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/maplook.h"

@@ -35,6 +35,9 @@ void cmd_korb_pw();
 void cmd_rcon_password();
 void cmd_deprecated();
 void cmd_nothing();
+// Registers the client's key and action words (attack, use, reload, the buy
+// words, ...).
+void commands_add_client_keys(void (*add)(StringView, void (*)()));
 
 // Player commands.
 void cmd_setmoney(const String& player, const String& value);

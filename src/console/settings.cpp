@@ -13,7 +13,7 @@
 #include "core/commandline.h"
 #include "core/helpers.h"
 #include "core/program.h"
-#include "core/seams.h"
+#include "lua/bots.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/player.h"
@@ -258,7 +258,7 @@ void settings_assign(const SettingDef& d) {
         rdr.handler();
         return;
     }
-    if (rdr.guard_value && !rdr.guard_value->empty()) {
+    if (rdr.guard_value && rdr.guard_value()) {
         parse_p();
         return;
     }

@@ -29,13 +29,14 @@ struct Reader {
     int lo = 0, hi = 0;
     float flo = 0, fhi = 0;
     int max = -1;
-    const String* guard_value = nullptr;
+    // True when the command line sets this setting, so the word must not.
+    bool (*guard_value)() = nullptr;
     void (*after)(bool changed) = nullptr;
     void (*handler)() = nullptr;
 
-    Reader guard(const String* v) const {
+    Reader guard(bool (*given)()) const {
         Reader r = *this;
-        r.guard_value = v;
+        r.guard_value = given;
         return r;
     }
     Reader then(void (*f)(bool)) const {

@@ -26,8 +26,8 @@
 //          rd::debug()          toggle or number, then 0..2
 //          rd::supply()         item list (see cmd_supplyitems)
 //          rd::custom(handler)  the word's own handler does everything
-//          .guard(&cmdl_x)      a command-line value wins: the word only
-//                               consumes its argument while cmdl_x is set
+//          .guard(given)        a command-line value wins: the word only
+//                               consumes its argument while given() is true
 //          .then(fn)            fn(changed) after storing
 // hosting  host::none, host::copy, host::copy_announce(id), host::changed,
 //          host::changed_announce(id), host::next_map
@@ -341,11 +341,11 @@
                                                                                                                        \
     /* ---- server settings ---- */                                                                                   \
     S2(u"sv_name", String, set_sv_name, u"", rd::text(30), host::changed_announce(1), GV, reg::none)                   \
-    S2(u"sv_hostport", int, set_sv_port, 0, rd::range(0, 65535).guard(&cmdl_port), host::copy, GV, reg::none)          \
+    S2(u"sv_hostport", int, set_sv_port, 0, rd::range(0, 65535).guard(commandline_sets_port), host::copy, GV, reg::none)          \
     S2(u"sv_password", String, set_sv_password, u"", rd::text(255), host::copy, GV, reg::none)                         \
-    S2(u"sv_rcon", String, set_sv_rcon, u"", rd::text(30).guard(&cmdl_rcon).then(settings_after_rcon), host::copy,     \
+    S2(u"sv_rcon", String, set_sv_rcon, u"", rd::text(30).guard(commandline_sets_rcon).then(settings_after_rcon), host::copy,     \
        GV, reg::none)                                                                                                  \
-    S2(u"sv_maxplayers", int, set_sv_maxplayers, 0, rd::range(1, 32).guard(&cmdl_max), host::copy_announce(17), GV,    \
+    S2(u"sv_maxplayers", int, set_sv_maxplayers, 0, rd::range(1, 32).guard(commandline_sets_maxplayers), host::copy_announce(17), GV,    \
        reg::none)                                                                                                      \
     S2(u"sv_fow", int, set_sv_fow, 0, rd::range(0, 3), host::changed_announce(2), GV, reg::none)                       \
     S2(u"sv_friendlyfire", uint8_t, set_sv_ff, 0, rd::onoff(), host::changed_announce(18), GV, reg::none)              \

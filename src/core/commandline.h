@@ -36,4 +36,11 @@ inline int set_openal = 1;
 inline int set_nosfx = 0;
 inline int set_inbb = 0;
 
+// Whether the command line gives a usable value for the setting (the same
+// tests the start-up applies); the configuration scripts then leave that
+// setting alone. An unusable value changes nothing.
+bool commandline_sets_maxplayers();
+bool commandline_sets_port();
+bool commandline_sets_rcon();
+
 }  // namespace zk

@@ -39,6 +39,11 @@ inline constexpr std::u16string_view kCommandReference = u"the command list in t
 // fails the request.
 inline constexpr std::size_t kHttpBodyLimit = 16u * 1024u * 1024u;
 
+// A picture probed at an "http://" address is read at once: at most this many
+// bytes (the headers lie at the start) and for at most this many seconds.
+inline constexpr std::size_t kImageProbeHttpBytes = 1024u * 1024u;
+inline constexpr long kImageProbeHttpSeconds = 5;
+
 // The two keys of the add cipher that hide the remote-control password and
 // command on the wire. Client and server must hold the same values.
 inline constexpr std::u16string_view kRconPasswordKey = u"plantfordgravelhonestyz";

@@ -4,15 +4,35 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/constants.h"
 #include "core/files.h"
+#include "core/stream.h"
+#include "core/program.h"
 
 namespace zk {
 
 namespace {
 
+bool is_web(StringView path) { return lower(mid(path, 0, 7)) == u"http://"; }
+
+// The body of the web picture being probed: one probe asks for the file
+// several times, and it is fetched once.
+struct Fetched {
+    String path;
+    std::optional<std::string> body;
+};
+std::optional<Fetched> g_fetched;
+
+std::optional<std::string> web_body(StringView path) {
+    if (g_fetched && g_fetched->path == path) return g_fetched->body;
+    return http_read_now(to_latin1(path), constants::kImageProbeHttpBytes, constants::kImageProbeHttpSeconds);
+}
+
 std::unique_ptr<Stream> open_image(StringView path) {
-    if (lower(mid(path, 0, 7)) == u"http://") return open_read_stream(u"http::" + mid(path, 7));
-    return open_read_stream(path);
+    if (!is_web(path)) return open_read_stream(path);
+    auto body = web_body(path);
+    if (!body) return nullptr;
+    return std::make_unique<MemoryStream>(std::vector<uint8_t>(body->begin(), body->end()));
 }
 
 // Sequential big- and little-endian reads; a short read throws StreamError.
@@ -261,7 +281,23 @@ int GotTGA(StringView path, int flag) {
     return le16(*b, 12) > 0 && le16(*b, 14) > 0 && (depth == 8 || depth == 16 || depth == 24 || depth == 32) ? 1 : 0;
 }
 
+namespace {
+std::optional<ImageInfo> probe(StringView path);
+}  // namespace
+
 std::optional<ImageInfo> GetImageInfo(StringView path) {
+    if (is_web(path)) {
+        g_fetched = Fetched{String(path), web_body(path)};
+        auto r = probe(path);
+        g_fetched.reset();
+        return r;
+    }
+    return probe(path);
+}
+
+namespace {
+
+std::optional<ImageInfo> probe(StringView path) {
     const String ext = extension(path);
     std::optional<ImageInfo> r;
     if (ext == u"jpg" || ext == u"jpeg" || ext == u"jpe" || ext == u"jfif") r = GetJPEGInfo(path);
@@ -282,5 +318,7 @@ std::optional<ImageInfo> GetImageInfo(StringView path) {
     if (GotTGA(path, 1)) if (auto f = GetTGAInfo(path)) return really(f, u"This is really a TGA file!");
     return std::nullopt;
 }
+
+}  // namespace
 
 }  // namespace zk

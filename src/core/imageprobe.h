@@ -18,7 +18,8 @@ struct ImageInfo {
 
 // By the file name's extension first, then by content (the description then
 // says what the file really is). None when the file is no readable picture.
-// A path beginning "http://" is read through the file layer's HTTP stream.
+// A path beginning "http://" is read from the web at once through the HTTP
+// client: the caller waits for the answer (a few seconds at most).
 std::optional<ImageInfo> GetImageInfo(StringView path);
 
 std::optional<ImageInfo> GetJPEGInfo(StringView path);

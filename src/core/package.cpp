@@ -13,6 +13,8 @@
 namespace zk {
 
 void fatal_exit(int code) {
+    // Lines still buffered for the log file are written before the end.
+    con_closelog();
     std::fflush(stdout);
     if (fatal_exit_fn) fatal_exit_fn(code);
     std::exit(code);
@@ -29,7 +31,7 @@ void TPackage::ImportData(StringView path) {
         write_raw("Error: Failed to load data package\n" + to_utf8(path) +
                   "\nPlease make sure that this file is in place (relative to the executable).\n"
                   "Re-install Zentrik if you are unable to fix this problem manually.\n");
-        fatal_exit(0);
+        fatal_exit(EXIT_FAILURE);
     }
     try {
         while (!f->eof()) {
@@ -63,7 +65,7 @@ std::shared_ptr<Bank> TPackage::LoadFile(StringView name) {
         }
     }
     write_raw("Loading Package File Failed: " + to_utf8(name) + "\n");
-    fatal_exit(0);
+    fatal_exit(EXIT_FAILURE);
 }
 
 std::shared_ptr<TPackage> TPackage::Create(StringView name) {

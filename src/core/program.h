@@ -3,6 +3,10 @@
 // body define them.
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <string>
+
 #include "core/text.h"
 
 namespace zk {
@@ -10,6 +14,9 @@ namespace zk {
 // An operator line: standard output, the log file and remote control
 // (defined by the console).
 void con(StringView text);
+// Writes every buffered log line and closes the log file (defined by the
+// console).
+void con_closelog();
 // The `debug` setting (defined by the console's settings).
 int debug_setting();
 // The `cachetimeout` setting, 0..6 (defined by the console's settings).
@@ -17,6 +24,9 @@ int cachetimeout_setting();
 // Told after a language file was read, so that texts derived from it (the
 // game modes' team names) follow it (defined by the game rules).
 void language_loaded();
+// The body of an "http://" address, at most `limit` bytes within `seconds`
+// (defined by the network's HTTP client); nothing when it fails.
+std::optional<std::string> http_read_now(const std::string& url, std::size_t limit, long seconds);
 // Ends the program now: leaves the game, closes the log file with every
 // buffered line and exits with status 0 (defined by the program body).
 [[noreturn]] void program_quit();

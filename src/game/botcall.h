@@ -1,7 +1,7 @@
 // Calls into the bot script: `ai_onspawn`, `ai_hear_chat`, `ai_hear_radio`.
 #pragma once
 
-#include "core/seams.h"
+#include "lua/bots.h"
 #include "lua/lua_call.h"
 
 namespace zk {

@@ -7,7 +7,7 @@
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/language.h"
-#include "core/seams.h"
+#include "lua/bots.h"
 #include "core/state.h"
 #include "core/utf8.h"
 #include "game/game.h"

@@ -123,10 +123,15 @@ void read_args(lua_State* L, const CompiledFunction& cf, ScriptArgs& args) {
             continue;
         }
         switch (r.type) {
-        case ScriptArgType::Integer:
-            a.integer = script_integer_of(luaL_checknumber(L, idx));
+        case ScriptArgType::Integer: {
+            // NaN and the infinities name no id, count or mode: reading them
+            // as some whole number would pick a record (or every one).
+            const lua_Number v = luaL_checknumber(L, idx);
+            if (!std::isfinite(v)) luaL_argerror(L, idx, "whole number expected, got a number that is not finite");
+            a.integer = script_integer_of(v);
             a.number = static_cast<double>(a.integer);
             break;
+        }
         case ScriptArgType::Number: a.number = luaL_checknumber(L, idx); break;
         case ScriptArgType::Text: a.bytes = luaL_checklstring(L, idx, &a.len); break;
         case ScriptArgType::Boolean: a.boolean = luaL_checkboolean(L, idx); break;

@@ -116,12 +116,15 @@ void listing_prepare(lua_State* L, ScriptArgs& a, bool functions) {
         }
         lua_pop(L, 1);
     }
-    luaL_checkstack(L, 2 * n + 1, "too many globals");
+    // Joined through a buffer: a few stack slots whatever the number of lines.
+    luaL_Buffer text;
+    luaL_buffinit(L, &text);
     for (int k = 1; k <= n; ++k) {
         lua_rawgeti(L, 1, k);
-        if (k < n) lua_pushliteral(L, "\n");
+        luaL_addvalue(&text);
+        if (k < n) luaL_addchar(&text, '\n');
     }
-    lua_concat(L, 2 * n - 1);
+    luaL_pushresult(&text);
     take_top_text(L, a);
 }
 
@@ -152,13 +155,15 @@ void lua_runpostparse() {
 
 void script_print_prepare(lua_State* L, ScriptArgs& a) {
     const int n = lua_gettop(L);
-    luaL_checkstack(L, 2 * n + 2, "too many arguments to print");
+    // Joined through a buffer, so any number of values fits the stack.
+    luaL_Buffer text;
+    luaL_buffinit(L, &text);
     for (int k = 1; k <= n; ++k) {
         push_print_text(L, k);
-        if (k < n) lua_pushliteral(L, "\t");
+        luaL_addvalue(&text);
+        if (k < n) luaL_addchar(&text, '\t');
     }
-    if (n == 0) lua_pushliteral(L, "");
-    else lua_concat(L, 2 * n - 1);
+    luaL_pushresult(&text);
     take_top_text(L, a);
 }
 

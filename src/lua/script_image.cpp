@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <limits>
 
 #include "console/con.h"
 #include "core/imageprobe.h"
@@ -17,9 +18,11 @@ namespace zk {
 
 namespace {
 
+// Images keep their numbers as floats: a value is usable only when it is
+// still finite after that narrowing (1e300 is not).
 bool finite(const ScriptArgs& a, std::initializer_list<int> args) {
     for (int k : args)
-        if (a.present(k) && !std::isfinite(a.number(k))) return false;
+        if (a.present(k) && !(std::fabs(a.number(k)) <= std::numeric_limits<float>::max())) return false;
     return true;
 }
 

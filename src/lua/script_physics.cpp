@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/constants.h"
 #include "lua/script_general.h"
 #include "lua/script_physics.h"
 #include "lua/script_values.h"
@@ -246,8 +247,9 @@ void script_physics_setattribute(const ScriptArgs& a, ScriptResults& out) {
         const ControllerSetter* set = find_value(controller_attributes(), name);
         if (!set) return out.boolean(false);
         const double v = value();
-        // Forces and angles must stay numbers the engine can take.
-        if (!std::isfinite(v)) return out.boolean(false);
+        // Forces and angles stay within the bound of every other physics
+        // number, so the engine can take them and the step stays finite.
+        if (!std::isfinite(v) || std::fabs(v) > constants::kPhysicsMaxExtent) return out.boolean(false);
         (*set)(*c, v);
         return out.boolean(true);
     }

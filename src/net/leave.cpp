@@ -11,7 +11,6 @@
 #include "core/frameclock.h"
 #include "core/language.h"
 #include "core/mods.h"
-#include "core/seams.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/player.h"

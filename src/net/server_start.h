@@ -33,6 +33,10 @@ inline int e_leave = 0;
 void game_start_server();
 // Client: enters a joined server's game once the join handshake finished.
 void game_start_client();
+// Client: the game password of the server being joined.
+inline String e_server_pw;
+// Client: the server a running client moves to after `connect`, and its password.
+inline String e_server_connect_address, e_server_connect_pw;
 // Client: starts joining the server in e_server_ip / e_server_port.
 void game_join(int delay);
 // Sets e_server_ip and e_server_port from "host" or "host:port".

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <new>
 
 #include "console/con.h"
@@ -90,6 +91,48 @@ size_t WriteBankCallback(const char* data, size_t length, TSmartSocket* request)
 }
 
 String urlencode() { return String(); }
+
+namespace {
+
+struct Cut {
+    std::string body;
+    std::size_t limit = 0;
+    bool full = false;
+};
+
+size_t write_cut(char* data, size_t size, size_t count, void* user) {
+    auto* cut = static_cast<Cut*>(user);
+    const size_t length = size * count;
+    const size_t room = cut->limit - cut->body.size();
+    cut->body.append(data, std::min(length, room));
+    if (length <= room) return length;
+    cut->full = true;
+    return 0;  // enough: the transfer stops here
+}
+
+}  // namespace
+
+std::optional<std::string> http_read_now(const std::string& url, std::size_t limit, long seconds) {
+    CURL* easy = curl_easy_init();
+    if (!easy) return std::nullopt;
+    Cut cut;
+    cut.limit = limit;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, seconds);
+    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Zentrik");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write_cut);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &cut);
+    const CURLcode code = curl_easy_perform(easy);
+    curl_easy_cleanup(easy);
+    if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && cut.full)) return std::nullopt;
+    return std::move(cut.body);
+}
 
 TSmartSocket::~TSmartSocket() { CloseConnection(); }
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/bank.h"
@@ -70,6 +71,10 @@ void* GetMulti();
 // number of bytes taken (anything else aborts the transfer).
 size_t WriteBankCallback(const char* data, size_t length, TSmartSocket* request);
 String urlencode();
+// Reads the start of a web address's body at once, waiting for the answer:
+// at most `limit` bytes (a longer body is cut there) and `seconds` seconds.
+// Nothing when the request fails or answers with an HTTP error status.
+std::optional<std::string> http_read_now(const std::string& url, std::size_t limit, long seconds);
 
 // Called by the frame loop.
 void TSmartSocket_UpdateAll();

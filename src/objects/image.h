@@ -67,7 +67,7 @@ void dimg_drawshadow(Tdo& image);
 // The physics handle of a thing by kind and id within kind, or null.
 std::shared_ptr<PhysicsUniqueID> image_physics_handle(int typ, int typid);
 // The kind and id within kind of the physics handle with a script's physics
-// id; false when there is none.
+// id; false when there is none (or it is the body of an empty player slot).
 bool physics_handle_of(int id, int& typ, int& typid);
 
 }  // namespace zk

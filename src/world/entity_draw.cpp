@@ -1,8 +1,14 @@
 // The per-frame passes over the entity list. On the server every drawing and
-// sound is empty; what remains are the timed rules: flag returns, item
-// spots, hurt zones, delay triggers and the generators' clocks.
+// sound is empty; what remains are the timed rules (flag returns, item spots,
+// hurt zones, delay triggers), the fog reveal of Info_NoFOW and the particle
+// generators, which still draw their numbers from the shared random
+// generator so that its sequence stays the one the clients draw.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
+#include "client/gui/media.h"
 #include "console/settings.h"
 #include "core/frameclock.h"
 #include "core/random.h"
@@ -11,6 +17,8 @@
 #include "game/player.h"
 #include "objects/item.h"
 #include "world/entity.h"
+#include "world/fow.h"
+#include "world/particles.h"
 #include "world/trigger.h"
 
 namespace zk {
@@ -65,8 +73,102 @@ void hurt_rule(const Te& e) {
     for (int id : victims) game_damage(id, 0, e.ints[0], 0, 239, 0, 0);
 }
 
+// The view the generators test against: its origin and its centre.
+float view_x() { return static_cast<float>(map_x); }
+float view_y() { return static_cast<float>(map_y); }
+float centre_x() { return view_x() + 425.0f; }
+float centre_y() { return view_y() + 240.0f; }
+float tile_centre(int t) { return static_cast<float>(t) * 32.0f + 16.0f; }
+float rnd(int a, int b) { return static_cast<float>(Rnd(a, b)); }
+
+// Info_NoFOW: the 3 x 3 tiles around the entity are visible in the fog grid.
+void nofow_rule(const Te& e) {
+    if (e.state != 0 || set_sv_fow[1] <= 0) return;
+    const int c0 = static_cast<int>(std::floor(map_x / 32.0)) - 1, r0 = static_cast<int>(std::floor(map_y / 32.0)) - 1;
+    for (int tx = e.x - 1; tx <= e.x + 1; ++tx)
+        for (int ty = e.y - 1; ty <= e.y + 1; ++ty) {
+            const int c = tx - c0, r = ty - r0;
+            if (c >= 0 && c <= 21 && r >= 0 && r <= kFowLastRow) map_fow(c, r) = 1;
+        }
+}
+
+void particles_rule(const Te& e) {
+    const float x = tile_centre(e.x), y = tile_centre(e.y);
+    if (e.state != 0 || std::fabs(x - centre_x()) > 670 || std::fabs(y - centre_y()) > 590) return;
+    TpRef p = Tp::Create(17, x, y, -1);
+    p->fx = rnd(e.ints[2], e.ints[3]);
+    p->fy = rnd(e.ints[4], e.ints[5]);
+    p->set_col(e.ints[6], e.ints[7], e.ints[8]);
+    p->sx = p->sy = static_cast<float>(e.ints[0]) / 100.0f;
+    p->a = static_cast<float>(e.ints[1]) / 100.0f;
+}
+
+void sprites_rule(const Te& e) {
+    if (e.state != 0 || t50_over != 1) return;
+    const float x = tile_centre(e.x) + rnd(-8, 8), y = tile_centre(e.y) + rnd(-8, 8);
+    TpRef p = Tp::Create(12, x, y, 5);
+    p->frame = static_cast<float>(std::clamp(e.ints[0], 0, 15));
+    p->set_col(e.ints[1], e.ints[2], e.ints[3]);
+    p->fx = rnd(e.ints[4], e.ints[5]);
+    p->fy = rnd(e.ints[6], e.ints[7]);
+    p->a = to_float(e.strs[0]);
+}
+
+// Whether the view centre lies in an Info_NoWeather zone.
+bool weather_blocked() {
+    if (Te::weatherentities <= 0) return false;
+    const float cx = centre_x(), cy = centre_y();
+    for (const auto& z : Te::list)
+        if (z->typ == 80 && z->x * 32 <= cx && cx <= (z->x + z->ints[0]) * 32 && z->y * 32 <= cy &&
+            cy <= (z->y + z->ints[1]) * 32)
+            return true;
+    return false;
+}
+
+void weather_particles(const Te& e) {
+    const int kind = e.ints[0];
+    if (kind == 0 || kind == 1) {
+        if ((kind == 0 ? t50_over : t100_over) != 1 || weather_blocked()) return;
+        const int n = kind == 0 ? std::max(1, e.ints[1] / 2) : std::max(1, e.ints[1]);
+        for (int i = 0; i < n; ++i) Tp::Create(kind == 0 ? 20 : 19, view_x() + rnd(0, 850), view_y() + rnd(0, 480), -1);
+        return;
+    }
+    const float x = tile_centre(e.x), y = tile_centre(e.y);
+    if (sec_over != 1 || std::fabs(x - view_x()) > 960 || std::fabs(y - view_y()) > 720) return;
+    for (int i = 0; i < std::max(1, e.ints[1]); ++i) {
+        TpRef p = Tp::Create(21, x + rnd(-50, 50), y + rnd(-50, 50), -1);
+        if (kind == 3) {
+            p->set_grey(rnd(120, 200));
+            p->b = rnd(0, 20);
+        } else if (kind == 4) {
+            p->set_grey(rnd(50, 100));
+        }
+    }
+}
+
+void fx_effect(const Te& e) {
+    const float x = static_cast<float>(e.x * 32), y = static_cast<float>(e.y * 32);
+    if (std::fabs(x + 16 - centre_x()) > 850 || std::fabs(y + 16 - centre_y()) > 480) return;
+    const float px = x + rnd(e.ints[1], e.ints[2]), py = y + rnd(e.ints[3], e.ints[4]);
+    switch (e.ints[0]) {
+        case 0: Tp::Create(1, px, py, -1); break;
+        case 1:
+        case 3: Tp::Create(3, px, py, 5)->set_grey(e.ints[0] == 1 ? rnd(30, 120) : rnd(190, 255)); break;
+        case 2:
+            Tp::Create(14, px, py, 5);
+            if (Rand(0, 1) == 0) Tp::Create(3, px, py, 5);
+            break;
+        default: break;
+    }
+}
+
 void weather_rule(Te& e) {
-    if (e.state != 0 || e.ints[0] != 5 || sec_over != 1) return;
+    if (e.state != 0) return;
+    if (e.ints[0] != 5) {
+        weather_particles(e);
+        return;
+    }
+    if (sec_over != 1) return;
     // Thunderstorm: the countdown to the next flash and thunder clap.
     if (e.ints[9] == 0) {
         e.ints[9] = Rand(10, 30);
@@ -80,6 +182,7 @@ void fx_rule(Te& e) {
     if (e.state != 0) return;
     if (static_cast<int32_t>(static_cast<uint32_t>(ms) - static_cast<uint32_t>(e.ints[9])) < e.ints[5]) return;
     e.ints[9] = ms;
+    fx_effect(e);
 }
 
 void delay_rule(Te& e) {
@@ -99,7 +202,12 @@ void delay_rule(Te& e) {
 
 void Te::draw(int /*w*/, int /*h*/, int level, int /*screen*/) {
     if (e_state_set == 4 && set_ed_entitygraphics == 0) return;
-    // Levels 0 and 1 only draw on the server.
+    if (level == 0) {
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if ((*it)->typ == 13) nofow_rule(**it);
+        return;
+    }
+    // Level 1 only draws.
     if (level != 2) return;
     for (auto it = list.begin(); it != list.end(); ++it) {
         TeRef e = *it;
@@ -108,6 +216,8 @@ void Te::draw(int /*w*/, int /*h*/, int level, int /*screen*/) {
             case 21: item_spot_rule(*e); break;
             case 27: hurt_rule(*e); break;
             case 29: e->age += 2.0f * fpsfac; break;
+            case 50: particles_rule(*e); break;
+            case 51: sprites_rule(*e); break;
             case 52: weather_rule(*e); break;
             case 53: fx_rule(*e); break;
             case 94: delay_rule(*e); break;

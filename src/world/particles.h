@@ -105,7 +105,8 @@ inline float e_quake = 0;
 // Start-up: the nine empty layers, the counters at 0 and the scratch particle.
 void particles_create();
 
-// The client's own player, whose effects look different; a server has none.
+// The client's own player (`e_player`), whose effects look different and
+// whose explosions shake the view; none on a server.
 const Tpl* particles_local_player();
 
 }  // namespace zk

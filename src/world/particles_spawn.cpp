@@ -15,6 +15,8 @@
 
 namespace zk {
 
+const Tpl* particles_local_player() { return e_player.get(); }
+
 namespace {
 
 float rnd(double a, double b) { return static_cast<float>(Rnd(a, b)); }

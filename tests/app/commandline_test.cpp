@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "app/commandline.h"
+#include "console/parse.h"
 #include "console/settings.h"
 #include "core/commandline.h"
 #include "core/files.h"
@@ -55,6 +56,31 @@ TEST_F(CommandLineTest, PortMustBeAUsablePort) {
     scan({u"-port", u"36970"});
     EXPECT_EQ(set_sv_port[0], 36970);
     EXPECT_EQ(cmdl_action, 2);
+}
+
+TEST_F(CommandLineTest, UnusableServerValuesLeaveTheConfigurationInForce) {
+    struct Case {
+        const char16_t* option;
+        const char16_t* value;
+        int maxplayers, port;
+        int action;
+    };
+    const Case cases[] = {
+        {u"-maxplayers", u"40", 16, 36965, 0}, {u"-maxplayers", u"0", 16, 36965, 0},
+        {u"-maxplayers", u"abc", 16, 36965, 0}, {u"-maxplayers", u"12", 12, 36965, 2},
+        {u"-port", u"abc", 16, 36965, 0},       {u"-port", u"0", 16, 36965, 0},
+        {u"-port", u"70000", 16, 36965, 0},     {u"-port", u"36970", 16, 36970, 2},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        scan({c.option, c.value}, false);
+        // The configuration scripts run between the scan and the values.
+        parse(u"sv_maxplayers 16; sv_hostport 36965");
+        commandline_postload();
+        EXPECT_EQ(set_sv_maxplayers[0], c.maxplayers) << to_utf8(c.option) << " " << to_utf8(c.value);
+        EXPECT_EQ(set_sv_port[0], c.port) << to_utf8(c.option) << " " << to_utf8(c.value);
+        EXPECT_EQ(cmdl_action, c.action) << to_utf8(c.option) << " " << to_utf8(c.value);
+    }
 }
 
 TEST_F(CommandLineTest, QuestionMarksBecomeBlanks) {

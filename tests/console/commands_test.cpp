@@ -2,6 +2,9 @@
 
 #include <filesystem>
 
+#include "client/gui/gamepad.h"
+#include "client/gui/keys.h"
+#include "client/gui/tileblend.h"
 #include "console/commands.h"
 #include "console/parse.h"
 #include "console/settings.h"
@@ -9,6 +12,7 @@
 #include "console_test_util.h"
 #include "core/state.h"
 #include "game/game.h"
+#include "game/player.h"
 #include "testkit/server_process.h"
 
 namespace zk {
@@ -144,6 +148,53 @@ TEST_F(CommandsTest, MessagesOfTheInterpretersWords) {
     EXPECT_EQ(set_rcon_pw, u"secret");
     EXPECT_EQ(run(u"res 800"), std::vector<String>{u"ERROR: failed to recognize resolution argument! (800)"});
     EXPECT_TRUE(run(u"res 800x600").empty());
+}
+
+TEST_F(CommandsTest, KeyAndActionWordsMoveTheLocalPlayerOfAClient) {
+    struct Case {
+        const char16_t* word;
+        int* flag;
+    };
+    const Case keys[] = {{u"attack", &in_down_attack},   {u"attack2", &in_down_attack2},
+                         {u"forward", &in_down_forward}, {u"back", &in_down_back},
+                         {u"left", &in_down_left},       {u"right", &in_down_right},
+                         {u"speed", &in_down_speed},     {u"showscores", &in_down_showscores},
+                         {u"voicesay", &in_down_voicesay}, {u"voicesayteam", &in_down_voicesayteam},
+                         {u"use", &in_hit_use}};
+    for (const Case& c : keys) {
+        *c.flag = 0;
+        parse(c.word);
+        EXPECT_EQ(*c.flag, 1) << to_utf8(c.word);
+        *c.flag = 0;
+    }
+    // Without a local player (a dedicated server) the actions do nothing.
+    e_state_set = 1;
+    e_nv = 0;
+    parse(u"nightvision");
+    EXPECT_EQ(e_nv, 0);
+    e_player = std::make_shared<Tpl>();
+    e_player->id = 2;
+    e_player->team = 2;
+    e_player->health = 100;
+    e_player->nv = 1;
+    parse(u"nightvision");
+    EXPECT_EQ(e_nv, 1);
+    parse(u"nightvision");
+    EXPECT_EQ(e_nv, 0);
+    e_player->nv = 0;
+    e_nv = 1;
+    parse(u"nightvision");  // without goggles the view goes dark again
+    EXPECT_EQ(e_nv, 0);
+    // The spectator view switches only where the server allows free looking.
+    set_sv_specmode = {1, 1};
+    hud_specmode = 1;
+    parse(u"specmode");
+    EXPECT_EQ(hud_specmode, 2);
+    set_sv_specmode = {0, 0};
+    parse(u"specmode");
+    EXPECT_EQ(hud_specmode, 2);
+    hud_specmode = 1;
+    e_player.reset();
 }
 
 TEST_F(CommandsTest, ModList) {

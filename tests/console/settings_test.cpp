@@ -8,7 +8,7 @@
 #include "console_test_util.h"
 #include "core/commandline.h"
 #include "client/gui/declared_media.h"
-#include "core/seams.h"
+#include "lua/bots.h"
 #include "core/state.h"
 #include "game/player.h"
 #include "net/udp/udp.h"

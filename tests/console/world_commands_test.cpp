@@ -5,7 +5,7 @@
 #include "world/world_fixture.h"
 
 #include "console/parse.h"
-#include "core/seams.h"
+#include "lua/bots.h"
 #include "lua/hooks.h"
 #include "lua/lua_host.h"
 #include "objects/dynobject.h"

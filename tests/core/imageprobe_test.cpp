@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "testkit/http_server.h"
+
 namespace zk {
 namespace {
 
@@ -131,6 +133,29 @@ TEST_F(ImageProbe, Detectors) {
     EXPECT_EQ(GotTGA(put("t.bin", tga(0, 2, 0, 1, 1, 24, 0)), 1), 0);
     EXPECT_EQ(GotTGA(put("t0.bin", tga(0, 2, 0, 0, 1, 24, 0)), 0), 0);
     EXPECT_EQ(GotTGA(put("t15.bin", tga(0, 2, 0, 1, 1, 15, 0)), 0), 0);
+}
+
+}  // namespace
+}  // namespace zk
+
+namespace zk {
+namespace {
+
+TEST(ImageProbeWeb, AWebPictureIsReadThroughTheHttpClient) {
+    testkit::HttpServer web;
+    web.body("/p.png", png(40, 30, 8, 6));
+    web.body("/wrong.jpg", png(7, 9, 8, 2));
+    auto at = [&](const std::string& rest) { return latin1(web.url() + rest); };
+    auto info = GetImageInfo(at("/p.png"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->width, 40);
+    EXPECT_EQ(info->height, 30);
+    // The content check reads the same answer again: one request each.
+    info = GetImageInfo(at("/wrong.jpg"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->info, u"This is really a PNG file!");
+    EXPECT_EQ(web.requests().size(), 2u);
+    EXPECT_FALSE(GetImageInfo(at("/missing.png")));
 }
 
 }  // namespace

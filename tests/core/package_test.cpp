@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "console/con.h"
+#include "console/settings.h"
 #include "core/bank_compress.h"
 #include "core/files.h"
 #include "core/package.h"
@@ -49,6 +51,36 @@ TEST_F(PackageTest, LoadFileTakesEachEntryOnceIgnoringCase) {
     auto data = TPackage::LoadFile(u"a.PNG");
     EXPECT_EQ(std::string(data->bytes().begin(), data->bytes().end()), "first");
     EXPECT_THROW(TPackage::LoadFile(u"a.PNG"), ProgramEnded);
+}
+
+TEST_F(PackageTest, TheEndIsAFailureWithTheLogWrittenAndClosed) {
+    const String folder = mid(path_, 0, static_cast<int>(path_.size()) - 13);
+    const String saved_sys = set_sysfolder;
+    const int saved_log = set_debuglog;
+    set_sysfolder = folder;
+    set_debuglog = 1;
+    set_silent = 1;
+    con(u"before the end");
+    const bool logging = debug_stream != nullptr;
+    int status = 0;
+    try {
+        TPackage::LoadFile(u"missing.png");
+    } catch (const ProgramEnded& e) {
+        status = e.code;
+    }
+    const bool closed = debug_stream == nullptr;
+    set_silent = 0;
+    set_debuglog = saved_log;
+    set_sysfolder = saved_sys;
+    debug_session.clear();
+    ASSERT_TRUE(logging);
+    EXPECT_NE(status, 0);
+    EXPECT_TRUE(closed);
+    const auto logs = read_dir(folder + u"/logs");
+    ASSERT_EQ(logs.size(), 1u);
+    const auto text = load_bytes(folder + u"/logs/" + logs[0]);
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("before the end"), std::string::npos);
 }
 
 TEST_F(PackageTest, MissingFileEndsTheProgramAndTruncatedFileReadsAsFarAsItGoes) {

@@ -45,10 +45,10 @@ struct Joined {
 
 class Bots : public ::testing::Test {
 protected:
-    void start(const std::string& cfg) {
+    void start(const std::string& cfg, const std::vector<std::string>& more = {}) {
         dir.write("sys/server.cfg", "mp_timelimit 0\r\nsv_maxplayers 16\r\nsv_rcon pw\r\n" + cfg);
         dir.write("sys/lua/autorun/watch.lua", kWatch);
-        port = server.host(dir.path(), "zk_outpost");
+        port = server.host(dir.path(), "zk_outpost", more);
         ASSERT_NE(port, 0);
     }
     void TearDown() override {
@@ -116,6 +116,11 @@ TEST_F(Bots, QueuedBotsJoinOneByOneWithNamesFromTheFile) {
     }
     EXPECT_EQ(names.size(), 3u);
     EXPECT_EQ(count("failed to load 'bot"), 0u);
+}
+
+TEST_F(Bots, AnUnusablePlayerCountOnTheCommandLineLeavesTheConfiguredOne) {
+    start("bot_count 2\r\n", {"-maxplayers", "40"});
+    EXPECT_EQ(joined(2).size(), 2u);
 }
 
 TEST_F(Bots, WithoutTheNameFileBotsArePlayers) {

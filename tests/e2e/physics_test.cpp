@@ -92,3 +92,30 @@ TEST(Physics, AJoinedPlayerWhoSpawnsHasABodyScriptsCanRead) {
     const std::string line = "BODY " + std::to_string(joined.id) + " player number";
     ASSERT_TRUE(p.wait_for(line, std::chrono::seconds(20)));
 }
+
+TEST(Physics, ASpinBeyondWhatTheStepCanTakeIsStoppedOnceAndTheGameGoesOn) {
+    WorkFolder dir(true);
+    dir.write("sys/server.cfg", "sv_physics 1\r\nmp_timelimit 0\r\nmp_roundtime 5\r\n");
+    // A small platform is light: a spin of 2000 makes its drag overshoot
+    // further every step.
+    dir.write("sys/lua/autorun/spin.lua",
+              "P = physics_platform_rectangle(300, 200, 0, 4, 4)\n"
+              "function spin() print('SPIN ' .. tostring(physics_settorque(P, 2000))) left = game('timeleft') end\n"
+              "function look()\n"
+              "  local w = physics(P, 'angularvel')\n"
+              "  print('STEADY ' .. tostring(w == w and math.abs(w) < math.huge))\n"
+              "  print('CLOCK ' .. tostring(tonumber(game('timeleft')) < tonumber(left)))\n"
+              "end\n"
+              "timer(300, 'spin') timer(2800, 'look')\n");
+    ServerProcess p;
+    p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
+    ASSERT_TRUE(p.wait_for("CLOCK", std::chrono::seconds(20)));
+    const auto& lines = p.lines();
+    EXPECT_TRUE(has(lines, "SPIN true"));
+    EXPECT_TRUE(has(lines, "STEADY true"));
+    EXPECT_TRUE(has(lines, "CLOCK true"));
+    const auto errors = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("Physics Error") != std::string::npos || l.find("FATAL ERROR") != std::string::npos;
+    });
+    EXPECT_LE(errors, 1);
+}

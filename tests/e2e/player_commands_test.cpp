@@ -40,7 +40,8 @@ TEST(PlayerCommandsIdle, WordsOnlyConsumeTheirArgumentsWithoutAGame) {
           "customkill 0 Lightning 1", "maket nobody", "makespec nobody", "spawnplayer 3 0 0", "flashplayer 0 150",
           "shake 1 50", "lastinv", "weapon 30", "hudtxt 200 hello 0 0 0", "hudtxt2 3 1 hi 0 0 0", "hudtxtclear 0",
           "shoot 1 2 3.5", "damagetile 1 1 50", "trigger a,b", "triggerposition 1 1", "bot_freeze 0",
-          "echo done"})
+          "bot_add", "bot_add_t", "bot_add_ct", "bot_kill", "bot_remove", "bot_remove_t", "bot_remove_ct",
+          "bot_remove_all", "echo done"})
         p.send_line(line);
     ASSERT_TRUE(p.wait_for_match([](const std::string& line) { return line == "done"; }));
     for (size_t i = before; i < p.lines().size(); ++i) EXPECT_EQ(p.lines()[i], "done");

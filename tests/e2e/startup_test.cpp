@@ -65,7 +65,7 @@ TEST(Startup, MissingPackageEndsTheProgram) {
     dir.remove("sys/core/packages/basicshapes.package");
     ServerProcess p;
     p.start(dir.path(), {"-prompt", "-offline"});
-    EXPECT_EQ(p.wait_exit(), 0);
+    EXPECT_EQ(p.wait_exit(), 1);
     p.drain();
     const auto& lines = p.lines();
     ASSERT_GE(lines.size(), 4u);
@@ -73,6 +73,25 @@ TEST(Startup, MissingPackageEndsTheProgram) {
     EXPECT_EQ(lines[1], "sys/core/packages/basicshapes.package");
     EXPECT_EQ(lines[2], "Please make sure that this file is in place (relative to the executable).");
     EXPECT_EQ(lines[3], "Re-install Zentrik if you are unable to fix this problem manually.");
+}
+
+TEST(Startup, AnEmptiedPackageEndsTheProgramAsAFailure) {
+    WorkFolder dir;
+    dir.write("sys/core/packages/lighting.package", "");
+    ServerProcess p;
+    p.start(dir.path(), {"-prompt", "-offline"});
+    EXPECT_EQ(p.wait_exit(), 1);
+    p.drain();
+    EXPECT_EQ(p.lines(), std::vector<std::string>{"Loading Package File Failed: gfx_toning.png"});
+}
+
+TEST(Startup, AnUnusablePortOnTheCommandLineLeavesTheConfiguredOne) {
+    WorkFolder dir(true);
+    const std::string port = std::to_string(zk::testkit::free_udp_port());
+    dir.write("sys/server.cfg", "sv_hostport " + port + "\r\n");
+    ServerProcess p;
+    p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", "abc"});
+    EXPECT_TRUE(p.wait_for("UDP socket initialized using port " + port));
 }
 
 TEST(Startup, NoMapPrintsTheFirstMapLinesEvenWhenSilent) {

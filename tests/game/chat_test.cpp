@@ -5,7 +5,7 @@
 #include "game_fixture.h"
 
 #include "core/language.h"
-#include "core/seams.h"
+#include "lua/bots.h"
 #include "game/game.h"
 #include "lua/hooks.h"
 

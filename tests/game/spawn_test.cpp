@@ -6,7 +6,7 @@
 #include "core/language.h"
 #include "game/game.h"
 #include "lua/hooks.h"
-#include "core/seams.h"
+#include "lua/bots.h"
 #include "world/entity.h"
 #include "world/tiles.h"
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <regex>
 
 #include "core/clock.h"
@@ -30,6 +31,19 @@ TEST_F(luaGeneral, PrintJoinsTheTextFormsWithTabsOnTheConsole) {
         ASSERT_EQ(lines.size(), 1u) << c.code;
         EXPECT_TRUE(std::regex_match(lines[0], std::regex(c.line))) << c.code << " printed " << lines[0];
     }
+}
+
+TEST_F(luaGeneral, ThousandsOfValuesAndGlobalsAreListedWhole) {
+    run("local t = {} for i = 1, 3000 do t[i] = i end print(unpack(t))");
+    auto lines = output();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), '\t'), 2999);
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 5), "\t3000");
+    run("for i = 1, 5000 do _G['many' .. i] = i; _G['fn' .. i] = print end vars() funcs()");
+    lines = output();
+    EXPECT_GT(lines.size(), 10000u);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "number: 'many4999' = '4999'"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "function: 'fn5000'"), lines.end());
 }
 
 TEST_F(luaGeneral, ParseRunsTheFirstCommandOnlyUnlessToldAndHoldsLinesDuringTheSpawnWalk) {
@@ -133,6 +147,13 @@ TEST_F(luaGeneral, ArgumentsFollowTheRulesAndMissingRecordsHaveFixedAnswers) {
         {"player(1, 'health')", "false"},
         {"select('#', msg('hello'))", "0"},
         {"game('sv_name')", ""},
+        {"try(function() return player(0/0, 'table') end)",
+         "bad argument #1 to 'player' (whole number expected, got a number that is not finite)"},
+        {"try(function() msg2(math.huge, 'x') end)",
+         "bad argument #1 to 'msg2' (whole number expected, got a number that is not finite)"},
+        {"try(function() timer(-math.huge, 'f') end)",
+         "bad argument #1 to 'timer' (whole number expected, got a number that is not finite)"},
+        {"player(1e300, 'exists')", "false"},
     };
     for (const auto& c : cases) EXPECT_EQ(eval(c.expr), c.answer) << c.expr;
 }

@@ -1,5 +1,6 @@
 // The script functions of images and tweens: their arguments, what reaches
 // the players and the checks on the values scripts pass.
+#include <cmath>
 #include <string>
 
 #include "core/transfer.h"
@@ -52,8 +53,12 @@ TEST_F(luaScriptImage, ImagesAreMadeChangedAndToldToTheirViewers) {
     // Values that are not numbers change nothing.
     sent(b);
     lua_run("imagepos(id, 0/0, 1, 1) imagescale(id, 1/0, 1) imagealpha(id, -1/0) tween_move(id, 100, 0/0, 1)");
+    // Nor do numbers beyond what a float holds.
+    lua_run("imagealpha(id, 1e300) imagescale(id, 1, -1e39) tween_alpha(id, 100, 1e40)");
     EXPECT_TRUE(sent(b).empty());
     EXPECT_EQ(Tdo::get(1)->x, 10);
+    EXPECT_TRUE(std::isfinite(Tdo::get(1)->alpha));
+    EXPECT_TRUE(std::isfinite(Tdo::get(1)->scaley));
     EXPECT_TRUE(Ttween::list.empty());
     EXPECT_EQ(printed([] { lua_run("imagephysicsparent(id, 7, 0)"); })[0],
               "Physics Error: Physics Object (7) does not exist");

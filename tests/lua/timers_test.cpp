@@ -59,7 +59,6 @@ TEST_F(luaTimers, HugeNumbersAreClampedToTheIntegerRange) {
                  {"-1e300, 'f'", INT32_MIN, 1},
                  {"10, 'f', '', 1e300", 10, INT32_MAX},
                  {"10, 'f', '', 2^32 + 5", 10, INT32_MAX},
-                 {"1/0, 'f', '', 0/0", 0, 0},
                  {"7.9, 'f', '', -2.5", 7, -2}};
     for (const auto& c : cases) {
         run(std::string("freetimer() timer(") + c.args + ")");
@@ -67,6 +66,11 @@ TEST_F(luaTimers, HugeNumbersAreClampedToTheIntegerRange) {
         const auto& t = *Tluatimer::list.begin();
         EXPECT_EQ(t->time, c.time) << c.args;
         EXPECT_EQ(t->c, c.count) << c.args;
+    }
+    // No whole number is infinite or NaN: such a call is an argument error.
+    for (const char* args : {"1/0, 'f'", "10, 'f', '', 0/0"}) {
+        run(std::string("freetimer() timer(") + args + ")");
+        EXPECT_TRUE(Tluatimer::list.empty()) << args;
     }
 }
 

@@ -29,7 +29,6 @@ inline void physics_forget_all() {
     PhysicsController::count = 0;
     PhysicsPlatformWall::count = 0;
     CollisionHit::list.clear();
-    CollisionEvent::pending.clear();
     PhysicsPlayer::list.clear();
     PhysicsPlayer::map.fill(nullptr);
     PhysicsUniqueID::list.clear();

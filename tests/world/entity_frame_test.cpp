@@ -1,4 +1,6 @@
 #include "objects/item.h"
+#include "core/random.h"
+#include "world/fow.h"
 #include "world/particles.h"
 #include "world/trigger.h"
 #include "world/world_tick.h"
@@ -145,6 +147,47 @@ TEST_F(worldEntityFrames, EffectClockAndObjectAge) {
     EXPECT_EQ(stamps, (std::vector<int>{0, 0, 25, 25, 25, 50}));
     EXPECT_FLOAT_EQ(object->age, 6 * 3.0f);
     fpsfac = 1.0f;
+}
+
+TEST_F(worldEntityFrames, NoFogZonesRevealTheirTilesWhileTheFogIsOn) {
+    auto zone = entity(13, 4, 3);
+    Te::updatelevels();
+    fow_reset();
+    set_sv_fow = {1, 0};
+    frame(10);
+    EXPECT_EQ(map_fow(5, 4), 0);  // the fog in force is off
+    set_sv_fow = {1, 1};
+    frame(20);
+    // The grid starts one tile left of and above the view origin (0, 0).
+    int visible = 0;
+    for (int c = 0; c < kFowColumns; ++c)
+        for (int r = 0; r < kFowRows; ++r) visible += map_fow(c, r) == 1;
+    EXPECT_EQ(visible, 9);
+    EXPECT_EQ(map_fow(4, 3), 1);
+    EXPECT_EQ(map_fow(6, 5), 1);
+    fow_reset();
+    zone->state = 1;
+    frame(30);
+    EXPECT_EQ(map_fow(5, 4), 0);
+    set_sv_fow = {0, 0};
+}
+
+TEST_F(worldEntityFrames, GeneratorsDrawFromTheSharedRandomSequence) {
+    // Each generator on screen draws numbers in its frames; the sequence then
+    // differs from one the frames left alone.
+    const int kinds[][2] = {{50, 0}, {51, 0}, {52, 0}, {52, 3}, {53, 1}};
+    for (const auto& kind : kinds) {
+        Te::freeall();
+        SeedRnd(7);
+        frame(1000, true, true);
+        const int32_t alone = Rand(0, 1000000000);
+        auto g = entity(kind[0], 3, 3);
+        g->ints[0] = kind[1];
+        g->ints[5] = 25;
+        SeedRnd(7);
+        frame(2000, true, true);
+        EXPECT_NE(Rand(0, 1000000000), alone) << kind[0] << " " << kind[1];
+    }
 }
 
 TEST_F(worldEntityFrames, ParticlesLastUntilTheNextTenthOfASecond) {

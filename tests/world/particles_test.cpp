@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/random.h"
+#include "game/player.h"
 #include "world/particles.h"
 #include "world/trigger.h"
 #include "world/world_tick.h"
@@ -240,6 +241,19 @@ TEST_F(Particles, SpawnSparkleColours) {
     // Without teams: the server has no local player, so always green.
     EXPECT_EQ(colour_of(0, 1, 3), (std::array<float, 3>{0, 255, 0}));
     EXPECT_EQ(colour_of(0, 1, 0), (std::array<float, 3>{0, 255, 0}));
+    // A client's own spawn sparkles yellow, and an explosion near him shakes
+    // his view.
+    e_player = std::make_shared<Tpl>();
+    e_player->id = 3;
+    e_player->health = 100;
+    e_player->x = e_player->y = 100;
+    EXPECT_EQ(colour_of(0, 1, 3), (std::array<float, 3>{255, 255, 0}));
+    EXPECT_EQ(colour_of(0, 1, 4), (std::array<float, 3>{0, 255, 0}));
+    e_quake = 0;
+    Tp::explosion(130, 100, 20, 0.9f);
+    EXPECT_FLOAT_EQ(e_quake, 24.0f);
+    e_quake = 0;
+    e_player.reset();
     gmode_teams = saved;
     set_sv_gamemode = {0, 0};
 }

@@ -9,7 +9,6 @@
 #include "console/settings.h"
 #include "core/language.h"
 #include "core/random.h"
-#include "core/seams.h"
 #include "core/state.h"
 #include "game/attack.h"
 #include "game/game.h"

@@ -34,7 +34,6 @@
 #include "client/gui/declared_media.h"
 #include "core/mods.h"
 #include "core/netaddr.h"
-#include "core/seams.h"
 #include "core/state.h"
 #include "game/modes.h"
 #include "game/player.h"

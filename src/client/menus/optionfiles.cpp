@@ -17,7 +17,7 @@
 #include "core/helpers.h"
 #include "core/language.h"
 #include "core/mods.h"
-#include "core/seams.h"
+#include "net/korb.h"
 #include "core/state.h"
 #include "core/stream.h"
 

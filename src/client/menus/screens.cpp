@@ -14,7 +14,6 @@
 #include "core/helpers.h"
 #include "core/language.h"
 #include "core/netaddr.h"
-#include "core/seams.h"
 #include "core/state.h"
 #include "core/stream.h"
 #include "net/korb.h"

@@ -18,17 +18,11 @@ int id_of(const std::shared_ptr<TGeom>& geom) {
 
 bool CollisionEvent::SendMessage(TGeom&, const TCollisionEventArgs& message) {
     if (message.isExiting || !message.geom1) return true;
-    CollisionHit::Create(message.geom1, message.geom2);
-    if (hook_active[HOOK_ONCOLLISION] == 1) pending.emplace_back(id_of(message.geom1), id_of(message.geom2));
+    // The record holds its own references, so the hook cannot free them.
+    const std::shared_ptr<TGeom> geom = message.geom1, other = message.geom2;
+    CollisionHit::Create(geom, other);
+    if (hook_active[HOOK_ONCOLLISION] == 1) hook_run(HOOK_ONCOLLISION, id_of(geom), id_of(other));
     return true;
-}
-
-void CollisionEvent::RunHooks() {
-    // Hooks may step nothing, but they may make more events of their own:
-    // take the list first.
-    std::vector<std::pair<int, int>> calls;
-    calls.swap(pending);
-    for (const auto& [a, b] : calls) hook_run(HOOK_ONCOLLISION, a, b);
 }
 
 void CollisionHit::Create(const std::shared_ptr<TGeom>& geom, const std::shared_ptr<TGeom>& geom2) {

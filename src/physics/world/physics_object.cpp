@@ -334,6 +334,9 @@ std::shared_ptr<PhysicsUniqueID> image_physics_handle(int typ, int typid) {
 bool physics_handle_of(int id, int& typ, int& typid) {
     const PhysicsUniqueID* h = PhysicsUniqueID::GetByID(id);
     if (!h) return false;
+    // The body of every player slot is made at start-up: it names a physics
+    // thing only while a player holds the slot.
+    if (h->typ == PhysicsUniqueID::player && !Tpl::get(h->typId)) return false;
     typ = h->typ;
     typid = h->typId;
     return true;

@@ -234,7 +234,9 @@ void PhysicsPlatformWallManager::Update() {
         const int tx = static_cast<int>(v.X / kTile), ty = static_cast<int>(v.Y / kTile);
         for (int x = tx - 1; x <= tx + 1; ++x)
             for (int y = ty - 1; y <= ty + 1; ++y) {
-                if (x < 0 || y < 0 || x > map_xsize || y > map_ysize) continue;
+                // The map's last column and row (index map_xsize, map_ysize)
+                // are never copied.
+                if (x < 0 || y < 0 || x >= map_xsize || y >= map_ysize) continue;
                 const int cls = physics_render_class(x, y);
                 if (cls == 3) Set(x, y, typ_wall);
                 else if (cls == 2) Set(x, y, typ_obstacle);

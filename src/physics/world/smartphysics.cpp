@@ -1,5 +1,8 @@
 #include "physics/world/smartphysics.h"
 
+#include <cmath>
+
+#include "console/con.h"
 #include "console/settings.h"
 #include "core/state.h"
 #include "objects/image.h"
@@ -121,6 +124,47 @@ std::vector<float> physics_substeps(float frameFactor) {
     return steps;
 }
 
+namespace {
+
+bool finite(const Vector2& v) { return std::isfinite(v.X) && std::isfinite(v.Y); }
+
+// Whether everything the step integrates is still a number. An explicit step
+// can drive a fast spin or a light body past the float range (the drag then
+// overshoots further each step), and such a value would break every later
+// step and every operation on the body.
+bool steady(const TBody& b) {
+    return finite(b._position) && std::isfinite(b._rotation) && finite(b._linearVelocity) &&
+           std::isfinite(b._angularVelocity) && finite(b._linearVelocityBias) && std::isfinite(b._angularVelocityBias) &&
+           finite(b._force) && std::isfinite(b._torque) && finite(b._impulse);
+}
+
+// Takes every motion from the body and leaves it where it last was.
+void stop(TBody& b) {
+    b._linearVelocity = b._previousLinearVelocity = b._linearVelocityBias = b._force = b._impulse = Vector2();
+    b._angularVelocity = b._previousAngularVelocity = b._angularVelocityBias = b._torque = 0.0f;
+    Vector2 at = finite(b._position) ? b._position : b._previousPosition;
+    if (!finite(at)) at = Vector2();
+    float rot = std::isfinite(b._rotation) ? b._rotation : b._previousRotation;
+    if (!std::isfinite(rot)) rot = 0.0f;
+    b._previousPosition = at;
+    b._previousRotation = rot;
+    b.SetPosition(at);
+    b.SetRotation(rot);
+}
+
+}  // namespace
+
+void SmartPhysics::StopRunawayBodies() {
+    if (!physics) return;
+    for (const auto& body : physics->GetBodyList()) {
+        if (steady(*body)) continue;
+        stop(*body);
+        const PhysicsUniqueID* h = body->physId.get();
+        con(u"\u00A9255000000Physics Error: Physics Object (" + (h ? h->GetTypeName() : String(u"unknown")) + u", " +
+            str(h ? h->typId : 0) + u") was stopped: its motion is not a finite number");
+    }
+}
+
 void SmartPhysics::Update() {
     if (!running()) return;
     PhysicsWall::UpdateAll();
@@ -131,8 +175,8 @@ void SmartPhysics::Update() {
     const std::vector<float> steps = physics_substeps(fpsfac);
     for (size_t k = 0; k < steps.size(); ++k) {
         physics->Update(steps[k]);
-        CollisionEvent::RunHooks();
-        // A hook may have switched the world off (or a test torn it down).
+        StopRunawayBodies();
+        // A collision hook may have switched the world off (or a test torn it down).
         if (!running()) return;
         // Between sub-steps, never after the last: a fast player meets the
         // walls of the tiles it moves into.
@@ -154,7 +198,16 @@ void physics_enable_from_setting() { SmartPhysics::enabled = set_sv_physics[1] !
 
 void physics_update() {
     physics_enable_from_setting();
-    if (SmartPhysics::enabled == 1) SmartPhysics::Update();
+    if (SmartPhysics::enabled != 1) return;
+    // The game step after this must run whatever the physics frame met: a
+    // refusal of the engine ends only this physics frame, and the bodies it
+    // left unsteady are stopped so that the next frame runs clean.
+    try {
+        SmartPhysics::Update();
+    } catch (const PhysicsError& e) {
+        con(u"\u00A9255000000Physics Error: " + latin1(e.what()));
+        SmartPhysics::StopRunawayBodies();
+    }
 }
 
 }  // namespace zk

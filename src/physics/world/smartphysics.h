@@ -35,18 +35,16 @@ struct PhysicsPlatform;
 class PhysicsUniqueID;
 
 // The collision listener of a handle. Only platforms attach theirs: a
-// platform that begins to touch something records a hit for the hit pass and
-// calls the "oncollision" hook with the two things' physics ids. The hook
-// runs right after the simulator step that found the contact, never inside
-// it, so scripts may change the world from it.
+// platform that touches something records a hit for the hit pass and calls
+// the "oncollision" hook with the two things' physics ids at once, while the
+// simulator step is still finding contacts. Scripts may change the world from
+// the hook: the simulator queues the bodies and geometries added or removed
+// meanwhile, and the contacts already found stay as they are.
 class CollisionEvent : public TCollisionEventListener {
 public:
     PhysicsUniqueID* physId = nullptr;  // handles are never freed
 
     bool SendMessage(TGeom& sender, const TCollisionEventArgs& message) override;
-    // The "oncollision" calls of the last step, in the order found.
-    static inline std::vector<std::pair<int, int>> pending;
-    static void RunHooks();
 };
 
 // One recorded collision: the velocity the receiving body had when it began.
@@ -151,6 +149,9 @@ struct SmartPhysics {
     static void StartRound();
     // One physics frame when enabled.
     static void Update();
+    // Stops every body whose state is no longer a finite number, with one
+    // error line each: the body keeps its last place and loses its motion.
+    static void StopRunawayBodies();
     static void SetCamera(float x, float y);
     // Whether the world may be touched: enabled and built.
     static bool running() { return enabled == 1 && physics != nullptr; }

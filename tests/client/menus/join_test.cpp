@@ -13,7 +13,6 @@
 #include "console/settings.h"
 #include "core/constants.h"
 #include "core/language.h"
-#include "core/seams.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/player.h"

@@ -2,6 +2,9 @@
 // they take along, their reuse and their collision hooks.
 #include <cmath>
 #include <numbers>
+#include <string>
+
+#include "core/frameclock.h"
 
 #include "things_fixture.h"
 
@@ -117,6 +120,22 @@ TEST_F(Platforms, ACornerNearAWallTakesTheWallAlongTurned) {
     EXPECT_EQ(deck->wallManager->mapList.front()->geom->GetCollisionCategory(), physcat::wall);
 }
 
+TEST_F(Platforms, TheMapsLastColumnAndRowGiveNoWalls) {
+    // Walls at (5, 1) in the last column, (4, 3) in the last row and (3, 2).
+    draw_grid({"......", ".....#", "...#..", "....#."});
+    PhysicsPlatform* deck = box(150, 90, 0, 40, 40);
+    PhysicsPlatform::UpdateAll();
+    size_t live = 0;
+    for (const auto& w : deck->wallManager->mapList) {
+        if (w->destroyed) continue;
+        ++live;
+        // Only tile (3, 2): its centre (112, 80) lies 38 left and 10 above.
+        EXPECT_NEAR(w->body->GetPosition().X, -1000 - 38, 1e-2);
+        EXPECT_NEAR(w->body->GetPosition().Y, -1000 - 10, 1e-2);
+    }
+    EXPECT_GT(live, 0u);
+}
+
 TEST_F(Platforms, APlatformDrivenIntoAWallCallsTheCollisionHooks) {
     draw_grid({"......", "......", ".....#", "......"});
     run("log = '' "
@@ -132,6 +151,25 @@ TEST_F(Platforms, APlatformDrivenIntoAWallCallsTheCollisionHooks) {
     EXPECT_LT(deck->body->GetPosition().X, 160.0f);
     // Hits are consumed every frame.
     EXPECT_TRUE(CollisionHit::list.empty());
+}
+
+TEST_F(Platforms, TheCollisionHookRunsWhileTheStepIsFindingContacts) {
+    draw_grid({"......", "......", ".....#", "......"});
+    run("function oncol(a, b) if not seen then seen = physics(a, 'posx') end end addhook('oncollision', 'oncol')");
+    // One sub-step per frame: the hook sees the place the step started from.
+    const float saved = fpsfac;
+    fpsfac = 0.5f;
+    PhysicsPlatform* deck = box(120, 80, 0, 20, 20);
+    deck->body->SetLinearVelocity(Vector2(400, 0));
+    float before = 0;
+    for (int frame = 0; frame < 40 && eval("tostring(seen)") == "nil"; ++frame) {
+        before = deck->body->GetPosition().X;
+        SmartPhysics::Update();
+    }
+    fpsfac = saved;
+    ASSERT_NE(eval("tostring(seen)"), "nil");
+    EXPECT_NEAR(std::stod(eval("seen")), before, 1e-3);
+    EXPECT_GT(std::fabs(deck->body->GetPosition().X - before), 0.1f);
 }
 
 TEST_F(Platforms, ARoundStartSwitchesEveryScriptThingOff) {

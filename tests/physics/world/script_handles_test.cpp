@@ -41,5 +41,17 @@ TEST_F(PhysicsHandles, ScriptsReadTheBodyOfEachThing) {
     EXPECT_EQ(eval("item(7, 'physicsid')"), "0");
 }
 
+TEST_F(PhysicsHandles, AnImageParentNamesTheIdWhenNoThingHasIt) {
+    Tpl::add(1, 3);
+    run("id = image('<light>', 0, 0, 0) p = physics_platform_rectangle(100, 100, 0, 32, 32) physics_destroy(p)");
+    output();
+    // Slot 7 has a body but no player; 999 names nothing; the platform was
+    // found and has gone.
+    run("imagephysicsparent(id, 7, 0) imagephysicsparent(id, 999, 0) imagephysicsparent(id, p, 0)");
+    EXPECT_EQ(output(), (std::vector<std::string>{"Physics Error: Physics Object (7) does not exist",
+                                                  "Physics Error: Physics Object (999) does not exist",
+                                                  "Physics Error: Physics Object (platform, 1) does not exist"}));
+}
+
 }  // namespace
 }  // namespace zk::test
