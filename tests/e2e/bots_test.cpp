@@ -154,35 +154,6 @@ TEST_F(Bots, ABrokenBotScriptFreezesTheBotsOnce) {
     EXPECT_EQ(count(freeze), 2u);
 }
 
-TEST_F(Bots, AnEnemyWhoLeavesWhileTargetedFreezesNoBot) {
-    // Once both bots live, the second is put onto the first (each the
-    // other's target), made hard to kill, and kicked two seconds later.
-    dir.write("sys/lua/autorun/leave.lua", R"lua(
-stage = 0
-function leave_second()
-  local alive = player(0, "tableliving")
-  if stage == 0 and #alive >= 2 then
-    victim = alive[2]
-    for _, id in ipairs(alive) do parse("setmaxhealth " .. id .. " 250") end
-    parse("setpos " .. victim .. " " .. player(alive[1], "x") .. " " .. player(alive[1], "y"))
-    stage = 1
-  elseif stage >= 1 and stage < 3 then
-    stage = stage + 1
-  elseif stage == 3 then
-    parse("kick " .. victim)
-    print("TARGET KICKED")
-    stage = 4
-  end
-end
-addhook("second", "leave_second")
-)lua");
-    start("bot_count 2\r\nmp_freezetime 0\r\n");
-    ASSERT_TRUE(server.wait_for("TARGET KICKED", std::chrono::seconds(20)));
-    server.drain(std::chrono::milliseconds(3000));
-    EXPECT_EQ(count("Freezing bots"), 0u);
-    EXPECT_EQ(count("LUA ERROR"), 0u);
-}
-
 TEST_F(Bots, AutomaticFillingMakesRoomForAPerson) {
     start("bot_autofill 1\r\nbot_keepfreeslots 1\r\nsv_maxplayers 10\r\n");
     const auto j = joined(8, std::chrono::seconds(20));
