@@ -73,12 +73,34 @@ namespace {
 
 // Set by SIGINT and SIGTERM; the frame loop then ends the program as `quit` does.
 volatile std::sig_atomic_t g_stop_signal = 0;
+// Which of the two came first.
+volatile std::sig_atomic_t g_stop_signo = SIGTERM;
 
+// Ends the process at once by that signal, as if it had no handler.
+[[noreturn]] void stop_now(int sig) {
+    ::signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(sig);
+    ::_exit(128 + sig);
+}
+
+// The main thread did not end the program in time: it is busy in a long load
+// or a script that does not return, and nothing else would stop it.
+void on_stop_overdue(int) { stop_now(g_stop_signo); }
+
+// A second stop signal ends the process at once; the first one gives the frame
+// loop a little time to end it in order, then the alarm ends it anyway.
 // Standard input becomes the empty device as well: a signal that lands just
 // before the idle console's blocking read would otherwise leave that read
 // waiting for a line that never comes; now it ends at once.
-void on_stop_signal(int) {
+void on_stop_signal(int sig) {
+    if (g_stop_signal) stop_now(sig);
     g_stop_signal = 1;
+    g_stop_signo = sig;
+    ::alarm(constants::kStopGraceSeconds);
     const int saved = errno;
     const int null_fd = ::open("/dev/null", O_RDONLY);
     if (null_fd >= 0) {
@@ -97,6 +119,8 @@ void install_stop_signals() {
     sa.sa_flags = 0;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    sa.sa_handler = on_stop_overdue;
+    sigaction(SIGALRM, &sa, nullptr);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "game/game.h"
 #include "game/player.h"
 #include "lua/lua_host.h"
+#include "lua/lua_sandbox.h"
 #include "net/net.h"
 #include "objects/dynobject.h"
 #include "objects/item.h"
@@ -195,6 +196,8 @@ void lua_word() {
         con(u"\u00A9255000000LUA ERROR: cannot run Lua script as client");
     } else if (p_rconmode != 0 && cmdl_rconlua != 1) {
         con(u"\u00A9255000000LUA ERROR: cannot run Lua script via rcon");
+    } else if (lua_map_code_running()) {
+        con(u"\u00A9255000000LUA ERROR: cannot run Lua script from a map script");
     } else {
         lua_pcmd(code, 0, -1);
     }

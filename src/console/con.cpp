@@ -70,6 +70,19 @@ static String session_name() {
     return replace_all(replace_all(CurrentDate() + u"_" + con_last_stamp, u":", u"-"), u" ", u"-");
 }
 
+// Lines that cannot be written (a full disk) are lost; the operator hears of
+// it once when it starts and once when a write reaches the file again.
+static bool log_write_failing = false;
+
+static void note_log_write(bool failed, bool written) {
+    if (failed == log_write_failing || (!failed && !written)) return;
+    log_write_failing = failed;
+    if (set_silent == 1) return;
+    const String path = log_folder() + u"\\" + debug_session + u".txt";
+    if (failed) stdout_line(u"ERROR: Failed to write log-file (" + path + u")! Log lines are lost until writing works again.");
+    else stdout_line(u"Log-file (" + path + u") is written again.");
+}
+
 void wdebug(const String& line) {
     if (debug_session.empty()) {
         debug_session = session_name();
@@ -106,16 +119,21 @@ void wdebug(const String& line) {
     if (set_logstamp != 0) debug_stream->write_line(u"[" + con_last_stamp + u"] " + line);
     else debug_stream->write_line(line);
     ++con_flushcounter;
+    bool flushed = false, failed = false;
     if (con_flushcounter >= set_logbatch && (ms - con_lastflush >= set_logmaxflushrate || ms < con_lastflush)) {
-        debug_stream->flush();
+        flushed = debug_stream->flush();
+        failed = !flushed;
         con_flushcounter = 0;
         con_lastflush = ms;
     }
+    failed = debug_stream->take_error() || failed;
+    note_log_write(failed, flushed);
 }
 
 void con_closelog() {
     if (debug_stream) {
-        debug_stream->flush();
+        const bool flushed = debug_stream->flush();
+        note_log_write(debug_stream->take_error() || !flushed, flushed);
         debug_stream->close();
     }
     debug_stream.reset();

@@ -13,6 +13,16 @@ inline constexpr std::u16string_view kAppTitle = u"Zentrik Dedicated Server";
 // The version number a client sends in its join request.
 inline constexpr int kVersionNumber = 1018;
 
+// The largest file the program reads. Every file format it knows counts sizes
+// and offsets in 32-bit ints, and the transfer copy of a map or of a file
+// beside it announces its size in one, so a larger file is damaged or hostile
+// and is refused before a byte of it is read.
+inline constexpr long long kMaxFileBytes = 0x7FFFFFFF;
+
+// Seconds the program has, after SIGINT or SIGTERM, to end in order (leave the
+// game, write the log) before it is ended by the signal anyway.
+inline constexpr unsigned kStopGraceSeconds = 2;
+
 // The fixed 17-character marker line of a map file, after the background
 // colour; the map writer writes it and the reader compares the whole line.
 inline constexpr std::u16string_view kMapMarker = u"zk:map:tiles:v1.0";

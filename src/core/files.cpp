@@ -9,6 +9,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "core/constants.h"
+
 namespace zk {
 
 namespace fs = std::filesystem;
@@ -65,7 +67,7 @@ std::FILE* open_regular_file(const std::string& native) {
     int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > constants::kMaxFileBytes) {
         ::close(fd);
         return nullptr;
     }

@@ -27,7 +27,8 @@ std::string resolve_read_path(StringView path);
 
 // Opens an existing path (as resolve_read_path gives it) for reading, only
 // when it is a regular file: a folder, a pipe or a device is no file to read
-// (a folder's size is meaningless and a pipe can block forever). Null otherwise.
+// (a folder's size is meaningless and a pipe can block forever), and only when
+// it is not larger than `constants::kMaxFileBytes`. Null otherwise.
 std::FILE* open_regular_file(const std::string& native);
 
 // The one check for paths that come from outside (map files, peers, scripts):

@@ -118,6 +118,12 @@ void FileStream::close() {
 
 bool FileStream::flush() { return f_ && std::fflush(f_) == 0; }
 
+bool FileStream::take_error() {
+    if (!f_ || !std::ferror(f_)) return false;
+    std::clearerr(f_);
+    return true;
+}
+
 std::unique_ptr<FileStream> FileStream::open_read(StringView path) {
     std::string native = resolve_read_path(path);
     if (native.empty()) return nullptr;

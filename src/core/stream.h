@@ -64,6 +64,8 @@ public:
     int64_t size() override;
     void close() override;
     bool flush();
+    // Whether a read or write failed since the last call; clears that state.
+    bool take_error();
 
     // Null when the file cannot be opened.
     static std::unique_ptr<FileStream> open_read(StringView path);

@@ -87,9 +87,12 @@ std::shared_ptr<Tpl> Tpl::add(int mode, int id) {
 }
 
 int Tpl::free(int id) {
+    // Votes for the leaver and bots aiming at him forget him.
     auto clear_votes = [id] {
-        for (const auto& p : list)
+        for (const auto& p : list) {
             if (p->votekick == id) p->votekick = 0;
+            if (p->ai_target == id) p->ai_target = 0;
+        }
     };
     clear_votes();
     auto p = get(id);

@@ -315,6 +315,9 @@ int bot_freeline(const Tpl& bot, float x, float y, int steps, float len) {
 }
 
 void bot_findtarget(Tpl& bot) {
+    // A target from an earlier scan that is out of sight now (or gone) is no
+    // target any more.
+    bot.ai_target = 0;
     const bool teams = team_mode();
     const size_t skill = static_cast<size_t>(bot_skill_index());
     int best = 100000;

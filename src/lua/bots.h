@@ -84,7 +84,7 @@ void bot_findroamdir(Tpl& bot);
 int bot_lineclear(float x0, float y0, float x1, float y1, float w);
 // 1 when the bot sees the point, checked in `steps` + 1 steps of `len`.
 int bot_freeline(const Tpl& bot, float x, float y, int steps, float len);
-// Sets `ai_target` to the nearest enemy the bot perceives.
+// Sets `ai_target` to the nearest enemy the bot perceives, 0 when it perceives none.
 void bot_findtarget(Tpl& bot);
 // Chooses a weapon by `bot_weapons` and attacks once.
 void bot_attack(Tpl& bot);

@@ -15,6 +15,7 @@
 #include "lua/hooks.h"
 #include "lua/lua_call.h"
 #include "lua/lua_helper.h"
+#include "lua/lua_sandbox.h"
 #include "lua/script_api.h"
 #include "lua/timers.h"
 
@@ -73,6 +74,7 @@ lua_State* make_state() {
     lua_pushlstring(L, version.data(), version.size());
     lua_setglobal(L, "_ZentrikVERSION");
     extend_package_path(L);
+    lua_sandbox_setup(L);
     lua_settop(L, 0);
     return L;
 }
@@ -222,7 +224,7 @@ int lua_load_script(lua_State* L, StringView path, std::string& error) {
     // does; its line break stays so that line numbers are right.
     if (!code.empty() && code[0] == '#') code.erase(0, std::min(code.find('\n'), code.size()));
     std::string chunkname = "@" + lua_bytes(path);
-    int status = luaL_loadbuffer(L, code.data(), code.size(), chunkname.c_str());
+    int status = lua_load_text(L, code.data(), code.size(), chunkname.c_str());
     if (status != 0) {
         lua_tobytes_safe(L, -1, error);
         lua_pop(L, 1);
@@ -230,7 +232,9 @@ int lua_load_script(lua_State* L, StringView path, std::string& error) {
     return status;
 }
 
-bool lua_run_file(StringView path) {
+namespace {
+
+bool run_file(StringView path, bool map_code) {
     lua_State* L = lua;
     if (!L) return false;
     int top = lua_gettop(L);
@@ -238,6 +242,11 @@ bool lua_run_file(StringView path) {
     int status = lua_load_script(L, path, error);
     String message;
     if (status == 0) {
+        if (map_code) {
+            lua_push_map_env(L);
+            if (lua_istable(L, -1)) lua_setfenv(L, -2);
+            else lua_pop(L, 1);
+        }
         lua_enter();
         status = lua_pcall(L, 0, 0, 0);
         lua_leave();
@@ -249,6 +258,12 @@ bool lua_run_file(StringView path) {
     if (status != 0) lua_error_line(message);
     return status == 0;
 }
+
+}  // namespace
+
+bool lua_run_file(StringView path) { return run_file(path, false); }
+
+bool lua_run_map_file(StringView path) { return run_file(path, true); }
 
 void lua_pfile(StringView path) {
     if (e_server != 1) return;
@@ -273,16 +288,23 @@ int luaL_dofile2(lua_State* L, StringView path) {
     return 0;
 }
 
-void lua_pcmd(const String& text, int nargs, int nresults) {
+namespace {
+
+void pcmd(const String& text, int nargs, int nresults, bool map_code) {
     lua_State* L = lua;
     if (e_server != 1 || !L) return;
     int base = std::max(0, lua_gettop(L) - nargs);
     std::string code = lua_bytes(text);
-    if (luaL_loadbuffer(L, code.data(), code.size(), code.c_str()) != 0) {
+    if (lua_load_text(L, code.data(), code.size(), code.c_str()) != 0) {
         String message = error_text(L);
         lua_settop(L, base);
         lua_error_line(message);
         return;
+    }
+    if (map_code) {
+        lua_push_map_env(L);
+        if (lua_istable(L, -1)) lua_setfenv(L, -2);
+        else lua_pop(L, 1);
     }
     lua_insert(L, base + 1);
     lua_enter();
@@ -294,6 +316,12 @@ void lua_pcmd(const String& text, int nargs, int nresults) {
     lua_settop(L, base);
     if (status != 0) lua_error_line(message);
 }
+
+}  // namespace
+
+void lua_pcmd(const String& text, int nargs, int nresults) { pcmd(text, nargs, nresults, false); }
+
+void lua_pmapcmd(const String& text) { pcmd(text, 0, -1, true); }
 
 void lua_addtolib(lua_State* L, const char* library, const char* name, LuaCFunction fn) {
     lua_getglobal(L, library);
@@ -340,7 +368,7 @@ void lua_run_scripts(const std::function<void()>& mod_scripts) {
     const String& map = set_sv_map[1];
     if (set_sv_luamap == 1 && is_readable_file(u"maps/" + map + u".lua")) {
         if (set_debug != 0) con(u"parsing Lua map script 'maps/" + map + u".lua'");
-        lua_run_file(u"maps/" + map + u".lua");
+        lua_run_map_file(u"maps/" + map + u".lua");
     }
 
     const String bot_script = u"bots/Standard AI.lua";

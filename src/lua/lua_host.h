@@ -41,6 +41,8 @@ int lua_enabled();
 // message handler. A failure prints "LUA ERROR: " + the message. Returns true
 // when the file loaded and ran without error. Nothing without a state.
 bool lua_run_file(StringView path);
+// The same for a map's script: it runs in the map environment (lua_sandbox.h).
+bool lua_run_map_file(StringView path);
 // The same, only while this process hosts a game.
 void lua_pfile(StringView path);
 // Loads a file and runs it with `lua_traceback` as message handler; load
@@ -52,7 +54,8 @@ int luaL_dofile2(lua_State* L, StringView path);
 // `<sysfolder>/lua/autorun/` in byte order of their names (extension "lua" in
 // any letter case, `AUTORUN` true while each runs), the server mods' scripts
 // (`mod_scripts`, called when given), the map script
-// (`maps/<map in force>.lua`, when `mp_luamap` is 1) and the bot script.
+// (`maps/<map in force>.lua`, when `mp_luamap` is 1, in the map environment)
+// and the bot script.
 // Reads `set_sysfolder`, `set_sv_luaserver`, `set_sv_luamap`, `set_sv_map`
 // (slot 1) and `set_debug`.
 void lua_run_scripts(const std::function<void()>& mod_scripts = {});
@@ -62,6 +65,9 @@ void lua_run_scripts(const std::function<void()>& mod_scripts = {});
 // "LUA ERROR: " + the message. Only while this process hosts a game. The
 // stack is left as it was before the arguments.
 void lua_pcmd(const String& text, int nargs = 0, int nresults = -1);
+// The same for code a map brings (Trigger_If conditions): it runs in the map
+// environment.
+void lua_pmapcmd(const String& text);
 
 // The protected call with traceback for a function and its `nargs` arguments
 // on the stack: removes every value below the function, calls with

@@ -9,6 +9,7 @@
 #include "core/files.h"
 #include "lua/lua_helper.h"
 #include "lua/lua_host.h"
+#include "lua/lua_sandbox.h"
 
 namespace zk {
 
@@ -95,7 +96,7 @@ public:
         int top = lua_gettop(L);
         std::string chunk = "@" + lua_bytes(path);
         lua_enter();
-        int status = luaL_loadbuffer(L, bytes->data(), bytes->size(), chunk.c_str());
+        int status = lua_load_text(L, bytes->data(), bytes->size(), chunk.c_str());
         if (status == 0) status = lua_pcall(L, 0, 0, 0);
         if (status != 0) {
             size_t n = 0;

@@ -315,6 +315,7 @@ std::optional<MapFileData> read_map_file(StringView name, StringView folder) {
     const String path = String(folder) + String(name) + u".map";
     try {
         if (!is_readable_file(path)) throw LoadFailure{u"'" + path + u"' does not exist", {}};
+        if (file_size(path) > constants::kMaxFileBytes) throw LoadFailure{u"'" + path + u"' is too large", {}};
         auto s = open_read_stream(path);
         if (!s) throw LoadFailure{u"Failed to read '" + path + u"'", {}};
         return parse_map(*s, path);

@@ -130,7 +130,7 @@ bool script_condition(const Te& e) {
         return false;
     }
     if (set_sv_luamap != 1) return false;
-    lua_pcmd(u"_zentrik_trigger_if=" + e.strs[0], 0, -1);
+    lua_pmapcmd(u"_zentrik_trigger_if=" + e.strs[0]);
     return lua && trigger_if_global(lua) != 0;
 }
 

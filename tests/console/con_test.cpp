@@ -13,6 +13,12 @@ namespace {
 
 int64_t fake_now = 0;
 
+int occurrences(const String& text, StringView what) {
+    int n = 0;
+    for (size_t p = text.find(what); p != String::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
 class ConTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -103,6 +109,35 @@ TEST_F(ConTest, AMissingLogFolderThatCannotBeMadeTurnsLoggingOff) {
     String out = capture(u"hello");
     EXPECT_EQ(set_debuglog, 0);
     EXPECT_TRUE(contains(out, u"ERROR: Failed to create/access log-folder (")) << to_utf8(out);
+}
+
+// A full disk loses log lines; standard output says so once, and once more
+// when a line reaches the file again. The console lines themselves go on.
+TEST_F(ConTest, LostLogLinesAreToldOnceAndTheirEndOnce) {
+    const int batch = set_logbatch, rate = set_logmaxflushrate;
+    set_logbatch = 1;
+    set_logmaxflushrate = 0;
+    set_logsplit = 0;  // keeps the session's stream
+    debug_session = u"full";
+    debug_stream = FileStream::open_append(u"/dev/full");  // every write: no space left
+    ASSERT_TRUE(debug_stream);
+    testing::internal::CaptureStdout();
+    for (const char16_t* l : {u"one", u"two", u"three"}) con(l);
+    const String full = from_utf8(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(occurrences(full, u"ERROR: Failed to write log-file ("), 1) << to_utf8(full);
+    EXPECT_TRUE(contains(full, u"three\n")) << to_utf8(full);
+    // Room again.
+    debug_stream = FileStream::open_write(dir_ + u"/later.txt");
+    testing::internal::CaptureStdout();
+    for (const char16_t* l : {u"four", u"five"}) con(l);
+    const String again = from_utf8(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(occurrences(again, u") is written again."), 1) << to_utf8(again);
+    EXPECT_EQ(occurrences(again, u"Failed"), 0) << to_utf8(again);
+    con_closelog();
+    const String later = load_text(dir_ + u"/later.txt").value_or(u"");
+    EXPECT_TRUE(contains(later, u"] four") && contains(later, u"] five")) << to_utf8(later);
+    set_logbatch = batch;
+    set_logmaxflushrate = rate;
 }
 
 TEST_F(ConTest, LogForwardingAddresses) {

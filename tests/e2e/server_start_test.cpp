@@ -152,6 +152,27 @@ TEST(ServerStart, QuitFromAScriptLeavesTheGameAndEndsTheProcess) {
     EXPECT_GE(index_of(p.lines(), "shutdown hook"), 0);
 }
 
+// A precompiled autorun chunk is refused with one error line; a map's script
+// (maps come from third parties) runs without shell commands or the server's
+// passwords, while the server's own scripts keep both.
+TEST(ServerStart, PrecompiledChunksAreRefusedAndMapScriptsRunFenced) {
+    WorkFolder dir(true);
+    dir.write("sys/lua/autorun/a_precompiled.lua",
+              std::string("\x1bLua\x51\x00\x01\x04\x08\x04\x08\x00", 12) + std::string(200, '\xb1'));
+    dir.write("sys/lua/autorun/b_server.lua", "print('server: ' .. type(os.execute) .. ' [' .. game('sv_rcon') .. ']')\n");
+    dir.write("maps/zk_outpost.lua",
+              "print('map: ' .. type(os.execute) .. ' ' .. type(io.popen) .. ' [' .. game('sv_rcon') .. ']')\n"
+              "pcall(function() getfenv(0).os.execute('touch escaped') end)\n");
+    dir.write("sys/server.cfg", "mp_luamap 1\r\nsv_rcon secret-rcon\r\n");
+    ServerProcess p;
+    p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
+    ASSERT_TRUE(p.wait_for(kStarted));
+    EXPECT_TRUE(p.wait_for("LUA ERROR: sys/lua/autorun/a_precompiled.lua: precompiled chunks are not loaded"));
+    EXPECT_TRUE(p.wait_for("server: function [secret-rcon]"));
+    EXPECT_TRUE(p.wait_for("map: nil nil []"));
+    EXPECT_FALSE(dir.exists("escaped"));
+}
+
 TEST(ServerStart, AnEnabledModsStartScriptRunsWithItsFolderAndInfo) {
     WorkFolder dir(true);
     dir.write("sys/mods_server.lst", "demo,1\r\n");

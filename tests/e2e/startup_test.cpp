@@ -3,6 +3,9 @@
 
 #include <signal.h>
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <utility>
 
@@ -176,4 +179,53 @@ TEST(Startup, StopSignalsEndTheServerWithTheLogWritten) {
             EXPECT_NE(log.find(c.last), std::string::npos) << log;
         }
     }
+}
+
+// A main thread that never comes back to the frame loop (here an autorun
+// script in an endless loop) still ends on a stop signal: by that signal once
+// the short grace has passed, and at once on a second signal.
+TEST(Startup, StopSignalsEndAServerWhoseScriptNeverReturns) {
+    using std::chrono::milliseconds;
+    struct Case {
+        int signals;
+        milliseconds within;
+    } cases[] = {{1, milliseconds(4000)}, {2, milliseconds(1500)}};
+    for (const auto& c : cases) {
+        WorkFolder dir(true);
+        dir.write("sys/lua/autorun/spin.lua", "print('spinning')\nwhile true do end\n");
+        ServerProcess p;
+        p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
+        ASSERT_TRUE(p.wait_for("spinning")) << c.signals;
+        ::kill(p.pid(), SIGTERM);
+        if (c.signals == 2) {
+            p.read_line(milliseconds(200));
+            ::kill(p.pid(), SIGTERM);
+        }
+        const auto sent = std::chrono::steady_clock::now();
+        EXPECT_EQ(p.wait_exit(c.within), 128 + SIGTERM) << c.signals;
+        std::printf("%d stop signal(s): ended after %lld ms\n", c.signals,
+                    static_cast<long long>(
+                        std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - sent).count()));
+        if (p.running()) p.kill();
+    }
+}
+
+// Files larger than any file format of the program holds are refused by
+// their size before a byte is read: the server starts at once with the next
+// map of its cycle instead of reading gigabytes.
+TEST(Startup, FilesTooLargeForTheirFormatAreRefusedUnread) {
+    WorkFolder dir(true);
+    const auto huge = [&](const std::string& rel) {
+        dir.write(rel, "");
+        std::filesystem::resize_file(dir.file(rel), (1ull << 32) + 1);  // sparse: takes no room
+    };
+    huge("maps/huge.map");
+    huge("sys/lua/autorun/huge.lua");
+    dir.write("sys/mapcycle.cfg", "zk_outpost\r\n");
+    ServerProcess p;
+    p.start(dir.path(), {"-offline", "-map", "huge", "-port", std::to_string(zk::testkit::free_udp_port())});
+    EXPECT_TRUE(p.wait_for("LOAD MAP: 'maps/huge.map' is too large"));
+    EXPECT_TRUE(p.wait_for("----- Server started -----"));
+    EXPECT_TRUE(p.wait_for("LUA ERROR: cannot open sys/lua/autorun/huge.lua"));
+    p.kill();
 }

@@ -429,6 +429,26 @@ TEST_F(BotTest, LinesOfSight) {
     EXPECT_EQ(call("ai_freeline", b->id, std::to_string(enemy->x) + ", " + std::to_string(10 * 32 + 16)), "false");
 }
 
+TEST_F(BotTest, ATargetOutOfSightOrGoneIsNoTargetAnyMore) {
+    auto b = bot(1, 3 * 32 + 16, 10 * 32 + 16);
+    auto enemy = player(2);
+    enemy->x = 9 * 32 + 16;
+    enemy->y = 10 * 32 + 16;
+    set_bot_skill = 0;
+    const std::string id = std::to_string(enemy->id);
+    ASSERT_EQ(call("ai_findtarget", b->id), id);
+    // Walked out of the perception box: the next scan finds nobody.
+    enemy->y = b->y + 230;
+    EXPECT_EQ(call("ai_findtarget", b->id), "0");
+    EXPECT_EQ(b->ai_target, 0);
+    // Back in view, then gone: no bot keeps aiming at the leaver.
+    enemy->y = b->y;
+    ASSERT_EQ(call("ai_findtarget", b->id), id);
+    Tpl::free(enemy->id);
+    EXPECT_EQ(b->ai_target, 0);
+    EXPECT_EQ(call("ai_findtarget", b->id), "0");
+}
+
 TEST_F(BotTest, ATeammateOnTheLineBlocksWithFriendlyFire) {
     auto b = bot(1, 100, 100);
     auto mate = player(1);

@@ -152,5 +152,90 @@ TEST_F(luaHost, ADottedNameThroughAMissingTableIsAnOrdinaryScriptError) {
     EXPECT_TRUE(has_line(lines, " -> in Lua hook 'say', params: 1, 'hi'"));
 }
 
+
+// A precompiled chunk: the signature, a header and bytes the loader would trust.
+const std::string kPrecompiled = std::string("\x1bLua\x51\x00\x01\x04\x08\x04\x08\x00", 12) + std::string(200, '\xb1');
+
+TEST_F(luaHost, PrecompiledChunksAreRefusedByEveryLoaderAndSourceStillLoads) {
+    write("b.lua", kPrecompiled);
+    write("s.lua", "return 'source'");
+    run("dumped = string.dump(function() return 1 end)");
+    const std::string refused = "precompiled chunks are not loaded";
+    struct Case {
+        const char* expr;
+        std::string want;  // contained in the answer
+    } cases[] = {
+        {"select(2, loadstring(dumped))", refused},
+        {"select(2, load(function() local d = dumped dumped = nil return d end))", refused},
+        {"select(2, loadfile('b.lua'))", "b.lua: " + refused},
+        {"select(2, pcall(dofile, 'b.lua'))", "b.lua: " + refused},
+        {"select(2, pcall(require, 'b'))", "b.lua: " + refused},
+        {"loadstring('return 1')()", "1"},
+        {"load(function() local d = src src = nil return d end)()", "2"},
+        {"loadfile('s.lua')()", "source"},
+        {"dofile('s.lua')", "source"},
+        {"require('s')", "source"},
+    };
+    for (const auto& c : cases) {
+        run("src = 'return 2'");
+        EXPECT_NE(eval(c.expr).find(c.want), std::string::npos) << c.expr << " -> " << eval(c.expr);
+    }
+    // The host's own loaders: script files and console text.
+    output();
+    EXPECT_FALSE(lua_run_file(u"b.lua"));
+    run("\x1bLua");
+    auto lines = output();
+    EXPECT_TRUE(has_line(lines, "LUA ERROR: b.lua: " + refused));
+    EXPECT_TRUE(has_line(lines, "LUA ERROR: [string]: " + refused));
+}
+
+// What a map script (mp_luamap 1) reaches; server scripts keep everything.
+TEST_F(luaHost, AMapScriptRunsWithoutCommandsCModulesOrPasswords) {
+    set_sv_rcon[0] = set_sv_rcon[1] = u"secret-rcon";
+    set_sv_password[0] = set_sv_password[1] = u"secret-pw";
+    struct Case {
+        const char* probe;  // evaluated inside the map script
+        const char* want;
+    } cases[] = {
+        {"type(os.execute)", "nil"},
+        {"type(io.popen)", "nil"},
+        {"type(package.loadlib)", "nil"},
+        {"game('sv_rcon') .. game('SV_PASSWORD') .. game('sv_password\\0x')", ""},
+        {"game('sv_map')", "m"},
+        {"type(_G.os.execute)", "nil"},
+        {"type(getfenv(0).os.execute)", "nil"},
+        {"type(getfenv(print).os.execute)", "nil"},
+        {"type(package.loaded.os.execute)", "nil"},
+        {"type(require('os').execute)", "nil"},
+        {"type(loadstring('return os.execute')())", "nil"},
+        {"type(debug.getregistry)", "nil"},
+        {"getmetatable(_G)", "false"},
+        {"pcall(setfenv, 0, {})", "false"},
+        {"pcall(module, 'x', package.seeall)", "false"},
+        {"pcall(addhook, 'log', 'os.execute')", "false"},
+        {"pcall(timer, 1, 'parse', 'lua escaped = 1')", "false"},
+        {"type(io.open) .. type(os.time) .. type(player)", "functionfunctionfunction"},
+        {"(function() os = nil return type(os) end)()", "boolean"},  // hidden still
+    };
+    std::string script = "local function probe(f) local ok, v = pcall(f) return ok and tostring(v) or 'error' end\n"
+                         "probes = {}\n";
+    for (const auto& c : cases) script += std::string("probes[#probes + 1] = probe(function() return ") + c.probe + " end)\n";
+    script += "parse('lua escaped = 2')\nfunction from_map() return type(io.popen) end\naddhook('say', 'from_map')\n";
+    write("maps/m.lua", script);
+    set_sv_luamap = 1;
+    set_sv_map = {u"m", u"m"};
+    lua_run_scripts();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(eval("probes[" + std::to_string(i + 1) + "]"), cases[i].want) << cases[i].probe;
+    EXPECT_EQ(eval("escaped"), "nil");
+    EXPECT_TRUE(has_line(output(), "LUA ERROR: cannot run Lua script from a map script"));
+    // Its functions keep their environment when the host calls them; server
+    // code keeps what it has.
+    EXPECT_EQ(eval("from_map()"), "nil");
+    EXPECT_EQ(eval("type(os.execute) .. type(io.popen) .. game('sv_rcon')"), "functionfunctionsecret-rcon");
+    set_sv_rcon = {u"", u""};
+    set_sv_password = {u"", u""};
+}
+
 }  // namespace
 }  // namespace zk::test

@@ -205,7 +205,7 @@ local function scan_target(id, s, sk)
     if s.scan > 0 then return end
     s.scan = TARGET_SCAN[sk]
     local t = ai_findtarget(id)
-    if t > 0 and ai_freeline(id, player(t, "x"), player(t, "y")) then
+    if t > 0 and player(t, "exists") and ai_freeline(id, player(t, "x"), player(t, "y")) then
         s.target = t
         s.sight = SIGHT_SCAN[sk]
     else
