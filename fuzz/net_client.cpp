@@ -25,6 +25,8 @@
 #include <filesystem>
 #include <string>
 
+#include "client/menus/screens.h"
+#include "client/menus/windows.h"
 #include "console/settings.h"
 #include "core/frameclock.h"
 #include "client/gui/declared_media.h"
@@ -33,6 +35,7 @@
 #include "game/game.h"
 #include "game/modes.h"
 #include "game/player.h"
+#include "net/handlers.h"
 #include "net/net.h"
 #include "net/transfer.h"
 #include "net/udp/udp.h"
@@ -57,7 +60,9 @@ constexpr uint8_t kIds[] = {7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 
                             // The transfer: message 100 and step 50 of the join message.
                             100, 252,
                             // The client data request, the script bind list and the script menu.
-                            53, 224, 235};
+                            53, 224, 235,
+                            // The competitive state, which no route reaches.
+                            115};
 
 namespace fs = std::filesystem;
 fs::path scratch;
@@ -134,6 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         set_silent = 1;
         set_debuglog = 0;
         set_download = 1;
+        // The join answered and its downloads running: the join's files are
+        // taken for the paths the fuzzed file lists made this client ask for.
+        men_w_l_join = Tgui_joinmen::Create(nullptr);
+        men_w_l_join->menu = 10;
         char tmpl[] = "/tmp/zk-fuzz-netc-XXXXXX";
         if (!mkdtemp(tmpl)) std::abort();
         scratch = fs::path(tmpl) / "work";
@@ -158,6 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // the read position matter, never more than the body.
         int result = 0;
         if (id == 252) transfer_get();
+        else if (id == 115) result = n115_serverstate();
         else result = game_net_routes[id]();
         if (result < 0 || result > 5) std::abort();
         at += 2 + n;

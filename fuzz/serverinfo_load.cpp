@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (loaded == 0 && !zk::ServerInfoXML::objectList.empty()) std::abort();
     if (loaded == 1) {
         zk::ServerInfoXML::GetHeight(0, 0, 400, 300);
-        zk::ServerInfoXML::Draw(0, 0, 400, 300, 0);
+        zk::ServerInfoXML::Draw(0, 0, 400, 300, 0, nullptr);
     }
     zk::ServerInfoImage::List.clear();
     zk::GetImageProcess::list.clear();

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -48,6 +49,7 @@
 #include "lua/bind.h"
 #include "lua/hooks.h"
 #include "net/net.h"
+#include "net/server_start.h"
 #include "lua/lua_host.h"
 #include "objects/weapons.h"
 #include "physics/world/smartphysics.h"
@@ -56,6 +58,21 @@
 
 namespace zk {
 
+namespace {
+
+String console_text(std::string line, bool had_break) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (had_break && !line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    return from_utf8_or_latin1(line);
+}
+
+// What a joining client's standard input has delivered beyond its last whole
+// line, and whether the input has ended.
+std::string g_console_pending;
+bool g_console_closed = false;
+
+}  // namespace
+
 String read_console_line() {
     std::string line;
     if (!std::getline(std::cin, line)) {
@@ -63,10 +80,31 @@ String read_console_line() {
         return String();
     }
     // A last line without a line break ends at the end of the input instead.
-    const bool had_break = !std::cin.eof();
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (had_break && !line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
-    return from_utf8_or_latin1(line);
+    return console_text(std::move(line), !std::cin.eof());
+}
+
+bool poll_console_line(String& out) {
+    for (;;) {
+        const auto nl = g_console_pending.find('\n');
+        if (nl != std::string::npos) {
+            out = console_text(g_console_pending.substr(0, nl), true);
+            g_console_pending.erase(0, nl + 1);
+            return true;
+        }
+        if (g_console_closed) {
+            if (g_console_pending.empty()) return false;
+            out = console_text(std::move(g_console_pending), false);
+            g_console_pending.clear();
+            return true;
+        }
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&p, 1, 0) != 1) return false;
+        char buf[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+        if (n <= 0) g_console_closed = true;
+        else g_console_pending.append(buf, static_cast<size_t>(n));
+    }
 }
 
 namespace {
@@ -126,7 +164,11 @@ void install_stop_signals() {
 }  // namespace
 
 void program_quit() {
-    if (e_state_set == 1 || e_state_set == 2) game_leave(0, e_server == 1 ? 4 : 0, 1, String());
+    if (e_state_set == 1 || e_state_set == 2) {
+        game_leave(0, e_server == 1 ? 4 : 0, 1, String());
+        // The players hear of it now rather than by their own time-out.
+        game_leave_deliver();
+    }
     // A listed server leaves the public list before the process ends.
     korb_server_remove_now();
     // The end-of-program handler does not run, but lines still buffered for
@@ -203,7 +245,16 @@ void dedicated_loadmap() {
     stdout_line(u"Dedicated server is ready. Execute your commands via RCon!");
 }
 
-void dedicated_menu() { parse(read_console_line()); }
+void dedicated_menu() {
+    // A joining client has timers and the network to run every frame, so it
+    // takes only the lines that have already arrived.
+    if (cmdl_action == 1) {
+        String line;
+        while (poll_console_line(line)) parse(line);
+        return;
+    }
+    parse(read_console_line());
+}
 
 void shutdown() {
     if (e_server == 1) {

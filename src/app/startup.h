@@ -30,5 +30,9 @@ void shutdown();
 // A line of standard input (UTF-8, Latin-1 where not valid UTF-8), the line
 // break removed with one white-space character before it; empty at the end.
 String read_console_line();
+// The next whole line standard input already holds (the last one also
+// without a line break once the input has ended), without waiting; false
+// when there is none yet.
+bool poll_console_line(String& out);
 
 }  // namespace zk

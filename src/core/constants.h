@@ -73,6 +73,12 @@ inline constexpr std::u16string_view kJoinSprayKey = u"m3f";
 // name; the server reads past them.
 inline constexpr std::u16string_view kJoinOpaque1 = u"zk";
 inline constexpr std::u16string_view kJoinOpaque2 = u"1";
+// When the process ends while it plays or hosts, its leave notices get this
+// long to be sent and acknowledged (one resend fits) before it exits.
+inline constexpr int kLeaveNoticeWaitMs = 600;
+// The longest image path a script physics thing takes: its message must fit
+// one datagram and the join block.
+inline constexpr std::size_t kPhysicsTextureMaxPath = 255;
 
 // Update-package fetches: tries of a request whose connection or file
 // failed, redirects followed, and the longest silence of the server, before

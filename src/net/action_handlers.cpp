@@ -5,6 +5,7 @@
 #include "game/attack.h"
 #include "game/game.h"
 #include "net/handler_checks.h"
+#include "net/handler_contract.h"
 #include "net/handlers.h"
 #include "net/net.h"
 #include "net/udp/udp.h"
@@ -13,12 +14,14 @@ namespace zk {
 
 int n050_portalfire() {
     if (e_server == 1) {
-        int r;
-        const int pid = server_sender(9, r);
-        if (!pid) return r;
+        // The body is read before the sender is known, so a short one
+        // counts as short whoever sent it.
+        if (udp_p->avail() < 9) return kNetMalformed;
         const int action = udp_p->rbyte();
         const int x = udp_p->rint();
         const int y = udp_p->rint();
+        const int pid = udp_con ? game_net_pid(udp_con->ip, udp_con->port) : 0;
+        if (pid < 1) return kNetBadSender;
         if (!sender_guard(pid, 50, 60)) return kNetOk;
         game_weapon_portalgun(pid, action, x, y, 0);
         return kNetOk;
@@ -52,6 +55,8 @@ int n057_flashlight() {
     if (e_server == 1) {
         int r;
         if (!(pid = server_sender(1, r))) return r;
+        // Each change fans out to every joined player and runs the hook.
+        if (!flood_pass(pid, 57, -1, r)) return r;
     } else {
         if (int r = client_check(2); r != kNetOk) return r;
         pid = udp_p->rbyte();

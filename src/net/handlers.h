@@ -44,6 +44,10 @@ int n022_roundstart();
 int n039_dmrsreq();
 int n064_setteamscores();
 int n226_competitive_msg();
+// The competitive game state the joined server reports (client only). The
+// dispatcher has no route to it: id 115 ends its datagram like any unknown id.
+int n115_serverstate();
+inline int e_competitive_serverstate = 0;
 
 // Items, buildings and objects.
 int n023_buy();

@@ -195,7 +195,15 @@ void request(const std::shared_ptr<Thttp>& job) {
     const auto slash = url.find(u'/');
     Thttp::host = slash == String::npos ? url : url.substr(0, slash);
     Thttp::file = slash == String::npos ? String(u"/") : url.substr(slash);
-    run.fd = connect_to(bytes_of(Thttp::host), Thttp::port, Thttp::timeout_ms);
+    // A host may name its port ("host:8080"); the default is the web port.
+    String name = Thttp::host;
+    int port = Thttp::port;
+    if (const auto colon = name.find(u':'); colon != String::npos) {
+        port = to_int(StringView(name).substr(colon + 1));
+        name.erase(colon);
+        if (port < 1 || port > 65535) port = -1;
+    }
+    run.fd = port < 0 ? -1 : connect_to(bytes_of(name), port, Thttp::timeout_ms);
     if (run.fd < 0) {
         if (++Thttp::fails > 10) {
             con(u"HTTP Timeout");

@@ -76,6 +76,9 @@ inline constexpr int kJoinSettingsTail = 4;
 // The physics block of the settings packet, written into the open packet of
 // `udp_con` within the room the packet has left.
 void physics_join_send();
+// The live things the last block had no room for, to the same joiner as the
+// ordinary physics messages, in new packets after the join's last one.
+void physics_join_send_rest(Tudp_con& con);
 
 // Tweens: writes its section.
 void join_section_tweens(Tudp_con& con);

@@ -321,6 +321,7 @@ void join_send_snapshot(const std::shared_ptr<Tudp_con>& con_ptr, int player) {
             if (pl->id != player && pl->con) others.push_back(pl->id);
         for (int other : others) Ttrans_spray::add(player, other);
     }
+    physics_join_send_rest(con);
     const auto lines = join_serverinfo_lines();
     if (!lines.empty()) {
         auto wide = [](Tudp_p& p, StringView text) {

@@ -8,6 +8,8 @@
 #include "console/con.h"
 #include "console/parse.h"
 #include "console/settings.h"
+#include "core/clock.h"
+#include "core/constants.h"
 #include "core/frameclock.h"
 #include "core/language.h"
 #include "core/mods.h"
@@ -38,6 +40,10 @@ void teardown() {
     Tserversound::stopAll();
     TModLoader::ReloadMods(0);
     con(u"\u00A9255255255----- Disconnected -----");
+    clear_mod_cache();
+    lua_filetransfer::CacheClear();
+    // The next account step reports the new state to the online network.
+    korb_user_update = 0;
 }
 
 }  // namespace
@@ -76,6 +82,8 @@ void game_leave(int id, int reason, int local, const String& text) {
         if (reason == 1 && pl && pl->bot) return;
         if (id != 0 && reason != 7 && reason != 8 && reason != 9) hook_run(HOOK_LEAVE, id, reason);
     }
+    // Taken before the record goes: whether this process's own player leaves.
+    const int self = player_self();
     if (e_server == 1) {
         if (pl) {
             if (pl->bomb == 1) game_drop(id, 55, 0, 0, 0, 0, 0, 0, 0, 1);
@@ -99,6 +107,8 @@ void game_leave(int id, int reason, int local, const String& text) {
         if (id != 0) hook_run(HOOK_DISCONNECT, id, reason);
         if (reason == 4) {
             Tserversound::stopAll();
+            lua_filetransfer::freeall();
+            lua_filetransfer::CacheClear();
             for (const auto& other : Tpl::list) {
                 int oid = other->id;
                 hook_run(HOOK_LEAVE, oid, 5);
@@ -119,6 +129,13 @@ void game_leave(int id, int reason, int local, const String& text) {
         }
         return;
     }
+    // The server's word: the player goes with what he had on this side.
+    if (pl) {
+        Ttrans::free(id);
+        lua_filetransfer::free(id);
+        Tpl::free(id);
+        if (id != 0) hook_run(HOOK_DISCONNECT, id, reason);
+    }
     if (reason == 4) {
         if (auto c = Tudp_con::get(e_server_ip, static_cast<uint16_t>(e_server_port), 0)) {
             auto p = c->Createpacket(1, 0);
@@ -127,16 +144,33 @@ void game_leave(int id, int reason, int local, const String& text) {
         }
         e_leave = 1;
         e_leavetimer->reset(0);
+        if (e_player) e_player->team = 0;
         return;
     }
-    if (id == 0) {
+    if (id == self) {
+        e_player.reset();
         if (e_state_set != 0) {
             e_state_set = 0;
             con(u"Disconnect Reason: " + leave_reason_label(reason, text) + u" (Code " + str(reason) + u")");
         }
         teardown();
-        clear_mod_cache();
         game_leave_reconnect();
+    }
+}
+
+void game_leave_deliver() {
+    if (!udp) return;
+    Fudp_update();
+    auto waiting = [] {
+        for (const auto& c : Tudp_con::list)
+            for (const auto& p : c->out)
+                if (p->done < 2 && (p->id & 1) == 0) return true;
+        return false;
+    };
+    const int32_t start = platform_clock().millisecs();
+    while (waiting() && platform_clock().millisecs() - start < constants::kLeaveNoticeWaitMs) {
+        platform_clock().sleep_ms(5);
+        Fudp_update();
     }
 }
 

@@ -94,6 +94,14 @@ int n226_competitive_msg() {
     return kNetOk;
 }
 
+int n115_serverstate() {
+    if (e_server == 1) return kNetWrongSide;
+    if (int r = msg_from_server(); r != kNetOk) return r;
+    if (udp_p->avail() < 1) return kNetMalformed;
+    e_competitive_serverstate = udp_p->rbyte();
+    return kNetOk;
+}
+
 int n067_clientspec() {
     if (e_server != 1) return kNetWrongSide;
     // An empty body, or a sender that is no player, changes nothing.

@@ -22,9 +22,12 @@
 #include "lua/lua_mods.h"
 #include "net/korb.h"
 #include "net/net.h"
+#include "net/rcon.h"
 #include "net/restable.h"
+#include "net/transfer.h"
 #include "net/udp/udp.h"
 #include "objects/weapons.h"
+#include "client/gui/flash.h"
 #include "client/gui/gui.h"
 #include "client/gui/media.h"
 #include "client/menus/windows.h"
@@ -184,6 +187,7 @@ void game_start_client() {
     e_state_set = 2;
     con(u"\u00A9255255255----- Server joined -----");
     if (set_sv_forcelight[1] != 0 && set_light == 0) parse(u"light 1");
+    game_voice_client_init();
 }
 
 void game_net_serverdata(const String& text) {
@@ -208,6 +212,12 @@ void game_join(int delay) {
     Tgui_win::closeall();
     if (men_w_l) men_w_l->open();
     game_net_ini(set_localport);
+    // Nothing of an earlier join carries over: no remote-control login, no
+    // download in progress, no file requested.
+    set_rcon_authstate = 0;
+    set_rcon_pw.clear();
+    Thttp::reset();
+    e_server_files.clear();
     if (delay > 0) {
         if (men_w_l_join) {
             men_w_l_join->menu = 5;

@@ -54,6 +54,9 @@ void game_leave(int id, int reason, int local, const String& text);
 int n253_leave();
 void game_leave_check();
 void game_leave_reconnect();
+// Before the process ends: sends what the leave wrote and waits a short,
+// bounded time for the reliable part to be acknowledged.
+void game_leave_deliver();
 // The label a client prints for a leave reason.
 String leave_reason_label(int reason, const String& text);
 

@@ -6,12 +6,15 @@
 #include <exception>
 #include <string>
 
+#include "client/gui/input.h"
 #include "client/gui/text.h"
+#include "client/gui/widgets.h"
 #include "client/menus/browser.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/files.h"
 #include "core/helpers.h"
+#include "core/random.h"
 
 namespace zk {
 
@@ -251,15 +254,31 @@ std::vector<ServerInfoPlacement> ServerInfoXML::Layout(float x, float y, float w
     return out;
 }
 
-void ServerInfoXML::Draw(float x, float y, float width, float, float scroll) {
+void ServerInfoXML::Draw(float x, float y, float width, float, float scroll, const std::shared_ptr<Tgui>& window) {
     for (const auto& p : Layout(x, y, width, scroll)) {
         ServerInfoObject& o = *objectList[p.index];
         if (o.objectType == ServerInfoObject::Image) {
             o.Draw(p.x, p.y, p.width, p.height);
-        } else {
-            lua_font::SetFont(std::clamp(o.size, 10, 100));
-            DrawText(o.text, static_cast<float>(p.x), static_cast<float>(p.y));
+            continue;
         }
+        lua_font::SetFont(std::clamp(o.size, 10, 100));
+        DrawText(o.text, static_cast<float>(p.x), static_cast<float>(p.y));
+        const bool hovered = in_mx > p.x && in_mx < p.x + p.width && in_my > p.y && in_my < p.y + p.height;
+        if (!hovered || o.url.size() < 4 || !window) continue;
+        // The position past the last character gives no letter.
+        const auto at = static_cast<size_t>(Rand(0, static_cast<int32_t>(o.text.size())));
+        if (at >= o.text.size()) continue;
+        auto fx = Tgui_fx::Create(window, 4, 0, 0);
+        fx->w = static_cast<float>(o.text[at]);
+        fx->x = static_cast<float>(Rnd(p.x, p.x + p.width));
+        fx->y = static_cast<float>(Rnd(p.y, p.y + p.height));
+        fx->r = 255;
+        fx->g = 255;
+        fx->b = 0;
+        fx->alpha = 0.3f;
+        fx->xs = static_cast<float>(Rnd(-1, 1));
+        fx->ys = static_cast<float>(Rnd(-1, 1));
+        fx->rots = static_cast<float>(Rnd(-1, 1));
     }
 }
 

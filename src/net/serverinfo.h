@@ -20,6 +20,7 @@
 
 namespace zk {
 
+struct Tgui;
 struct GetImageProcess;
 
 // One cached page image, found by its source without the web scheme.
@@ -82,7 +83,10 @@ struct ServerInfoXML {
     static int GetHeight(float x, float y, float width, float height);
     // The layout of `Draw` without drawing.
     static std::vector<ServerInfoPlacement> Layout(float x, float y, float width, float scroll);
-    static void Draw(float x, float y, float width, float height, float scroll);
+    // Lays the page out and draws it into the page window `window`; a text
+    // link under the mouse lets one letter fall from it each time.
+    static void Draw(float x, float y, float width, float height, float scroll,
+                     const std::shared_ptr<Tgui>& window);
 };
 
 // Draws page text; nothing in this build.

@@ -130,8 +130,11 @@ void transfer_get_try_request_modfile(const String& path);
 void transfer_get_try_add_http_download(const String& entry);
 // The client's reader of a step-50 message from its server.
 void transfer_get_client(int subtype);
-// Reads one chunk (sub-types 5, 6 and 7) from `udp_p`.
-void transfer_read_chunk(int subtype);
+// Reads one chunk (sub-types 5, 6 and 7) from `udp_p`: of the join's files,
+// or of a script's (message 100). A chunk this client did not ask for from
+// the server it joined is dropped.
+void transfer_read_chunk(int subtype, bool script);
+bool transfer_chunk_wanted(const String& path, bool script);
 // Where a received file is stored, or a refusal's reason (after
 // "Transmission of '<path>"). Exposed for tests.
 struct TransferTarget {

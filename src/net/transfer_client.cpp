@@ -257,18 +257,36 @@ void transfer_get_client(int subtype) {
         }
         case 5:
         case 6:
-        case 7: transfer_read_chunk(subtype); return;
+        case 7: transfer_read_chunk(subtype, false); return;
         default:
             con(u"\u00A9255150000NET: Received invalid transfer data (" + ip_to_dotted(udp_con->ip) + u":" +
                 str(int32_t(udp_con->port)) + u")");
     }
 }
 
-void transfer_read_chunk(int subtype) {
+bool transfer_chunk_wanted(const String& path, bool script) {
+    if (!net_from_joined_server()) return false;
+    // A script's file goes to the transfer cache under the checksum of its
+    // offer, so only an offered path has a place to go.
+    if (script) {
+        auto cached = lua_filetransfer_cache.find(path);
+        return cached != lua_filetransfer_cache.end() && !cached->second.empty();
+    }
+    // The join's files come after the join answer, while the downloads run,
+    // and only those this client asked for.
+    if (!men_w_l_join || men_w_l_join->menu != 10) return false;
+    return std::find(e_server_files.begin(), e_server_files.end(), path) != e_server_files.end();
+}
+
+void transfer_read_chunk(int subtype, bool script) {
     Tudp_p& in = *udp_p;
     if (in.avail() < 1) return;
     const String path = in.rsstr();
     if (in.avail() <= 3) return;
+    if (!transfer_chunk_wanted(path, script)) {
+        if (subtype == 5) con(kNetError + u"Transmission of '" + path + u"' failed (file was not requested)");
+        return;
+    }
     if (subtype == 5) {
         Ttrans_recv::ini(path, in.rint());
         if (in.avail() <= 3) return;
@@ -379,6 +397,11 @@ int Ttrans_recv::finish(const String& path) {
         con(u"Caching mod file " + path + u"...");
     else if (target.path != slashed(path))
         con(u"Caching temporary file " + path + u"...");
+    // A download adds files; it replaces one only in the caches or where the
+    // player chose to take the server's map over his own.
+    const bool replaceable = starts_with(target.path, set_sysfolder + u"/cache/") ||
+                             (map && (e_server_joinmode == 1 || e_server_joinmode == 2));
+    if (!replaceable && file_type(target.path) != FILETYPE_NONE) return fail(target.path, u"' failed (file exists already)");
     if (!make_folders(target.path)) return 0;
     if (!write_file_atomic(target.path, plain->bytes())) {
         fail(target.path, u"' failed (failed to save file)");
@@ -431,7 +454,8 @@ int n100_tempfiletransfer() {
         case 6:
         case 7:
             if (server) return kNetWrongSide;
-            transfer_read_chunk(subtype);
+            if (!net_from_joined_server()) return kNetBadSender;
+            transfer_read_chunk(subtype, true);
             return kNetOk;
         default: return kNetBadSubtype;
     }

@@ -8,8 +8,13 @@
 #include <chrono>
 #include <string>
 
+#include <signal.h>
+
+#include "testkit/http_server.h"
+#include "testkit/join_client.h"
 #include "testkit/server_process.h"
 
+using zk::testkit::JoinClient;
 using zk::testkit::ServerProcess;
 using zk::testkit::WorkFolder;
 
@@ -26,11 +31,11 @@ protected:
         ASSERT_TRUE(server.wait_for("----- Server started -----"));
     }
     // The client: its own folder with the same map, the debug lines on, and
-    // no standard input.
-    void join(const std::string& extra = "") {
+    // no standard input (or one that stays open and silent).
+    void join(const std::string& extra = "", bool close_input = true) {
         client_dir.write("sys/autoexec.cfg", "debug 1\r\n" + extra);
         client.start(client_dir.path(), {"-offline", "-join", where()});
-        client.close_input();
+        if (close_input) client.close_input();
     }
     // The client's output, for failure messages.
     std::string printed() const {
@@ -113,6 +118,85 @@ TEST_F(ClientJoin, APasswordPromptGoesToTheConsoleAndThePasswordNever) {
     ASSERT_TRUE(second.wait_for("----- Server joined -----", 20s));
     second.drain(300ms);
     for (const auto& l : second.lines()) EXPECT_EQ(l.find("hush"), std::string::npos) << l;
+}
+
+TEST_F(ClientJoin, AnInputThatStaysOpenHoldsNothingUp) {
+    host();
+    join("", false);
+    // A line that comes while it waits to join is run, and the join goes on.
+    client.send_line("echo typed-while-joining");
+    EXPECT_TRUE(client.wait_for("typed-while-joining", 5s)) << printed();
+    EXPECT_TRUE(client.wait_for("----- Server joined -----", 20s)) << printed();
+}
+
+TEST_F(ClientJoin, TheClientsOwnKickOrBanTearsItsGameDown) {
+    struct Case {
+        const char* command;
+        const char* reason;
+    } cases[] = {
+        {"kick 1 \"bye\"", "Disconnect Reason: Kicked - 'bye' (Code 16)"},
+        {"banip 127.0.0.1", "(Code 6)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        WorkFolder sdir{true}, cdir{true};
+        ServerProcess srv, cli;
+        sdir.write("sys/server.cfg", "sv_maxplayers 12\r\nsv_rcon pw\r\n");
+        const uint16_t at = srv.host(sdir.path(), "zk_outpost");
+        ASSERT_NE(at, 0);
+        cdir.write("sys/autoexec.cfg", "debug 1\r\n");
+        cli.start(cdir.path(), {"-offline", "-join", "127.0.0.1:" + std::to_string(at)});
+        cli.close_input();
+        ASSERT_TRUE(cli.wait_for("----- Server joined -----", 20s));
+        JoinClient operator_(at);
+        operator_.rcon("pw", c.command);
+        ASSERT_TRUE(cli.wait_for("Disconnect Reason: ", 5s));
+        EXPECT_NE(cli.lines().back().find(c.reason), std::string::npos) << cli.lines().back();
+        EXPECT_TRUE(cli.wait_for("----- Disconnected -----", 5s));
+    }
+}
+
+TEST_F(ClientJoin, AServerThatStopsTellsItsClient) {
+    host();
+    join();
+    ASSERT_TRUE(client.wait_for("----- Server joined -----", 20s)) << printed();
+    ::kill(server.pid(), SIGTERM);
+    EXPECT_EQ(server.wait_exit(5s), 0);
+    // The client confirms and waits its five seconds for the server to go.
+    EXPECT_TRUE(client.wait_for("----- Disconnected -----", 10s)) << printed();
+}
+
+TEST_F(ClientJoin, EveryWayOfStoppingSendsTheShutdownNotice) {
+    for (const std::string how : {"SIGINT", "SIGTERM", "quit"}) {
+        SCOPED_TRACE(how);
+        WorkFolder sdir{true};
+        ServerProcess srv;
+        sdir.write("sys/server.cfg", "sv_maxplayers 12\r\nsv_rcon pw\r\n");
+        const uint16_t at = srv.host(sdir.path(), "zk_outpost");
+        ASSERT_NE(at, 0);
+        JoinClient player(at);
+        ASSERT_EQ(player.join(sdir.file("maps/zk_outpost.map")).code, 0);
+        player.drain(300);
+        if (how == "quit") player.rcon("pw", "quit");
+        else ::kill(srv.pid(), how == "SIGINT" ? SIGINT : SIGTERM);
+        EXPECT_TRUE(player.await({253, 0, 4}, 3000, true));
+        EXPECT_EQ(srv.wait_exit(5s), 0);
+    }
+}
+
+TEST_F(ClientJoin, AServerOfferingAWebFileIsJoined) {
+    zk::testkit::HttpServer web;
+    web.body("/files/a.png", "picture");
+    server_dir.write("sys/servertransfer.lst",
+                     "127.0.0.1:" + std::to_string(web.port()) + "/files/a.png>gfx/web/a.png\r\n");
+    host("sv_maptransfer 1\r\n");
+    join();
+    ASSERT_TRUE(client.wait_for("File loaded (7 b)", 20s)) << printed();
+    ASSERT_TRUE(client.wait_for("----- Server joined -----", 20s)) << printed();
+    EXPECT_EQ(client_dir.read("gfx/web/a.png"), "picture");
+    const auto requests = web.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].rfind("GET /files/a.png HTTP/1.1\r\n", 0), 0u) << requests[0];
 }
 
 }  // namespace

@@ -126,6 +126,17 @@ TEST_F(Handlers2, ChatReachesTheOtherPlayerWithinItsFloodLimit) {
     EXPECT_EQ(occurrences(b->drain(300), wide(u"ghost")), 0);
 }
 
+TEST_F(Handlers2, FlashlightSwitchesAreHeldToTheirFloodLimit) {
+    start();
+    // 100 switches in one datagram: 60 in three seconds run the hook and
+    // reach B, the rest nothing.
+    Bytes switches;
+    for (int i = 0; i < 100; ++i) switches.insert(switches.end(), {57, static_cast<uint8_t>(i & 1)});
+    a->send(switches);
+    const auto bodies = b->drain(1000);
+    EXPECT_EQ(occurrences(bodies, {57, a_id, 0}) + occurrences(bodies, {57, a_id, 1}), 60);
+}
+
 TEST_F(Handlers2, ABuyAndTheBombMessage) {
     start();
     a->send({23, 30, 0});

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "testkit/join_client.h"
 #include "testkit/server_process.h"
@@ -187,6 +189,65 @@ TEST_F(PhysicsReplication, ALateJoinerFindsTheLivePlatforms) {
     admin.rcon("pw", "lua \"physics_destroy(P)\"");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(block_of("E"), (Bytes{0, 0, 0}));
+}
+
+// The ids a join block carries: platforms and objects, each entry skipped
+// by its own layout.
+std::pair<std::vector<int>, std::vector<int>> block_ids(const Bytes& block) {
+    zk::testkit::Reader r(block);
+    std::vector<int> platforms, objects;
+    for (int n = r.u8(); n > 0; --n) {
+        platforms.push_back(r.u8());
+        for (int k = 0; k < 3; ++k) r.u16();
+        r.lstr();
+        r.f32();
+        for (int v = r.u16(); v > 0; --v) r.i32();
+    }
+    for (int n = r.u8(); n > 0; --n) {
+        objects.push_back(r.u8());
+        for (int k = 0; k < 3; ++k) r.u16();
+        r.lstr();
+        r.u8(), r.u8(), r.u8();
+        r.f32();
+        for (int v = r.u16(); v > 0; --v) r.i32();
+        r.u8(), r.u16();
+    }
+    return {platforms, objects};
+}
+
+TEST_F(PhysicsReplication, ALateJoinerGetsWhatTheJoinBlockHadNoRoomFor) {
+    start();
+    JoinClient admin(port);
+    admin.rcon("pw",
+               "lua \"for i=1,40 do physics_platform_rectangle(100+i*40,320,0,20,20) end "
+               "for i=1,20 do physics_object_rectangle(100+i*40,600,0,20,20) end\"");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    JoinClient late(port);
+    auto joined = late.join(dir.file("maps/fx_yard.map"));
+    ASSERT_EQ(joined.code, 0);
+    auto [platforms, objects] = block_ids(joined.snapshot.physics_block);
+    EXPECT_LT(platforms.size() + objects.size(), 60u);
+    // The rest follows as the ordinary creating messages.
+    std::vector<Bytes> bodies = late.skipped();
+    for (auto& b : late.drain(500)) bodies.push_back(b);
+    for (const auto& body : bodies) {
+        zk::testkit::Reader r(body);
+        while (r.left() > 0 && r.u8() == 85) {
+            const int sub = r.u8();
+            if (sub != 0 && sub != 2) break;
+            (sub == 0 ? platforms : objects).push_back(r.u8());
+            for (int k = 0; k < 3; ++k) r.u16();
+            if (sub == 2) r.u8(), r.u8();
+            r.f32();
+            for (int v = r.u16(); v > 0; --v) r.i32();
+        }
+    }
+    std::sort(platforms.begin(), platforms.end());
+    std::sort(objects.begin(), objects.end());
+    std::vector<int> one_to(41);
+    for (int i = 0; i < 41; ++i) one_to[static_cast<size_t>(i)] = i + 1;
+    EXPECT_EQ(platforms, std::vector<int>(one_to.begin(), one_to.begin() + 40));
+    EXPECT_EQ(objects, std::vector<int>(one_to.begin(), one_to.begin() + 20));
 }
 
 }  // namespace

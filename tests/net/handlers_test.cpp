@@ -11,6 +11,7 @@
 #include "game/modes.h"
 #include "net/floodguard.h"
 #include "net/handler_contract.h"
+#include "net/handlers.h"
 #include "net/net.h"
 #include "client/gui/console_window.h"
 #include "client/gui/hudtext.h"
@@ -94,6 +95,7 @@ constexpr Needs kNeeds[] = {
     {34, 8, 14}, {35, -1, 2}, {36, -1, 3},  {37, -1, 3},  {40, -1, 2},  {49, -1, 12}, {41, -1, 2},
     {48, -1, 9}, {52, -1, 12}, {54, -1, 3}, {55, -1, 2},  {58, -1, 11}, {59, -1, 11}, {62, -1, 5},  {63, -1, 6},
     {65, -1, 4}, {66, -1, 1}, {42, -1, 3},  {238, 1, 3},  {239, 1, 1},  {240, 3, 4},  {243, -1, 2}, {237, -1, 2},
+    {50, 9, 10}, {57, 1, 2},
 };
 
 TEST_F(netHandlers, ShortBodiesWrongSidesAndFullBodies) {
@@ -124,6 +126,9 @@ TEST_F(netHandlers, SendersThatAreNoPlayerOrNotTheServer) {
     Peer stranger;
     for (int id : {7, 8, 9, 16, 19, 20, 27, 39, 60, 68, 23, 24, 26, 28, 34, 43, 232, 238, 239, 240})
         EXPECT_EQ(handle(id, id == 19 ? Bytes{} : Bytes(9, 1), stranger), kNetBadSender) << id;
+    // The portal shot's body is measured before its sender is looked up.
+    EXPECT_EQ(handle(50, Bytes(8, 1), stranger), kNetMalformed);
+    EXPECT_EQ(handle(50, Bytes(9, 1), stranger), kNetBadSender);
     // A bomb or process message from no player is ignored, not refused.
     EXPECT_EQ(handle(30, {1}, stranger), kNetOk);
     be_client();
@@ -151,6 +156,25 @@ TEST_F(netHandlers, TheFloodGuardRefusesThe201stFireAndReadsOn) {
     // A fire without a body is index 0, stored as 1.
     from_me({7});
     EXPECT_EQ(me->random, 1);
+}
+
+TEST_F(netHandlers, TheServerStateIsTakenOnlyFromTheJoinedServer) {
+    // No route leads to it: the id ends its datagram.
+    EXPECT_EQ(game_net_routes[115], nullptr);
+    auto state = [&](const Bytes& body, const Peer& from) {
+        udp_con = con_of(from);
+        udp_p = Tudp_p::Create();
+        udp_p->d = body;
+        return n115_serverstate();
+    };
+    EXPECT_EQ(state({3}, peer_of(me)), kNetWrongSide);
+    be_client();
+    Peer stranger;
+    EXPECT_EQ(state({3}, peer), kNetOk);
+    EXPECT_EQ(state({7}, stranger), kNetBadSender);
+    EXPECT_EQ(state({}, peer), kNetMalformed);
+    EXPECT_EQ(e_competitive_serverstate, 3);
+    e_competitive_serverstate = 0;
 }
 
 TEST_F(netHandlers, RefusedThrowsAndRespawnsInStandardCostNoRate) {

@@ -1,6 +1,7 @@
 // The paced leaderboard row requests of a client, and a server's own requests.
 #include <gtest/gtest.h>
 
+#include "client/menus/screens.h"
 #include "console/settings.h"
 #include "core/helpers.h"
 #include "core/state.h"
@@ -118,6 +119,18 @@ TEST_F(netLeaderboard, AClientSendsOneRequestPerRankEverySeventhUpdate) {
     EXPECT_EQ(feed(server, {230, 0, 9, 9, 9, 9}), 0);
     LeaderboardRequest::add(7);
     EXPECT_EQ(LeaderboardRequest::list.size(), 1u);
+}
+
+TEST_F(netLeaderboard, TheLeaderboardViewAsksForTheRanksItShows) {
+    join_server();
+    // A head of 20 pixels and rows of 20, the last starting above 19 pixels
+    // from the bottom: a view 100 high shows ranks 1 to 4.
+    auto view = Tgui_leadlist::Create(nullptr, 0, 0, 200, 100);
+    for (int frame = 0; frame < 7; ++frame) view->draw();
+    EXPECT_EQ(LeaderboardRequest::list.size(), 3u);
+    EXPECT_EQ(sent(*server), (std::vector<std::pair<bool, Bytes>>{{true, {230, 1, 1, 0}}}));
+    EXPECT_TRUE(LeaderboardPlayer::GetID(4));
+    EXPECT_FALSE(LeaderboardPlayer::GetID(5));
 }
 
 TEST_F(netLeaderboard, OnTheServerARequestStoresTheRealRowAtOnce) {

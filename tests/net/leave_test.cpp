@@ -7,6 +7,9 @@
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/state.h"
+#include "core/transfer.h"
+#include "core/frameclock.h"
+#include "game/game.h"
 #include "game/player.h"
 #include "lua/lua_host.h"
 #include "net/net.h"
@@ -105,8 +108,10 @@ TEST_F(netLeave, HooksAndBotsFollowTheReason) {
 TEST_F(netLeave, AServerShutdownTellsEveryoneAndRunsTheHooksWithReasonFive) {
     auto a = add_player(1, &peer);
     add_player(5, nullptr, 1);
+    lua_filetransfer_cache[u"gfx/a.png"] = u"ab";
     auto lines = printed([] { game_leave(0, 4, 1, u""); });
     EXPECT_TRUE(sent(a->con, Bytes{253, 0, 4}));
+    EXPECT_TRUE(lua_filetransfer_cache.empty());
     EXPECT_EQ(lines, (std::vector<std::string>{"leave 1 5", "disconnect 1 5", "leave 5 5", "disconnect 5 5",
                                                "shutdown "}));
 }
@@ -123,6 +128,37 @@ TEST_F(netLeave, AClientMayLeaveButNotShutTheServerDown) {
     auto lines = printed([] { game_net(0); });
     EXPECT_FALSE(Tpl::get(2));
     EXPECT_EQ(lines, (std::vector<std::string>{"leave 2 0", "disconnect 2 0"}));
+}
+
+TEST_F(netLeave, OnAClientTheServersWordFreesPlayersAndItsOwnTearsTheGameDown) {
+    e_server = 0;
+    e_server_ip = con_of(peer)->ip;
+    e_server_port = peer.port();
+    e_player = add_player(2, nullptr);
+    add_player(3, nullptr);
+    EXPECT_EQ(printed([] { game_leave(3, 0, 0, u""); }), (std::vector<std::string>{"leave 3 0", "disconnect 3 0"}));
+    EXPECT_FALSE(Tpl::get(3));
+    EXPECT_EQ(e_state_set, 2);
+    // The server's shutdown: confirmed, and the wait for it to go begins.
+    if (!e_leavetimer) e_leavetimer = Ttimer::set(0);
+    printed([] { game_leave(0, 4, 0, u""); });
+    EXPECT_TRUE(sent(con_of(peer), Bytes{253, 5}));
+    EXPECT_EQ(e_leave, 1);
+    e_leave = 0;
+    auto lines = printed([] { game_leave(2, 16, 0, u"bye"); });
+    // (The label's word comes from the language table, not loaded here.)
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) {
+                               return l.starts_with("Disconnect Reason: ") && l.ends_with(" - 'bye' (Code 16)");
+                           }),
+              lines.end())
+        << ::testing::PrintToString(lines);
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.find("----- Disconnected -----") != std::string::npos; }),
+              lines.end());
+    EXPECT_EQ(e_state_set, 0);
+    EXPECT_FALSE(e_player);
+    EXPECT_TRUE(Tpl::list.empty());
 }
 
 }  // namespace

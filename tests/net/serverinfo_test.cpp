@@ -136,7 +136,7 @@ TEST_F(ServerInfo, ImagesAreCachedWithoutTheirSchemeAndLocalSourcesStayInTheGame
     for (const char16_t* bad : {u"gfx/../../etc/passwd", u"gfx\\..\\x.bmp"}) EXPECT_FALSE(ServerInfoImage::Get(bad, 0));
 
     ASSERT_EQ(load(kHead + "<serverinfo>\n<image source=\"gfx/../../secret.bmp\"/>\n</serverinfo>\n"), 1);
-    ServerInfoXML::Draw(0, 0, 300, 200, 0);
+    ServerInfoXML::Draw(0, 0, 300, 200, 0, nullptr);
     EXPECT_FALSE(object(0).infoImage);
 }
 

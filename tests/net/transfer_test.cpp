@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "client/menus/screens.h"
@@ -63,11 +64,14 @@ protected:
         map_tls_name.clear();
         men_w_l_join.reset();
     }
-    // A client's connection to its server, made current.
+    // A client's connection to its server, made current, with the join
+    // answered and the downloads running.
     std::shared_ptr<Tudp_con> joined_server() {
         e_server_ip = kServerIp;
         e_server_port = 5000;
         udp_con = Tudp_con::get(kServerIp, 5000, 1);
+        men_w_l_join = std::make_shared<Tgui_joinmen>();
+        men_w_l_join->menu = 10;
         return udp_con;
     }
     // The message in hand, read from its start.
@@ -166,16 +170,18 @@ TEST_F(Transfer, ClientRequestsWhatItLacksInGroups) {
 
 // ------------------------------------------------------------ receiving
 
-// [5][path][total][n][bytes] then [7][path][0]: one whole file.
-void deliver(const std::string& path, const Bytes& packed) {
+// [5][path][total][n][bytes] then [7][path][0]: one whole file, which the
+// client asked for.
+void deliver(const std::string& path, const Bytes& packed, bool requested = true) {
+    if (requested) e_server_files.push_back(from_utf8(path));
     Writer first;
     first.sstr(path).i32(static_cast<int32_t>(packed.size())).i32(static_cast<int32_t>(packed.size())).raw(packed);
     udp_p = Tudp_p::Create();
     udp_p->d = first;
-    transfer_read_chunk(5);
+    transfer_read_chunk(5, false);
     udp_p = Tudp_p::Create();
     udp_p->d = Writer().sstr(path).i32(0);
-    transfer_read_chunk(7);
+    transfer_read_chunk(7, false);
 }
 
 Bytes packed_text(const std::string& text) {
@@ -220,6 +226,54 @@ TEST_F(Transfer, ReceivedFilesAreStoredOnlyWhereTheyBelong) {
     EXPECT_TRUE(Ttrans_recv::list.empty());
 }
 
+TEST_F(Transfer, OnlyRequestedFilesFromTheJoinedServerAreStoredAndNothingIsReplaced) {
+    testkit::ScratchFolder dir("transfer_unasked");
+    std::filesystem::create_directories(dir.path() / "bots");
+    std::ofstream(dir.path() / "bots/names.txt") << "Ann";
+    std::filesystem::create_directories(dir.path() / "maps");
+    std::ofstream(dir.path() / "maps/zk.map") << "mine";
+    struct Case {
+        const char* name;
+        const char* path;
+        std::function<void()> setup;
+        bool requested;
+        bool stored;
+    } cases[] = {
+        {"asked for", "gfx/asked.png", [] {}, true, true},
+        {"not asked for", "gfx/pushed.png", [] {}, false, false},
+        {"before the join answer", "gfx/early.png", [] { men_w_l_join->menu = 3; }, true, false},
+        {"from another sender", "gfx/forged.png", [] { udp_con = Tudp_con::get(kServerIp, 5001, 1); }, true, false},
+        {"over an existing file", "bots/names.txt", [] {}, true, false},
+        {"over the own map", "maps/zk.map", [] {}, true, false},
+        {"over the own map when the player chose so", "maps/zk.map", [] { e_server_joinmode = 2; }, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        joined_server();
+        e_server_files.clear();
+        e_server_joinmode = 0;
+        c.setup();
+        const std::string out = capture_stdout([&] { deliver(c.path, packed_text("pwned"), c.requested); });
+        std::ifstream f(dir.path() / c.path, std::ios::binary);
+        std::string got((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(got == "pwned", c.stored) << out;
+    }
+    // A script's file is taken only for a path a script offered, into the
+    // transfer cache under the offer's checksum.
+    joined_server();
+    lua_filetransfer_cache[u"gfx/s.png"] = u"abc";
+    for (const char* path : {"gfx/s.png", "gfx/t.png"}) {
+        message(Writer().sstr(path).i32(4).i32(4).raw(Bytes(4, 1)));
+        capture_stdout([] { transfer_read_chunk(5, true); });
+    }
+    EXPECT_EQ(Ttrans_recv::list.size(), 1u);
+    EXPECT_EQ(Ttrans_recv::list.first()->file, u"gfx/s.png");
+    // Message 100 chunks come only from the joined server.
+    udp_con = Tudp_con::get(kServerIp, 5001, 1);
+    message(Writer().u8(5).sstr("gfx/s.png").i32(1).i32(1).u8(0));
+    EXPECT_EQ(n100_tempfiletransfer(), 4);
+}
+
 TEST_F(Transfer, BrokenChunkStreamsStoreNothing) {
     testkit::ScratchFolder dir("transfer_broken");
     joined_server();
@@ -238,11 +292,12 @@ TEST_F(Transfer, BrokenChunkStreamsStoreNothing) {
          Writer().sstr("gfx/damaged.png").i32(static_cast<int32_t>(damaged.size())).i32(static_cast<int32_t>(damaged.size())).raw(damaged)},
     };
     for (const auto& c : cases) {
+        e_server_files.push_back(from_utf8(c.name));
         const std::string out = capture_stdout([&] {
             message(c.first);
-            transfer_read_chunk(5);
+            transfer_read_chunk(5, false);
             message(Writer().sstr(c.name).i32(0));
-            transfer_read_chunk(7);
+            transfer_read_chunk(7, false);
         });
         EXPECT_NE(out.find(std::string("Transmission of '") + c.name + "' failed (failed to uncompress data)"),
                   std::string::npos)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "console/settings.h"
 #include "core/clock.h"
 #include "core/state.h"
@@ -12,6 +14,7 @@
 #include "net/floodguard.h"
 #include "net/handlers.h"
 #include "net/net.h"
+#include "net/server_start.h"
 #include "net/voice.h"
 
 namespace zk {
@@ -407,6 +410,33 @@ TEST_F(netVoice, AClientPlaysWhatItMayHear) {
     EXPECT_EQ(feed(stranger, {225, 7, 0, 1, 1}), 1);
     set_sv_voicechat[1] = 0;
     EXPECT_EQ(feed(server, {225, 7, 0, 1, 1}), 4);
+    e_server_ip = 0;
+    e_server_port = 0;
+}
+
+TEST_F(netVoice, EnteringAServerMutesEveryTalkerWhenThePlayerAsksSo) {
+    e_server_ip = 0x7F000001;
+    e_server_port = 36963;
+    auto server = Tudp_con::Create(e_server_ip, static_cast<uint16_t>(e_server_port));
+    auto mute_all_sent = [&] {
+        std::vector<std::shared_ptr<Tudp_p>> packets = server->out;
+        if (server->lp) packets.push_back(server->lp);
+        const Bytes piece{225, 1, 4};
+        for (const auto& p : packets)
+            if (std::search(p->d.begin(), p->d.end(), piece.begin(), piece.end()) != p->d.end()) return true;
+        return false;
+    };
+    for (int muteall : {0, 1}) {
+        SCOPED_TRACE(muteall);
+        e_server = 0;
+        set_voicechat_muteall = static_cast<uint8_t>(muteall);
+        testing::internal::CaptureStdout();
+        game_start_client();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(mute_all_sent(), muteall == 1);
+    }
+    set_voicechat_muteall = 0;
+    e_state_set = 0;
     e_server_ip = 0;
     e_server_port = 0;
 }

@@ -61,5 +61,10 @@ inline TImageRef editor_exportmapimg() { return nullptr; }
 void DrawPlayerUI(const TImage* image, int itemType);
 void DrawPlayerSpeakIcons();
 void drawflag();
+// The physics world's player bodies drive the legs (a client in physics mode;
+// nothing calls it in this build): each body's position is kept as the old
+// one, a living player's speed is held to what he may run, and his feet turn
+// and step with it.
+void UpdatePlayerLegs();
 
 }  // namespace zk

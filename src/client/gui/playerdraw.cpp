@@ -15,6 +15,8 @@
 #include "game/player.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
+#include "physics/world/smartphysics.h"
+#include "world/tilefx.h"
 #include "world/particles.h"
 #include "world/tiles.h"
 
@@ -150,6 +152,51 @@ int Tpl::drawFlag(int, int) {
 }
 
 void Tpl::drawflashlight(int) const {}
+
+void UpdatePlayerLegs() {
+    for (const auto& pp : PhysicsPlayer::list)
+        if (pp && pp->body) pp->oldPosition = pp->body->GetPosition();
+    for (const auto& p : Tpl::list) {
+        PhysicsPlayer* pp = p->health >= 1 ? PhysicsPlayer::GetByID(p->id) : nullptr;
+        if (!pp || !pp->body) continue;
+        const int held = p->weapon && weapon_valid(p->weapon->typ) && weapon_speed.valid(p->weapon->typ) ? p->weapon->typ : 0;
+        const float cap = (static_cast<float>(p->speedmod) / 10.0f + (held ? weapon_speed[held] : 0.0f) + 2.0f) * 40.0f;
+        Vector2 v = pp->body->GetLinearVelocity();
+        const float length = std::sqrt(v.X * v.X + v.Y * v.Y);
+        if (length > cap && length > 0.0f) {
+            v = Vector2(v.X * cap / length, v.Y * cap / length);
+            pp->body->SetLinearVelocity(v);
+        }
+        p->feetrot = static_cast<int>(std::atan2(v.Y, v.X) * 180.0f / 3.14159265f - 90.0f);
+        if (p->feetspeed > 0.1f && p->movedframe == 0) {
+            p->rotoffset += static_cast<int>(fpsfac * p->feetspeed * 4.0f);
+            if (p->rotoffset > 360) p->rotoffset -= 360;
+            p->movedframe = 1;
+        }
+        p->lastmove = 6;
+        if (!gfx_pl_feet || gfx_pl_feet->frameH <= 32 || p->feettimer > 0) continue;
+        if (p->feetspeed > 2.0f) {
+            p->feetframe += 1;
+            p->feettimer = 1;
+            if (p->feetframe > 15) p->feetframe = 0;
+        } else if (p->feetspeed > 0.1f) {
+            const int frame = static_cast<int>(p->feetframe);
+            if ((frame == 2 || frame == 6) && p->tilex >= 0 && p->tilex < map_xsize && p->tiley >= 0 &&
+                p->tiley < map_ysize) {
+                const int kind = map_tls_stepfx(p->tilex, p->tiley, p.get());
+                if (kind == 11) p->fx_snow = 50.0f;
+                else if (kind == 14) p->fx_water = 50.0f;
+            }
+            if (p->fx_snow > 0 && p->fpsmove != 0)
+                for (int i = 0; i < 3; ++i)
+                    if (auto part = Tp::Create(11, p->x, p->y, -1))
+                        part->a = static_cast<float>(Rnd(0.1, p->fx_snow / 50.0f + 0.2f));
+            p->feetframe += p->feetframe >= 2 ? 1.5f : 1.0f;
+            p->feettimer = 2;
+            if (p->feetframe > 7) p->feetframe = 0;
+        }
+    }
+}
 
 void DrawPlayerUI(const TImage*, int) {}
 void DrawPlayerSpeakIcons() {}

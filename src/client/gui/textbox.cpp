@@ -278,13 +278,15 @@ void Tgui_svinfo::update() {
 }
 
 void Tgui_svinfo::draw() {
+    // Once a frame while a page shows: its failed web images are fetched again.
+    ServerInfoImage::UpdateAll();
     if (ServerInfoXML::objectList.empty()) {
         draw_lines(false);
         return;
     }
     textsize = small == 1 ? 14 : 20;
     ServerInfoXML::Draw(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h),
-                        static_cast<float>(static_cast<int>(scr)));
+                        static_cast<float>(static_cast<int>(scr)), shared_from_this());
 }
 
 int Tgui_svinfo::loadfile(StringView path, int clear_first) {

@@ -742,13 +742,7 @@ int menu_net_join() {
         case 4: map_answer(p); break;
         case 6: server_settings(p); break;
         case 7: join_data(p); break;
-        case 50:
-            if (p.avail() >= 1) {
-                const int step = p.rbyte();
-                if (e_server == 1) transfer_get_server(step);
-                else transfer_get_client(step);
-            }
-            break;
+        case 50: transfer_get(); break;
         default:
             con(String(kWarn) + u"M-NET: received unexpected join step (" + str(sub) + u", " + server_where() + u")");
             break;

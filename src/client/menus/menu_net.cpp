@@ -329,7 +329,11 @@ void menu_net(int timeouts) {
 }
 
 void menu_net_process() {
-    while (auto p = Fudp_process()) {
+    // Once a join has entered the game, the packets behind the one that
+    // closed it are the game's: they wait for the game's network step.
+    while (e_state_set == 0 || e_state_set == 4) {
+        auto p = Fudp_process();
+        if (!p) break;
         auto c = udp_con;
         const bool master = c->ip == korb_ip && c->port == korb_port;
         if (master) korb_gotmsg = 1;

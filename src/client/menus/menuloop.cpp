@@ -127,13 +127,7 @@ void join_selected() {
 }
 
 void quit_program() {
-    if (auto c = Tudp_con::get(korb_ip, static_cast<uint16_t>(korb_port), 1);
-        c && korb_user_mode == 1 && korb_uid != 0) {
-        auto p = c->Createpacket(0, 1);
-        p->wbyte(12);
-        p->wint(korb_uid);
-        c->sendnow(p);
-    }
+    korb_logout();
     if (korb_gotmsg == 1 && !Tgui_sl::lists[0].empty() && men_w_n_list) men_w_n_list->offlineserverlist_save();
     e_state_set = 10;
 }

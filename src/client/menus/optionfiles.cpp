@@ -20,6 +20,9 @@
 #include "net/korb.h"
 #include "core/state.h"
 #include "core/stream.h"
+#include "net/korb.h"
+#include "net/net.h"
+#include "net/server_start.h"
 
 namespace zk {
 
@@ -228,6 +231,14 @@ void menu_loadoptions() {
         if (path_is_safe(path)) parse_file(path);
     }
     korb_password_load();
+    // A stored login that is not the one in use ends the account's session
+    // here; the next account step logs in with the stored one.
+    if (set_korbu != korb_login_uname || set_korbp != korb_login_upw) {
+        korb_uname.clear();
+        korb_uid = 0;
+        korb_user_mode = 0;
+        korb_user_update = 0;
+    }
     if (!parse_file(set_sysfolder + u"\\more.cfg"))
         con(kError + u"failed to load '" + set_sysfolder + u"/more.cfg'");
     // The menu music plays only in the client; the server has no channel.

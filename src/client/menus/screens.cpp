@@ -17,6 +17,7 @@
 #include "core/state.h"
 #include "core/stream.h"
 #include "net/korb.h"
+#include "net/leaderboard.h"
 #include "net/net.h"
 #include "net/server_start.h"
 #include "net/transfer.h"
@@ -165,6 +166,20 @@ void Tgui_joinmen::step() {
             if (fired(retrytimer)) {
                 game_join(0);
                 autoretry();
+            }
+            break;
+        case 10:
+            // The web downloads run once every file the server sends itself
+            // has arrived.
+            if (!Thttp::list.empty() && dlfnum >= dlftotal) {
+                Thttp::get(download_budget(set_download));
+                dlperc = Thttp::bytestoread < 1
+                             ? 0.0f
+                             : std::clamp(static_cast<float>(Thttp::read) / static_cast<float>(Thttp::bytestoread),
+                                          0.0f, 1.0f);
+                dlfile = Thttp::current_destination;
+                dlprog = str(Thttp::read / 1024) + u"/" + str(Thttp::bytestoread / 1024) + u" kb - " +
+                         str(static_cast<int32_t>(dlperc * 100)) + u" %";
             }
             break;
         default: break;
@@ -377,6 +392,14 @@ std::shared_ptr<Tgui_leadlist> Tgui_leadlist::Create(const TguiRef& parent, int 
     auto t = placed(gui_make<Tgui_leadlist>(parent, 35, 0), x, y, w, h);
     t->vscr = scrollbar(parent, x + w - 16, y + 20, h - 20, h / 20);
     return t;
+}
+
+void Tgui_leadlist::draw() {
+    // Rows of 20 pixels below a 20-pixel head, as many as fit; every shown
+    // rank is asked for once, and the queue lets one request go at a time.
+    const int first = (vscr ? vscr->scr : 0) + 1;
+    for (int n = first, top = y + 20; n < first + 17 && top < y + h - 19; ++n, top += 20) LeaderboardRequest::add(n);
+    LeaderboardRequest::update();
 }
 
 std::shared_ptr<Tgui_c_leaderboard> Tgui_c_leaderboard::Create(const TguiRef& parent, int x, int y, int w, int h) {

@@ -136,7 +136,9 @@ struct Tgui_leadlist : Tgui {
     std::shared_ptr<Tgui_vscr> vscr;
     int sel = 0;
     static std::shared_ptr<Tgui_leadlist> Create(const TguiRef& parent, int x, int y, int w, int h);
-    void draw() override {}
+    // Asks the joined server for the rows it shows (the drawing itself is
+    // the media layer's).
+    void draw() override;
     void update() override {}
     void AutoFit() override {}
 };

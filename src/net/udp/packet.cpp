@@ -164,8 +164,8 @@ double Tudp_p::rdouble() {
 void Tudp_p::rbytes(int32_t n) {
     if (n < 0) n = 0;
     int64_t next = static_cast<int64_t>(readpos) + n;
+    // A position already past the end comes back to the end as well.
     if (next > size()) next = size();
-    if (next < readpos) next = readpos;
     readpos = static_cast<int32_t>(next);
 }
 

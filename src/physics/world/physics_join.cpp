@@ -4,6 +4,7 @@
 // shares the settings packet: it takes only the room left there, and each
 // count says how many entries follow.
 #include <cstdint>
+#include <vector>
 
 #include "console/con.h"
 #include "net/join.h"
@@ -19,19 +20,25 @@ namespace {
 constexpr float kToDegrees = 57.2958f;
 constexpr float kToRadians = 0.0174533f;
 
+// The per-kind ids of the live things the last block had no room for.
+std::vector<int> g_left_platforms, g_left_objects, g_left_controllers;
+
 // A count byte, then the live things of the list whose entries still fit
-// into `room` (at most 255).
+// into `room` (at most 255); the ids of the others go to `left`.
 template <class List, class Write>
-void join_list(Tudp_p& p, int& room, const List& list, Write write) {
+void join_list(Tudp_p& p, int& room, const List& list, Write write, std::vector<int>& left) {
     const size_t at = p.d.size();
     p.wbyte(0);
     int n = 0;
+    left.clear();
     for (const auto& t : list) {
-        if (n == 255) break;
         if (t->physId->destroyed || t->id < 1 || t->id > 255) continue;
         Tudp_p entry;
         write(*t, entry);
-        if (entry.size() > room) continue;
+        if (n == 255 || entry.size() > room) {
+            left.push_back(t->id);
+            continue;
+        }
         p.d.insert(p.d.end(), entry.d.begin(), entry.d.end());
         room -= entry.size();
         ++n;
@@ -110,9 +117,86 @@ void physics_join_send() {
     Tudp_p& p = *udp_con->Createpacket(1, 0);
     // Three count bytes are always written; the entries share what is left.
     int room = kUdpMaxPayload - kJoinAckRoom - kJoinSettingsTail - p.size() - 3;
-    join_list(p, room, PhysicsPlatform::list, write_platform);
-    join_list(p, room, PhysicsObject::List, write_object);
-    join_list(p, room, PhysicsController::List, write_controller);
+    join_list(p, room, PhysicsPlatform::list, write_platform, g_left_platforms);
+    join_list(p, room, PhysicsObject::List, write_object, g_left_objects);
+    join_list(p, room, PhysicsController::List, write_controller, g_left_controllers);
+}
+
+void physics_join_send_rest(Tudp_con& con) {
+    if (g_left_platforms.empty() && g_left_objects.empty() && g_left_controllers.empty()) return;
+    // The first message starts a packet of its own: the joiner reads it in
+    // the game, after the block that closes the join.
+    bool first = true;
+    auto message = [&](int need) {
+        auto p = first ? con.Createpacket(1, 1) : con.Createpacket_fit(1, need + 1);
+        first = false;
+        p->wbyte(85);
+        return p;
+    };
+    auto texture = [&](const PhysicsUniqueID& h) {
+        if (h.textureString.size() < 2) return;
+        auto m = message(6 + static_cast<int>(h.textureString.size()));
+        m->wbyte(11);
+        m->wbyte(static_cast<uint8_t>(h.typ));
+        m->wshort(static_cast<uint16_t>(h.typId));
+        m->wstr(h.textureString);
+    };
+    auto parent = [&](int kind, int id, const PhysicsUniqueID* of) {
+        if (!of) return;
+        auto m = message(8);
+        m->wbyte(10);
+        m->wbyte(static_cast<uint8_t>(kind));
+        m->wshort(static_cast<uint16_t>(id));
+        m->wbyte(static_cast<uint8_t>(of->typ));
+        m->wshort(static_cast<uint16_t>(of->typId));
+    };
+    auto shape_size = [](const TGeom& g) { return 16 + 4 * g.GetLocalVertices().Count(); };
+    for (int id : g_left_platforms) {
+        PhysicsPlatform* k = PhysicsPlatform::GetByID(id);
+        if (!k) continue;
+        auto m = message(shape_size(*k->geom));
+        m->wbyte(0);
+        m->wbyte(static_cast<uint8_t>(k->id));
+        phys_network_send_position(*m, k->body->GetPosition().X, k->body->GetPosition().Y, k->body->GetRotation());
+        m->wfloat(k->body->GetMomentOfInertia());
+        phys_network_send_vertices(*m, k->geom->GetLocalVertices());
+        texture(*k->physId);
+    }
+    for (int id : g_left_objects) {
+        PhysicsObject* o = PhysicsObject::GetByID(id);
+        if (!o) continue;
+        auto m = message(shape_size(*o->geom) + 2);
+        m->wbyte(2);
+        m->wbyte(static_cast<uint8_t>(o->id));
+        phys_network_send_position(*m, o->position.X, o->position.Y, o->rotation);
+        m->wbyte(static_cast<uint8_t>(o->tile_id));
+        m->wbyte(static_cast<uint8_t>(o->tire));
+        m->wfloat(o->body->GetMomentOfInertia());
+        phys_network_send_vertices(*m, o->geom->GetLocalVertices());
+        texture(*o->physId);
+        if (o->property != 0) {
+            auto pm = message(5);
+            pm->wbyte(20);
+            pm->wbyte(static_cast<uint8_t>(PhysicsUniqueID::physObject));
+            pm->wshort(static_cast<uint16_t>(o->id));
+            pm->wbyte(static_cast<uint8_t>(o->property & 0xFF));
+        }
+        parent(PhysicsUniqueID::physObject, o->id, o->GetParent());
+    }
+    for (int id : g_left_controllers) {
+        PhysicsController* c = PhysicsController::GetByID(id);
+        if (!c) continue;
+        auto m = message(8);
+        m->wbyte(1);
+        m->wbyte(static_cast<uint8_t>(c->id));
+        m->wshort(phys_offset_coord_unsigned(c->position.X));
+        m->wshort(phys_offset_coord_unsigned(c->position.Y));
+        m->wshort(phys_raw_clamped(c->radius));
+        parent(PhysicsUniqueID::controller, c->id, c->GetParent());
+    }
+    g_left_platforms.clear();
+    g_left_objects.clear();
+    g_left_controllers.clear();
 }
 
 void physics_join_receive() {

@@ -39,6 +39,31 @@ int phys_setforce(int id, float vx, float vy);
 // The body's angular velocity (not its torque) becomes w.
 int phys_settorque(int id, float w);
 
+// The body's position and rotation fields become the values as they are,
+// without the setters (no caller in this system uses them).
+int phys_setposition(int id, float x, float y);
+int phys_setrotation(int id, float r);
+
+// The guarded entries: with the physics world switched off as set
+// (`sv_physics` slot 0), each prints "Physics Error: API call without
+// initialization (<name>)" and does nothing; `phys_setrotation` refuses
+// without a line. Callers that test the setting themselves use the bodies.
+bool phys_guard(StringView name);
+PhysicsPlatform* phys_new_platform_rectangle(float x, float y, float rot, float width, float height);
+PhysicsPlatform* phys_new_platform_circle(float x, float y, float rot, float radius, float edges);
+PhysicsPlatform* phys_new_platform_polygon(const TVertices& vertices, float x, float y, float rot);
+PhysicsObject* phys_new_object_rectangle(float x, float y, float rot, float width, float height);
+PhysicsObject* phys_new_object_circle(float x, float y, float rot, float radius, float edges);
+PhysicsObject* phys_new_object_polygon(const TVertices& vertices, float x, float y, float rot);
+PhysicsObject* phys_new_object_tile(int tile, float x, float y, float rot);
+PhysicsObject* phys_new_object_tire(float x, float y, float rot, float width, float height);
+PhysicsController* phys_new_controller(int object, int moveTyp, float x, float y, float radius);
+// A changer under its guard: `phys_guarded(u"phys_setmass", phys_setmass, id, 2.0f)`.
+template <class F, class... A>
+int phys_guarded(StringView name, F&& body, A... args) {
+    return phys_guard(name) ? body(args...) : 0;
+}
+
 // The object's property, told to the clients (low 8 bits).
 int phys_setproperty(int id, int value);
 

@@ -233,7 +233,8 @@ int phys_destroy(int id) {
 
 int phys_settexture(int id, const String& path) {
     PhysicsUniqueID* h = PhysicsUniqueID::GetByID(id);
-    if (!h) return 0;
+    // A longer path could not travel to the players: refused, nothing kept.
+    if (!h || path.size() > constants::kPhysicsTextureMaxPath) return 0;
     h->SetTexture(path);
     tell_connected(6 + static_cast<int>(path.size()), [&](Tudp_p& m) {
         m.wbyte(11);
@@ -295,6 +296,53 @@ int phys_setforce(int id, float vx, float vy) {
 int phys_settorque(int id, float w) {
     if (!fits(w)) return 0;
     return with_body(id, [&](TBody& b) { b.SetAngularVelocity(w); });
+}
+
+int phys_setposition(int id, float x, float y) {
+    if (!all_fit(x, y)) return 0;
+    return with_body(id, [&](TBody& b) { b._position = Vector2(x, y); });
+}
+
+int phys_setrotation(int id, float r) {
+    if (!fits(r)) return 0;
+    return with_body(id, [&](TBody& b) { b._rotation = r; });
+}
+
+// ---------------------------------------------------------------- guarded
+
+bool phys_guard(StringView name) {
+    if (set_sv_physics[0] != 0) return true;
+    if (!name.empty())
+        con(u"\u00A9255000000Physics Error: API call without initialization (" + String(name) + u")");
+    return false;
+}
+
+PhysicsPlatform* phys_new_platform_rectangle(float x, float y, float rot, float width, float height) {
+    return phys_guard(u"phys_new_platform_rectangle") ? phys_platform_rectangle(x, y, rot, width, height) : nullptr;
+}
+PhysicsPlatform* phys_new_platform_circle(float x, float y, float rot, float radius, float edges) {
+    return phys_guard(u"phys_new_platform_circle") ? phys_platform_circle(x, y, rot, radius, edges) : nullptr;
+}
+PhysicsPlatform* phys_new_platform_polygon(const TVertices& vertices, float x, float y, float rot) {
+    return phys_guard(u"phys_new_platform_polygon") ? phys_platform_polygon(vertices, x, y, rot) : nullptr;
+}
+PhysicsObject* phys_new_object_rectangle(float x, float y, float rot, float width, float height) {
+    return phys_guard(u"phys_new_object_rectangle") ? phys_object_rectangle(x, y, rot, width, height) : nullptr;
+}
+PhysicsObject* phys_new_object_circle(float x, float y, float rot, float radius, float edges) {
+    return phys_guard(u"phys_new_object_circle") ? phys_object_circle(x, y, rot, radius, edges) : nullptr;
+}
+PhysicsObject* phys_new_object_polygon(const TVertices& vertices, float x, float y, float rot) {
+    return phys_guard(u"phys_new_object_polygon") ? phys_object_polygon(vertices, x, y, rot) : nullptr;
+}
+PhysicsObject* phys_new_object_tile(int tile, float x, float y, float rot) {
+    return phys_guard(u"phys_new_object_tile") ? phys_object_tile(tile, x, y, rot) : nullptr;
+}
+PhysicsObject* phys_new_object_tire(float x, float y, float rot, float width, float height) {
+    return phys_guard(u"phys_new_object_tire") ? phys_object_tire(x, y, rot, width, height) : nullptr;
+}
+PhysicsController* phys_new_controller(int object, int moveTyp, float x, float y, float radius) {
+    return phys_guard(u"phys_new_controller") ? phys_controller(object, moveTyp, x, y, radius) : nullptr;
 }
 
 int phys_setproperty(int id, int value) {

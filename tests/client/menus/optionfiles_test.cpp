@@ -17,6 +17,9 @@
 #include "core/mods.h"
 #include "core/state.h"
 #include "game/modes.h"
+#include "net/korb.h"
+#include "net/net.h"
+#include "net/server_start.h"
 
 namespace zk {
 namespace {
@@ -85,6 +88,31 @@ TEST_F(OptionFiles, LoadOptionsRunsModFilesThenTheMoreFile) {
 
     delete_file(u"sys/more.cfg");
     EXPECT_EQ(printed([] { menu_loadoptions(); }), "ERROR: failed to load 'sys/more.cfg'\n");
+}
+
+TEST_F(OptionFiles, AStoredLoginThatIsNotTheOneInUseLogsTheAccountOutHere) {
+    write(u"sys/more.cfg", "");
+    for (const bool same : {true, false}) {
+        SCOPED_TRACE(same);
+        korb_login_uname = u"ann";
+        korb_login_upw.clear();  // no stored password file: the stored one is empty too
+        set_korbu = same ? u"ann" : u"bob";
+        korb_uname = u"ann";
+        korb_uid = 7;
+        korb_user_mode = 1;
+        korb_user_update = 30;
+        printed([] { menu_loadoptions(); });
+        EXPECT_EQ(korb_uid, same ? 7 : 0);
+        EXPECT_EQ(korb_uname, same ? u"ann" : u"");
+        EXPECT_EQ(korb_user_mode, same ? 1 : 0);
+        EXPECT_EQ(korb_user_update, same ? 30 : 0);
+    }
+    korb_login_uname.clear();
+    set_korbu.clear();
+    korb_uname.clear();
+    korb_uid = 0;
+    korb_user_mode = 0;
+    korb_user_update = 0;
 }
 
 TEST_F(OptionFiles, MapTypes) {

@@ -132,6 +132,11 @@ TEST(netPacket, SkippingStaysInsideThePayload) {
     p.rbytes(-50);
     EXPECT_EQ(p.readpos, 3);
     EXPECT_EQ(p.rbyte(), 0);
+    // After a read past the end, a skip cuts the position back to the end.
+    EXPECT_EQ(p.readpos, 4);
+    p.rbytes(1);
+    EXPECT_EQ(p.readpos, 3);
+    EXPECT_EQ(p.avail(), 0);
 }
 
 TEST(netPacket, DroppedPacketHasNoPayload) {

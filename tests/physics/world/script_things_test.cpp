@@ -1,6 +1,10 @@
 // The script functions that make and change platforms, objects and
 // controllers, and the message 85 each change sends to connected players.
+#include <functional>
+
+#include "client/gui/effects.h"
 #include "console/parse.h"
+#include "physics/world/physics_ops.h"
 #include "things_fixture.h"
 
 namespace zk::test {
@@ -170,6 +174,7 @@ TEST_F(ScriptThings, EveryConnectedPlayerIsToldOfEachChange) {
         {"physics_setparent(35, 33)", {85, 10, 5, 1, 0, 4, 1, 0}},
         {"physics_setparent(35, 0)", {85, 10, 5, 1, 0, 0}},
         {"physics_settexture(33, '')", {85, 11, 4, 1, 0, 0, 0}},
+        {"physics_settexture(33, 'gfx/' .. string.rep('x', 252))", {}},
         {"physics_destroy(33)", {85, 15, 4, 1, 0}},
         {"physics_destroy(1)", {}},
         {"physics_settexture(999, 'gfx/a.png')", {}},
@@ -185,6 +190,65 @@ TEST_F(ScriptThings, EveryConnectedPlayerIsToldOfEachChange) {
     // The object keeps its rotation as given.
     EXPECT_FLOAT_EQ(PhysicsObject::GetByID(1)->rotation, 45.9f);
     EXPECT_FLOAT_EQ(PhysicsObject::GetByID(1)->body->GetRotation(), 45.9f);
+}
+
+TEST_F(ScriptThings, GuardedEntriesRefuseWithTheirLineWhileTheWorldIsOffAsSet) {
+    PhysicsPlatform* deck = phys_new_platform_rectangle(320, 320, 0, 64, 32);
+    ASSERT_TRUE(deck);
+    const int id = deck->physId->id;
+    EXPECT_EQ(phys_guarded(u"phys_setposition", phys_setposition, id, 10.0f, 20.0f), 1);
+    EXPECT_EQ(deck->body->GetPosition().X, 10);
+    EXPECT_EQ(deck->body->GetPosition().Y, 20);
+    EXPECT_EQ(phys_setrotation(id, 1.5f), 1);
+    EXPECT_EQ(deck->body->GetRotation(), 1.5f);
+    EXPECT_EQ(phys_setposition(999, 1, 1), 0);
+
+    set_sv_physics[0] = 0;
+    const struct {
+        const char* line;  // empty: refused without one
+        std::function<bool()> done;
+    } cases[] = {
+        {"phys_new_platform_circle", [] { return phys_new_platform_circle(0, 0, 0, 10, 8) != nullptr; }},
+        {"phys_new_object_tile", [] { return phys_new_object_tile(1, 0, 0, 0) != nullptr; }},
+        {"phys_new_controller", [&] { return phys_new_controller(id, 0, 0, 0, 10) != nullptr; }},
+        {"phys_setmass", [&] { return phys_guarded(u"phys_setmass", phys_setmass, id, 2.0f) != 0; }},
+        {"", [&] { return phys_guarded(u"", phys_setrotation, id, 0.5f) != 0; }},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(c.done()) << c.line;
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, *c.line ? "Physics Error: API call without initialization (" + std::string(c.line) + ")\n"
+                               : std::string());
+    }
+    EXPECT_EQ(deck->body->GetRotation(), 1.5f);
+    EXPECT_EQ(PhysicsPlatform::list.size(), 1u);
+}
+
+TEST_F(ScriptThings, LegsHoldALivingBodyToItsRunningSpeedAndFaceItsWay) {
+    auto runner = standing(200, 200);
+    runner->weapon = nullptr;
+    runner->speedmod = 0;
+    runner->feetspeed = 1;
+    runner->movedframe = 0;
+    runner->rotoffset = 0;
+    fpsfac = 1.0f;
+    PhysicsPlayer* body = PhysicsPlayer::GetByID(runner->id);
+    body->body->SetLinearVelocity(Vector2(0, 300));
+    UpdatePlayerLegs();
+    // Unarmed and unmodified a player runs at most 2 x 40 pixels a second.
+    EXPECT_FLOAT_EQ(body->body->GetLinearVelocity().X, 0);
+    EXPECT_FLOAT_EQ(body->body->GetLinearVelocity().Y, 80);
+    EXPECT_EQ(body->oldPosition.X, body->body->GetPosition().X);
+    EXPECT_EQ(runner->feetrot, 0);
+    EXPECT_EQ(runner->rotoffset, 4);
+    EXPECT_EQ(runner->movedframe, 1);
+    EXPECT_EQ(runner->lastmove, 6);
+    // The dead keep what they have.
+    runner->health = 0;
+    body->body->SetLinearVelocity(Vector2(300, 0));
+    UpdatePlayerLegs();
+    EXPECT_FLOAT_EQ(body->body->GetLinearVelocity().X, 300);
 }
 
 TEST_F(ScriptThings, TheOperatorsCarIsAPlatformWithPartsWheelsASeatAndImages) {
