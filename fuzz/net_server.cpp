@@ -14,8 +14,10 @@
 // the peer (peer 3 is the joined player), bits 2-5 the message id from a
 // table (0: the record's first byte is the id), bit 6 a second boundary
 // before the message, bit 7 a long pause.
-// The join nonce is "abcdefghij", the map "fz" with the checksum "c"; map
-// transfer is on for inputs of odd length. The player was offered ten files:
+// The map is "fz" with the checksum "c"; map transfer is on for inputs of odd
+// length. Message table entry 15 is a map check (252 step 3) that carries
+// the record's bytes as its checksum and the right answer to the sending
+// peer's own join nonce, so that joins get past the address proof. The player was offered ten files:
 // his file requests (252 step 50) queue a transfer that the transfer step
 // sends between records, and message 100 carries his script file answers.
 #include <unistd.h>
@@ -25,6 +27,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "console/con.h"
 #include "console/parse.h"
@@ -36,7 +39,9 @@
 #include "game/modes.h"
 #include "game/player.h"
 #include "net/bans.h"
+#include "net/crypt.h"
 #include "net/floodguard.h"
+#include "net/join.h"
 #include "net/server_start.h"
 #include "net/transfer.h"
 #include "net/net.h"
@@ -63,7 +68,22 @@ void remove_folder() {
     if (chdir("/") == 0) std::filesystem::remove_all(folder);
 }
 
-constexpr uint8_t kIds[16] = {229, 236, 241, 242, 247, 248, 249, 250, 251, 253, 252, 100, 242, 249, 0, 0};
+// 1 (no message id) stands for the map check with the right nonce answer.
+constexpr uint8_t kMapCheck = 1;
+constexpr uint8_t kIds[16] = {229, 236, 241, 242, 247, 248, 249, 250, 251, 253, 252, 100, 242, 249, 0, kMapCheck};
+
+// The add cipher's answer to the peer's nonce, as a client computes it.
+std::vector<uint8_t> map_check(int32_t ip, uint16_t port, const uint8_t* checksum, size_t len) {
+    const zk::String nonce = zk::join_nonce(ip, port);
+    const zk::String answer = zk::korb_crypt(zk::String(nonce.rbegin(), nonce.rend()),
+                                             zk::constants::kJoinNonceKey, 0);
+    std::vector<uint8_t> d{252, 3, static_cast<uint8_t>(std::min<size_t>(len, 255))};
+    d.insert(d.end(), checksum, checksum + std::min<size_t>(len, 255));
+    d.push_back(static_cast<uint8_t>(answer.size()));
+    for (char16_t c : answer) d.push_back(static_cast<uint8_t>(c));
+    d.push_back(0);
+    return d;
+}
 
 // `snapshots`: accepted map-loaded steps, each of which queues a snapshot of
 // a few dozen packets that no peer here acknowledges.
@@ -83,6 +103,9 @@ void check_bounds(size_t records, size_t snapshots) {
     for (const auto& p : zk::Tpl::list)
         if (static_cast<int>(p->transfer.size()) > std::max(p->transferoffered, 0)) std::abort();
     if (zk::Ttrans::list.size() > zk::Tpl::list.size() || zk::Ttrans_spray::list.size() > 16) std::abort();
+    // Files go only to joins that proved their address.
+    for (const auto& t : zk::Ttrans::list)
+        if (!zk::join_verified(t->id)) std::abort();
 }
 
 }  // namespace
@@ -160,8 +183,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (len > size - pos) len = size - pos;
         const uint16_t port = static_cast<uint16_t>(40000 + (flags & 3));
         std::vector<uint8_t> d{1, 0};
-        if (const uint8_t id = kIds[(flags >> 2) & 15]) d.push_back(id);
-        d.insert(d.end(), data + pos, data + pos + len);
+        const uint8_t id = kIds[(flags >> 2) & 15];
+        if (id == kMapCheck) {
+            const auto check = map_check(ip, port, data + pos, len);
+            d.insert(d.end(), check.begin(), check.end());
+        } else {
+            if (id) d.push_back(id);
+            d.insert(d.end(), data + pos, data + pos + len);
+        }
         pos += len;
         ++records;
         if (d.size() > 3 && d[2] == 252 && d[3] == 5) ++snapshots;

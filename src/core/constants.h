@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace zk::constants {
@@ -92,6 +93,31 @@ inline constexpr int kAuGetTimeoutMs = 10000;
 // either without bound.
 inline constexpr std::size_t kFloodViolationsMax = 4096;
 inline constexpr std::size_t kRconFailsMax = 4096;
+
+// What a peer that has not proven it receives at its address may be sent:
+// the credit it earns (three bytes per byte it sends) is held to at most
+// this many bytes, and forgotten after this long without a datagram from it.
+inline constexpr std::int64_t kLedgerCreditMax = 16384;
+inline constexpr int kLedgerIdleMs = 60000;
+
+// Join nonces are digests of a process secret, this label, the server
+// start's random text and the joiner's address. A join that has not proven
+// its address by its map check leaves after this long, and at most this many
+// wait at a time (the oldest gives way to a new one).
+inline constexpr std::u16string_view kJoinNonceLabel = u"zk:join-nonce:1";
+inline constexpr int kJoinUnprovenMs = 6000;
+inline constexpr int kJoinUnprovenMax = 8;
+
+// A join's file transfer that could not send one chunk for this long (its
+// player acknowledges nothing) is given up.
+inline constexpr int kTransferStallMs = 20000;
+
+// Remote control: the first lockout of an address that reached
+// `mp_maxrconfails`, and the longest one (each lasts twice the one before).
+inline constexpr int kRconLockoutMs = 60000;
+inline constexpr int kRconLockoutMaxMs = 3600000;
+// Stands for a password in console and log lines.
+inline constexpr std::u16string_view kSecretMask = u"********";
 
 // Appended to the name of a statistics file that could not be read: the copy
 // kept before the next save replaces it.

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "console/con.h"
@@ -63,9 +64,22 @@ String value_of(const Tpl& p, int typ) {
     }
 }
 
+// The bans of a file being read, by type, permanence and value: a long file
+// is checked for duplicates in constant time per line.
+using BanKeys = std::unordered_set<String>;
+
+String ban_key(int typ, int temp, StringView data) {
+    String k;
+    k.push_back(static_cast<char16_t>(u'0' + typ));
+    k.push_back(static_cast<char16_t>(u'0' + temp));
+    k += String(data);
+    return k;
+}
+
 // Checks the value (step by step as the console errors say), then adds the
-// ban unless the same one is already there.
-void add_checked(int typ, String data, int duration, const String& reason) {
+// ban unless the same one is already there (looked up in `keys` when given,
+// which then learns the new ban).
+void add_checked(int typ, String data, int duration, const String& reason, BanKeys* keys = nullptr) {
     switch (typ) {
         case 0:
             if (data.empty() || data == u"0") return con(kRed + u"ERROR: Can't ban empty IP");
@@ -95,8 +109,12 @@ void add_checked(int typ, String data, int duration, const String& reason) {
         default: return;
     }
     const int temp = duration != 0 ? 1 : 0;
-    for (const auto& b : Tban::list)
-        if (b->typ == typ && b->data == data && b->temp == temp) return;
+    if (keys) {
+        if (!keys->insert(ban_key(typ, temp, data)).second) return;
+    } else {
+        for (const auto& b : Tban::list)
+            if (b->typ == typ && b->data == data && b->temp == temp) return;
+    }
     auto b = std::make_shared<Tban>();
     b->typ = typ;
     b->data = data;
@@ -278,6 +296,8 @@ void Tban::saveall() {
 void Tban::loadall() {
     auto text = load_text(path());
     if (!text) return;
+    BanKeys keys;
+    for (const auto& b : list) keys.insert(ban_key(b->typ, b->temp, b->data));
     for (String line : split(*text, u"\n")) {
         if (!line.empty() && line.back() == u'\r') line.pop_back();
         if (line.empty() || starts_with(line, u"//")) continue;
@@ -294,7 +314,7 @@ void Tban::loadall() {
         // whoever is connected.
         String data = trimstr(t[1]);
         if (typ == 0 && !data.empty() && !contains(data, u".") && to_long(data) != 0) data = dotted_of_integer(data);
-        add_checked(typ, data, to_int(t[2]), t[3]);
+        add_checked(typ, data, to_int(t[2]), t[3], &keys);
     }
     banstamp = file_time(path());
 }

@@ -21,9 +21,9 @@ namespace zk {
 
 namespace {
 
-// An answer goes out only while the address stays within its ledger (the
-// datagram's two id bytes counted with the message).
-bool may_answer(int64_t bytes) { return Tsendledger::allow(udp_con->ip, bytes + 2); }
+// An answer is written only when the address's ledger holds room for it (the
+// datagram's two id bytes counted with the message); the transport spends it.
+bool may_answer(int64_t bytes) { return Tsendledger::fits(udp_con->ip, bytes + 2); }
 
 void write_info(Tudp_p& p, int mode, uint16_t marker) {
     int flags = 0;

@@ -102,41 +102,24 @@ String named_key(StringView id, int32_t ip) {
     return k;
 }
 
-// The ledger: per address, bytes sent and received per second for the last
-// eleven seconds.
-constexpr int kLedgerSlots = 11;
+// The ledger: per address, the bytes it may still be sent and when it last
+// sent something.
 struct Ledger {
-    struct Slot {
-        int64_t sec = INT64_MIN;
-        int64_t sent = 0, recv = 0;
-    };
-    std::array<Slot, kLedgerSlots> slots;
-    Slot& at(int64_t sec) {
-        Slot& s = slots[static_cast<size_t>(((sec % kLedgerSlots) + kLedgerSlots) % kLedgerSlots)];
-        if (s.sec != sec) s = Slot{sec, 0, 0};
-        return s;
-    }
-    int64_t newest() const {
-        int64_t n = INT64_MIN;
-        for (const auto& s : slots) n = std::max(n, s.sec);
-        return n;
-    }
+    int64_t credit = 0;
+    int32_t stamp = 0;
 };
 std::unordered_map<int32_t, Ledger> ledgers;
 size_t ledger_threshold = kSweepMin;
 
-int64_t current_second() {
-    int64_t t = ms;
-    return t >= 0 ? t / 1000 : -((-t + 999) / 1000);
-}
+bool ledger_idle(const Ledger& l) { return distance(ms, l.stamp) > constants::kLedgerIdleMs; }
 
 Ledger& ledger_of(int32_t ip) {
     auto it = ledgers.find(ip);
     if (it != ledgers.end()) return it->second;
-    const int64_t now = current_second();
-    sweep_if_grown(ledgers, ledger_threshold,
-                   [now](const auto& e) { return e.second.newest() < now - (kLedgerSlots - 1); });
-    return ledgers[ip];
+    sweep_if_grown(ledgers, ledger_threshold, [](const auto& e) { return ledger_idle(e.second); });
+    Ledger& l = ledgers[ip];
+    l.stamp = ms;
+    return l;
 }
 
 }  // namespace
@@ -169,8 +152,7 @@ void Tfloodguard::sweep() {
     }
     std::erase_if(named, [](const auto& e) { return named_ended(e.second); });
     named_threshold = std::max(kSweepMin, 2 * named.size());
-    const int64_t now = current_second();
-    std::erase_if(ledgers, [now](const auto& e) { return e.second.newest() < now - (kLedgerSlots - 1); });
+    std::erase_if(ledgers, [](const auto& e) { return ledger_idle(e.second); });
     ledger_threshold = std::max(kSweepMin, 2 * ledgers.size());
 }
 
@@ -261,24 +243,29 @@ void TSimpleProt::UpdateSec() {
     Tfloodguard::sweep();
 }
 
-void Tsendledger::received(int32_t ip, int64_t bytes) { ledger_of(ip).at(current_second()).recv += bytes; }
+void Tsendledger::received(int32_t ip, int64_t bytes) {
+    Ledger& l = ledger_of(ip);
+    if (ledger_idle(l)) l.credit = 0;
+    l.credit = std::min(l.credit + Factor * std::max<int64_t>(bytes, 0), constants::kLedgerCreditMax);
+    l.stamp = ms;
+}
+
+bool Tsendledger::fits(int32_t ip, int64_t bytes) {
+    auto it = ledgers.find(ip);
+    return it != ledgers.end() && !ledger_idle(it->second) && it->second.credit >= bytes;
+}
 
 bool Tsendledger::allow(int32_t ip, int64_t bytes) {
-    Ledger& l = ledger_of(ip);
-    const int64_t now = current_second();
-    // Any 10 seconds that end now lie within the last eleven one-second
-    // slots, and hold at least the last nine whole ones: counting sent bytes
-    // over the eleven and received bytes over the nine never lets an answer
-    // pass that the exact window would refuse.
-    int64_t sent = 0, recv = 0;
-    for (const auto& s : l.slots) {
-        if (s.sec > now || s.sec < now - (kLedgerSlots - 1)) continue;
-        sent += s.sent;
-        if (s.sec >= now - (kLedgerSlots - 3)) recv += s.recv;
-    }
-    if (sent + bytes >= Factor * recv + Allowance) return false;
-    l.at(now).sent += bytes;
+    if (!fits(ip, bytes)) return false;
+    ledgers[ip].credit -= bytes;
     return true;
+}
+
+void Tsendledger::grant(int32_t ip, int64_t bytes) {
+    Ledger& l = ledger_of(ip);
+    if (ledger_idle(l)) l.credit = 0;
+    l.credit += std::max<int64_t>(bytes, 0);
+    l.stamp = ms;
 }
 
 size_t Tsendledger::size() { return ledgers.size(); }

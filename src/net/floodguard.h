@@ -67,19 +67,26 @@ struct TSimpleProt {
     static void UpdateSec();
 };
 
-// Bytes exchanged with each address over the last 10 seconds, kept apart
-// from the connections (it outlives them). What is sent to an address in
-// answer to requests that need no player stays below three times what it
-// sent plus 4096 bytes in any 10 seconds, so that a forged source address
-// cannot turn the server into an amplifier.
+// What each address has earned by what it sent: three bytes out for every
+// byte in, resends and acknowledgements included. Everything the server
+// sends to a peer that has not proven it receives at its address (a join
+// past its nonce check, the online-network master, a remote-control sender
+// with the right password) is held to it, so that a forged source address
+// cannot turn the server into an amplifier. The credit is kept apart from
+// the connections (it outlives them) and is forgotten after a quiet minute.
 struct Tsendledger {
     static constexpr int64_t Factor = 3;
-    static constexpr int64_t Allowance = 4096;
     // Bytes received from the address.
     static void received(int32_t ip, int64_t bytes);
-    // Whether an answer of that many bytes may go to the address; when it
-    // may, the bytes are counted as sent.
+    // Whether that many bytes may go to the address now; when they may, they
+    // are spent.
     static bool allow(int32_t ip, int64_t bytes);
+    // The same question without spending: a sender need not build an answer
+    // that cannot leave.
+    static bool fits(int32_t ip, int64_t bytes);
+    // Adds credit for output the address asked for with a proof of its own
+    // (the output of an accepted remote command).
+    static void grant(int32_t ip, int64_t bytes);
     static size_t size();
     static void freeall();
 };

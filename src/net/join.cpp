@@ -3,11 +3,13 @@
 // file-transfer steps.
 #include <algorithm>
 #include <array>
+#include <random>
 
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/commandline.h"
 #include "core/constants.h"
+#include "core/digest.h"
 #include "core/helpers.h"
 #include "core/netaddr.h"
 #include "core/state.h"
@@ -36,6 +38,7 @@ const String kFailureSoft = u"\u00A9255150000JOIN FAILURE: ";
 // Whether each player id has sent its ready step since its creation.
 std::array<uint8_t, 256> ready{};
 
+
 // A peer's text in a console line: control characters become "?", so that it
 // cannot end the line and forge another.
 String shown(StringView text) { return replace_controls(text, u'?'); }
@@ -46,6 +49,68 @@ String who(StringView name, const Tudp_con& con) {
 
 void fail_line(StringView name, const Tudp_con& c, StringView reason, const String& prefix = kFailure) {
     con(prefix + who(name, c) + u" can't join (" + shown(reason) + u")");
+}
+
+// A player made by a join request, until its map check proves that it
+// receives at its address: when it was made, and the spray its request named
+// (the others hear of the player only once it is proven).
+struct Unproven {
+    std::weak_ptr<Tpl> player;
+    int32_t since = 0;
+    String spray;
+};
+std::array<Unproven, 256> unproven;
+
+// The player made by a join request that has not passed its map check yet.
+bool is_unproven(const std::shared_ptr<Tpl>& p) {
+    if (!p) return false;
+    const auto& u = unproven[static_cast<size_t>(p->id) & 0xFF];
+    return u.player.lock() == p && p->net_mode != 1;
+}
+
+// The players that count against the server's slots and an address's limit:
+// everyone but the joins not yet proven.
+int settled_players() {
+    int n = 0;
+    for (const auto& p : Tpl::list) n += is_unproven(p) ? 0 : 1;
+    return n;
+}
+
+// The oldest unproven join leaves to make room: it never answered for its address.
+void drop_unproven(const std::shared_ptr<Tpl>& p, StringView reason) {
+    if (p->con) fail_line(p->name, *p->con, reason, kFailureSoft);
+    unproven[static_cast<size_t>(p->id) & 0xFF] = Unproven{};
+    game_leave(p->id, 7, 1, String());
+}
+
+std::shared_ptr<Tpl> oldest_unproven() {
+    std::shared_ptr<Tpl> oldest;
+    int32_t oldest_age = -1;
+    for (const auto& p : Tpl::list) {
+        if (!is_unproven(p)) continue;
+        const int32_t age = static_cast<int32_t>(static_cast<uint32_t>(ms) -
+                                                 static_cast<uint32_t>(unproven[static_cast<size_t>(p->id) & 0xFF].since));
+        if (age > oldest_age) {
+            oldest_age = age;
+            oldest = p;
+        }
+    }
+    return oldest;
+}
+
+// The secret the join nonces are derived from: drawn from the system's
+// random source once per process, never stored.
+const std::array<uint8_t, 32>& nonce_secret() {
+    static const std::array<uint8_t, 32> secret = [] {
+        std::array<uint8_t, 32> s{};
+        std::random_device rd;
+        for (size_t i = 0; i < s.size(); i += 4) {
+            const uint32_t v = rd();
+            for (size_t k = 0; k < 4; ++k) s[i + k] = static_cast<uint8_t>(v >> (8 * k));
+        }
+        return s;
+    }();
+    return secret;
 }
 
 bool guarded(int limit) {
@@ -66,8 +131,9 @@ bool reserved(int32_t korbid) {
     return false;
 }
 
-String nonce_answer() {
-    String reversed(sec_clientverification.rbegin(), sec_clientverification.rend());
+String nonce_answer(const Tudp_con& c) {
+    const String nonce = join_nonce(c.ip, c.port);
+    String reversed(nonce.rbegin(), nonce.rend());
     return korb_crypt(reversed, constants::kJoinNonceKey, 0);
 }
 
@@ -145,7 +211,7 @@ int step_request() {
     // Without -offline the account is unconfirmed here: nobody leaves for a
     // claim. A claim held for its confirmation passes the full server, and
     // the confirmation makes room.
-    const bool full = static_cast<int>(Tpl::list.size()) >= set_sv_maxplayers[1];
+    const bool full = settled_players() >= set_sv_maxplayers[1];
     const bool held = cmdl_offline != 1 && (set_sv_korbonly[1] == 1 || set_sv_checkkorblogin == 1);
     const bool reserved_claim = r.korbid > 0 && full && reserved(r.korbid);
     if (reserved_claim && cmdl_offline == 1) join_reservation_kick(r.korbid);
@@ -174,7 +240,7 @@ int step_request() {
     if (!set_sv_password[1].empty() &&
         !secret_equal(korb_crypt(set_sv_password[1], constants::kJoinPasswordKey, 0), password))
         return refuse(1, password.empty() ? StringView() : StringView(u"wrong password"));
-    if (static_cast<int>(Tpl::list.size()) >= set_sv_maxplayers[1] && !(reserved_claim && held))
+    if (settled_players() >= set_sv_maxplayers[1] && !(reserved_claim && held))
         return refuse(3, u"server is full");
     if (Tban::banned(address, r.name, r.korbid, r.steamid) == 1) {
         const auto& ban = Tban::lastban;
@@ -193,7 +259,7 @@ int step_request() {
     if (set_sv_maxclientsip > 0) {
         int same = 0;
         for (const auto& p : Tpl::list)
-            if (p->ip == c.ip || (p->con && p->con->ip == c.ip)) ++same;
+            if (!is_unproven(p) && (p->ip == c.ip || (p->con && p->con->ip == c.ip))) ++same;
         if (same >= set_sv_maxclientsip) return refuse(23, u"too many clients with this ip", kFailureSoft);
     }
     if (r.korbid == 0 && set_sv_korbonly[1] == 1) return refuse(2, u"no registered K.O.R.B. user");
@@ -239,7 +305,16 @@ int step_mapcheck() {
         if (P) game_leave(P->id, 7, 1, String());
         return kNetOk;
     };
-    if (!secret_equal(answer, nonce_answer())) return failure(10, u"client verification failed");
+    if (!secret_equal(answer, nonce_answer(*con_ptr))) return failure(10, u"client verification failed");
+    if (P && is_unproven(P)) {
+        // Proven: from now on the player counts, the others hear of him and
+        // his statistics record is kept.
+        const String spray = unproven[static_cast<size_t>(P->id) & 0xFF].spray;
+        unproven[static_cast<size_t>(P->id) & 0xFF] = Unproven{};
+        game_playerjoins(P->id, P->name, spray, P->korbid, P->korbname, P->steamid, P->steamname, P->steamos);
+        P = Tpl::get(P->id);
+        if (!P) return kNetOk;
+    }
 
     enum { Accept, Send } how = Accept;
     if (checksum.empty() || checksum == u"tiles-missing") {
@@ -308,10 +383,10 @@ int step_maploaded() {
         game_leave(P->id, 8, 1, String());
         return kNetMalformed;
     }
-    // Only a player of this connection gets the game state: anyone else
-    // knowing the map's public checksum could pull it or aim the resent
-    // packets at a forged address.
-    if (!P) return kNetOk;
+    // Only a player of this connection that passed its map check gets the
+    // game state: anyone else knowing the map's public checksum could pull it
+    // or aim it at a forged address.
+    if (!P || is_unproven(P)) return kNetOk;
     P->net_mode = 1;
     join_send_snapshot(con_ptr, P->id);
     return kNetOk;
@@ -357,15 +432,63 @@ void join_reservation_kick(int32_t korbid) {
 }
 
 void join_write_admit(Tudp_p& out, int id) {
+    auto p = Tpl::get(id);
     out.wbyte(252);
     out.wbyte(2);
     out.wbyte(0);
     out.wbyte(static_cast<uint8_t>(id));
     out.wsstr(set_sv_map[1]);
-    out.wsstr(sec_clientverification);
+    out.wsstr(p && p->con ? join_nonce(p->con->ip, p->con->port) : p ? join_nonce(p->ip, p->port) : String());
+}
+
+String join_nonce(int32_t ip, uint16_t port) {
+    // A digest of the secret, this server start's own random text and the
+    // address: the same for every ask from one address and port, worthless
+    // for any other.
+    std::vector<uint8_t> bytes(nonce_secret().begin(), nonce_secret().end());
+    for (char16_t c : constants::kJoinNonceLabel) bytes.push_back(static_cast<uint8_t>(c));
+    for (char16_t c : sec_clientverification) bytes.push_back(static_cast<uint8_t>(c));
+    for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(ip) >> (8 * k)));
+    bytes.push_back(static_cast<uint8_t>(port));
+    bytes.push_back(static_cast<uint8_t>(port >> 8));
+    const DigestWords words = ChecksumBank(Bank(bytes));
+    static constexpr char16_t kAlphabet[] = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    String out;
+    for (size_t i = 0; i < 10; ++i) {
+        const uint32_t w = static_cast<uint32_t>(words[i % words.size()]) >> (8 * (i / words.size()));
+        out.push_back(kAlphabet[(w & 0xFF) % 62]);
+    }
+    return out;
+}
+
+bool join_verified(int id) {
+    auto p = Tpl::get(id);
+    return p && !is_unproven(p);
+}
+
+void join_drop_unproven() {
+    for (;;) {
+        auto p = oldest_unproven();
+        if (!p) return;
+        const int32_t age = static_cast<int32_t>(static_cast<uint32_t>(ms) -
+                                                 static_cast<uint32_t>(unproven[static_cast<size_t>(p->id) & 0xFF].since));
+        if (age <= constants::kJoinUnprovenMs) return;
+        drop_unproven(p, u"no map check in time");
+    }
 }
 
 int join_create_player(const JoinRequest& r, const std::shared_ptr<Tudp_con>& con_ptr) {
+    // Joins that never answered for their address give way to a new one: at
+    // most a few wait at a time, and they never hold the last slots.
+    for (;;) {
+        int waiting = 0;
+        for (const auto& q : Tpl::list) waiting += is_unproven(q) ? 1 : 0;
+        if (waiting == 0) break;
+        if (waiting < constants::kJoinUnprovenMax && static_cast<int>(Tpl::list.size()) < set_sv_maxplayers[1] &&
+            static_cast<int>(Tpl::list.size()) < 32)
+            break;
+        drop_unproven(oldest_unproven(), u"no map check before the next joiner");
+    }
     auto p = Tpl::add(1, -1);
     if (!p) {
         auto out = con_ptr->Createpacket(1, 0);
@@ -396,6 +519,7 @@ int join_create_player(const JoinRequest& r, const std::shared_ptr<Tudp_con>& co
     p->screenWin = r.windowed;
     const int id = p->id;
     ready[static_cast<size_t>(id) & 0xFF] = 0;
+    unproven[static_cast<size_t>(id) & 0xFF] = Unproven{p, ms, r.spray};
     hook_run(HOOK_CONNECT_INITPLAYER, id);
     join_write_admit(*con_ptr->Createpacket(1, 0), id);
     auto now = Tpl::get(id);
@@ -409,7 +533,6 @@ int join_create_player(const JoinRequest& r, const std::shared_ptr<Tudp_con>& co
         line += u" and no Steam";
     }
     con(line);
-    game_playerjoins(id, name, r.spray, r.korbid, r.korbname, r.steamid, r.steamname, r.steamos);
     return id;
 }
 
@@ -424,7 +547,7 @@ int n252_join() {
             auto out = udp_con->Createpacket(1, 0);
             out->wbyte(252);
             out->wbyte(static_cast<uint8_t>(step));
-            out->wsstr(sec_clientverification);
+            out->wsstr(join_nonce(udp_con->ip, udp_con->port));
             if (set_debug > 0)
                 con(u"recv join attempt... (" + ip_to_dotted(udp_con->ip) + u":" + str(int32_t(udp_con->port)) +
                     u")");

@@ -94,4 +94,15 @@ void lua_filetransfer_NotifyHooksPreExisting(int player, const String& path);
 // The answer that admits player `id`: [252][2][0][id][map][nonce].
 void join_write_admit(Tudp_p& packet, int id);
 
+// The join nonce of an address and port: ten letters and digits derived from
+// a secret of this process and this server start's random text, so that the
+// answer to it proves that the joiner receives at that address.
+String join_nonce(int32_t ip, uint16_t port);
+// Whether player `id` exists and is not a join that still has to prove its
+// address with its map check (bots and players past it are).
+bool join_verified(int id);
+// Joins that did not prove their address within a few seconds leave; run by
+// the network step of a hosting server.
+void join_drop_unproven();
+
 }  // namespace zk

@@ -2,6 +2,7 @@
 // and news, the public listing, the browser's server list, hole punching and
 // the master branch of the dispatcher.
 #include "net/korb.h"
+#include "net/floodguard.h"
 
 #include "client/menus/browser.h"
 #include "client/menus/menus.h"
@@ -384,6 +385,9 @@ void korb_natholepunching() {
     auto out = c->Createpacket(0, 0);
     out->wbyte(7);
     out->wbyte(0);
+    // The joiner behind the router has sent nothing that reached us yet: the
+    // master's request pays for this one small datagram.
+    Tsendledger::grant(ip, out->size() + 2);
 }
 
 void korb_readserverlist() {

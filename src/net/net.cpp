@@ -13,6 +13,7 @@
 #include "game/player.h"
 #include "net/floodguard.h"
 #include "net/handlers.h"
+#include "net/join.h"
 
 namespace zk {
 
@@ -190,15 +191,13 @@ void game_net(int first) {
     Fudp_update();
     if (first == 1 && e_server == 1 && sec_over) periodic_pings();
     game_net_process();
+    if (first == 1 && e_server == 1) join_drop_unproven();
     if (first == 1) game_net_connection_timeouts();
 }
 
 void game_net_process() {
     while (auto p = Fudp_process()) {
         auto con = udp_con;
-        // What an address sends earns it answers to requests that need no
-        // player (the two id bytes counted with the payload).
-        if (e_server == 1) Tsendledger::received(con->ip, int64_t(p->size()) + 2);
         if (p->readpos < p->size()) {
             int id = p->rbyte();
             for (;;) {
@@ -266,11 +265,31 @@ bool connection_is_held(const Tudp_con& c) {
     return c.ip == e_server_ip && c.port == e_server_port;
 }
 
+// Whether a peer has shown that it receives at its address: a player past
+// the join's nonce check, or the online network's master.
+bool peer_is_proven(const Tudp_con& c) {
+    if (korb_ip != 0 && c.ip == korb_ip && c.port == korb_port) return true;
+    const int pid = game_net_pid(c.ip, c.port);
+    return pid != 0 && join_verified(pid);
+}
+
+// What an address sends earns it what a hosting server sends to its peers
+// that have proven nothing (the whole datagrams counted, id bytes included).
+void ledger_received(const Tudp_con& c, int bytes) {
+    if (e_server == 1) Tsendledger::received(c.ip, bytes);
+}
+
+bool ledger_may_send(const Tudp_con& c, int bytes) {
+    return e_server != 1 || peer_is_proven(c) || Tsendledger::allow(c.ip, bytes);
+}
+
 }  // namespace
 
 void game_net_ini(int port) {
     udp_report = report_to_console;
     udp_con_is_held = connection_is_held;
+    udp_on_receive = ledger_received;
+    udp_may_send = ledger_may_send;
     udp_s_recvLimit = 5000;
     const String failed = u"\u00A9255000000FAILED TO INITIALIZE UDP SOCKET!";
     auto open = [port]() {

@@ -1,5 +1,6 @@
 #include "net/rcon.h"
 
+#include <algorithm>
 #include <list>
 #include <unordered_map>
 
@@ -52,13 +53,46 @@ int64_t leading_integer(StringView text) {
     return negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
 }
 
-// Failed attempts in order of first failure, with an index by address.
+// Failed attempts in order of first failure, with an index by address. A
+// lockout runs until `until`; each one of an address lasts twice the one
+// before.
 struct Fail {
     int32_t ip = 0;
     int attempts = 0;
+    int lockouts = 0;
+    bool locked = false;
+    int32_t until = 0;
 };
+
+// Whether the lockout of a record still runs at `ms`.
+bool lock_runs(const Fail& f) {
+    return f.locked && static_cast<int32_t>(static_cast<uint32_t>(f.until) - static_cast<uint32_t>(ms)) > 0;
+}
+
+void start_lockout(Fail& f) {
+    int64_t length = constants::kRconLockoutMs;
+    for (int i = 0; i < f.lockouts && length < constants::kRconLockoutMaxMs; ++i) length *= 2;
+    length = std::min<int64_t>(length, constants::kRconLockoutMaxMs);
+    f.locked = true;
+    f.until = static_cast<int32_t>(static_cast<uint32_t>(ms) + static_cast<uint32_t>(length));
+    if (f.lockouts < 64) ++f.lockouts;
+}
+
+// The words that set a password: their values never reach the log.
+bool sets_secret(StringView word) {
+    const String w = lower(word);
+    return w == u"sv_rcon" || w == u"sv_password" || w == u"rcon_password" || w == u"rcon_pw";
+}
 std::list<Fail> fails;
 std::unordered_map<int32_t, std::list<Fail>::iterator> fail_index;
+
+// Bytes waiting to leave on a connection.
+int64_t queued_bytes(const Tudp_con& c) {
+    int64_t n = 0;
+    for (const auto& p : c.out)
+        if (p->done == 0) n += p->size() + 2;
+    return n;
+}
 
 void window_line(const String& line) {
     if (men_w_rc && men_w_rc->visible == 1 && men_w_rc_console) men_w_rc_console->addline(line);
@@ -73,7 +107,7 @@ void answer(const String& code, int ext) {
         return;
     }
     // The answer to anyone who asks: held to the address's ledger.
-    if (!Tsendledger::allow(udp_con->ip, 2 + 1 + 1 + static_cast<int64_t>(code.size()) + 2)) return;
+    if (!Tsendledger::fits(udp_con->ip, 2 + 1 + 1 + static_cast<int64_t>(code.size()) + 2)) return;
     auto p = udp_con->Createpacket(0, 0);
     p->wbyte(242);
     p->wsstr(code);
@@ -81,6 +115,39 @@ void answer(const String& code, int ext) {
 }
 
 }  // namespace
+
+String rcon_masked(StringView command) {
+    String out;
+    size_t i = 0;
+    const size_t n = command.size();
+    auto separator = [](char16_t c) { return c <= 32 || c == u';'; };
+    while (i < n) {
+        if (separator(command[i])) {
+            out.push_back(command[i++]);
+            continue;
+        }
+        size_t start = i;
+        while (i < n && !separator(command[i])) ++i;
+        const StringView word = command.substr(start, i - start);
+        out += String(word);
+        if (!sets_secret(word)) {
+            // The rest of this command's arguments stay as they are.
+            continue;
+        }
+        // Everything up to the end of the command (a ";" outside quotes).
+        size_t end = i;
+        bool quoted = false;
+        while (end < n && (quoted || command[end] != u';')) {
+            if (command[end] == u'"') quoted = !quoted;
+            ++end;
+        }
+        bool blank = true;
+        for (size_t k = i; k < end; ++k) blank = blank && command[k] <= 32;
+        if (!blank) out += u" " + String(constants::kSecretMask);
+        i = end;
+    }
+    return out;
+}
 
 void Trconfail::addfail(int32_t ip) {
     auto found = fail_index.find(ip);
@@ -104,6 +171,7 @@ void Trconfail::addfail(int32_t ip) {
     Fail& f = *found->second;
     if (f.attempts >= 100000) return;
     ++f.attempts;
+    if (set_sv_maxrconfails != 0 && f.attempts >= set_sv_maxrconfails && !f.locked) start_lockout(f);
     switch (f.attempts) {
         case 5:
         case 10:
@@ -123,8 +191,16 @@ void Trconfail::addfail(int32_t ip) {
 int Trconfail::checkfail(int32_t ip) {
     if (set_sv_maxrconfails == 0) return 1;
     auto found = fail_index.find(ip);
-    if (found == fail_index.end() || found->second->attempts < set_sv_maxrconfails) return 1;
-    if (found->second->attempts == set_sv_maxrconfails) {
+    if (found == fail_index.end()) return 1;
+    Fail& f = *found->second;
+    if (f.locked && !lock_runs(f)) {
+        // The lockout is over: the address may try again; the next one lasts longer.
+        f.locked = false;
+        f.attempts = 0;
+    }
+    if (f.attempts < set_sv_maxrconfails) return 1;
+    if (!f.locked) start_lockout(f);
+    if (f.attempts == set_sv_maxrconfails) {
         const String address = ip_to_dotted(ip);
         con(kRed + u"WARNING: Too many failed RCon attempts (" + str(int32_t(set_sv_maxrconfails)) + u") from " +
             address + u"!");
@@ -202,7 +278,7 @@ void game_rcon_serve(const String& password, const String& command, int ext) {
     const bool access = set_sv_rconusers.empty() || (player && rcon_hasAccess(*player) == 1);
 
     if (rcon.empty()) {
-        con(kRed + u"WARNING: Failed RCon attempt from " + from + u", rcon disabled (cmd: " + shown(command) + u")");
+        con(kRed + u"WARNING: Failed RCon attempt from " + from + u", rcon disabled (cmd: " + shown(rcon_masked(command)) + u")");
         return answer(u"2", ext);
     }
     if (set_sv_maxrconfails != 0 && Trconfail::checkfail(ip) == 0) {
@@ -210,12 +286,12 @@ void game_rcon_serve(const String& password, const String& command, int ext) {
         return answer(u"3", ext);
     }
     if (!secret_equal(trimstr(password), rcon)) {
-        con(kRed + u"WARNING: Failed RCon attempt from " + from + u", wrong PW (cmd: " + shown(command) + u")");
+        con(kRed + u"WARNING: Failed RCon attempt from " + from + u", wrong PW (cmd: " + shown(rcon_masked(command)) + u")");
         Trconfail::addfail(ip);
         return answer(ext == 0 ? u"1" : u"4", ext);
     }
     if (!access) {
-        con(kRed + u"WARNING: Failed RCon attempt from " + from + u", no permission (cmd: " + shown(command) + u")");
+        con(kRed + u"WARNING: Failed RCon attempt from " + from + u", no permission (cmd: " + shown(rcon_masked(command)) + u")");
         return answer(u"5", ext);
     }
 
@@ -223,13 +299,18 @@ void game_rcon_serve(const String& password, const String& command, int ext) {
     p_rconport = port;
     if (player) player->validrconpw = 1;
     if (set_sv_localrconoutput == 1)
-        con(String(ext == 1 ? u"Parse RCon ext. (" : u"Parse RCon (") + from + u"): " + shown(command));
+        con(String(ext == 1 ? u"Parse RCon ext. (" : u"Parse RCon (") + from + u"): " + shown(rcon_masked(command)));
     p_rconmode = ext == 1 ? 2 : 1;
+    // The output goes to a sender who proved the password: it is not held
+    // to what the sender's address sent.
+    const auto out_con = Tudp_con::get(ip, static_cast<uint16_t>(port), 1);
+    const int64_t queued = queued_bytes(*out_con);
     int handled = hook_int(HOOK_RCON, command, player ? player->id : 0, ip_to_dotted(ip), port);
     if (set_sv_localrconoutput == 0) con_silent = 1;
     if (handled == 0) parse(command);
     p_rconmode = 0;
     con_silent = 0;
+    Tsendledger::grant(ip, std::max<int64_t>(0, queued_bytes(*out_con) - queued));
     Trconfail::freefails(ip);
 }
 

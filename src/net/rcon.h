@@ -19,7 +19,9 @@ inline int set_rcon_authstate = 0;
 inline int32_t men_w_rc_svip = 0;
 inline int men_w_rc_svport = 0;
 
-// Failed attempts per address (the port is not part of the key).
+// Failed attempts per address (the port is not part of the key). Reaching
+// `mp_maxrconfails` locks the address out for a while, each lockout twice as
+// long as the one before; a success forgets the address.
 struct Trconfail {
     static void addfail(int32_t ip);
     // 1 allowed, 0 refused.
@@ -30,6 +32,9 @@ struct Trconfail {
     static size_t size();
 };
 
+// The command as the log shows it: the value given to a word that sets a
+// password (`sv_rcon`, `sv_password`, `rcon_password`, `rcon_pw`) is masked.
+String rcon_masked(StringView command);
 // 1 when the player's account or Steam id is in `sv_rconusers`.
 int rcon_hasAccess(const Tpl& player);
 // Server: checks and runs one remote command (ext 0 message 241, 1 message

@@ -7,12 +7,15 @@
 
 #include "console/con.h"
 #include "console/settings.h"
+#include "core/constants.h"
+#include "core/helpers.h"
 #include "core/netaddr.h"
 #include "core/state.h"
 #include "core/transfer.h"
 #include "game/player.h"
 #include "net/join.h"
 #include "net/net.h"
+#include "net/server_start.h"
 #include "net/udp/udp.h"
 #include "world/mapfile.h"
 #include "world/tiles.h"
@@ -243,6 +246,8 @@ void transfer_get_server(int subtype) {
     Tudp_p& in = *udp_p;
     if (in.avail() < 2) return;
     auto p = Tpl::getbycon(c.get());
+    // Files go only to a joiner that proved its address by its map check.
+    if (p && !join_verified(p->id)) p = nullptr;
     const int n = in.rshort();
     if (n >= 1 && n <= 65534) {
         for (int k = 0; k < n && in.avail() > 0; ++k) {
@@ -290,6 +295,7 @@ std::shared_ptr<Ttrans> Ttrans::addForCurrentConnection() {
         if (t->id == p->id) return t;
     auto t = std::make_shared<Ttrans>();
     t->id = p->id;
+    t->progress = ms;
     list.add(t);
     return t;
 }
@@ -349,21 +355,41 @@ std::shared_ptr<Bank> Ttrans::getBufferBankIfSendable(const String& path) {
 }
 
 void Ttrans::send() {
+    // A transfer whose player acknowledged nothing for so long that not one
+    // chunk could go out is given up: its player leaves.
+    std::vector<int> stalled;
+    for (const auto& t : list)
+        if (!t->waiting() && static_cast<int32_t>(static_cast<uint32_t>(ms) - static_cast<uint32_t>(t->progress)) >
+                                 constants::kTransferStallMs)
+            stalled.push_back(t->id);
+    for (int id : stalled) {
+        if (auto p = Tpl::get(id); p && p->con)
+            con(u"\u00A9255150000JOIN FAILURE: " + replace_controls(p->name, u'?') + u" (" + ip_to_dotted(p->con->ip) +
+                u":" + str(int32_t(p->con->port)) + u") can't join (file transfer stalled)");
+        Ttrans::free(id);
+        if (Tpl::get(id)) game_leave(id, 7, 1, String());
+    }
     int count = (set_transfer_speed + 9) / 10;
     count = std::min(count, availbw);
-    // A transfer that only waits for its player's HTTP downloads lets the
-    // ones behind it go ahead.
-    std::shared_ptr<Ttrans> t;
-    for (const auto& each : list)
-        if (!each->waiting()) {
-            t = each;
-            break;
-        }
-    if (!t || count <= 0) return;
     for (int k = 0; k < count; ++k) {
-        if (!list.contains(t.get()) || !t->isOutBufferOk()) return;
+        // The next transfer after the one served last that has something to
+        // send and room in its player's queue; a transfer that only waits for
+        // its player's HTTP downloads lets the others go ahead.
+        std::vector<std::shared_ptr<Ttrans>> order;
+        for (const auto& t : list) order.push_back(t);
+        size_t first = 0;
+        for (size_t i = 0; i < order.size(); ++i)
+            if (order[i]->id == served) first = i + 1;
+        std::shared_ptr<Ttrans> next;
+        for (size_t i = 0; i < order.size() && !next; ++i) {
+            const auto& t = order[(first + i) % order.size()];
+            if (!t->waiting() && t->isOutBufferOk()) next = t;
+        }
+        if (!next) return;
         --availbw;
-        if (!send_step(t)) return;
+        served = next->id;
+        next->progress = ms;
+        send_step(next);
     }
 }
 

@@ -77,8 +77,11 @@ struct Ttrans {
     int32_t cpos = 0;             // bytes of cbank sent
     std::vector<String> filest;   // every path ever queued
     std::deque<String> files;     // paths still to send
+    int32_t progress = 0;         // `ms` when a chunk last went out (or the start)
 
     static inline TList<Ttrans> list;
+    // The player whose transfer was served last: the next step begins after it.
+    static inline int served = 0;
     static inline Ttimer timer;
     static inline int steptimer = 0;
     static inline int availbw = 0;
@@ -88,6 +91,9 @@ struct Ttrans {
     static void free(int player);
     static void freeall();
     static int hastransfer(int player);
+    // One sending step: the budget goes round the transfers one chunk at a
+    // time, past those whose player's queue is full; a transfer that could
+    // send nothing for a while is given up and its player leaves.
     static void send();
     // The bytes that may be sent for a path: the map's own files (their
     // paths compared without regard to case) or a registered resource.

@@ -175,8 +175,9 @@ TEST_F(Join, RefusalsAnswerTheirCodeAndLine) {
 
 TEST_F(Join, TheChallengeOnTheWire) {
     start();
+    // As the game's client asks: a session-reset entry in front of step 0.
     zk::testpeer::Peer peer;
-    peer.send(port, 2, {}, {252, 0});
+    peer.send(port, 2, {{3, 77}}, {252, 0});
     auto ack = peer.recv(3000);
     ASSERT_TRUE(ack);
     EXPECT_EQ(zk::testpeer::datagram(ack->id, ack->sys, ack->body), (Bytes{0x01, 0x00, 0x01, 0x02, 0x00}));

@@ -8,6 +8,7 @@
 #include "core/state.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "core/constants.h"
 #include "net/floodguard.h"
 #include "net/net.h"
 #include "net/udp/udp.h"
@@ -155,38 +156,39 @@ TEST_F(netFloodguard, InfoCapReportsOnceASecond) {
               "attack.\n");
 }
 
-TEST_F(netFloodguard, LedgerKeepsAnswersInProportionOverAnyTenSeconds) {
-    // Nothing received: the allowance alone.
-    EXPECT_TRUE(Tsendledger::allow(kA, 4000));
-    EXPECT_FALSE(Tsendledger::allow(kA, 100));
-    EXPECT_TRUE(Tsendledger::allow(kB, 4095));
-    // What an address sends earns three times as much.
-    Tsendledger::received(kA, 100);
-    EXPECT_FALSE(Tsendledger::allow(kA, 396));
-    EXPECT_TRUE(Tsendledger::allow(kA, 395));
+TEST_F(netFloodguard, LedgerKeepsEverythingSentWithinThreeTimesWhatCameIn) {
+    // Nothing received: nothing may go, not even a first answer.
     EXPECT_FALSE(Tsendledger::allow(kA, 1));
-    // Eleven seconds later the old bytes are forgotten.
-    ms += 11000;
-    EXPECT_TRUE(Tsendledger::allow(kA, 4095));
+    // What an address sends earns three times as much; asking spends nothing.
+    Tsendledger::received(kA, 100);
+    EXPECT_FALSE(Tsendledger::fits(kA, 301));
+    EXPECT_TRUE(Tsendledger::fits(kA, 300));
+    EXPECT_TRUE(Tsendledger::allow(kA, 200));
+    EXPECT_FALSE(Tsendledger::allow(kA, 101));
+    EXPECT_TRUE(Tsendledger::allow(kA, 100));
+    EXPECT_FALSE(Tsendledger::allow(kB, 1));  // per address
+    // Output asked for with a proof (an accepted remote command) is granted.
+    Tsendledger::grant(kA, 50);
+    EXPECT_TRUE(Tsendledger::allow(kA, 50));
+    // The credit is held to a cap and forgotten after a quiet minute.
+    Tsendledger::received(kA, 1000000);
+    EXPECT_FALSE(Tsendledger::fits(kA, constants::kLedgerCreditMax + 1));
+    ms += constants::kLedgerIdleMs + 1;
+    EXPECT_FALSE(Tsendledger::fits(kA, 1));
+    Tsendledger::received(kA, 1);
+    EXPECT_FALSE(Tsendledger::fits(kA, 4));
 
-    // A steady sender: over any 10 s, sent stays below 3 x received + 4096.
+    // A steady sender: from its first byte on, sent never exceeds 3 x received.
     Tsendledger::freeall();
-    std::vector<std::pair<int32_t, int64_t>> sent, recv;
+    int64_t sent = 0, recv = 0;
     for (int i = 0; i < 2000; ++i) {
         ms += 37;
         Tsendledger::received(kA, 10);
-        recv.emplace_back(ms, 10);
-        if (Tsendledger::allow(kA, 200)) sent.emplace_back(ms, 200);
+        recv += 10;
+        if (Tsendledger::allow(kA, 200)) sent += 200;
+        ASSERT_LE(sent, 3 * recv) << i;
     }
-    for (const auto& [t, unused] : sent) {
-        int64_t s = 0, r = 0;
-        for (const auto& [u, n] : sent)
-            if (u > t - 10000 && u <= t) s += n;
-        for (const auto& [u, n] : recv)
-            if (u > t - 10000 && u <= t) r += n;
-        ASSERT_LT(s, 3 * r + 4096) << t;
-    }
-    EXPECT_GT(sent.size(), 100u);
+    EXPECT_GT(sent, 3 * recv - 200);
 }
 
 }  // namespace

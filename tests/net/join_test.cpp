@@ -9,6 +9,7 @@
 #include "core/constants.h"
 #include "core/state.h"
 #include "game/player.h"
+#include "game/stats.h"
 #include "net/floodguard.h"
 #include "net/handlers.h"
 #include "net/join.h"
@@ -430,6 +431,50 @@ TEST(JoinSteps, AReservedAccountMakesRoomOnlyWhenItCanBeTrusted) {
     Tkorb_ureq::list.clear();
     set_sv_reservations.clear();
     Tpl::list.clear();
+    e_server = 0;
+}
+
+// A join request makes a player that counts only once its map check proves
+// the address: before it the others do not hear of him and no statistics
+// record is made for his account; a wrong answer removes him.
+TEST(JoinSteps, AJoinIsAnnouncedAndRecordedOnlyOnceItsAddressIsProven) {
+    const int saved_offline = cmdl_offline;
+    e_server = 1;
+    set_silent = 1;
+    set_debuglog = 0;
+    set_sv_floodprot = 0;
+    set_sv_maxplayers = {8, 8};
+    set_sv_maptransfer = {0, 0};
+    cmdl_offline = 1;
+    map_checksum = u"c0ffee";
+    for (bool right : {false, true}) {
+        SCOPED_TRACE(right);
+        Tpl::list.clear();
+        Tstats_user::list.clear();
+        auto fields = request_fields("Proven");
+        fields[4] = testkit::Writer().i32(777);
+        testkit::Bytes message{252, 1};
+        for (const auto& f : fields) message.insert(message.end(), f.begin(), f.end());
+        auto con = Tudp_con::Create(0x7F000001, 6010);
+        auto other = Tudp_con::Create(0x7F000002, 6010);
+        ASSERT_EQ(run_step(con, message), kNetOk);
+        ASSERT_EQ(Tpl::list.size(), 1u);
+        const int id = (*Tpl::list.begin())->id;
+        EXPECT_FALSE(join_verified(id));
+        EXPECT_TRUE(Tstats_user::list.empty());
+        // The nonce of another address answers nothing here.
+        const String nonce = join_nonce(right ? con->ip : other->ip, con->port);
+        const std::string answer = testkit::nonce_answer(to_utf8(nonce));
+        EXPECT_EQ(run_step(con, testkit::Writer().u8(252).u8(3).sstr("c0ffee").sstr(answer).u8(0)), kNetOk);
+        EXPECT_EQ(join_verified(id), right);
+        EXPECT_EQ(Tstats_user::list.size(), right ? 1u : 0u);
+        EXPECT_EQ(Tpl::list.size(), right ? 1u : 0u);
+        Tudp_con::free(con);
+        Tudp_con::free(other);
+    }
+    cmdl_offline = saved_offline;
+    Tpl::list.clear();
+    Tstats_user::list.clear();
     e_server = 0;
 }
 

@@ -71,6 +71,9 @@ protected:
         e_state_set = 2;
         millisecs_start = 0;
         ms = 100000;
+        // The peer has sent enough for its answers (the transport's ledger
+        // is not attached here).
+        Tsendledger::received(kLoopback, 1 << 20);
         sec_over = 0;
         set_sv_floodprot = 1;
         set_debug = 0;
@@ -177,7 +180,10 @@ TEST_F(netQueries, InformationGuardsPerAddressAndPerSecond) {
     EXPECT_EQ(count_of(written(), {251, 1}), 4u);
     // From 41 addresses within one second the 41st gets nothing.
     TSimpleProt::InfoReq = 0;
-    for (int32_t n = 1; n <= 41; ++n) inject(kLoopback + 0x100 + n, 5000, {251, 3});
+    for (int32_t n = 1; n <= 41; ++n) {
+        Tsendledger::received(kLoopback + 0x100 + n, 4);
+        inject(kLoopback + 0x100 + n, 5000, {251, 3});
+    }
     EXPECT_EQ(written(kLoopback + 0x100 + 40, 5000), (Bytes{251, 3}));
     EXPECT_TRUE(written(kLoopback + 0x100 + 41, 5000).empty());
     EXPECT_EQ(out([] { TSimpleProt::UpdateSec(); }),
@@ -198,20 +204,19 @@ TEST_F(netQueries, PlayerListsAndTheLedgerOfAFloodingAddress) {
     ASSERT_EQ(names.size(), 3u + 32u * 26u);
     EXPECT_EQ(Bytes(names.begin(), names.begin() + 3), (Bytes{251, 4, 32}));
     forget_written();
-    // Detailed lists every 1.6 s (past the named guard's quiet period):
-    // answers stop once they would reach three times the request bytes
-    // plus the allowance within ten seconds.
+    // An address that sent nothing but its requests (4 bytes each, every
+    // 1.6 s, past the named guard's quiet period) earns no detailed list of
+    // about 1157 bytes: the answer is not even written.
+    Tsendledger::freeall();
     int answers = 0;
     for (int i = 0; i < 12; ++i) {
         ms += 1600;
+        Tsendledger::received(kLoopback, 4);
         inject({251, 5});
         if (!written().empty()) ++answers;
         forget_written();
     }
-    // Each answer is about 1157 bytes for 4 received: three fit the
-    // allowance in any ten seconds, so a third of the requests are answered.
-    EXPECT_GE(answers, 3);
-    EXPECT_LE(answers, 6);
+    EXPECT_EQ(answers, 0);
 }
 
 TEST_F(netQueries, AnswersToPassingPeersLeaveBeforeTheirConnectionGoes) {
@@ -346,6 +351,59 @@ TEST_F(netQueries, RemoteControlLockout) {
     EXPECT_GE(Trconfail::attempts(kLoopback), 5);
     zk::parse(u"mp_maxrconfails 0");
     EXPECT_EQ(Trconfail::size(), 0u);
+}
+
+// A lockout ends: the right password works again once it has run out, and
+// each further lockout of the address lasts twice as long.
+TEST_F(netQueries, RemoteControlLockoutExpiresWithGrowingBackOff) {
+    set_sv_rcon[1] = u"s3";
+    auto attempt = [&](const String& pw) {
+        forget_written();
+        Tsendledger::received(kLoopback, 20);
+        out([&] { inject(cat({{242}, sstr(pw), lstr(u"echo ok")})); });
+        const Bytes back = written();
+        return back.size() >= 3 && back[0] == 242 ? std::string(1, static_cast<char>(back[2])) : std::string("run");
+    };
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(attempt(u"bad"), "4");
+    EXPECT_EQ(attempt(u"s3"), "3");
+    ms += constants::kRconLockoutMs - 1000;
+    EXPECT_EQ(attempt(u"s3"), "3");  // still running
+    ms += 1001;
+    EXPECT_EQ(attempt(u"bad"), "4");  // over: counting starts again
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(attempt(u"bad"), "4");
+    EXPECT_EQ(attempt(u"s3"), "3");
+    ms += 2 * constants::kRconLockoutMs - 1000;
+    EXPECT_EQ(attempt(u"s3"), "3");  // the second lasts twice as long
+    ms += 1001;
+    // Then the right password runs the command and the address is forgotten.
+    EXPECT_EQ(attempt(u"s3"), "run");
+    EXPECT_EQ(Trconfail::attempts(kLoopback), 0);
+}
+
+// Passwords set or tried by remote control never reach the log in clear.
+TEST_F(netQueries, PasswordsInRemoteCommandsAreMaskedInTheLog) {
+    const std::string mask = to_utf8(String(constants::kSecretMask));
+    struct Case {
+        const char16_t* command;
+        std::string shown;
+    } cases[] = {
+        {u"sv_rcon \"NewPw\"", "sv_rcon " + mask},
+        {u"sv_password JoinPw; say hi", "sv_password " + mask + "; say hi"},
+        {u"SV_PASSWORD \"a;b\";say x", "SV_PASSWORD " + mask + ";say x"},
+        {u"rcon_password x", "rcon_password " + mask},
+        {u"sv_password", "sv_password"},
+        {u"echo sv_rcon", "echo sv_rcon"},
+        {u"sv_name sv_rcon", "sv_name sv_rcon"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(to_utf8(rcon_masked(c.command)), c.shown) << to_utf8(String(c.command));
+
+    set_sv_rcon[1] = u"s3";
+    const std::string from = "127.0.0.1:" + std::to_string(peer.port());
+    std::string lines = out([&] { inject(cat({{242}, sstr(u"s3"), lstr(u"sv_password Hidden1")})); });
+    EXPECT_EQ(lines.substr(0, lines.find('\n')), "Parse RCon ext. (" + from + "): sv_password " + mask);
+    lines = out([&] { inject(cat({{242}, sstr(u"typo"), lstr(u"sv_rcon Hidden2")})); });
+    EXPECT_EQ(lines, "WARNING: Failed RCon attempt from " + from + ", wrong PW (cmd: sv_rcon " + mask + ")\n");
+    EXPECT_EQ(set_sv_password[1], u"Hidden1");
 }
 
 TEST_F(netQueries, RconHookTakesOverTheCommand) {

@@ -11,6 +11,7 @@
 #include "client/menus/screens.h"
 #include "client/menus/windows.h"
 #include "console/settings.h"
+#include "core/constants.h"
 #include "core/bank_compress.h"
 #include "core/state.h"
 #include "core/transfer.h"
@@ -41,6 +42,7 @@ protected:
     static void reset() {
         Tpl::freeall();
         Ttrans::freeall();
+        Ttrans::served = 0;
         Ttrans_recv::freeall();
         Ttrans_spray::freeall();
         Thttp::reset();
@@ -373,6 +375,41 @@ TEST_F(Transfer, AWaitingTransferLetsLaterJoinersGoAhead) {
     ASSERT_EQ(waiting->con->out.size(), 1u);
     EXPECT_EQ(waiting->con->out[0]->d[1], 2);
     EXPECT_TRUE(Ttrans::list.empty());
+}
+
+// Transfers take turns chunk by chunk; one whose player acknowledges nothing
+// (its queue full) is passed over, and given up once it could send nothing
+// for a while: its player leaves, the others go on.
+TEST_F(Transfer, TransfersTakeTurnsPastFullQueuesAndStalledOnesAreDropped) {
+    map_name = u"x";
+    map_buffer_map = std::make_shared<Bank>(5000);
+    ms = 100000;
+    auto stalled = player(6011), b = player(6012), c = player(6013);
+    for (const auto& p : {stalled, b, c}) {
+        udp_con = p->con;
+        Ttrans::addForCurrentConnection();
+        Ttrans::addFileToCurrentConnection(u"maps/x.map");
+    }
+    for (int i = 0; i < 2 * set_transfer_speed; ++i) stalled->con->Createpacket(1, 1)->wbyte(18);
+    const size_t held = stalled->con->out.size();
+    Ttrans::availbw = 2;
+    capture_stdout([] { Ttrans::send(); });
+    EXPECT_EQ(stalled->con->out.size(), held);
+    EXPECT_EQ(b->con->out.size(), 1u);
+    EXPECT_EQ(c->con->out.size(), 1u);
+
+    const int id = stalled->id;
+    for (int step = 0; step < 2; ++step) {
+        ms += constants::kTransferStallMs / 2 + 1;
+        Ttrans::availbw = 2;
+        capture_stdout([] { Ttrans::send(); });
+    }
+    EXPECT_FALSE(Tpl::get(id));
+    EXPECT_EQ(Ttrans::hastransfer(id), 0);
+    EXPECT_EQ(Ttrans::hastransfer(b->id), 1);
+    EXPECT_EQ(Ttrans::hastransfer(c->id), 1);
+    EXPECT_EQ(b->con->out.size(), 3u);
+    EXPECT_EQ(c->con->out.size(), 3u);
 }
 
 TEST_F(Transfer, ScriptFileGroupsAnnounceTheEntriesTheyHold) {

@@ -133,7 +133,7 @@ Bytes JoinFields::encode() const {
     return w.bytes();
 }
 
-JoinClient::JoinClient(uint16_t server_port) : server_(server_port) {}
+JoinClient::JoinClient(uint16_t server_port, int32_t address) : peer_(address), server_(server_port) {}
 
 void JoinClient::send(const Bytes& message, bool reliable) {
     if (reliable) {
@@ -215,7 +215,12 @@ std::vector<Bytes> JoinClient::drain(int quiet_ms) {
 }
 
 std::string JoinClient::challenge() {
-    send({252, 0});
+    const uint16_t id = out_id_;
+    out_id_ = static_cast<uint16_t>(out_id_ + 2 > 65535 ? 2 : out_id_ + 2);
+    const uint16_t session = static_cast<uint16_t>(1 + (peer_.port() & 0x3FFF));
+    Bytes raw = zk::testpeer::datagram(id, {{3, session}}, {252, 0});
+    peer_.send_raw(raw, server_);
+    unacked_[id] = {raw, Clock::now()};
     auto r = await({252, 0});
     nonce_ = r ? r->sstr() : std::string();
     return nonce_;

@@ -157,7 +157,8 @@ bool holds(const std::vector<Bytes>& bodies, const Bytes& part);
 
 class JoinClient {
 public:
-    explicit JoinClient(uint16_t server_port);
+    // Speaks from `address` (a loopback address, 127.0.0.1 when none is given).
+    explicit JoinClient(uint16_t server_port, int32_t address = zk::testpeer::kLoopback);
     uint16_t port() const { return peer_.port(); }
 
     // Sends a message in a reliable (or unreliable) datagram of its own.
@@ -173,7 +174,9 @@ public:
     const std::vector<Bytes>& skipped() const { return skipped_; }
 
     // Single steps of the join.
-    std::string challenge();  // step 0; the nonce ("" when no answer)
+    // Step 0 behind a session-reset entry, as the game's client sends it; the
+    // nonce ("" when no answer).
+    std::string challenge();
     // Step 1; the answer after [252][2].
     std::optional<Reader> request(const JoinFields& fields);
     std::optional<Reader> mapcheck(const std::string& checksum, const std::string& answer, uint8_t download = 0);

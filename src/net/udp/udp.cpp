@@ -123,6 +123,7 @@ void send_datagram(Tudp_con& con, const Tudp_p& p) {
         refuse_oversize(con, p);
         return;
     }
+    if (udp_may_send && !udp_may_send(con, n + 2)) return;
     g_buffer[0] = static_cast<uint8_t>(p.id);
     g_buffer[1] = static_cast<uint8_t>(p.id >> 8);
     if (n > 0) std::memcpy(g_buffer + 2, p.d.data(), static_cast<size_t>(n));
@@ -210,6 +211,7 @@ void Fudp_receive(const uint8_t* data, int size, int32_t ip, uint16_t port) {
     }
     std::vector<uint8_t> payload(data + 2, data + size);
     con->down += size;
+    if (udp_on_receive) udp_on_receive(*con, size);
     con->heard = ++g_heard;
     con->timeout = con->kill < 0 ? 0 : con->kill;
     int system = is_system_byte(payload[0]) ? 1 : 0;

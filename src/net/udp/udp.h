@@ -200,6 +200,12 @@ inline int32_t udp_s_rsmax = 20;
 // the server a client plays on). Held connections are never given up for a
 // newcomer and may queue more packets. Null: no connection is held.
 inline bool (*udp_con_is_held)(const Tudp_con& con) = nullptr;
+// Told of every datagram taken from a connection (its whole size), and asked
+// before every datagram goes to one, resends included: false holds it back as
+// if it were lost. The network layer keeps what strangers get in proportion
+// to what they send with them. Null: nothing is told, everything goes.
+inline void (*udp_on_receive)(const Tudp_con& con, int bytes) = nullptr;
+inline bool (*udp_may_send)(const Tudp_con& con, int bytes) = nullptr;
 // Where the transport tells the operator about a packet it refused; the
 // network layer points it at the console. Null: standard error.
 inline void (*udp_report)(const String& line) = nullptr;

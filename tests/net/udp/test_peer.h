@@ -1,6 +1,6 @@
 // A small UDP peer for the tests that speaks the datagram format itself
 // (without the transport's code): it writes raw datagrams and splits what it
-// receives into id, system entries and message bytes. 127.0.0.1 only.
+// receives into id, system entries and message bytes. Loopback addresses only.
 #pragma once
 
 #include <arpa/inet.h>
@@ -64,12 +64,14 @@ inline bool readable(int fd, int ms) {
 
 class Peer {
 public:
-    Peer() {
+    // Bound to a loopback address of its own (127.0.0.x) when one is given:
+    // a test can speak from several hosts.
+    explicit Peer(int32_t address = kLoopback) {
         fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
         if (fd_ < 0) throw std::runtime_error("socket");
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(kLoopback);
+        a.sin_addr.s_addr = htonl(static_cast<uint32_t>(address));
         a.sin_port = 0;
         if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("bind");
         socklen_t len = sizeof a;

@@ -19,6 +19,8 @@ inline void reset_transport() {
     udp_s_conLimit = 256;
     udp_s_recvLimit = 5000;
     udp_con_is_held = nullptr;
+    udp_on_receive = nullptr;
+    udp_may_send = nullptr;
 }
 
 class TransportFixture : public ::testing::Test {
