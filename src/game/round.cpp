@@ -533,7 +533,7 @@ void game_startround(Tudp_p& m) {
     const int count = m.rbyte();
     for (int i = 0; i < count && m.avail() >= kRecord; ++i) {
         const int id = m.rbyte();
-        const int x = static_cast<int16_t>(m.rshort()), y = static_cast<int16_t>(m.rshort());
+        const int x = m.rshort(), y = m.rshort();
         const float rot = m.rfloat();
         const int held = m.rbyte(), armor = m.rbyte(), special = m.rbyte();
         auto p = Tpl::get(id);
