@@ -78,7 +78,9 @@ void cmd_hudtxt(const String& player, const String& id, const String& given, con
     const int t = text_id(u"hudtxt(2)", id);
     if (t < 0) return;
     const auto slot = static_cast<size_t>(t);
-    const int to = to_int(player), px = to_int(x), py = to_int(y), a = to_int(align);
+    // Positions are held to what the message carries (16384 added, 16 bits).
+    auto on_wire = [](const String& v) { return std::clamp(to_int(v), -16384, 49151); };
+    const int to = to_int(player), px = on_wire(x), py = on_wire(y), a = to_int(align);
     const int va = valign.empty() ? 0 : to_int(valign), sz = size.empty() ? 13 : to_int(size);
     if (for_local(to)) {
         hud_pxm_txt[slot] = given;

@@ -66,7 +66,8 @@ void cmd_setscore(const String& p, const String& n) { set_value(p, 1, to_int(n))
 void cmd_setmoney(const String& p, const String& n) { set_value(p, 2, to_int(n)); }
 void cmd_setarmor(const String& p, const String& n) { set_value(p, 3, std::clamp(to_int(n), 0, 255)); }
 void cmd_setdeaths(const String& p, const String& n) { set_value(p, 4, to_int(n)); }
-void cmd_speedmod(const String& p, const String& n) { set_value(p, 7, to_int(n) + 100); }
+// The modifier runs from -100 to 100; it travels with 100 added.
+void cmd_speedmod(const String& p, const String& n) { set_value(p, 7, std::clamp(to_int(n), -100, 100) + 100); }
 void cmd_setassists(const String& p, const String& n) { set_value(p, 9, to_int(n)); }
 void cmd_setmvp(const String& p, const String& n) { set_value(p, 10, to_int(n)); }
 
@@ -110,7 +111,7 @@ void cmd_setweapon(const String& player, const String& type) {
     if (!hosting_in_game()) return;
     const int typ = Titem::GetTypeID(type);
     if (!weapon_table_holds(typ)) {
-        con(kRed + u"ERROR: setweapon - item with type id " + type + u" does not exist!");
+        con(kRed + u"ERROR: setweapon - item with type id " + str(typ) + u" does not exist!");
         return;
     }
     auto p = Tpl::get(to_int(player));

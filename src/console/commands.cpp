@@ -73,8 +73,20 @@ void add_handler_words() {
     add(u"deathslap", [] { cmd_slap(t(), 1000); });
     add(u"customkill", [] {
         auto killer = w();
+        // The victim follows the text; a plain text that runs to the end of
+        // the line has taken him along as its last word.
+        while (p_p < p_l && p_t[static_cast<size_t>(p_p)] <= 32) ++p_p;
+        const bool quoted = p_p < p_l && p_t[static_cast<size_t>(p_p)] == u'"';
         auto text = t();
-        cmd_customkill(killer, text, w());
+        auto after = w();
+        if (quoted || !after.empty()) return cmd_customkill(killer, text, after);
+        while (!text.empty() && text.back() <= 32) text.pop_back();
+        size_t cut = text.size();
+        while (cut > 0 && text[cut - 1] > 32) --cut;
+        String victim = text.substr(cut);
+        text.resize(cut);
+        while (!text.empty() && text.back() <= 32) text.pop_back();
+        cmd_customkill(killer, text, victim);
     });
     add(u"maket", [] { cmd_team(t(), 1); });
     add(u"makect", [] { cmd_team(t(), 2); });

@@ -161,4 +161,9 @@ inline constexpr float kPhysicsMaxExtent = 1048576.0f;
 // (a path of five tiles).
 inline constexpr float kPhysicsPlatformReach = 160.0f;
 
+// Positions of dynamic objects that scripts set are held within this many
+// units of 0 either way: their tile numbers and the tiles around stay whole
+// numbers every conversion can take.
+inline constexpr float kObjectMaxCoord = 1073741824.0f;
+
 }  // namespace zk::constants

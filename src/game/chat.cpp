@@ -6,6 +6,7 @@
 
 #include "console/con.h"
 #include "console/settings.h"
+#include "core/frameclock.h"
 #include "core/language.h"
 #include "lua/bots.h"
 #include "core/state.h"
@@ -113,6 +114,34 @@ void rank_command(int from) {
     game_message(0, 1, answer, 1, 0);
 }
 
+// A client sends its own messages, at most one a second after the last one
+// of his that was shown (server actions always) and chat 51 ms apart at the
+// least; of the received ones it shows one a second per player. Showing
+// itself is the HUD's.
+void client_message(int from, int kind, const String& text, int relay_it, int to) {
+    const bool chat = kind == 1 || kind == 2;
+    if (relay_it == 1 && from != 0 && from == player_self()) {
+        if (kind != 4 && e_player->net_lastmsg && e_player->net_lastmsg->elapsed() < 1000) return;
+        if (chat && game_chatsent && game_chatsent->elapsed() < 51) return;
+        auto c = Tudp_con::get(e_server_ip, static_cast<uint16_t>(e_server_port), 1);
+        if (!c) return;
+        auto m = c->Createpacket(1, 1);
+        m->wbyte(240);
+        m->wbyte(static_cast<uint8_t>(kind));
+        m->wshort(static_cast<uint16_t>(text.size()));
+        for (char16_t ch : text) m->wshort(ch);
+        if (!chat) return;
+        if (game_chatsent) game_chatsent->reset(0);
+        else game_chatsent = Ttimer::set(0);
+        return;
+    }
+    if (from < 1 || (!chat && kind != 3)) return;
+    auto sender = Tpl::get(from);
+    if (!sender || !sender->net_lastmsg) return;
+    const bool reaches = to == player_self() || (to == 0 && game_message_submit(from, player_self(), kind, text) == 1);
+    if (reaches && sender->net_lastmsg->elapsed() > 1000) sender->net_lastmsg->reset(0);
+}
+
 }  // namespace
 
 int game_message_submit(int from, int to, int kind, const String& text) {
@@ -151,16 +180,7 @@ void game_message_flagremove(int which) {
 void game_message(int from, int kind, const String& text_in, int relay_it, int to) {
     String text = text_in.size() > 255 ? text_in.substr(0, 255) : text_in;
     if (e_server != 1) {
-        // A client sends its own messages; showing received ones is the HUD's.
-        if (relay_it == 1 && from != 0 && from == player_self()) {
-            if (auto c = Tudp_con::get(e_server_ip, static_cast<uint16_t>(e_server_port), 1)) {
-                auto m = c->Createpacket(1, 1);
-                m->wbyte(240);
-                m->wbyte(static_cast<uint8_t>(kind));
-                m->wshort(static_cast<uint16_t>(text.size()));
-                for (char16_t ch : text) m->wshort(ch);
-            }
-        }
+        client_message(from, kind, text, relay_it, to);
         return;
     }
     if (from == 0 && kind == 1 && contains(text, u"@") && ends_with(text, u"@C")) {

@@ -27,6 +27,9 @@ void game_serversettings(int id, int value, const String& text);
 // Game timers created by the start-up sequence (the round timers are in
 // game/modes.h).
 inline std::shared_ptr<Ttimer> e_leavetimer, e_changemaptimer;
+// Client: stamped when the local player's chat went to the server, none
+// before the first.
+inline std::shared_ptr<Ttimer> game_chatsent;
 
 // Statistics (the settings `set_stats` and `set_stats_update` are in console/settings.h).
 inline Array<int> stats_players;
@@ -49,6 +52,9 @@ void game_kill(int victim, int killer, int assist, int cause, int x, int y, int 
 // Runs the suicide hook for the player; non-zero when a script cancels the
 // suicide.
 int game_kill_suicidehook(int id);
+// The local player's suicide (victim 255): the id to kill, or -1. A client
+// sends its server the request (message 19) and answers -1.
+int game_kill_handle_suiciderequest();
 // One blast at a whole-unit point: `fixed` 1 gives every target the full
 // damage, otherwise it falls off linearly to 0 at the radius; `ignorewalls`
 // not 0 skips the cover test.
@@ -62,7 +68,9 @@ void game_spawnitem(int typ, int x, int y, int id, int dropped, int ammoin, int 
 // Every chat, radio and server text: `from` 0 is the server; `relay` 1 passes
 // it on; `to` 0 every allowed receiver, else one player.
 void game_message(int from, int kind, const String& text, int relay, int to);
-void game_roundend_mode(int mode, int type, int delay, int player);
+// Ends the round (mode 0 clears a pending end); a mode below 0 only asks for
+// the mode in force. 0 for every other call.
+int game_roundend_mode(int mode, int type, int delay, int player);
 // Map change: mode 1 begins a change to `name` on a server, mode 2 records
 // that the client of `player` is ready.
 void game_changemap(int player, int mode, const String& name);
@@ -117,9 +125,13 @@ void game_message_flagremove(int side);
 // message 21), mode 0 a round-start spawn (position and health only); x and
 // y -1 let the server choose. A client passes the received message.
 void game_spawnplayer(int id, Tudp_p* packet, int mode, int x, int y);
-// The spawn hook's or the mode's equipment and the team's melee item, into
-// `givestuff`.
-void game_equip_player(int id);
+// The spawn hook's item text for a player ("" without the hook); the
+// commands its scripts issue meanwhile wait in the postponed-command buffer,
+// which the caller empties before and runs after.
+String game_spawn_hook(int id);
+// The equipment of a spawn hook's item text (empty: the mode's) and the
+// team's melee item, into `givestuff`.
+void game_equip_player(int id, const String& items);
 // Set once a map's missing spawn points were reported; a new match clears it.
 inline bool spawn_fatal_reported = false;
 // The bot driver's set-up of a spawned bot.

@@ -171,12 +171,22 @@ void drop_items(int victim_id, int allowed) {
 
 int game_kill_suicidehook(int id) { return hook_int(HOOK_SUICIDE, id) == 1 ? 1 : 0; }
 
+int game_kill_handle_suiciderequest() {
+    if (e_server != 1) {
+        // A client asks its server, which decides and tells everybody.
+        send_server([](Tudp_p& m) { m.wbyte(19); }, 1);
+        return -1;
+    }
+    // A dedicated server has no local player to take his life.
+    auto me = e_player;
+    if (!me || me->health <= 0 || game_kill_suicidehook(me->id)) return -1;
+    return me->id;
+}
+
 void game_kill(int victim, int killer, int assist, int cause, int x, int y, int object) {
     if (victim == 255) {
-        // A dedicated server has no local player to take his life.
-        auto me = e_player;
-        if (!me || me->health <= 0 || game_kill_suicidehook(me->id)) return;
-        victim = me->id;
+        victim = game_kill_handle_suiciderequest();
+        if (victim < 1) return;
     }
     auto v = Tpl::get(victim);
     if (!v) return;

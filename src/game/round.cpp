@@ -10,6 +10,7 @@
 #include "core/language.h"
 #include "core/random.h"
 #include "core/state.h"
+#include "game/attack.h"
 #include "game/game.h"
 #include "game/player.h"
 #include "game/send.h"
@@ -17,6 +18,8 @@
 #include "lua/script_general.h"
 #include "objects/hostage.h"
 #include "objects/item.h"
+#include "objects/weapons.h"
+#include "net/udp/udp.h"
 #include "physics/world/smartphysics.h"
 #include "client/menus/menus.h"
 #include "world/entity.h"
@@ -117,8 +120,8 @@ void game_limit_changemap() {
 }
 
 void game_roundsystem() {
-    // A dedicated server has no local player.
-    game_living = 0;
+    // Only a client has a local player; the server's stays none.
+    game_living = e_player && e_player->health >= 1 && e_player->team >= 1 && e_player->team <= 3 ? 1 : 0;
     const bool server = e_server == 1;
     const int gm = gmode_current();
     const int elapsed = game_roundstart ? static_cast<int>(std::floor(static_cast<float>(game_roundstart->elapsed()) / 1000.0f)) : 0;
@@ -256,6 +259,8 @@ int GetHighestStats(const String& key, int team) {
     return id;
 }
 
+int GetFunFact() { return GetHighestStats(u"DamageGiven", 0); }
+
 void game_mvp_check(int mode, int player) {
     if (set_sv_mvp != 1) return;
     int winner = 0, mvp = 0;
@@ -287,25 +292,25 @@ void game_roundend_competitive(int type) {
     }
 }
 
-void game_roundend_mode(int mode, int type, int delay, int player) {
-    if (mode < 0) return;
+int game_roundend_mode(int mode, int type, int delay, int player) {
+    if (mode < 0) return game_roundend_mode_set;
     if (type < 0 && mode > 0)
         con(u"\u00A9255000000ERROR: Wrong roundend type (" + str(type) + u") / mode (" + str(mode) + u")");
     game_roundend_mode_set = mode;
     if (game_roundend) game_roundend->reset(0);
     game_mvp = game_win_team = 0;
-    if (mode == 0) return;
+    if (mode == 0) return 0;
     game_roundend_delay = delay;
     if (mode == 5) {
         hook_run(HOOK_ENDROUND, 5, delay);
-        return;
+        return 0;
     }
     game_mvp_check(mode, player);
     if (set_cp_roundend == 0) {
         game_message(0, 20, str(type), 1, 0);
-        return;
+        return 0;
     }
-    if (e_server != 1) return;
+    if (e_server != 1) return 0;
     const String text = GetMVPDescription(mode);
     send_joined([&](Tudp_p& m) {
         m.wbyte(226);
@@ -317,13 +322,16 @@ void game_roundend_mode(int mode, int type, int delay, int player) {
     });
     hook_run(HOOK_ENDROUND, type, delay);
     game_roundend_competitive(type);
+    return 0;
 }
 
-void game_startround() {
-    const int gm = gmode_current();
-    const int ended = game_roundend_mode_set;
-    round_physics_start();
-    game_teambalance();
+namespace {
+
+// The steps a round start takes alike on the server and on a client: scores
+// and streaks by the ended round's mode, the round clock, the world, the
+// hostages and the per-round counters. L and R: the hostages left and rescued
+// in the ended round.
+void startround_common(int ended, int& L, int& R) {
     if (roundend_t_win(ended)) {
         ++game_score_t;
         ++game_winrow_t;
@@ -344,7 +352,6 @@ void game_startround() {
     } else if (ended == 3) {
         game_winrow_t = game_winrow_ct = 0;
     }
-    int L = 0, R = 0;
     hostage_counts(L, R);
     if (game_roundend) game_roundend->reset(0);
     game_roundend_mode(0, -1, 3000, 0);
@@ -363,6 +370,17 @@ void game_startround() {
         p->roundStats->clear();
     }
     game_killsthisround = 0;
+}
+
+}  // namespace
+
+void game_startround() {
+    const int gm = gmode_current();
+    const int ended = game_roundend_mode_set;
+    round_physics_start();
+    game_teambalance();
+    int L = 0, R = 0;
+    startround_common(ended, L, R);
     if (gm == kModeStandard && map_mission_bombspots > 0) {
         Titem::freealltype(55);
         game_bomber = next_of(game_bomber, false);
@@ -388,6 +406,17 @@ void game_startround() {
     for (int id : ids) {
         auto p = Tpl::get(id);
         if (!p) continue;
+        // The hook's commands join everybody's in the buffer, run once below.
+        String items;
+        if (p->team >= 1 && p->team <= 3) items = game_spawn_hook(id);
+        p = Tpl::get(id);
+        if (!p) continue;
+        // A reload under way ends with a full magazine, as if its time had run.
+        if (p->reload == 1) {
+            game_reload(id, 2, 1);
+            p = Tpl::get(id);
+            if (!p) continue;
+        }
         const bool vip = p->team == 3;
         p->resetDamageFrom();
         p->reload = p->proc = p->spraytimer = p->bomb = p->teamchanges = p->namechanges = 0;
@@ -398,7 +427,7 @@ void game_startround() {
         if (p->team != 1 && p->team != 2) continue;
         p->givestuff.clear();
         if (vip) p->freeweapons();
-        game_equip_player(id);
+        game_equip_player(id, items);
         p = Tpl::get(id);
         if (!p) continue;
         if (id == game_bomber) {
@@ -446,7 +475,8 @@ void game_startround() {
     });
     if (gm == kModeZombies && set_sv_zombiespeedmod != 0)
         for (int id : ids)
-            if (auto p = Tpl::get(id); p && p->team == 1) game_playerdata(id, 7, set_sv_zombiespeedmod + 100);
+            if (auto p = Tpl::get(id); p && p->team == 1)
+                game_playerdata(id, 7, std::clamp(set_sv_zombiespeedmod, -100, 100) + 100);
     lua_runpostparse();
     for (int id : ids) {
         auto p = Tpl::get(id);
@@ -480,6 +510,62 @@ void game_startround() {
     if (set_autoscreen == 1) con(u"\u00A9255000000ERROR: Dedicated server can't take screenshots!");
     game_resetrebuy();
     game_vipescaped = 0;
+}
+
+void game_startround(Tudp_p& m) {
+    const int ended = m.rbyte();
+    round_physics_start();
+    int L = 0, R = 0;
+    startround_common(ended, L, R);
+    Titem::freealltype(55);
+    for (const auto& p : Tpl::list) {
+        p->reload = p->proc = p->spraytimer = p->bomb = p->flag = p->teamchanges = p->namechanges = 0;
+        p->grenrebuy.clear();
+        if (p->team == 3) {
+            p->team = 2;
+            p->armor = 0;
+        }
+        p->fx_snow = p->fx_water = p->fx_flash = 0;
+        p->net_moved = p->net_rotated = 0;
+    }
+    // Each player's record: id, x, y, rotation, held item, armour, special.
+    constexpr int kRecord = 12;
+    const int count = m.rbyte();
+    for (int i = 0; i < count && m.avail() >= kRecord; ++i) {
+        const int id = m.rbyte();
+        const int x = m.rshort(), y = m.rshort();
+        const float rot = m.rfloat();
+        const int held = m.rbyte(), armor = m.rbyte(), special = m.rbyte();
+        auto p = Tpl::get(id);
+        if (!p) continue;
+        p->x = static_cast<float>(x);
+        p->y = static_cast<float>(y);
+        p->tilepos(1);
+        PhysicsPlayer::SetPosition(id, x, y);
+        p->rot = std::isfinite(rot) ? rot : 0.0f;
+        if (weapon_valid(held)) p->setweapon(held, 1);
+        p->armor = armor;
+        p->health = 100;
+        p->setspecialbyte(special);
+    }
+    // The rest is the local player's: his money and the items given to him.
+    // It is read whole either way, so that the datagram's next message is
+    // read where it begins.
+    const bool has_money = m.avail() >= 2;
+    const int money = has_money ? m.rshort() : 0;
+    std::vector<int> items(m.avail() >= 1 ? m.rbyte() : 0);
+    for (auto& typ : items) typ = m.avail() >= 1 ? m.rbyte() : 0;
+    auto me = e_player;
+    if (!me || Tpl::get(me->id) != me) return;
+    if (has_money) me->money = money;
+    if (me->team == 3) me->freeweapons();
+    for (int typ : items)
+        if (weapon_valid(typ)) Titem::give(me->id, typ, -1, -1);
+    if (me->weapon && me->getweapon(me->weapon->typ)) me->setweapon(me->weapon->typ, 1);
+    else me->bestweapon();
+    if (set_debug != 0)
+        con(u"round " + str(game_round) + u" started: T " + str(game_score_t) + u" | CT " + str(game_score_ct) +
+            u", money " + str(me->money));
 }
 
 }  // namespace zk

@@ -25,6 +25,8 @@ String GetMVPDescription(int mode);
 // The first player (list order) with the highest positive per-round counter
 // `key`; team 0 any player, 1 or 2 only that team. 0 for none.
 int GetHighestStats(const String& key, int team);
+// The player who dealt the most damage this round, 0 for none.
+int GetFunFact();
 // Effects of a competitive round end every side applies.
 void game_roundend_competitive(int type);
 

@@ -52,21 +52,18 @@ bool spawn_entity(Tpl& p) {
 
 void random_position(Tpl& p) { Tmap_a::rspawn_setrandom(p); }
 
-// The equipment of a single spawn: the spawn hook's list, or the mode's.
 }  // namespace
 
-// The spawn hook's or the mode's equipment and the team's melee item.
-void game_equip_player(int id) {
+String game_spawn_hook(int id) {
+    if (hook_active[HOOK_SPAWN] != 1) return String();
+    lua_postparse = 1;
+    String items = hook_string(HOOK_SPAWN, id);
+    lua_postparse = 0;
+    return items;
+}
+
+void game_equip_player(int id, const String& items) {
     auto p = Tpl::get(id);
-    if (!p) return;
-    lua_parsebuffer.clear();
-    String items;
-    if (hook_active[HOOK_SPAWN] == 1) {
-        lua_postparse = 1;
-        items = hook_string(HOOK_SPAWN, id);
-        lua_postparse = 0;
-    }
-    p = Tpl::get(id);
     if (!p) return;
     p->givestuff.clear();
     const int mode = gmode_current();
@@ -195,7 +192,10 @@ void game_spawnplayer(int id, Tudp_p* packet, int mode, int x, int y) {
     // frame would copy its old place back into the record.
     PhysicsPlayer::SetPosition(id, static_cast<int>(p->x), static_cast<int>(p->y));
     if (mode == 1) {
-        game_equip_player(id);
+        // The commands the spawn hook issues wait for the end of this spawn.
+        lua_parsebuffer.clear();
+        const String hook_items = game_spawn_hook(id);
+        game_equip_player(id, hook_items);
         p = Tpl::get(id);
         if (!p) return;
         spawn_money(*p);
@@ -216,7 +216,7 @@ void game_spawnplayer(int id, Tudp_p* packet, int mode, int x, int y) {
             for (int typ : items) m.wbyte(static_cast<uint8_t>(typ));
         });
         if (gm == kModeZombies && p->team == 1 && set_sv_zombiespeedmod != 0)
-            game_playerdata(id, 7, set_sv_zombiespeedmod + 100);
+            game_playerdata(id, 7, std::clamp(set_sv_zombiespeedmod, -100, 100) + 100);
         lua_runpostparse();
         p = Tpl::get(id);
         if (!p) return;

@@ -13,6 +13,7 @@
 
 #include "console/con.h"
 #include "console/settings.h"
+#include "core/constants.h"
 #include "core/frameclock.h"
 #include "core/language.h"
 #include "core/random.h"
@@ -389,6 +390,17 @@ void Tdo::retype(int newtyp) {
     DoIndex::insert(self);
 }
 
+float Tdo::coord(float v) {
+    if (!std::isfinite(v)) return 0.0f;
+    return std::clamp(v, -constants::kObjectMaxCoord, constants::kObjectMaxCoord);
+}
+
+void Tdo::moveto(float nx, float ny) {
+    x = coord(nx);
+    y = coord(ny);
+    if (tilekey_ != -1) retype(typ);
+}
+
 int Tdo::free(int id, int typ) {
     auto o = get(id);
     if (!o || (typ != -1 && typ != o->typ)) return 0;
@@ -414,8 +426,9 @@ TdoRef Tdo::getatpos(int tx, int ty, int cls) {
     const float fx = static_cast<float>(tx), fy = static_cast<float>(ty);
     auto here = [&](const Tdo& o) { return o.x / 32 == fx && o.y / 32 == fy; };
     auto of_class = [&](const Tdo& o) { return cls == -1 || o.cls() == cls; };
-    // Buildings, mines and portals never move, so the tile index holds every
-    // object of those classes; characters and images are searched in the list.
+    // Buildings, mines and portals are re-keyed whenever a script moves
+    // them, so the tile index holds every object of those classes;
+    // characters and images are searched in the list.
     if (cls == DO_BUILDING || cls == DO_MINE || S().others == 0) {
         if (auto v = DoIndex::on_tile(tx, ty))
             for (const auto& o : *v)

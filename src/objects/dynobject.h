@@ -173,6 +173,12 @@ struct Tdo {
     static void free_record(Tdo& o);
     // Changes the type, keeping the indexes right.
     void retype(int newtyp);
+    // A position a script gave, held within the range every tile
+    // computation takes (0 for a value that is not finite).
+    static float coord(float v);
+    // Puts the object at (x, y) as `coord` holds them, keeping the tile
+    // index right.
+    void moveto(float nx, float ny);
 
     // Calls f(object) for every building, mine or portal whose tile lies in
     // the rectangle, in list order per tile; the tile grid's mode pass uses it.

@@ -98,9 +98,9 @@ int Tdo::damage(int dmg, int by, int force) {
     if (!refused) {
         const int full = column(do_health, typ);
         const int64_t h = static_cast<int64_t>(health) - dmg;
-        // Progress towards the next type is lost with any damage that leaves
-        // the object below its full health.
-        if (h < full) upgrade = 0;
+        // Progress towards the next type (an NPC's charge) is lost whenever
+        // the health is then anything but the type's full health.
+        if (h != full) upgrade = 0;
         if (h <= 0) {
             health = 0;
             kill(id, by);

@@ -18,11 +18,8 @@ namespace {
 
 constexpr int kImage = 40;
 
-// The whole part of a script position, held to the range of an int.
-int whole(float v) {
-    if (!std::isfinite(v)) return 0;
-    return static_cast<int>(std::clamp(static_cast<double>(v), -2147483648.0, 2147483647.0));
-}
+// The whole part of a script position, held to the range objects take.
+int whole(float v) { return static_cast<int>(Tdo::coord(v)); }
 
 // Tells the image's viewers one change, on the server only. Every subtype
 // but the creation starts its fields with the image id.
@@ -176,12 +173,11 @@ void dimg_scale(int id, float sx, float sy) {
 void dimg_pos(int id, float x, float y, float rot) {
     auto o = Tdo::get(id);
     if (!o) return;
-    o->x = x;
-    o->y = y;
+    o->moveto(x, y);
     o->rot = rot;
     tell(*o, 5, [&](Tudp_p& p) {
-        wcoord(p, x);
-        wcoord(p, y);
+        wcoord(p, o->x);
+        wcoord(p, o->y);
         wangle(p, rot);
     });
 }
@@ -195,7 +191,7 @@ void dimg_free(int id) {
 void dimg_frame(int id, int frame) {
     auto o = Tdo::get(id);
     if (!o) return;
-    o->frame = std::max(frame - 1, 0);
+    o->frame = frame > 1 ? frame - 1 : 0;
     if (e_server != 1 && o->frames > 0) o->frame = std::min(o->frame, o->frames - 1);
     tell(*o, 7, [&](Tudp_p& p) { p.wbyte(static_cast<uint8_t>(std::clamp(frame, 0, 255))); });
 }

@@ -2,8 +2,10 @@
 // them, smoke, flares and markers last their time, satchel charges wait for
 // their owner and anything else thrown becomes an item. Every lying
 // projectile counts its life down once a second on the server.
+#include <algorithm>
 #include <cmath>
 
+#include "client/gui/flash.h"
 #include "console/settings.h"
 #include "core/frameclock.h"
 #include "core/helpers.h"
@@ -45,8 +47,19 @@ void burn(const TproRef& p) {
     }
 }
 
-// Bots that see the flash are blinded for a few seconds. (A client's own
-// player is blinded by the client's drawing code.)
+// A client's own player who sees the flash is blinded, fully when close,
+// and tells his server how strongly.
+void flash_local(const Tpro& p) {
+    auto me = e_player;
+    if (e_server == 1 || !me || me->health <= 0 || me->team <= 0) return;
+    const float dx = std::fabs(me->x - p.x), dy = std::fabs(me->y - p.y);
+    if (dx >= 850 || dy >= 480 || game_freeline(0, me->x, me->y, p.x, p.y, 2) != 1) return;
+    const bool close = dx < 430 && dy < 245;
+    e_flash = std::min(e_flash + (close ? 1.0f : 0.3f), 1.0f);
+    game_setflash(me->id, close ? 200 : 60, 1);
+}
+
+// Bots that see the flash are blinded for a few seconds.
 void flash_bots(const Tpro& p) {
     for (const auto& pl : Tpl::list) {
         if (pl->bot != 1 || pl->health <= 0 || pl->team <= 0) continue;
@@ -70,6 +83,7 @@ bool behave(const TproRef& p) {
             if (!fuse_burnt(*p)) return true;
             Tpro::luahook(p->player, 52, pro::whole(p->x), pro::whole(p->y), p->id);
             if (!p->alive) return false;
+            flash_local(*p);
             flash_bots(*p);
             pro::take_out(p);
             return false;

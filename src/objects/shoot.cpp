@@ -73,8 +73,14 @@ struct Walk {
     bool ended = false;  // the shooter left during the shot
 
     bool player_shot() const { return has_shooter && source_id == 0; }
-    bool onscreen(float tx, float ty) const {
-        return set_sv_offscreendamage[1] != 0 || (std::fabs(tx - x) <= kScreenX && std::fabs(ty - y) <= kScreenY);
+    bool within_screen(float tx, float ty) const {
+        return std::fabs(tx - x) <= kScreenX && std::fabs(ty - y) <= kScreenY;
+    }
+    // Players and hostages are hit off screen unless the setting is 0;
+    // breakables, buildings and boxes only when it is exactly 1.
+    bool onscreen(float tx, float ty) const { return set_sv_offscreendamage[1] != 0 || within_screen(tx, ty); }
+    bool onscreen_thing(float tx, float ty) const {
+        return set_sv_offscreendamage[1] == 1 || within_screen(tx, ty);
     }
     // The shooter (or the owner of the firing object) as he is now; a shot
     // whose shooter left ends at the next check.
@@ -220,7 +226,7 @@ void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int
             }
             if (entities && map_entity.valid(tx, ty) && map_entity(tx, ty) != 0) {
                 if (auto e = Te::get(tx, ty)) {
-                    if (w.onscreen(static_cast<float>(tx * 32 + 16), static_cast<float>(ty * 32 + 16))) {
+                    if (w.onscreen_thing(static_cast<float>(tx * 32 + 16), static_cast<float>(ty * 32 + 16))) {
                         if (e->typ == 25 && e_server == 1) {
                             const int64_t left = static_cast<int64_t>(e->ints[1]) - w.damage;
                             e->ints[1] = static_cast<int32_t>(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX));
@@ -238,7 +244,7 @@ void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int
             }
             if (objects && !w.ended) {
                 auto o = Tdo::getatpos(tx, ty, -1);
-                if (o && o->id != w.source_id && w.onscreen(o->x, o->y) && (o->cls() == DO_BUILDING || o->cls() == DO_MINE)) {
+                if (o && o->id != w.source_id && w.onscreen_thing(o->x, o->y) && (o->cls() == DO_BUILDING || o->cls() == DO_MINE)) {
                     auto sh = w.shooter();
                     if (typ == 74 && w.player_shot() && sh && o->sameteam(sh.get()) != 0) {
                         if (e_server == 1) {
@@ -345,7 +351,7 @@ void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int
                     }
                     continue;
                 }
-                if (!w.onscreen(o->x, o->y)) continue;
+                if (!w.onscreen_thing(o->x, o->y)) continue;
                 if (e_server == 1) {
                     o->damage(w.damage, w.shooter_id, 0);
                     w.weaken();

@@ -61,8 +61,7 @@ bool step_image(Ttween& t, float p, int32_t elapsed) {
     switch (t.mode) {
         case TWEEN_MOVE:
         case TWEEN_MOVEROT:
-            o.x = t.x[0] + p * (t.x[1] - t.x[0]);
-            o.y = t.y[0] + p * (t.y[1] - t.y[0]);
+            o.moveto(t.x[0] + p * (t.x[1] - t.x[0]), t.y[0] + p * (t.y[1] - t.y[0]));
             if (t.mode == TWEEN_MOVEROT) o.rot = turn(t.rot[0], t.rot[1], p);
             break;
         case TWEEN_ROTATE: o.rot = turn(t.rot[0], t.rot[1], p); break;

@@ -74,6 +74,8 @@ TEST_F(PlayerCommands, ValueSettersSendPlayerData) {
         {u"setmoney 1 20000", {42, 1, 2, 0x80, 0x3E}, false},
         {u"setdeaths 1 3", {42, 1, 4, 3, 0}, true},
         {u"speedmod 1 -20", {42, 1, 7, 80, 0}, false},
+        {u"speedmod 1 2147483647", {42, 1, 7, 200, 0}, false},
+        {u"speedmod 1 -2147483648", {42, 1, 7, 0, 0}, false},
         {u"setmaxhealth 1 150", {42, 1, 8, 150, 0}, false},
         {u"setassists 1 2", {42, 1, 9, 2, 0}, true},
         {u"setmvp 1 4", {42, 1, 10, 4, 0}, true},
@@ -147,6 +149,8 @@ TEST_F(PlayerCommands, PositionsWithinTheMap) {
 TEST_F(PlayerCommands, WeaponsEquipmentAndStripping) {
     Titem::give(1, 30, -1, -1);
     EXPECT_EQ(run(u"setweapon 1 0"), std::vector<std::string>{"ERROR: setweapon - item with type id 0 does not exist!"});
+    // A name that resolves to nothing is shown as the id it resolved to.
+    EXPECT_EQ(run(u"setweapon 1 foo"), std::vector<std::string>{"ERROR: setweapon - item with type id 0 does not exist!"});
     EXPECT_EQ(run(u"setweapon 1 32"), std::vector<std::string>{"ERROR: setweapon - player does not have the item 32!"});
     sent(me);
     EXPECT_EQ(run(u"setweapon 1 30"), none());
@@ -191,14 +195,27 @@ TEST_F(PlayerCommands, Slaps) {
 }
 
 TEST_F(PlayerCommands, CustomKillNamesTheCause) {
-    run(u"customkill 0 \"Lightning\" 1");
-    EXPECT_EQ(me->health, 0);
-    const Bytes told = sent(other);
-    EXPECT_TRUE(holds(told, u"0001Lightning"));
-    EXPECT_TRUE(holds(told, Bytes{19, 1, 0, 0, 250}));
-    // A dead victim is not killed again.
+    // A plain text runs to the victim, the command's last word; a quoted one
+    // to its quote.
+    const std::tuple<const char16_t*, std::u16string, uint8_t> cases[] = {
+        {u"customkill 0 Lightning 1", u"0001Lightning", 0},
+        {u"customkill 0 \"Lightning\" 1", u"0001Lightning", 0},
+        {u"customkill 2 \"big gun\" 1", u"0201big gun", 2},
+        {u"customkill 2   big  gun   1  ", u"0201big  gun", 2},
+    };
+    for (const auto& [line, notice, killer] : cases) {
+        me->health = 100;
+        run(line);
+        EXPECT_EQ(me->health, 0) << to_latin1(line);
+        const Bytes told = sent(other);
+        EXPECT_TRUE(holds(told, notice)) << to_latin1(line);
+        EXPECT_TRUE(holds(told, Bytes{19, 1, killer, 0, 250})) << to_latin1(line);
+    }
+    // A dead victim is not killed again; a text without a victim kills nobody.
     run(u"customkill 2 \"again\" 1");
-    EXPECT_EQ(me->deaths, 1);
+    EXPECT_EQ(me->deaths, 4);
+    run(u"customkill 0 Lightning");
+    EXPECT_EQ(other->health, 100);
 }
 
 TEST_F(PlayerCommands, TeamWordsMovePlayers) {
@@ -265,6 +282,10 @@ TEST_F(HudCommands, ATextTravelsInANewReliablePacket) {
     const Bytes coloured{234, 3, 11, 0, 0xA9, 0, '2', 0, '5', 0, '5', 0, '0', 0, '0', 0, '0', 0, '0', 0, '0', 0,
                          '0', 0, 'a', 0, 0xF6, 0x3F, 0x14, 0x40, 1, 2, 30};
     EXPECT_EQ(sent(me), coloured);
+
+    // Positions far outside what the message carries are held to its ends.
+    run(u"hudtxt 4 \"a\" 2147483647 -2147483648 0");
+    EXPECT_EQ(sent(me), (Bytes{234, 4, 1, 0, 'a', 0, 0xFF, 0xFF, 0x00, 0x00, 0, 0, 13}));
 }
 
 TEST_F(HudCommands, LongTextsAreCutAndOnePlayerCanBeNamed) {

@@ -143,6 +143,12 @@ TEST_F(HostedCommands, SlapsAndCustomKills) {
     const auto seen = a->drain(300);
     EXPECT_TRUE(holds(seen, wide("00" + victim + "Lightning")));
     EXPECT_TRUE(holds(seen, {19, B(), 0, 0, 250}));
+    // Unquoted, the text ends before the victim, the last word.
+    const std::string anna = (ida < 10 ? "0" : "") + std::to_string(ida);
+    command("customkill 0 Lightning " + std::to_string(ida));
+    const auto told = b->drain(300);
+    EXPECT_TRUE(holds(told, wide("00" + anna + "Lightning")));
+    EXPECT_TRUE(holds(told, {19, static_cast<uint8_t>(ida), 0, 0, 250}));
     command("slap Ben");
     EXPECT_TRUE(printed("You can't slap dead players or spectators"));
     command("spawnplayer 9 0 0");

@@ -64,4 +64,106 @@ const RoundCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Real, Rounds, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<RoundCase>& info) { return std::string(info.param.name); });
 
+// Six bots play; each one's spawn hook gives him money by a postponed
+// command, and at a round end one of them starts reloading a magazine of 3.
+const char* kSpawnMoney = R"lua(
+fired = false
+function sp(id) parse('setmoney ' .. id .. ' ' .. (1000 + id)) return '' end
+function ready() return #player(0, 'team1') + #player(0, 'team2') == 6 end
+function sec() if ready() and not fired then parse('endround 2') end end
+function er() if ready() then fired = true end end
+function per()
+  if not fired then return end
+  for _, id in ipairs(player(0, 'tableliving')) do
+    local t = player(id, 'weapontype')
+    local cap = t > 0 and itemtype(t, 'ammoin') or 0
+    if not reloader and type(cap) == 'number' and cap > 3 then
+      parse('setammo ' .. id .. ' ' .. t .. ' 3 60')
+      ai_reload(id)
+      if player(id, 'reloading') then
+        local m, r = playerammo(id, t)
+        reloader = {id = id, t = t, total = m + r, cap = cap}
+      end
+    end
+  end
+end
+function sr()
+  if not fired or done then return end
+  done = true
+  local n = 0
+  for _, id in ipairs(player(0, 'table')) do
+    if player(id, 'money') == 1000 + id then n = n + 1 end
+  end
+  print('SPAWNMONEY ' .. n .. ' of ' .. #player(0, 'table'))
+  if not reloader then return print('RELOAD none') end
+  local want = math.min(reloader.cap, reloader.total)
+  local m, r = playerammo(reloader.id, reloader.t)
+  print('RELOAD ' .. m .. '/' .. r .. ' reloading ' .. tostring(player(reloader.id, 'reloading')) ..
+        ' want ' .. want .. '/' .. (reloader.total - want))
+end
+addhook('spawn', 'sp')
+addhook('second', 'sec')
+addhook('endround', 'er')
+addhook('post_endround', 'per')
+addhook('startround', 'sr')
+)lua";
+
+TEST(RoundStart, EveryBotsSpawnHookCommandsRunAndAReloadUnderWayEnds) {
+    WorkFolder dir(true);
+    dir.write("sys/server.cfg", "mp_timelimit 0\r\nbot_count 6\r\nsv_maxplayers 8\r\n");
+    dir.write("sys/lua/autorun/spawnmoney.lua", kSpawnMoney);
+    ServerProcess p;
+    ASSERT_NE(p.host(dir.path(), "zk_outpost"), 0);
+    ASSERT_TRUE(p.wait_for("SPAWNMONEY ", std::chrono::seconds(60)));
+    EXPECT_EQ(p.lines().back(), "SPAWNMONEY 6 of 6");
+    ASSERT_TRUE(p.wait_for("RELOAD "));
+    const std::string line = p.lines().back();
+    ASSERT_NE(line, "RELOAD none");
+    // "RELOAD m/r reloading false want m/r": what the magazine holds is what
+    // a finished reload leaves.
+    const size_t want = line.find(" want ");
+    ASSERT_NE(want, std::string::npos) << line;
+    EXPECT_EQ(line.substr(7, line.find(' ', 7) - 7), line.substr(want + 6)) << line;
+    EXPECT_NE(line.find("reloading false"), std::string::npos) << line;
+}
+
+// A joined client takes the server's round start: the new round, the team
+// scores and its own money as the server has them.
+const char* kClientRounds = R"lua(
+function onjoin(id)
+  if player(id, 'bot') then return end
+  parse('maket ' .. id)
+  parse('bot_add_ct')
+end
+function sr(mode)
+  for _, id in ipairs(player(0, 'table')) do
+    if not player(id, 'bot') then
+      print('SR round ' .. game('round') .. ': T ' .. game('score_t') .. ' | CT ' .. game('score_ct') ..
+            ', money ' .. player(id, 'money'))
+    end
+  end
+  if mode == 4 then timer(500, 'run', 'endround 1') end
+end
+function run(command) parse(command) end
+addhook('join', 'onjoin')
+addhook('startround', 'sr')
+)lua";
+
+TEST(RoundStart, AJoinedClientShowsTheNewRoundsScoresAndMoney) {
+    WorkFolder server_dir(true), client_dir(true);
+    server_dir.write("sys/server.cfg", "mp_timelimit 0\r\nmp_freezetime 5\r\nsv_maxplayers 8\r\n");
+    server_dir.write("sys/lua/autorun/rounds.lua", kClientRounds);
+    ServerProcess server, client;
+    const uint16_t port = server.host(server_dir.path(), "zk_outpost");
+    ASSERT_NE(port, 0);
+    client_dir.write("sys/autoexec.cfg", "debug 1\r\n");
+    client.start(client_dir.path(), {"-offline", "-join", "127.0.0.1:" + std::to_string(port)});
+    client.close_input();
+    ASSERT_TRUE(server.wait_for("SR round 2: ", std::chrono::seconds(60)));
+    const std::string told = server.lines().back();
+    const std::string shown = "round 2 started: " + told.substr(told.find(": ") + 2);
+    EXPECT_TRUE(client.wait_for(shown, std::chrono::seconds(10))) << shown;
+    EXPECT_NE(shown.find("T 1 | CT 0"), std::string::npos) << shown;
+}
+
 }  // namespace

@@ -166,6 +166,40 @@ TEST_F(gameChat, TheBotsHearChatUntilTheirScriptFails) {
     lua_pop(lua, 1);
 }
 
+TEST_F(gameChat, AClientSendsItsOwnMessagesNoFasterThanTheyAreShown) {
+    auto me = player(1), other = player(1);
+    become_client(me);
+    game_chatsent = nullptr;
+    auto told = [](int kind) {
+        Bytes b{240, static_cast<uint8_t>(kind), 2, 0};
+        for (char16_t c : std::u16string(u"hi")) b.insert(b.end(), {static_cast<uint8_t>(c), 0});
+        return b;
+    };
+    // (ms, from, kind, relay) and whether it goes to the server. The echo of
+    // the own message at 100 is shown: a second passes before the next one
+    // leaves but a server action; chat waits 51 ms after chat.
+    struct Case {
+        int32_t at;
+        std::shared_ptr<Tpl> from;
+        int kind, relay;
+        bool sent;
+    } cases[] = {{0, me, 1, 1, true},     {50, me, 2, 1, false},  {51, me, 2, 1, true},  {100, me, 1, 0, false},
+                 {1099, me, 3, 1, false}, {1099, me, 4, 1, true}, {1100, me, 3, 1, true}, {1120, me, 1, 1, true}};
+    for (const auto& c : cases) {
+        ms = c.at;
+        game_message(c.from->id, c.kind, u"hi", c.relay, 0);
+        EXPECT_EQ(to_server(), c.sent ? told(c.kind) : Bytes{}) << c.at << " kind " << c.kind;
+    }
+    // Others' messages are shown one a second per player.
+    const std::pair<int32_t, int32_t> shown[] = {{2000, 2000}, {2900, 2000}, {3001, 3001}};
+    for (auto [at, stamp] : shown) {
+        ms = at;
+        game_message(other->id, 1, u"yo", 0, 0);
+        EXPECT_EQ(other->net_lastmsg->time, stamp) << at;
+    }
+    game_chatsent = nullptr;
+}
+
 TEST_F(gameChat, SoundAtAPosition) {
     auto a = player(1, true), b = player(2, true);
     game_soundpos(-10, 20, u"sfx/x.wav;0.5", 0);

@@ -150,6 +150,19 @@ TEST_F(gameCombat, KillScoresAndAnnounces) {
     EXPECT_EQ(Titem::countatplayer(v->id, -1), 0);
 }
 
+TEST_F(gameCombat, AClientAsksItsServerForTheSuicide) {
+    auto me = player(1);
+    become_client(me);
+    game_kill(255, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(to_server(), Bytes{19});
+    EXPECT_EQ(me->health, 100);  // the server's message 19 decides
+    // A server without a local player has nobody to kill.
+    e_server = 1;
+    e_player = nullptr;
+    game_kill(255, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(me->health, 100);
+}
+
 TEST_F(gameCombat, ScoringRules) {
     struct Case {
         int mode, killer_team, victim_team, cause, money;

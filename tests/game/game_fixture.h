@@ -18,6 +18,7 @@
 #include "game/player.h"
 #include "lua/hooks.h"
 #include "lua/lua_host.h"
+#include "net/net.h"
 #include "net/udp/transport_fixture.h"
 #include "objects/dynobject.h"
 #include "objects/hostage.h"
@@ -50,6 +51,9 @@ protected:
     void TearDown() override {
         free_world_things();
         lua_reset();
+        e_player = nullptr;
+        e_server_ip = 0;
+        e_server_port = 0;
         e_server = 0;
         e_state_set = 0;
         set_sv_gamemode = {0, 0};
@@ -110,6 +114,24 @@ protected:
         for (const auto& packet : p->con->out) all.insert(all.end(), packet->d.begin(), packet->d.end());
         p->con->out.clear();
         p->con->lp.reset();
+        return all;
+    }
+
+    // Turns this process into a client of the test peer, `self` its local
+    // player.
+    void become_client(const std::shared_ptr<Tpl>& self) {
+        e_server = 0;
+        e_player = self;
+        e_server_ip = testpeer::kLoopback;
+        e_server_port = peer.port();
+    }
+    // Every message byte the client wrote to its server since the last call.
+    Bytes to_server() {
+        Bytes all;
+        auto c = Tudp_con::get(testpeer::kLoopback, peer.port(), 1);
+        for (const auto& packet : c->out) all.insert(all.end(), packet->d.begin(), packet->d.end());
+        c->out.clear();
+        c->lp.reset();
         return all;
     }
 

@@ -277,6 +277,11 @@ TEST_F(gameRound, TheRoundEndMessageNamesWinnerAndMvp) {
     EXPECT_EQ(a->mvp, 1);
     EXPECT_EQ(b->mvp, 0);
     EXPECT_EQ(global("seen"), "1 5000;");
+    // The fun fact names whoever dealt the most damage, of any team.
+    EXPECT_EQ(GetFunFact(), 0);
+    b->roundStats->IncValue(u"DamageGiven", 30);
+    c->roundStats->IncValue(u"DamageGiven", 45);
+    EXPECT_EQ(GetFunFact(), c->id);
 }
 
 struct MvpCase {
@@ -321,7 +326,7 @@ TEST_F(gameRound, PlainNoticeRestartAndWrongType) {
     auto lines = printed([] { game_roundend_mode(3, -1, 5000, 0); });
     EXPECT_EQ(lines.at(0), "ERROR: Wrong roundend type (-1) / mode (3)");
     EXPECT_EQ(game_roundend_mode_set, 3);
-    game_roundend_mode(-1, 0, 0, 0);
+    EXPECT_EQ(game_roundend_mode(-1, 0, 0, 0), 3);  // asks only
     EXPECT_EQ(game_roundend_mode_set, 3);
 }
 
@@ -366,6 +371,88 @@ TEST_F(gameRound, TheNextRoundPaysAndTellsEveryReceiver) {
     EXPECT_EQ(money_at(to_spec), 500);
     EXPECT_EQ(to_t[common + 2], t->givestuff.size());
     EXPECT_EQ(to_spec[common + 2], 0);
+}
+
+TEST_F(gameRound, EveryPlayersSpawnHookCommandsRunAndAReloadUnderWayEnds) {
+    spot(0, 2, 2);
+    spot(1, 4, 4);
+    lua_reset();
+    lua_pcmd(u"function onspawn(id) parse('setmoney ' .. id .. ' ' .. (1000 + id)) return '' end", 0, 0);
+    addhook(u"spawn", u"onspawn", 0);
+    std::vector<std::shared_ptr<Tpl>> players;
+    for (int team : {1, 2, 1, 2}) players.push_back(player(team, true));
+    auto& reloader = players[1];
+    Titem::give(reloader->id, 1, -1, -1);
+    reloader->setweapon(1, 0);
+    reloader->weapon->ammoin = 3;
+    reloader->weapon->ammo = 60;
+    reloader->reload = 1;
+    sent(players[0]);
+    game_roundend_mode(2, 2, 5000, 0);
+    ms = 5000;
+    game_roundsystem();
+    for (const auto& p : players) EXPECT_EQ(p->money, 1000 + p->id) << p->id;
+    EXPECT_EQ(reloader->reload, 0);
+    EXPECT_EQ(reloader->weapon->ammoin, 12);
+    EXPECT_EQ(reloader->weapon->ammo, 51);
+    const Bytes finished{16, static_cast<uint8_t>(reloader->id), 2};
+    const Bytes got = sent(players[0]);
+    EXPECT_NE(std::search(got.begin(), got.end(), finished.begin(), finished.end()), got.end());
+}
+
+TEST_F(gameRound, AClientStartsTheRoundTheServerAnnounced) {
+    auto me = player(1), other = player(3), gone = player(2);
+    gone->health = 37;
+    Titem::give(me->id, 55, -1, -1);
+    me->setweapon(55, 0);
+    me->money = 100;
+    me->reload = 1;
+    other->fx_flash = 200;
+    become_client(me);
+    game_round = 3;
+    game_score_t = 2;
+    game_winrow_ct = 4;
+    // After the message id: T won by elimination; two records follow though
+    // three are announced, then the receiver's money and items; a byte of
+    // the next message after it.
+    Bytes b{1, 3};
+    auto record = [&](int id, int x, int y, uint8_t held, uint8_t armor) {
+        b.insert(b.end(), {static_cast<uint8_t>(id), static_cast<uint8_t>(x), static_cast<uint8_t>(x >> 8),
+                           static_cast<uint8_t>(y), static_cast<uint8_t>(y >> 8), 0, 0, 0xB4, 0x42, held, armor, 0});
+    };
+    record(me->id, 80, 112, 2, 0);
+    record(other->id, 400, 272, 1, 100);
+    b.insert(b.end(), {0xE4, 0x0C, 2, 2, 50, 0xAB});
+    auto m = Tudp_p::Create();
+    m->d = b;
+    game_startround(*m);
+    EXPECT_EQ(m->rbyte(), 0xAB);
+    EXPECT_EQ(game_round, 4);
+    EXPECT_EQ(game_score_t, 3);
+    EXPECT_EQ(game_winrow_t, 1);
+    EXPECT_EQ(game_winrow_ct, 0);
+    EXPECT_EQ(me->money, 3300);
+    EXPECT_EQ(me->reload, 0);
+    EXPECT_EQ(Titem::counttypeatplayer(me->id, 55), 0);  // the bomb goes
+    ASSERT_TRUE(me->weapon);
+    EXPECT_EQ(me->weapon->typ, 2);
+    EXPECT_EQ(Titem::counttypeatplayer(me->id, 50), 1);
+    EXPECT_EQ(me->x, 80);
+    EXPECT_EQ(me->health, 100);
+    EXPECT_EQ(other->team, 2);  // the VIP of the last round
+    EXPECT_EQ(other->x, 400);
+    EXPECT_EQ(other->y, 272);
+    EXPECT_EQ(other->rot, 90.0f);
+    EXPECT_EQ(other->armor, 100);
+    EXPECT_EQ(other->health, 100);
+    EXPECT_EQ(other->fx_flash, 0);
+    EXPECT_EQ(gone->health, 37);  // left out of the message: untouched
+    // The living local player takes the living branch of the game step.
+    game_roundsystem();
+    EXPECT_EQ(game_living, 1);
+    me->health = 0;
+    game_roundsystem();
+    EXPECT_EQ(game_living, 0);
 }
 
 TEST_F(gameRound, AGameCommencingStartsTheMatchWithStartMoney) {

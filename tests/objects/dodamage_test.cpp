@@ -63,13 +63,21 @@ TEST_F(objectsDoDamage, Upgrades) {
     EXPECT_EQ(t->health, 750);
     EXPECT_EQ(t->upgrade, 0);
 
-    // Damage that leaves it below full loses the progress; a repair back to
-    // full keeps what it gathered since.
-    t->upgrade = 40;
-    t->damage(-10, 0, 1);
-    EXPECT_EQ(t->upgrade, 40);
-    t->damage(1, 0, 1);
-    EXPECT_EQ(t->upgrade, 0);
+    // The progress survives only a health of exactly full afterwards: a
+    // repair that lands on full keeps it; any damage, and a repair past full,
+    // lose it. An NPC's charge counter follows the same rule, so a hit
+    // cancels a charging beam.
+    auto npc = Tdo::spawn(-1, 30, 160, 160, 0, 4, 0, 1, 0);
+    struct Case {
+        Tdo* o;
+        int health, damage, want;
+    } cases[] = {{t.get(), 735, -15, 40}, {t.get(), 750, -10, 0}, {t.get(), 750, 1, 0}, {npc.get(), 200, 15, 0}};
+    for (const auto& c : cases) {
+        c.o->health = c.health;
+        c.o->upgrade = 40;
+        c.o->damage(c.damage, 0, 1);
+        EXPECT_EQ(c.o->upgrade, c.want) << c.o->typ << " " << c.health << " " << c.damage;
+    }
 
     // Without a next type nothing changes.
     run("spawnobject 5 6 6 0 0 1 0");

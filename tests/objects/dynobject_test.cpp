@@ -3,6 +3,10 @@
 #include "do_fixture.h"
 
 #include "console/con.h"
+#include "core/constants.h"
+#include "game/round.h"
+#include "objects/image.h"
+#include "objects/tween.h"
 
 namespace zk::gametest {
 namespace {
@@ -263,6 +267,44 @@ TEST_F(objectsDo, LookUps) {
     set_sv_gamemode = {1, 1};
     EXPECT_EQ(o.sameteam(p2), 0);
     EXPECT_EQ(o.sameteam(p1), 1);
+}
+
+TEST_F(objectsDo, AScriptMovesABuildingToAnotherTile) {
+    // Whether other kinds of objects exist changes nothing.
+    for (bool image_too : {false, true}) {
+        Tdo::freeall();
+        if (image_too) image_create(u"gfx/x.png", 0, 0, 0, 0);
+        auto wall = building(3, 7, 7);
+        dimg_pos(wall->id, 160, 160, 0);
+        EXPECT_EQ(Tdo::getatpos(5, 5, -1), wall) << image_too;
+        EXPECT_EQ(Tdo::getatpos(7, 7, -1), nullptr) << image_too;
+        set_debug = 1;
+        EXPECT_EQ(printed([] { run("spawnobject 3 5 5 0 0 1 0"); }),
+                  std::vector<std::string>{"ERROR: spawnobject - there already is an object!"});
+        set_debug = 0;
+    }
+}
+
+TEST_F(objectsDo, HugeScriptPositionsAreHeldWhereTheyEnter) {
+    auto wall = building(3, 2, 2);
+    auto img = Tdo::get(image_create(u"gfx/x.png", 0, 0, 0, 0));
+    const float limit = constants::kObjectMaxCoord;
+    dimg_pos(wall->id, 1e30f, -1e30f, 0);
+    EXPECT_EQ(wall->x, limit);
+    EXPECT_EQ(wall->y, -limit);
+    auto move = Ttween::addtween(img, TWEEN_MOVE);
+    move->x = {0, -3e38f};
+    move->y = {0, 3e38f};
+    game_step_tweens();
+    EXPECT_EQ(img->x, -limit);
+    EXPECT_EQ(img->y, limit);
+    EXPECT_EQ(Tdo::get(image_create(u"gfx/x.png", 0, 0, 1e30f, -1e30f))->x, limit);
+    dimg_frame(img->id, -2147483647 - 1);
+    EXPECT_EQ(img->frame, 0);
+    // Freeing and destroying them touches the tiles around in range.
+    EXPECT_EQ(Tdo::free(img->id, -1), 1);
+    Tdo::kill(wall->id, 0);
+    EXPECT_FALSE(wall->alive());
 }
 
 TEST_F(objectsDo, TileRulesOfEntities) {

@@ -1,4 +1,5 @@
 // The ground pass: fuses, gas and fire, lives, items and the level selector.
+#include "client/gui/flash.h"
 #include "objects/item.h"
 #include "objects/projectile_fixture.h"
 
@@ -61,6 +62,48 @@ TEST_F(objectsProjectileGround, HeExplodesOnceWhenItsFuseIsBurnt) {
               (std::vector<std::string>{hit_line(quarter->id, 1, 51, 26), hit_line(edge->id, 1, 51, 0)}));
     EXPECT_TRUE(Tpro::glist.empty());
     EXPECT_FALSE(he->detonate);
+}
+
+TEST_F(objectsProjectileGround, AClientsOwnPlayerWhoSeesTheFlashIsBlindedAndTellsHisServer) {
+    // 40 x 20 tiles of floor with one wall tile at (10, 14).
+    std::vector<std::string> rows(20, std::string(40, '.'));
+    rows[14][10] = '#';
+    test::draw_grid(rows);
+    auto me = player(1);
+    become_client(me);
+    struct Case {
+        float x, y;
+        float flash;
+        Bytes told;
+    } cases[] = {
+        {100 + 429, 330, 1.0f, {60, 200}},  // close
+        {100 + 849, 330, 0.3f, {60, 60}},   // in sight further away
+        {100 + 850, 330, 0.0f, {}},         // too far to the side
+        {100, 330 + 480, 0.0f, {}},         // too far below
+        {600, 600, 0.0f, {}},               // the wall stands between
+    };
+    for (const auto& c : cases) {
+        e_flash = 0;
+        me->x = c.x, me->y = c.y;
+        auto flash = Tpro::addground(1, 52, 2, 100, 330);
+        flash->detonate = Ttimer::set(-1800);
+        frame();
+        EXPECT_TRUE(Tpro::glist.empty());
+        EXPECT_FLOAT_EQ(e_flash, c.flash) << c.x << "," << c.y;
+        EXPECT_EQ(to_server(), c.told) << c.x << "," << c.y;
+    }
+    // Blindness adds up to full at most; a dead player sees nothing.
+    e_flash = 0.9f;
+    me->x = 200;
+    Tpro::addground(1, 52, 2, 100, 330)->detonate = Ttimer::set(-1800);
+    frame();
+    EXPECT_FLOAT_EQ(e_flash, 1.0f);
+    to_server();
+    me->health = 0;
+    Tpro::addground(1, 52, 2, 100, 330)->detonate = Ttimer::set(-1800);
+    frame();
+    EXPECT_TRUE(to_server().empty());
+    e_flash = 0;
 }
 
 TEST_F(objectsProjectileGround, GasHurtsEvery300MsIgnoringArmourButNotThroughAMask) {

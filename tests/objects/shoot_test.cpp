@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/gui/lightning.h"
+#include "core/language.h"
 #include "game/game.h"
 #include "game/game_fixture.h"
 #include "lua/hooks.h"
@@ -105,6 +106,32 @@ TEST_F(objectsShoot, OffTheGridNothingStopsAndPlayersAreHit) {
     auto v = at(2, -200, -40);
     fire(*s, 10);
     EXPECT_EQ(v->health, 90);
+}
+
+TEST_F(objectsShoot, OffScreenDamageSparesBuildingsUnlessItIsOne) {
+    // A player 464 units and a wall 528 units to the right of the shooter:
+    // both lie off his screen.
+    test::draw_grid(std::vector<std::string>(5, std::string(30, '.')));
+    language_load(u"EN-English");
+    do_setup();
+    entity_types_setup();
+    struct Case {
+        uint8_t setting;
+        bool player_hit, wall_hit;
+    } cases[] = {{0, false, false}, {1, true, true}, {2, true, false}};
+    for (const auto& c : cases) {
+        Tpl::freeall();
+        Tdo::freeall();
+        set_sv_offscreendamage = {c.setting, c.setting};
+        auto s = at(2, 16, 48);
+        auto v = at(1, 480, 48);
+        auto wall = Tdo::spawn(-1, 3, 17 * 32, 32, 0, 0, 1, 0, 0);
+        ASSERT_TRUE(wall);
+        const int full = wall->health;
+        fire(*s, 10);
+        EXPECT_EQ(v->health < 100, c.player_hit) << int(c.setting);
+        EXPECT_EQ(wall->health < full, c.wall_hit) << int(c.setting);
+    }
 }
 
 TEST_F(objectsShoot, TwoPlayersOnOneStepAreBothHit) {
