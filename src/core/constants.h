@@ -72,6 +72,15 @@ inline constexpr int kAuGetTimeoutMs = 10000;
 inline constexpr std::size_t kFloodViolationsMax = 4096;
 inline constexpr std::size_t kRconFailsMax = 4096;
 
+// Most entries of the transport's ignore list; a new one beyond it replaces
+// the oldest entry that runs out by itself.
+inline constexpr std::size_t kUdpIgnoreMax = 16384;
+// Most connections without a player one address may hold, and how many new
+// ones it may open per second beyond that: one host cycling source ports
+// cannot push other joiners out of the connection table.
+inline constexpr int kUdpStrangersPerAddress = 16;
+inline constexpr int kUdpNewStrangersPerSecond = 8;
+
 // Appended to the name of a statistics file that could not be read: the copy
 // kept before the next save replaces it.
 inline constexpr std::u16string_view kStatsBadSuffix = u".bad";
