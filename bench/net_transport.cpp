@@ -1,19 +1,39 @@
 // Reliable messages between two endpoints on 127.0.0.1: the sender in this
 // process, the receiver in a forked child (the transport keeps one socket per
-// process). The same run moves the same messages through ENet for comparison.
+// process). Every case runs the same messages through ENet 1.3 with the same
+// work on both sides; compare the pairs of one run (ZkX against ENetX).
+//
+// Cases (argument: 0 packed, 1 one message per packet, 2 the same with loss):
+// - packed: each side writes 64 messages of 16 bytes per step into one
+//   reliable packet (this transport appends to its open packet, ENet gets the
+//   64 messages as one packet);
+// - one reliable packet per message, both sides holding at most kInFlight
+//   unacknowledged packets;
+// - lossy: as the last with kLossyMessages, every kLossEvery-th datagram
+//   dropped in the receiving socket layer of both endpoints; the time is the
+//   delivery time of all of them.
+// In flight counts from the oldest unacknowledged packet on (a receiver drops
+// packets more than 500 ids ahead of the one it waits for).
+// The receiving connection carries a player, as in the game.
 //
 // Figures: messages per second (from the first message sent until the
 // receiver's notice that it has all of them arrived back) and bytes of header
-// per message (every byte both endpoints sent, less the message bytes).
+// per message (every UDP payload byte both endpoints sent, less the message
+// bytes). BM_ZkPeers: one transport sending the game's reliable and unreliable
+// stream to 1..32 peers; the cost per peer and message should stay flat.
 #include <benchmark/benchmark.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "core/clock.h"
 #include "net/udp/udp.h"
@@ -27,8 +47,12 @@ namespace {
 constexpr int kMessages = 100000;
 constexpr int kMessageSize = 16;  // an id byte and 15 bytes of fields
 constexpr int kBatch = 64;        // messages written per step, as a frame would
-constexpr size_t kInFlight = 32;  // unacknowledged packets the sender allows itself
+constexpr size_t kInFlight = 64;  // unacknowledged packets each sender allows itself
+constexpr int kLossEvery = 100;   // lossy case: 1 % of the datagrams received
+constexpr int kLossyMessages = 2000;
 constexpr int32_t kLoopback = 0x7F000001;
+
+enum Case { kPacked = 0, kPerMessage = 1, kLossy = 2 };
 
 using Clock = std::chrono::steady_clock;
 
@@ -59,6 +83,11 @@ T read_value(int fd) {
     return v;
 }
 
+template <class T>
+void write_value(int fd, T v) {
+    if (::write(fd, &v, sizeof v) != static_cast<ssize_t>(sizeof v)) std::abort();
+}
+
 void finish(Child& c) {
     ::kill(c.pid, SIGTERM);
     ::waitpid(c.pid, nullptr, 0);
@@ -70,20 +99,37 @@ bool wait_readable(int fd, int ms) {
     return ::poll(&p, 1, ms) > 0;
 }
 
+int messages_of(Case c) { return c == kLossy ? kLossyMessages : kMessages; }
+
+void report(benchmark::State& state, int messages, int64_t header_bytes) {
+    state.counters["msgs_per_s"] =
+        benchmark::Counter(double(messages) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["header_bytes_per_msg"] = double(header_bytes) / (double(messages) * double(state.iterations()));
+}
+
+// Unacknowledged reliable packets from the oldest on, counted in ids.
+size_t zk_in_flight(const zk::Tudp_con& con) {
+    if (con.out.empty()) return 0;
+    int32_t span = con.out_id - con.out.front()->id;
+    if (span < 0) span += 65534;
+    return static_cast<size_t>(span / 2);
+}
+
 // ------------------------------------------------------------------ this transport
 
-void zk_open() {
+void zk_open(int loss) {
     zk::Fudp_close(0);
     zk::Tudp_con::list.clear();
     zk::Fudp_initialize();
     zk::Fudp_port(0);
+    zk::udp->SetReceiveLoss(loss);
     zk::udp_up = zk::udp_down = 0;
+    zk::udp_con_is_held = [](const zk::Tudp_con&) { return true; };
 }
 
-void zk_receiver(int to_parent) {
-    zk_open();
-    uint16_t port = static_cast<uint16_t>(zk::udp->LocalPort());
-    ::write(to_parent, &port, sizeof port);
+void zk_receiver(int to_parent, int loss, int messages) {
+    zk_open(loss);
+    write_value(to_parent, static_cast<uint16_t>(zk::udp->LocalPort()));
     int64_t bytes = 0;
     bool told = false;
     std::shared_ptr<zk::Tudp_con> sender;
@@ -95,32 +141,39 @@ void zk_receiver(int to_parent) {
             sender = zk::udp_con;
             std::erase(zk::udp_con->in, p);
         }
-        if (!told && bytes >= int64_t(kMessages) * kMessageSize) {
+        if (!told && bytes >= int64_t(messages) * kMessageSize) {
             told = true;
             sender->Createpacket(1, 1)->wbyte(9);  // "all arrived"
             zk::Fudp_update();
-            int64_t sent = zk::udp_up;
-            ::write(to_parent, &sent, sizeof sent);
+            write_value(to_parent, int64_t(zk::udp_up));
         }
     }
 }
 
-void BM_ZkTransport(benchmark::State& state) {
+void BM_Zk(benchmark::State& state) {
+    const Case c = static_cast<Case>(state.range(0));
+    const int loss = c == kLossy ? kLossEvery : 0;
+    const int total = messages_of(c);
     uint8_t msg[kMessageSize];
     std::memset(msg, 7, sizeof msg);
     int64_t header_bytes = 0;
     for (auto _ : state) {
-        Child child = spawn(zk_receiver);
+        Child child = spawn([loss, total](int fd) { zk_receiver(fd, loss, total); });
         uint16_t port = read_value<uint16_t>(child.from_child);
-        zk_open();
+        zk_open(loss);
         auto con = zk::Tudp_con::get(kLoopback, port, 1);
         auto start = Clock::now();
         int written = 0;
         bool done = false;
         while (!done) {
-            if (written < kMessages && con->out.size() < kInFlight) {
-                for (int i = 0; i < kBatch && written < kMessages; ++i, ++written) {
+            if (c == kPacked && written < total && zk_in_flight(*con) < kInFlight) {
+                for (int i = 0; i < kBatch && written < total; ++i, ++written) {
                     auto p = con->Createpacket_fit(1, kMessageSize);
+                    for (uint8_t b : msg) p->wbyte(b);
+                }
+            } else if (c != kPacked && written < total && zk_in_flight(*con) < kInFlight) {
+                for (; written < total && zk_in_flight(*con) < kInFlight; ++written) {
+                    auto p = con->Createpacket(1, 1);
                     for (uint8_t b : msg) p->wbyte(b);
                 }
             } else {
@@ -135,58 +188,138 @@ void BM_ZkTransport(benchmark::State& state) {
         auto secs = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(secs);
         int64_t child_sent = read_value<int64_t>(child.from_child);
-        header_bytes += zk::udp_up + child_sent - int64_t(kMessages) * kMessageSize;
+        header_bytes += zk::udp_up + child_sent - int64_t(total) * kMessageSize;
         finish(child);
     }
-    state.counters["msgs_per_s"] =
-        benchmark::Counter(double(kMessages) * double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["header_bytes_per_msg"] = double(header_bytes) / (double(kMessages) * double(state.iterations()));
+    report(state, total, header_bytes);
 }
-BENCHMARK(BM_ZkTransport)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Zk)->Arg(kPacked)->Arg(kPerMessage)->Arg(kLossy)->Iterations(2)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+
+// One transport, `peers` plain sockets that acknowledge what they get, each
+// sent a reliable and an unreliable message per step. CPU time per peer and
+// message stays flat from 1 to 32 peers when nothing walks the table per
+// datagram.
+void BM_ZkPeers(benchmark::State& state) {
+    const int peers = static_cast<int>(state.range(0));
+    constexpr int kSteps = 2000;
+    zk_open(0);
+    std::vector<int> fds;
+    std::vector<std::shared_ptr<zk::Tudp_con>> cons;
+    for (int i = 0; i < peers; ++i) {
+        int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(kLoopback);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        fds.push_back(fd);
+        cons.push_back(zk::Tudp_con::get(kLoopback, ntohs(a.sin_port), 1));
+    }
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_addr.s_addr = htonl(kLoopback);
+    server.sin_port = htons(static_cast<uint16_t>(zk::udp->LocalPort()));
+    uint8_t buf[zk::kUdpDatagramSize];
+    uint8_t msg[kMessageSize];
+    std::memset(msg, 7, sizeof msg);
+    for (auto _ : state) {
+        for (int step = 0; step < kSteps; ++step) {
+            for (auto& con : cons) {
+                auto r = con->Createpacket(1, 1);
+                for (uint8_t b : msg) r->wbyte(b);
+                auto u = con->Createpacket(0, 1);
+                for (uint8_t b : msg) u->wbyte(b);
+            }
+            zk::Fudp_update();
+            for (int fd : fds)
+                for (;;) {
+                    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                    if (n < 2) break;
+                    if ((buf[0] & 1) != 0) continue;
+                    uint8_t ack[5] = {1, 0, 1, buf[0], buf[1]};
+                    ::sendto(fd, ack, sizeof ack, 0, reinterpret_cast<sockaddr*>(&server), sizeof server);
+                }
+        }
+        zk::Fudp_update();
+    }
+    for (int fd : fds) ::close(fd);
+    zk::Tudp_con::list.clear();
+    state.counters["ns_per_peer_msg"] = benchmark::Counter(
+        double(state.iterations()) * kSteps * 2 * peers, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ZkPeers)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 
 // ------------------------------------------------------------------ ENet
 
 #ifdef ZK_BENCH_ENET
 
-void enet_receiver(int to_parent) {
+int g_enet_loss = 0;
+int g_enet_seen = 0;
+
+// Drops every g_enet_loss-th datagram received, as the other side's socket layer does.
+int ENET_CALLBACK enet_drop(ENetHost*, ENetEvent*) {
+    if (g_enet_loss <= 0) return 0;
+    if (++g_enet_seen < g_enet_loss) return 0;
+    g_enet_seen = 0;
+    return 1;
+}
+
+void enet_receiver(int to_parent, int loss, int messages) {
     enet_initialize();
+    g_enet_loss = loss;
     ENetAddress any{};
     any.host = ENET_HOST_ANY;
     any.port = 0;
     ENetHost* host = enet_host_create(&any, 1, 1, 0, 0);
     if (!host) std::abort();
+    host->intercept = enet_drop;
     ENetAddress bound{};
     enet_socket_get_address(host->socket, &bound);
-    uint16_t port = bound.port;
-    ::write(to_parent, &port, sizeof port);
-    int received = 0;
+    write_value(to_parent, static_cast<uint16_t>(bound.port));
+    int64_t bytes = 0;
     uint32_t base = 0;
+    bool told = false;
     ENetEvent ev;
     for (;;) {
         while (enet_host_service(host, &ev, 1) > 0) {
             if (ev.type == ENET_EVENT_TYPE_CONNECT) base = host->totalSentData;
             if (ev.type != ENET_EVENT_TYPE_RECEIVE) continue;
+            bytes += int64_t(ev.packet->dataLength);
             enet_packet_destroy(ev.packet);
-            if (++received == kMessages) {
+            if (!told && bytes >= int64_t(messages) * kMessageSize) {
+                told = true;
                 uint8_t done = 9;
                 enet_peer_send(ev.peer, 0, enet_packet_create(&done, 1, ENET_PACKET_FLAG_RELIABLE));
                 enet_host_flush(host);
-                int64_t sent = int64_t(host->totalSentData) - base;
-                ::write(to_parent, &sent, sizeof sent);
+                write_value(to_parent, int64_t(host->totalSentData) - base);
             }
         }
     }
 }
 
+size_t enet_in_flight(ENetPeer* peer) {
+    return enet_list_size(&peer->sentReliableCommands) + enet_list_size(&peer->outgoingCommands);
+}
+
 void BM_ENet(benchmark::State& state) {
+    const Case c = static_cast<Case>(state.range(0));
+    const int loss = c == kLossy ? kLossEvery : 0;
+    const int total = messages_of(c);
     enet_initialize();
     uint8_t msg[kMessageSize];
     std::memset(msg, 7, sizeof msg);
+    uint8_t packed[kBatch * kMessageSize];
+    std::memset(packed, 7, sizeof packed);
     int64_t header_bytes = 0;
     for (auto _ : state) {
-        Child child = spawn(enet_receiver);
+        Child child = spawn([loss, total](int fd) { enet_receiver(fd, loss, total); });
         uint16_t port = read_value<uint16_t>(child.from_child);
         ENetHost* host = enet_host_create(nullptr, 1, 1, 0, 0);
+        g_enet_loss = loss;
+        g_enet_seen = 0;
+        host->intercept = enet_drop;
         ENetAddress to{};
         enet_address_set_host(&to, "127.0.0.1");
         to.port = port;
@@ -199,9 +332,19 @@ void BM_ENet(benchmark::State& state) {
         int written = 0;
         bool done = false;
         while (!done) {
-            for (int i = 0; i < kBatch && written < kMessages; ++i, ++written)
-                enet_peer_send(peer, 0, enet_packet_create(msg, sizeof msg, ENET_PACKET_FLAG_RELIABLE));
-            int wait = written < kMessages ? 0 : 1;
+            bool wrote = false;
+            if (c == kPacked && written < total && enet_in_flight(peer) < kInFlight) {
+                int n = std::min(kBatch, total - written);
+                enet_peer_send(peer, 0, enet_packet_create(packed, size_t(n) * kMessageSize, ENET_PACKET_FLAG_RELIABLE));
+                written += n;
+                wrote = true;
+            } else if (c != kPacked) {
+                for (; written < total && enet_in_flight(peer) < kInFlight; ++written) {
+                    enet_peer_send(peer, 0, enet_packet_create(msg, sizeof msg, ENET_PACKET_FLAG_RELIABLE));
+                    wrote = true;
+                }
+            }
+            int wait = wrote ? 0 : 1;
             while (enet_host_service(host, &ev, wait) > 0) {
                 if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
                     done = true;
@@ -213,16 +356,15 @@ void BM_ENet(benchmark::State& state) {
         auto secs = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(secs);
         int64_t child_sent = read_value<int64_t>(child.from_child);
-        header_bytes += int64_t(host->totalSentData - base) + child_sent - int64_t(kMessages) * kMessageSize;
+        header_bytes += int64_t(host->totalSentData - base) + child_sent - int64_t(total) * kMessageSize;
         enet_peer_reset(peer);
         enet_host_destroy(host);
         finish(child);
     }
-    state.counters["msgs_per_s"] =
-        benchmark::Counter(double(kMessages) * double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["header_bytes_per_msg"] = double(header_bytes) / (double(kMessages) * double(state.iterations()));
+    report(state, total, header_bytes);
 }
-BENCHMARK(BM_ENet)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ENet)->Arg(kPacked)->Arg(kPerMessage)->Arg(kLossy)->Iterations(2)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
 
 #endif
 

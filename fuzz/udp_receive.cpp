@@ -8,7 +8,8 @@
 // lets a second pass (time-outs, ignore list count-down), bit 5 makes this
 // process a hosting server, bit 4 makes the record's peer the online
 // network's master (its messages take the master branch; a bit-4 record also
-// runs the account checks' once-a-second step).
+// runs the account checks' once-a-second step), bit 2 sends from a second
+// address (127.0.0.2), bit 3 puts the record's address on the ignore list.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +40,15 @@ void check_bounds() {
         if (con->out.size() > 64) std::abort();
     }
     if (zk::Tkorb_clientname::list.size() > zk::constants::kKorbNamesMax) std::abort();
+    if (zk::Tudp_ignore::list.size() > zk::constants::kUdpIgnoreMax) std::abort();
+    for (const auto& con : zk::Tudp_con::list) {
+        // Every connection is found by its address and port, and after the
+        // send no finished packet stands in its queue.
+        if (zk::Tudp_con::get(con->ip, con->port, 0) != con) std::abort();
+        for (const auto& p : con->out)
+            if (p->done >= 2) std::abort();
+        if (con->untracked < 0 || con->finished != 0) std::abort();
+    }
     if (zk::Tgui_frlist::list.size() > zk::constants::kKorbNamesMax) std::abort();
     for (const auto& con : zk::Tudp_con::list) {
         for (const auto& p : con->in)
@@ -52,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = [] {
         zk::set_platform_clock(&fuzz_clock);
         zk::udp_report = ignore_report;
+        // The player's connection (fourth peer) is held while hosting.
+        zk::udp_con_is_held = [](const zk::Tudp_con& c) {
+            return zk::e_server == 1 && c.ip == 0x7F000001 && c.port == 40003;
+        };
         zk::set_debuglog = 0;
         zk::set_silent = 1;
         return true;
@@ -75,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pos += 3;
         if (len > size - pos) len = size - pos;
         zk::e_server = (flags & 0x20) ? 1 : 0;
-        const int32_t ip = 0x7F000001;  // 127.0.0.1
+        const int32_t ip = (flags & 0x04) ? 0x7F000002 : 0x7F000001;  // 127.0.0.1 or .2
         uint16_t port = static_cast<uint16_t>(40000 + (flags & 3));
         zk::korb_ip = (flags & 0x10) ? ip : 0;
         zk::korb_port = port;
@@ -88,7 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             zk::Tpl::list.add(pl);
         }
         int claimed = static_cast<int>(len) + ((flags & 0x40) ? zk::kUdpDatagramSize + 1 : 0);
+        if (flags & 0x08) zk::Tudp_ignore::add(ip, 0, 2);
+        auto held = zk::Tudp_con::get(ip, port, 0);
+        if (held && !zk::udp_con_is_held(*held)) held = nullptr;
+        const int32_t session = held ? held->sessionid : 0, next = held ? held->in_id : 0;
         zk::Fudp_receive(data + pos, claimed, ip, port);
+        // A held connection's session is only reset by the packet next in its sequence.
+        if (held && held->sessionid != session && (len < 2 || (data[pos] | (data[pos + 1] << 8)) != next)) std::abort();
         pos += len;
 
         zk::game_net_process();

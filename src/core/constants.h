@@ -119,6 +119,13 @@ inline constexpr int kRconLockoutMaxMs = 3600000;
 // Stands for a password in console and log lines.
 inline constexpr std::u16string_view kSecretMask = u"********";
 
+// Most entries of the transport's ignore list; a new one beyond it replaces
+// the oldest entry that runs out by itself.
+inline constexpr std::size_t kUdpIgnoreMax = 16384;
+// Most connections without a player one address may hold: one host cycling
+// source ports cannot push other joiners out of the connection table.
+inline constexpr int kUdpStrangersPerAddress = 16;
+
 // Appended to the name of a statistics file that could not be read: the copy
 // kept before the next save replaces it.
 inline constexpr std::u16string_view kStatsBadSuffix = u".bad";

@@ -1,15 +1,106 @@
 // Tudp_p: writers and readers of the datagram fields.
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "net/udp/udp.h"
 
 namespace zk {
 
-std::shared_ptr<Tudp_p> Tudp_p::Create() { return std::make_shared<Tudp_p>(); }
+namespace {
+
+// Packets come and go at the datagram rate. Their memory (the shared block of
+// object and count, and the payload buffer) is kept for the next packets
+// instead of going back to the heap each time; both stores are bounded.
+constexpr size_t kPoolKeep = 1024;
+constexpr size_t kBlockSize = 256;
+// A buffer larger than this goes back to the heap (a rare long packet).
+constexpr size_t kBufferKeep = 4096;
+constexpr size_t kBufferFresh = 512;
+
+// Never destroyed: packets held by static lists are freed during exit.
+std::vector<void*>& free_blocks() {
+    static auto* blocks = [] {
+        auto* v = new std::vector<void*>;
+        v->reserve(kPoolKeep);
+        return v;
+    }();
+    return *blocks;
+}
+
+std::vector<std::vector<uint8_t>>& free_buffers() {
+    static auto* buffers = [] {
+        auto* v = new std::vector<std::vector<uint8_t>>;
+        v->reserve(kPoolKeep);
+        return v;
+    }();
+    return *buffers;
+}
+
+template <class T>
+struct PoolAlloc {
+    using value_type = T;
+    PoolAlloc() = default;
+    template <class U>
+    PoolAlloc(const PoolAlloc<U>&) {}
+    static constexpr bool pooled = sizeof(T) <= kBlockSize && alignof(T) <= alignof(std::max_align_t);
+    T* allocate(size_t n) {
+        if (n != 1 || !pooled) return static_cast<T*>(::operator new(n * sizeof(T)));
+        auto& blocks = free_blocks();
+        if (blocks.empty()) return static_cast<T*>(::operator new(kBlockSize));
+        void* b = blocks.back();
+        blocks.pop_back();
+        return static_cast<T*>(b);
+    }
+    void deallocate(T* p, size_t n) {
+        auto& blocks = free_blocks();
+        if (n == 1 && pooled && blocks.size() < kPoolKeep) {
+            blocks.push_back(p);
+            return;
+        }
+        ::operator delete(p);
+    }
+    template <class U>
+    bool operator==(const PoolAlloc<U>&) const {
+        return true;
+    }
+};
+
+}  // namespace
+
+std::vector<uint8_t> udp_take_buffer() {
+    auto& buffers = free_buffers();
+    if (buffers.empty()) {
+        std::vector<uint8_t> fresh;
+        fresh.reserve(kBufferFresh);
+        return fresh;
+    }
+    std::vector<uint8_t> b = std::move(buffers.back());
+    buffers.pop_back();
+    b.clear();
+    return b;
+}
+
+void udp_give_buffer(std::vector<uint8_t>&& buffer) {
+    auto& buffers = free_buffers();
+    if (buffer.capacity() == 0 || buffer.capacity() > kBufferKeep || buffers.size() >= kPoolKeep) {
+        std::vector<uint8_t>().swap(buffer);
+        return;
+    }
+    buffers.push_back(std::move(buffer));
+    buffer = std::vector<uint8_t>();
+}
+
+Tudp_p::~Tudp_p() { udp_give_buffer(std::move(d)); }
+
+std::shared_ptr<Tudp_p> Tudp_p::Create() {
+    auto p = std::allocate_shared<Tudp_p>(PoolAlloc<Tudp_p>());
+    p->d = udp_take_buffer();
+    return p;
+}
 
 void Tudp_p::drop() {
-    std::vector<uint8_t>().swap(d);
+    udp_give_buffer(std::move(d));
     hasd = false;
 }
 

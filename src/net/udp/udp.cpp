@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <cstring>
 
 #include "core/clock.h"
+#include "core/constants.h"
 #include "core/netaddr.h"
 
 namespace zk {
@@ -79,6 +81,105 @@ void TUDPStream::SendTo(const uint8_t* buf, int n, int32_t ip, uint16_t port) {
     ::sendto(fd_, buf, static_cast<size_t>(n), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&a), sizeof a);
 }
 
+bool TUDPStream::lose() {
+    if (loss_every_ <= 0) return false;
+    if (++loss_count_ < loss_every_) return false;
+    loss_count_ = 0;
+    return true;
+}
+
+namespace {
+constexpr int kBatch = 64;
+}
+
+int TUDPStream::SendMany(const Outgoing* list, int n) {
+    int done = 0;
+#ifdef __linux__
+    while (done < n) {
+        mmsghdr msgs[kBatch];
+        iovec iov[kBatch][2];
+        sockaddr_in to[kBatch];
+        int k = std::min(kBatch, n - done);
+        for (int i = 0; i < k; ++i) {
+            const Outgoing& o = list[done + i];
+            to[i] = sockaddr_in{};
+            to[i].sin_family = AF_INET;
+            to[i].sin_addr.s_addr = htonl(static_cast<uint32_t>(o.ip));
+            to[i].sin_port = htons(o.port);
+            iov[i][0] = iovec{const_cast<uint8_t*>(o.head), static_cast<size_t>(o.headlen)};
+            iov[i][1] = iovec{const_cast<uint8_t*>(o.body), static_cast<size_t>(o.bodylen)};
+            msgs[i] = mmsghdr{};
+            msgs[i].msg_hdr.msg_name = &to[i];
+            msgs[i].msg_hdr.msg_namelen = sizeof to[i];
+            msgs[i].msg_hdr.msg_iov = iov[i];
+            msgs[i].msg_hdr.msg_iovlen = o.bodylen > 0 ? 2 : 1;
+        }
+        int r = ::sendmmsg(fd_, msgs, static_cast<unsigned>(k), MSG_NOSIGNAL);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            // A full socket buffer: the rest waits for the next update.
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) return done;
+            ++done;  // this one datagram failed (as a single send fails silently)
+            continue;
+        }
+        done += r;
+    }
+#else
+    for (; done < n; ++done) {
+        uint8_t buf[kUdpDatagramSize];
+        const Outgoing& o = list[done];
+        std::memcpy(buf, o.head, static_cast<size_t>(o.headlen));
+        if (o.bodylen > 0) std::memcpy(buf + o.headlen, o.body, static_cast<size_t>(o.bodylen));
+        SendTo(buf, o.headlen + o.bodylen, o.ip, o.port);
+    }
+#endif
+    return done;
+}
+
+int TUDPStream::RecvMany(uint8_t* slots, int stride, Incoming* info, int n) {
+    n = std::min(n, kBatch);
+#ifdef __linux__
+    mmsghdr msgs[kBatch];
+    iovec iov[kBatch];
+    sockaddr_in from[kBatch];
+    for (int i = 0; i < n; ++i) {
+        iov[i] = iovec{slots + static_cast<size_t>(i) * static_cast<size_t>(stride), static_cast<size_t>(stride)};
+        msgs[i] = mmsghdr{};
+        msgs[i].msg_hdr.msg_name = &from[i];
+        msgs[i].msg_hdr.msg_namelen = sizeof from[i];
+        msgs[i].msg_hdr.msg_iov = &iov[i];
+        msgs[i].msg_hdr.msg_iovlen = 1;
+    }
+    int r;
+    for (;;) {
+        // MSG_TRUNC: each length is the datagram's whole length, so an
+        // oversized datagram is recognised instead of being read cut.
+        r = ::recvmmsg(fd_, msgs, static_cast<unsigned>(n), MSG_TRUNC, nullptr);
+        if (r >= 0) break;
+        if (errno == EINTR) continue;
+        // ICMP errors queued on the socket say nothing about the next datagram.
+        if (errno == ECONNREFUSED || errno == EHOSTUNREACH || errno == ENETUNREACH) continue;
+        return 0;
+    }
+    for (int i = 0; i < r; ++i) {
+        int64_t len = msgs[i].msg_len;
+        if ((msgs[i].msg_hdr.msg_flags & MSG_TRUNC) && len <= stride) len = stride + 1;
+        info[i].size = lose() ? -1 : static_cast<int>(std::min<int64_t>(len, 1 << 30));
+        info[i].ip = static_cast<int32_t>(ntohl(from[i].sin_addr.s_addr));
+        info[i].port = ntohs(from[i].sin_port);
+    }
+    return r;
+#else
+    int r = 0;
+    for (; r < n; ++r) {
+        int size = RecvFrom(slots + static_cast<size_t>(r) * static_cast<size_t>(stride), stride, info[r].ip, info[r].port);
+        if (size < 0) break;
+        info[r].size = lose() ? -1 : size;
+    }
+    return r;
+#endif
+}
+
 String udp_dotted(int32_t ip) { return ip_to_dotted(ip); }
 
 namespace {
@@ -136,7 +237,14 @@ void send_datagram(Tudp_con& con, const Tudp_p& p) {
 
 // ---------------------------------------------------------------- module functions
 
-void Fudp_initialize() { udp = TUDPStream::Create(); }
+void Fudp_initialize() {
+    udp = TUDPStream::Create();
+    if (!udp) return;
+    // Room for bursts in both directions (the system caps the sizes it allows).
+    int bytes = 1 << 20;
+    ::setsockopt(udp->fd(), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    ::setsockopt(udp->fd(), SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+}
 
 void Fudp_port(int port) {
     if (udp) udp->Bind(port);
@@ -149,6 +257,9 @@ void Fudp_close(int keep) {
         con->out.clear();
         con->tmp.clear();
         con->lp.reset();
+        con->sent.clear();
+        con->untracked = 0;
+        con->finished = 0;
     }
 }
 
@@ -167,12 +278,17 @@ int32_t Ntohl(int32_t value) {
 void Fudp_update() {
     if (!udp) return;
     int32_t now = platform_clock().millisecs();
-    for (int i = 0; i < kUdpMaxReceivePerUpdate && udp; ++i) {
-        int32_t ip = 0;
-        uint16_t port = 0;
-        int size = udp->RecvFrom(g_buffer, kUdpDatagramSize, ip, port);
-        if (size < 0) break;
-        Fudp_receive(g_buffer, size, ip, port);
+    static std::vector<uint8_t> slots(static_cast<size_t>(kBatch) * kUdpDatagramSize);
+    TUDPStream::Incoming info[kBatch];
+    for (int taken = 0; taken < kUdpMaxReceivePerUpdate && udp;) {
+        int want = std::min(kBatch, kUdpMaxReceivePerUpdate - taken);
+        int n = udp->RecvMany(slots.data(), kUdpDatagramSize, info, want);
+        for (int i = 0; i < n; ++i)
+            if (info[i].size >= 0)
+                Fudp_receive(slots.data() + static_cast<size_t>(i) * kUdpDatagramSize, info[i].size, info[i].ip,
+                             info[i].port);
+        taken += n;
+        if (n < want) break;
     }
     Fudp_send(now);
 }
@@ -183,15 +299,39 @@ uint64_t g_heard = 0;
 
 bool is_held(const Tudp_con& con) { return udp_con_is_held && udp_con_is_held(con); }
 
-// A full table makes room for a newcomer by giving up the connection without
-// a player that has been silent longest; when every connection is held, the
-// newcomer is refused.
-bool make_room() {
-    std::shared_ptr<Tudp_con> oldest;
-    for (const auto& con : Tudp_con::list)
-        if (!is_held(*con) && (!oldest || con->heard < oldest->heard)) oldest = con;
-    if (!oldest) return false;
-    Tudp_con::free(oldest);
+// The connections by address and port, and how many each address holds. They
+// follow `Tudp_con::list` through Create and free; a list emptied some other
+// way (tests do) is noticed by its size and the tables are built again.
+std::unordered_map<uint64_t, std::shared_ptr<Tudp_con>> g_cons;
+std::unordered_map<int32_t, int> g_per_address;
+size_t g_tracked = 0;
+
+uint64_t peer_key(int32_t ip, uint16_t port) { return (uint64_t(uint32_t(ip)) << 16) | port; }
+
+void sync_index() {
+    if (Tudp_con::list.size() == g_tracked && g_cons.size() == g_tracked) return;
+    g_cons.clear();
+    g_per_address.clear();
+    for (const auto& c : Tudp_con::list) {
+        g_cons.emplace(peer_key(c->ip, c->port), c);  // the first of a pair, as a walk would find
+        ++g_per_address[c->ip];
+    }
+    g_tracked = Tudp_con::list.size();
+}
+
+// Makes room for a newcomer from `ip` by giving up a connection without a
+// player: only one of that address's own when `own` is set. Peers that have
+// not proved they receive at their address go first, then the one silent
+// longest, so a joiner in the middle of its handshake goes last. When every
+// candidate is held, there is no room.
+bool make_room(int32_t ip, bool own) {
+    std::shared_ptr<Tudp_con> victim;
+    for (const auto& con : Tudp_con::list) {
+        if (is_held(*con) || (own && con->ip != ip)) continue;
+        if (!victim || (con->proven != victim->proven ? !con->proven : con->heard < victim->heard)) victim = con;
+    }
+    if (!victim) return false;
+    Tudp_con::free(victim);
     return true;
 }
 
@@ -206,10 +346,17 @@ void Fudp_receive(const uint8_t* data, int size, int32_t ip, uint16_t port) {
     if (size == 2) return;
     auto con = Tudp_con::get(ip, port, 0);
     if (!con) {
-        if (static_cast<int64_t>(Tudp_con::list.size()) >= udp_s_conLimit && !make_room()) return;
+        // One address cycling source ports only replaces its own connections.
+        auto held = g_per_address.find(ip);
+        if (held != g_per_address.end() && held->second >= constants::kUdpStrangersPerAddress) {
+            if (!make_room(ip, true)) return;
+        } else if (static_cast<int64_t>(Tudp_con::list.size()) >= udp_s_conLimit && !make_room(ip, false)) {
+            return;
+        }
         con = Tudp_con::Create(ip, port);
     }
-    std::vector<uint8_t> payload(data + 2, data + size);
+    std::vector<uint8_t> payload = udp_take_buffer();
+    payload.assign(data + 2, data + size);
     con->down += size;
     if (udp_on_receive) udp_on_receive(*con, size);
     con->heard = ++g_heard;
@@ -219,20 +366,24 @@ void Fudp_receive(const uint8_t* data, int size, int32_t ip, uint16_t port) {
 }
 
 void Fudp_send(int32_t now) {
-    std::vector<Tudp_con*> busy;
+    static std::vector<Tudp_con*> busy;
+    busy.clear();
     for (const auto& con : Tudp_con::list) {
         con->tmp.clear();
+        con->compact();
         con->fix_unsent();
+        int first_sends = 0;
         for (const auto& p : con->out) {
             if (!p->hasd) continue;
-            if (p->id & 1) {
-                p->done = 3;
-                con->tmp.push_back(p);
-            } else if (p->done == 0) {
-                p->done = 1;
-                p->rs_timer = now;
-                p->rs_attempt = 1;
-                p->rs_delay = udp_s_rsdelay;
+            if ((p->id & 1) || p->done == 0) {
+                if (first_sends == kUdpPaceFirstSends) continue;
+                ++first_sends;
+                if ((p->id & 1) == 0) {
+                    p->done = 1;
+                    p->rs_timer = now;
+                    p->rs_attempt = 1;
+                    p->rs_delay = udp_s_rsdelay;
+                }
                 con->tmp.push_back(p);
             } else if (p->done == 1) {
                 int32_t since = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(p->rs_timer));
@@ -254,25 +405,67 @@ void Fudp_send(int32_t now) {
     }
     // Round robin: every connection sends one datagram per turn, so that one
     // busy peer does not hold back the others.
+    struct Due {
+        Tudp_con* con;
+        Tudp_p* p;
+    };
+    static std::vector<Due> order;
+    static std::vector<TUDPStream::Outgoing> wire;
+    static std::vector<std::array<uint8_t, 2>> ids;
+    order.clear();
+    wire.clear();
     bool any = true;
     for (size_t turn = 0; any; ++turn) {
         any = false;
         for (Tudp_con* con : busy) {
             if (turn >= con->tmp.size()) continue;
             any = true;
-            send_datagram(*con, *con->tmp[turn]);
+            Tudp_p* p = con->tmp[turn].get();
+            if (p->size() > kUdpMaxPayload) {
+                refuse_oversize(*con, *p);
+                if (p->id & 1) {
+                    p->done = 3;
+                    p->drop();
+                    ++con->finished;
+                }
+                continue;
+            }
+            order.push_back(Due{con, p});
+        }
+    }
+    ids.resize(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        Tudp_p* p = order[i].p;
+        ids[i] = {static_cast<uint8_t>(p->id), static_cast<uint8_t>(p->id >> 8)};
+        wire.push_back(TUDPStream::Outgoing{ids[i].data(), 2, p->d.data(), p->size(), order[i].con->ip,
+                                            order[i].con->port});
+    }
+    size_t left = udp ? static_cast<size_t>(udp->SendMany(wire.data(), static_cast<int>(wire.size()))) : wire.size();
+    for (size_t i = 0; i < order.size(); ++i) {
+        Tudp_con& con = *order[i].con;
+        Tudp_p* p = order[i].p;
+        if (i >= left) {
+            // The socket buffer is full: what did not leave goes with a later
+            // update, a first send as a first send.
+            if ((p->id & 1) == 0 && p->rs_attempt == 1) {
+                p->done = 0;
+                p->rs_attempt = 0;
+            }
+            continue;
+        }
+        udp_up += p->size() + 2;
+        con.up += p->size() + 2;
+        if (p->id & 1) {
+            p->done = 3;
+            p->drop();
+            ++con.finished;
         }
     }
     for (Tudp_con* con : busy) {
-        bool finished = false;
         for (const auto& p : con->tmp)
-            if (p->done == 3) {
-                p->drop();
-                finished = true;
-            }
+            if (p->done == 1 && p->rs_attempt == 1) con->track_sent(p);
         con->tmp.clear();
-        if (finished)
-            std::erase_if(con->out, [](const std::shared_ptr<Tudp_p>& p) { return p->done == 3; });
+        con->compact();
     }
     flush_reports();
 }
@@ -295,20 +488,34 @@ std::shared_ptr<Tudp_p> Fudp_process() {
 // ---------------------------------------------------------------- connections
 
 std::shared_ptr<Tudp_con> Tudp_con::Create(int32_t ip, uint16_t port) {
+    sync_index();
     auto con = std::make_shared<Tudp_con>();
     con->ip = ip;
     con->port = port;
-    list.add(con);
+    con->link = list.add(con);
+    g_cons[peer_key(ip, port)] = con;
+    ++g_per_address[ip];
+    ++g_tracked;
     return con;
 }
 
 void Tudp_con::free(const std::shared_ptr<Tudp_con>& con) {
     if (!con) return;
+    sync_index();
     con->in.clear();
     con->out.clear();
     con->tmp.clear();
     con->lp.reset();
-    list.remove(con.get());
+    con->sent.clear();
+    con->untracked = 0;
+    con->finished = 0;
+    if (!con->link.valid()) return;
+    list.remove(con->link);
+    auto at = g_cons.find(peer_key(con->ip, con->port));
+    if (at != g_cons.end() && at->second == con) g_cons.erase(at);
+    auto count = g_per_address.find(con->ip);
+    if (count != g_per_address.end() && --count->second <= 0) g_per_address.erase(count);
+    --g_tracked;
 }
 
 void Tudp_con::reset(int32_t session, int clear) {
@@ -317,6 +524,9 @@ void Tudp_con::reset(int32_t session, int clear) {
         in.clear();
         out.clear();
         lp.reset();
+        sent.clear();
+        untracked = 0;
+        finished = 0;
     }
     in_id = 2;
     out_id = 2;
@@ -325,8 +535,9 @@ void Tudp_con::reset(int32_t session, int clear) {
 }
 
 std::shared_ptr<Tudp_con> Tudp_con::get(int32_t ip, uint16_t port, int create) {
-    for (const auto& con : list)
-        if (con->ip == ip && con->port == port) return con;
+    sync_index();
+    auto at = g_cons.find(peer_key(ip, port));
+    if (at != g_cons.end()) return at->second;
     return create == 1 ? Create(ip, port) : nullptr;
 }
 
@@ -380,6 +591,11 @@ bool id_less(const std::shared_ptr<Tudp_p>& q, int32_t id) { return q->id < id; 
 }  // namespace
 
 std::shared_ptr<Tudp_p> Tudp_con::inbuffer(int32_t id, std::vector<uint8_t> payload, int system) {
+    // The payload's buffer goes back to the store whatever becomes of it.
+    struct GiveBack {
+        std::vector<uint8_t>& buffer;
+        ~GiveBack() { udp_give_buffer(std::move(buffer)); }
+    } give_back{payload};
     bool reliable = (id & 1) == 0;
     // Reliable packets are acknowledged every time they are taken (the first
     // acknowledgement may have been lost), also when already handled.
@@ -392,13 +608,17 @@ std::shared_ptr<Tudp_p> Tudp_con::inbuffer(int32_t id, std::vector<uint8_t> payl
         }
     }
     if (system == 1) {
+        // Anyone can send a datagram with a player's address and port: a
+        // session reset is only taken from a connection without a player, or
+        // in the packet that is next in the player's sequence.
+        bool may_reset = !is_held(*this) || (reliable && id == in_id);
         size_t pos = 0;
         while (payload.size() - pos > 2 && is_system_byte(payload[pos])) {
             uint8_t type = payload[pos];
             int32_t value = payload[pos + 1] | (payload[pos + 2] << 8);
             pos += 3;
             if (type == 1) clearoutbuffer(value);
-            else if (type == 3) reset(value, 0);
+            else if (type == 3 && may_reset) reset(value, 0);
             else if (type == 4) break;
         }
         payload.erase(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(pos));
@@ -422,7 +642,7 @@ std::shared_ptr<Tudp_p> Tudp_con::inbuffer(int32_t id, std::vector<uint8_t> payl
     if (seq == Seq::Far || seq == Seq::Behind) return nullptr;
     auto p = Tudp_p::Create();
     p->id = id;
-    p->d = std::move(payload);
+    p->d.swap(payload);
     // After the packets of the same id: unreliable packets sent after one
     // reliable packet share its id and must leave in the order they came.
     auto at = std::upper_bound(in.begin(), in.end(), id,
@@ -465,12 +685,58 @@ void Tudp_con::clearoutbuffer(int32_t id) {
     // Only a packet that has been sent can be acknowledged: a late
     // acknowledgement from before a session reset must not finish a new packet
     // of the same id that has not left yet.
+    if (untracked == 0) {
+        if (sent.empty()) return;
+        auto& slot = sent[(static_cast<uint32_t>(id) >> 1) & (sent.size() - 1)];
+        if (slot && slot->id == id && slot->done == 1) {
+            slot->done = 2;
+            slot->drop();
+            slot.reset();
+            ++finished;
+            proven = true;
+        }
+        return;
+    }
     for (const auto& p : out)
         if (p->id == id && p->done == 1) {
             p->done = 2;
             p->drop();
+            proven = true;
         }
+    // Search once, then place what is still in flight in the table again.
+    finished = 1;
+    compact();
+    untracked = 0;
+    std::fill(sent.begin(), sent.end(), nullptr);
+    for (const auto& p : out)
+        if (p->done == 1 && p->hasd) track_sent(p);
+}
+
+void Tudp_con::compact() {
+    if (finished == 0) return;
+    finished = 0;
     std::erase_if(out, [](const std::shared_ptr<Tudp_p>& p) { return p->done >= 2; });
+}
+
+void Tudp_con::track_sent(const std::shared_ptr<Tudp_p>& p) {
+    if (sent.empty()) sent.resize(64);
+    for (;;) {
+        auto& slot = sent[(static_cast<uint32_t>(p->id) >> 1) & (sent.size() - 1)];
+        if (!slot || slot == p || slot->done != 1 || !slot->hasd) {
+            slot = p;
+            return;
+        }
+        if (slot->id == p->id) {
+            ++untracked;
+            return;
+        }
+        // Two ids in flight share a slot: a table twice the size parts them
+        // (at 32768 slots every reliable id has its own).
+        std::vector<std::shared_ptr<Tudp_p>> old(sent.size() * 2);
+        old.swap(sent);
+        for (const auto& q : old)
+            if (q && q->done == 1 && q->hasd) track_sent(q);
+    }
 }
 
 void Tudp_con::sendnow(const std::shared_ptr<Tudp_p>& p) {
@@ -534,33 +800,63 @@ void Tudp_con::fix_unsent() {
 
 // ---------------------------------------------------------------- ignore list
 
+namespace {
+
+// The index follows the list through add and update; a list emptied some
+// other way (tests do) is noticed by its size and the index built again.
+void sync_ignore_index() {
+    if (Tudp_ignore::index.size() == Tudp_ignore::list.size()) return;
+    Tudp_ignore::index.clear();
+    for (auto it = Tudp_ignore::list.begin(); it != Tudp_ignore::list.end(); ++it)
+        Tudp_ignore::index.emplace(peer_key((*it)->ip, (*it)->port), it.link());
+}
+
+std::shared_ptr<Tudp_ignore> find_ignored(int32_t ip, uint16_t port) {
+    auto at = Tudp_ignore::index.find(peer_key(ip, port));
+    return at == Tudp_ignore::index.end() ? nullptr : at->second.value();
+}
+
+void remove_ignored(const TList<Tudp_ignore>::Link& link) {
+    auto e = link.value();
+    if (!e) return;
+    Tudp_ignore::index.erase(peer_key(e->ip, e->port));
+    Tudp_ignore::list.remove(link);
+}
+
+}  // namespace
+
 void Tudp_ignore::add(int32_t ip, uint16_t port, int32_t seconds) {
-    for (const auto& e : list)
-        if (e->ip == ip && (e->port == port || e->port == 0)) {
-            if (seconds == 0) e->timeout = 0;
-            else if (e->timeout != 0 && e->timeout < seconds) e->timeout = seconds;
-            return;
-        }
-    auto e = std::make_shared<Tudp_ignore>();
+    sync_ignore_index();
+    auto e = find_ignored(ip, 0);
+    if (!e && port != 0) e = find_ignored(ip, port);
+    if (e) {
+        if (seconds == 0) e->timeout = 0;
+        else if (e->timeout != 0 && e->timeout < seconds) e->timeout = seconds;
+        return;
+    }
+    // Bounded: the oldest entry makes way for a new one.
+    if (list.size() >= constants::kUdpIgnoreMax) remove_ignored(list.begin().link());
+    e = std::make_shared<Tudp_ignore>();
     e->ip = ip;
     e->port = port;
     e->timeout = seconds;
-    list.add(e);
+    index[peer_key(ip, port)] = list.add(e);
     if (port != 0) Tudp_con::free(Tudp_con::get(ip, port, 0));
 }
 
 int Tudp_ignore::isIgnored(int32_t ip, uint16_t port) {
-    for (const auto& e : list)
-        if (e->ip == ip && (e->port == port || e->port == 0)) return 1;
-    return 0;
+    if (list.empty()) return 0;
+    sync_ignore_index();
+    return index.count(peer_key(ip, 0)) != 0 || (port != 0 && index.count(peer_key(ip, port)) != 0) ? 1 : 0;
 }
 
 void Tudp_ignore::update(int) {
+    sync_ignore_index();
     for (auto it = list.begin(); it != list.end(); ++it) {
         auto& e = *it;
         if (e->timeout >= 1) {
             --e->timeout;
-            if (e->timeout == 0) list.remove(it.link());
+            if (e->timeout == 0) remove_ignored(it.link());
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "core/bank.h"
@@ -41,7 +42,16 @@ struct Tudp_p {
     int32_t rs_delay = 0;
     int32_t rs_attempt = 0;
 
+    // A new packet; its memory comes from the transport's store of freed
+    // packets when there is one.
     static std::shared_ptr<Tudp_p> Create();
+    Tudp_p() = default;
+    Tudp_p(const Tudp_p&) = default;
+    Tudp_p(Tudp_p&&) = default;
+    Tudp_p& operator=(const Tudp_p&) = default;
+    Tudp_p& operator=(Tudp_p&&) = default;
+    // Gives the payload buffer back to the store.
+    ~Tudp_p();
 
     int32_t size() const { return hasd ? static_cast<int32_t>(d.size()) : 0; }
     int32_t avail() const { return size() - readpos; }
@@ -88,6 +98,11 @@ private:
     uint64_t rfixed(int n);
 };
 
+// An empty payload buffer, from the store of freed ones when there is one, and
+// the way back into that store.
+std::vector<uint8_t> udp_take_buffer();
+void udp_give_buffer(std::vector<uint8_t>&& buffer);
+
 // End of the system entries at the start of a payload (0 when there are none).
 size_t udp_system_end(const uint8_t* d, size_t size);
 
@@ -112,9 +127,37 @@ public:
     void SendTo(const uint8_t* buf, int n, int32_t ip, uint16_t port);
     int fd() const { return fd_; }
 
+    // Several datagrams in one system call where the kernel offers one.
+    // An outgoing datagram is two pieces sent as one: the id bytes and the payload.
+    struct Outgoing {
+        const uint8_t* head;
+        int headlen;
+        const uint8_t* body;
+        int bodylen;
+        int32_t ip;
+        uint16_t port;
+    };
+    // Sends the datagrams in order; returns how many left (fewer when the
+    // socket buffer is full: the rest did not leave).
+    int SendMany(const Outgoing* list, int n);
+    struct Incoming {
+        int size;  // whole length, may exceed the slot
+        int32_t ip;
+        uint16_t port;
+    };
+    // Takes up to `n` waiting datagrams into consecutive slots of `stride`
+    // bytes; returns how many (0 when none is waiting).
+    int RecvMany(uint8_t* slots, int stride, Incoming* info, int n);
+    // Test and benchmark aid: drops every `every`-th datagram received (0: none),
+    // as a lossy network would.
+    void SetReceiveLoss(int every) { loss_every_ = every; }
+
 private:
     explicit TUDPStream(int fd) : fd_(fd) {}
+    bool lose();
     int fd_;
+    int loss_every_ = 0;
+    int loss_count_ = 0;
 };
 
 // One peer.
@@ -144,6 +187,21 @@ struct Tudp_con {
     // A packet arrived or the sequence moved since the queue was last found
     // with nothing to hand out; delivery skips connections without it.
     bool maybe_due = false;
+    // Its place in `list`, for removal in constant time.
+    TList<Tudp_con>::Link link;
+    // Sent reliable packets awaiting their acknowledgement, by id (a slot per
+    // id modulo the table's size), so that an acknowledgement finds its
+    // packet at once; `untracked` counts those that found no slot (the same
+    // id twice in flight after a session reset): while there are any,
+    // acknowledgements search `out`.
+    std::vector<std::shared_ptr<Tudp_p>> sent;
+    int32_t untracked = 0;
+    // Acknowledged or sent packets that still stand in `out`; they are taken
+    // out together once per update.
+    int32_t finished = 0;
+    // Whether the peer has proved that it receives at this address: it
+    // acknowledged a reliable packet of ours or answered in sequence.
+    bool proven = false;
 
     static inline TList<Tudp_con> list;
 
@@ -166,6 +224,13 @@ struct Tudp_con {
     // Before the packets written since the last update leave: drops or
     // renumbers the ones that must not go out as they are.
     void fix_unsent();
+    // Whether a reliable packet of this connection went unacknowledged for
+    // `udp_s_rsmax` sends: the peer is most likely gone or cannot receive.
+    bool failing() const { return error != 0; }
+    // Takes acknowledged and sent packets out of `out`.
+    void compact();
+    // Notes a reliable packet that has just left for the first time.
+    void track_sent(const std::shared_ptr<Tudp_p>& p);
 };
 
 // One ignored peer; port 0 stands for every port of the address.
@@ -175,6 +240,9 @@ struct Tudp_ignore {
     int32_t timeout = 0;  // seconds left, 0 = for ever
 
     static inline TList<Tudp_ignore> list;
+    // The entries by address and port (port 0: the whole address), with their
+    // place in `list`: looking up a datagram's sender takes constant time.
+    static inline std::unordered_map<uint64_t, TList<Tudp_ignore>::Link> index;
 
     static void add(int32_t ip, uint16_t port, int32_t seconds);
     static int isIgnored(int32_t ip, uint16_t port);
@@ -221,6 +289,11 @@ constexpr size_t kUdpStrangerMaxWaiting = 32;
 // Most datagrams taken from the socket in one update, so that a flood cannot
 // hold the frame; the rest wait for the next update.
 constexpr int kUdpMaxReceivePerUpdate = 4096;
+// Most datagrams one connection sends for the first time in one update; the
+// rest leave with the next update (the network step runs about every
+// millisecond), so that a long burst does not overflow the receiver's socket
+// buffer and then wait out a resend delay. Resends are not held back.
+constexpr int kUdpPaceFirstSends = 64;
 
 void Fudp_initialize();
 void Fudp_port(int port);

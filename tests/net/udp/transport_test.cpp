@@ -48,6 +48,7 @@ TEST_F(netTransport, ResendGapsGrowBy500UpTo5000) {
         ASSERT_TRUE(again) << "send " << send;
         EXPECT_EQ(again->id, 2);
         EXPECT_EQ(c->error, send > 20 ? 1 : 0) << "send " << send;
+        EXPECT_EQ(c->failing(), send > 20) << "send " << send;
         gap = std::min(gap + 500, 5000);
     }
 
