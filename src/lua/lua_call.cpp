@@ -22,6 +22,10 @@ struct Arg {
     std::string s;
     std::vector<std::string> list;
     size_t list_len = 0;
+    // A text that the byte copy does not show whole (a NUL inside, or a
+    // character above 255) is kept as given, for error lines.
+    bool text_whole = true;
+    String text;
 };
 
 // The call prepared (and then running) at one nesting level. Frames are
@@ -31,8 +35,14 @@ struct Frame {
     const std::vector<std::string>* parts = nullptr;
     std::vector<Arg> args;
     int nargs = 0;
+    // The argument text of error lines: that of the last call prepared while
+    // `debuglua` was 1. It is made from the recorded arguments only when a
+    // line needs it, or before a call prepared without `debuglua` replaces
+    // them (`debug_pending`).
     String debug;
+    bool debug_pending = false;
     int results = 0;
+    bool want_text = false;  // the result is read as text too
     // The result as read inside the protected call.
     int64_t result_int = 0;
     double result_num = 0;
@@ -59,10 +69,7 @@ char trampoline_key;
 
 bool debug_on() { return set_debuglua == 1; }
 
-void append_debug(Frame& f, StringView text) {
-    f.debug += text;
-    f.debug += u", ";
-}
+void make_debug_text(Frame& f);
 
 String short_number(float v) {
     String t = str(v);
@@ -121,10 +128,14 @@ int trampoline(lua_State* L) {
     if (f->results > 0) {
         f->result_int = lua_tointeger(L, -1);
         f->result_num = lua_tonumber(L, -1);
-        size_t len = 0;
-        const char* s = lua_isstring(L, -1) ? lua_tolstring(L, -1, &len) : nullptr;
-        if (s) keep_text(*f, s, len);
-        else f->result_text.clear();
+        // Only a text result is copied out (a number would be turned into
+        // text on the stack first).
+        if (f->want_text) {
+            size_t len = 0;
+            const char* s = lua_isstring(L, -1) ? lua_tolstring(L, -1, &len) : nullptr;
+            if (s) keep_text(*f, s, len);
+            else f->result_text.clear();
+        }
     }
     return 0;
 }
@@ -152,8 +163,12 @@ LuaCall::LuaCall(StringView function_name, LuaErrorReport report) : name_(functi
 void LuaCall::call() {
     Frame& f = frame_at(level);
     f.owner = this;
+    if (debug_on()) {
+        f.debug_pending = true;
+    } else if (f.debug_pending) {
+        make_debug_text(f);
+    }
     f.nargs = 0;
-    if (debug_on()) f.debug.clear();
 }
 
 void LuaCall::pushInt(int64_t i) {
@@ -161,7 +176,6 @@ void LuaCall::pushInt(int64_t i) {
     Arg& a = f.next_arg();
     a.kind = Arg::Int;
     a.i = i;
-    if (debug_on()) append_debug(f, str(i));
 }
 
 void LuaCall::pushFloat(float v) {
@@ -169,7 +183,6 @@ void LuaCall::pushFloat(float v) {
     Arg& a = f.next_arg();
     a.kind = Arg::Float;
     a.d = v;
-    if (debug_on()) append_debug(f, short_number(v));
 }
 
 void LuaCall::pushString(StringView s) {
@@ -179,8 +192,13 @@ void LuaCall::pushString(StringView s) {
     size_t end = s.find(u'\0');
     StringView cut = end == StringView::npos ? s : s.substr(0, end);
     a.s.resize(cut.size());
-    for (size_t k = 0; k < cut.size(); ++k) a.s[k] = static_cast<char>(cut[k] & 0xFF);
-    if (debug_on()) append_debug(f, u"'" + String(s) + u"'");
+    bool whole = cut.size() == s.size();
+    for (size_t k = 0; k < cut.size(); ++k) {
+        whole = whole && cut[k] <= 0xFF;
+        a.s[k] = static_cast<char>(cut[k] & 0xFF);
+    }
+    a.text_whole = whole;
+    if (!whole) a.text.assign(s);
 }
 
 void LuaCall::pushBool(bool b) {
@@ -188,7 +206,6 @@ void LuaCall::pushBool(bool b) {
     Arg& a = f.next_arg();
     a.kind = Arg::Bool;
     a.b = b;
-    if (debug_on()) append_debug(f, b ? u"true" : u"false");
 }
 
 void LuaCall::pushTableString(const std::vector<String>& list) {
@@ -198,7 +215,6 @@ void LuaCall::pushTableString(const std::vector<String>& list) {
     if (a.list.size() < list.size()) a.list.resize(list.size());
     a.list_len = list.size();
     for (size_t j = 0; j < list.size(); ++j) a.list[j] = lua_bytes(list[j]);
-    if (debug_on()) append_debug(f, u"table");
 }
 
 void LuaCall::pushTableBytes(const std::vector<uint8_t>& bytes) {
@@ -206,7 +222,6 @@ void LuaCall::pushTableBytes(const std::vector<uint8_t>& bytes) {
     Arg& a = f.next_arg();
     a.kind = Arg::Bytes;
     a.s.assign(bytes.begin(), bytes.end());
-    if (debug_on()) append_debug(f, u"table");
 }
 
 int LuaCall::run() { return execute(Result::None, nullptr, true); }
@@ -215,7 +230,32 @@ int LuaCall::runIntResult(int& out) { return execute(Result::Int, &out, true); }
 int LuaCall::runFloatResult(float& out) { return execute(Result::Float, &out, true); }
 int LuaCall::runStringResult(String& out) { return execute(Result::String, &out, true); }
 
-const String& LuaCall::paramsDebug() { return frame_at(level).debug; }
+const String& LuaCall::paramsDebug() {
+    Frame& f = frame_at(level);
+    if (f.debug_pending) make_debug_text(f);
+    return f.debug;
+}
+
+namespace {
+
+void make_debug_text(Frame& f) {
+    f.debug_pending = false;
+    f.debug.clear();
+    for (int k = 0; k < f.nargs; ++k) {
+        const Arg& a = f.args[static_cast<size_t>(k)];
+        switch (a.kind) {
+        case Arg::Int: f.debug += str(a.i); break;
+        case Arg::Float: f.debug += short_number(static_cast<float>(a.d)); break;
+        case Arg::Text: f.debug += u"'" + (a.text_whole ? latin1(a.s) : a.text) + u"'"; break;
+        case Arg::Bool: f.debug += a.b ? u"true" : u"false"; break;
+        case Arg::Table:
+        case Arg::Bytes: f.debug += u"table"; break;
+        }
+        f.debug += u", ";
+    }
+}
+
+}  // namespace
 int LuaCall::params() { return frame_at(level).nargs; }
 
 int LuaCall::execute(Result kind, void* out, bool report_caller) {
@@ -226,6 +266,7 @@ int LuaCall::execute(Result kind, void* out, bool report_caller) {
     if (!L) return 1;
     f.parts = &parts_;
     f.results = kind == Result::None ? 0 : 1;
+    f.want_text = kind == Result::String;
     f.result_lost = false;
     int top = lua_gettop(L);
     if (!lua_checkstack(L, 3)) return 1;
