@@ -184,7 +184,7 @@ void shutdown() {
     con_closelog();
 }
 
-static void startup(int argc, char** argv) {
+void startup(int argc, char** argv) {
     app_argc = argc;
     app_argv = argv;
     install_stop_signals();
