@@ -37,6 +37,7 @@
 #include "core/seams.h"
 #include "core/state.h"
 #include "game/game.h"
+#include "game/stats_files.h"
 #include "lua/bind.h"
 #include "lua/hooks.h"
 #include "net/net.h"
@@ -97,6 +98,8 @@ void program_quit() {
     if (e_state_set == 1 || e_state_set == 2) game_leave(0, e_server == 1 ? 4 : 0, 1, String());
     // A listed server leaves the public list before the process ends.
     korb_server_remove_now();
+    // Statistics files still being written behind the game are finished.
+    stats_files_wait();
     // The end-of-program handler does not run, but lines still buffered for
     // the log file must not be lost.
     con_closelog();
