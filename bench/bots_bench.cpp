@@ -7,10 +7,12 @@
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "console/settings.h"
@@ -38,6 +40,8 @@ constexpr int kBots = 32;
 constexpr int kFrames = 65 * 60 * 4;  // four minutes of game time at 65 frames a second
 
 int64_t script_ns = 0, path_ns = 0;
+// The run's working folder, removed at the end, and the one it came from.
+std::filesystem::path bench_folder, previous_folder;
 
 // This thread's processor time: the machine is shared, and wall time would
 // count the other programs too.
@@ -143,13 +147,15 @@ void setup() {
     }();
     (void)once;
     build_map();
-    // Our bot script from the shipped working folder, played in a temporary
-    // working folder of its own.
+    // Our bot script from the shipped working folder, played in a working
+    // folder of this run's own inside the build folder.
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / "zk-bots-bench";
+    const fs::path folder = fs::path(ZK_BUILD_DIR) / "bench" / ("bots-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder / "bots");
     fs::copy_file(fs::path(ZK_SOURCE_DIR) / "data" / "workdir" / "bots" / "Standard AI.lua",
                   folder / "bots" / "Standard AI.lua", fs::copy_options::overwrite_existing);
+    previous_folder = fs::current_path();
+    bench_folder = folder;
     fs::current_path(folder);
     lua_reset();
     lua_run_file(u"bots/Standard AI.lua");
@@ -207,6 +213,9 @@ void BM_BotsGameStep(benchmark::State& state) {
     Tpl::freeall();
     Titem::freeall();
     lua_reset();
+    std::error_code ec;
+    std::filesystem::current_path(previous_folder, ec);
+    std::filesystem::remove_all(bench_folder, ec);
 }
 BENCHMARK(BM_BotsGameStep)->Unit(benchmark::kMillisecond)->Iterations(1);
 

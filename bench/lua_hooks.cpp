@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,11 +74,21 @@ void BM_BareLuaPcall(benchmark::State& state) {
 }
 
 // Keeps each benchmark's processor time per call (steadier than wall time on a
-// busy machine) while the console reporter prints.
+// busy machine) while the console reporter prints; with repetitions, the
+// median of them.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        for (const auto& run : runs) {
+            const std::string name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name != "median") continue;
+                medians_.insert(name);
+            } else if (medians_.count(name)) {
+                continue;
+            }
+            times_[name] = run.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void PrintRatio(const char* hook) const {
@@ -88,6 +99,7 @@ public:
 
 private:
     std::map<std::string, double> times_;
+    std::set<std::string> medians_;
 };
 
 }  // namespace

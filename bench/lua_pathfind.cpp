@@ -1,18 +1,23 @@
 // Path finding on a 256 x 256 map of our own (open halls, rooms, corridors,
 // scattered walls) over many solvable random pairs: the game's path finder
 // side by side with a plain textbook A* (four neighbours,
-// std::priority_queue, closed set) on the same pairs. Counters: mean and
-// worst time per path in microseconds of this thread's processor time (the
-// machine is shared: wall time would count other programs), and the share of
-// pairs the game's expansion limit stops.
+// binary heap, closed set, its arrays kept from path to path as the
+// game's are) on the same pairs. Both sides search only the pairs the game's
+// expansion limit lets it solve, so they do the same work; the share of pairs
+// the limit stops is counted apart. Counters: mean, p99 and max time per path
+// in microseconds of this thread's processor time (the machine is shared:
+// wall time would count other programs); the end of the run prints the ratio
+// of the means and of the p99s.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <queue>
+#include <map>
+#include <string>
 #include <random>
 #include <tuple>
 #include <utility>
@@ -107,11 +112,21 @@ std::vector<Pair> make_pairs(std::mt19937& rng) {
     return pairs;
 }
 
-const std::vector<Pair>& setup() {
-    static std::vector<Pair> pairs = [] {
+struct Pairs {
+    std::vector<Pair> solved;  // the pairs the game's finder solves within its limit
+    double stopped_share = 0;  // the share of all pairs it gives up on
+};
+
+const Pairs& setup() {
+    static Pairs pairs = [] {
         std::mt19937 rng(20261216);
         build_map(rng);
-        return make_pairs(rng);
+        Pairs out;
+        const std::vector<Pair> all = make_pairs(rng);
+        for (const Pair& p : all)
+            if (!zk::pf_findpath(p.x1, p.y1, p.x2, p.y2, 1, 0).empty()) out.solved.push_back(p);
+        out.stopped_share = 1.0 - static_cast<double>(out.solved.size()) / static_cast<double>(all.size());
+        return out;
     }();
     return pairs;
 }
@@ -122,24 +137,41 @@ bool walkable(int x, int y) {
     return zk::map_tls_wlkbl.valid(m) && zk::map_tls_wlkbl[m] == 1;
 }
 
-// The textbook form: fresh arrays per search, a closed set, a priority queue.
+// The textbook form: a closed set and a binary heap as priority queue. Its arrays live from
+// search to search; a search stamp tells which cells this search has seen.
 size_t textbook_astar(const Pair& p) {
     const int w = zk::map_xsize + 1, h = zk::map_ysize + 1;
-    std::vector<int> g(static_cast<size_t>(w * h), INT32_MAX);
-    std::vector<int> parent(static_cast<size_t>(w * h), -1);
-    std::vector<bool> closed(static_cast<size_t>(w * h), false);
     using Entry = std::tuple<int, int, int>;  // f, g, cell
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    static std::vector<int> g_cells, parent;
+    static std::vector<uint32_t> seen, closed;
+    static std::vector<Entry> heap;
+    static uint32_t search = 0;
+    if (g_cells.size() != static_cast<size_t>(w * h)) {
+        g_cells.assign(static_cast<size_t>(w * h), 0);
+        parent.assign(static_cast<size_t>(w * h), -1);
+        seen.assign(static_cast<size_t>(w * h), 0);
+        closed.assign(static_cast<size_t>(w * h), 0);
+    }
+    ++search;
+    heap.clear();
+    const auto later = std::greater<Entry>();
+    auto g = [&](size_t c) { return seen[c] == search ? g_cells[c] : INT32_MAX; };
+    auto set_g = [&](size_t c, int v, int from) {
+        seen[c] = search;
+        g_cells[c] = v;
+        parent[c] = from;
+    };
     auto cell = [h](int x, int y) { return x * h + y; };
     auto est = [&](int x, int y) { return std::abs(x - p.x2) + std::abs(y - p.y2); };
-    g[static_cast<size_t>(cell(p.x1, p.y1))] = 0;
-    open.emplace(est(p.x1, p.y1), 0, cell(p.x1, p.y1));
+    set_g(static_cast<size_t>(cell(p.x1, p.y1)), 0, -1);
+    heap.emplace_back(est(p.x1, p.y1), 0, cell(p.x1, p.y1));
     const int goal = cell(p.x2, p.y2);
-    while (!open.empty()) {
-        auto [f, cg, c] = open.top();
-        open.pop();
-        if (closed[static_cast<size_t>(c)]) continue;
-        closed[static_cast<size_t>(c)] = true;
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        auto [f, cg, c] = heap.back();
+        heap.pop_back();
+        if (closed[static_cast<size_t>(c)] == search) continue;
+        closed[static_cast<size_t>(c)] = search;
         if (c == goal) {
             size_t n = 1;
             for (int k = c; parent[static_cast<size_t>(k)] >= 0; k = parent[static_cast<size_t>(k)]) ++n;
@@ -151,10 +183,10 @@ size_t textbook_astar(const Pair& p) {
             const int nx = x + s[0], ny = y + s[1];
             if (!walkable(nx, ny)) continue;
             const size_t n = static_cast<size_t>(cell(nx, ny));
-            if (closed[n] || cg + 1 >= g[n]) continue;
-            g[n] = cg + 1;
-            parent[n] = c;
-            open.emplace(cg + 1 + est(nx, ny), cg + 1, static_cast<int>(n));
+            if (closed[n] == search || cg + 1 >= g(n)) continue;
+            set_g(n, cg + 1, c);
+            heap.emplace_back(cg + 1 + est(nx, ny), cg + 1, static_cast<int>(n));
+            std::push_heap(heap.begin(), heap.end(), later);
         }
     }
     return 0;
@@ -166,40 +198,61 @@ double thread_us() {
     return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
+// Mean and p99 per side, for the ratios printed at the end.
+std::map<std::string, std::pair<double, double>> results;
+
 template <class Search>
-void run_pairs(benchmark::State& state, Search search) {
+void run_pairs(benchmark::State& state, const char* name, Search search) {
     const auto& pairs = setup();
-    double total_us = 0, worst_us = 0;
-    int64_t runs = 0, stopped = 0;
+    std::vector<double> times;
+    times.reserve(pairs.solved.size());
+    double total_us = 0;
     for (auto _ : state) {
-        for (const Pair& p : pairs) {
+        for (const Pair& p : pairs.solved) {
             const double t0 = thread_us();
             const size_t nodes = search(p);
             const double us = thread_us() - t0;
             benchmark::DoNotOptimize(nodes);
             total_us += us;
-            worst_us = std::max(worst_us, us);
-            ++runs;
-            if (nodes == 0) ++stopped;
+            times.push_back(us);
         }
     }
-    state.counters["mean_us"] = total_us / static_cast<double>(runs);
-    state.counters["worst_us"] = worst_us;
-    state.counters["stopped_share"] = static_cast<double>(stopped) / static_cast<double>(runs);
-    state.SetItemsProcessed(runs);
+    const double mean = total_us / static_cast<double>(std::max<size_t>(times.size(), 1));
+    std::sort(times.begin(), times.end());
+    const double p99 = times.empty() ? 0 : times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    state.counters["mean_us"] = mean;
+    state.counters["p99_us"] = p99;
+    state.counters["max_us"] = times.empty() ? 0 : times.back();
+    state.counters["stopped_share"] = pairs.stopped_share;
+    state.SetItemsProcessed(static_cast<int64_t>(times.size()));
+    results[name] = {mean, p99};
 }
 
 void BM_pf_findpath(benchmark::State& state) {
-    run_pairs(state, [](const Pair& p) { return zk::pf_findpath(p.x1, p.y1, p.x2, p.y2, 1, 0).size(); });
+    run_pairs(state, "BM_pf_findpath",
+              [](const Pair& p) { return zk::pf_findpath(p.x1, p.y1, p.x2, p.y2, 1, 0).size(); });
 }
 BENCHMARK(BM_pf_findpath)->Unit(benchmark::kMillisecond);
 
 void BM_pf_findpath_random5(benchmark::State& state) {
-    run_pairs(state, [](const Pair& p) { return zk::pf_findpath(p.x1, p.y1, p.x2, p.y2, 1, 5).size(); });
+    run_pairs(state, "BM_pf_findpath_random5",
+              [](const Pair& p) { return zk::pf_findpath(p.x1, p.y1, p.x2, p.y2, 1, 5).size(); });
 }
 BENCHMARK(BM_pf_findpath_random5)->Unit(benchmark::kMillisecond);
 
-void BM_textbook_astar(benchmark::State& state) { run_pairs(state, textbook_astar); }
+void BM_textbook_astar(benchmark::State& state) { run_pairs(state, "BM_textbook_astar", textbook_astar); }
 BENCHMARK(BM_textbook_astar)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    auto game = results.find("BM_pf_findpath"), book = results.find("BM_textbook_astar");
+    if (game != results.end() && book != results.end() && book->second.first > 0 && book->second.second > 0)
+        std::printf("BM_pf_findpath / BM_textbook_astar: mean %.2fx, p99 %.2fx\n", game->second.first / book->second.first,
+                    game->second.second / book->second.second);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,7 +2,8 @@
 // hundreds of lying items, dynamic objects, script images and ground
 // projectiles, thousands of entity states and changed tiles, and 100 maps in
 // the cycle. Reports the time to write it, and the bytes and packets it takes.
-// A frame lasts 20 ms; the snapshot should take under a tenth of that.
+// A frame lasts 1000/65 ms (about 15.4 ms, the frame limiter's minimum); the
+// snapshot should take under a tenth of that.
 #include <benchmark/benchmark.h>
 
 #include "console/settings.h"

@@ -46,6 +46,7 @@
 #include "net/smartsocket.h"
 #include "core/state.h"
 #include "game/game.h"
+#include "game/stats_files.h"
 #include "lua/bind.h"
 #include "lua/hooks.h"
 #include "net/net.h"
@@ -171,6 +172,8 @@ void program_quit() {
     }
     // A listed server leaves the public list before the process ends.
     korb_server_remove_now();
+    // Statistics files still being written behind the game are finished.
+    stats_files_wait();
     // The end-of-program handler does not run, but lines still buffered for
     // the log file must not be lost.
     con_closelog();
@@ -267,7 +270,7 @@ void shutdown() {
     con_closelog();
 }
 
-static void startup(int argc, char** argv) {
+void startup(int argc, char** argv) {
     app_argc = argc;
     app_argv = argv;
     install_stop_signals();

@@ -13,6 +13,10 @@ int zk_main(int argc, char** argv);
 inline int app_argc = 0;
 inline char** app_argv = nullptr;
 
+// The start-up sequence that `zk_main` runs before the frame loop (for a
+// program that runs the loop itself, such as the frame benchmark).
+void startup(int argc, char** argv);
+
 void dedicated_welcome();
 void saveversion();
 void LoadInternalGameResources();

@@ -1,5 +1,7 @@
 #include "core/clock.h"
 
+#include <poll.h>
+
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -16,6 +18,17 @@ public:
         return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(msv)));
     }
     void sleep_ms(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    bool wait_socket(int fd, int ms) override {
+        if (fd < 0) {
+            sleep_ms(ms);
+            return false;
+        }
+        // One wait in the kernel: the thread sleeps until a datagram comes or
+        // the time is up. A signal ends the wait early; the caller looks at
+        // the clock and waits again for what is left.
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, ms < 0 ? 0 : ms) > 0 && (p.revents & POLLIN) != 0;
+    }
 };
 
 RealClock real_clock;

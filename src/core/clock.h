@@ -12,6 +12,14 @@ public:
     virtual ~Clock() = default;
     virtual int32_t millisecs() = 0;
     virtual void sleep_ms(int ms) = 0;
+    // Waits at most `ms` milliseconds for the socket `fd` to have a datagram
+    // to read (no socket when fd < 0); true when it has one. A clock whose
+    // time is not the system's moves its time by the whole wait.
+    virtual bool wait_socket(int fd, int ms) {
+        (void)fd;
+        sleep_ms(ms);
+        return false;
+    }
 };
 
 // The clock in use (the real monotonic clock unless a test installed another).

@@ -14,6 +14,7 @@
 #include "net/voice.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "game/stats_files.h"
 #include "lua/hooks.h"
 
 namespace zk {
@@ -186,8 +187,17 @@ static void minute_statistics() {
             for (int v : stats_players) sum += v;
             day->players = static_cast<uint8_t>((sum + 59) / 60);
             Tstats_user::GenerateTop();
-            if (stats_loaded) stats_save();
-            stats_generateoutput();
+            // The contents are made now; the files are written behind the
+            // game, and their lines come at a later frame.
+            stats_write_behind = true;
+            try {
+                if (stats_loaded) stats_save();
+                stats_generateoutput();
+            } catch (...) {
+                stats_write_behind = false;
+                throw;
+            }
+            stats_write_behind = false;
         }
     }
     traffic_up_min = 0;
@@ -207,24 +217,41 @@ void endinput() {
     timer_render->Begin();
     timer_render->Stop();
 
-    // Frame limiter: hold the frame to at least 1000/65 ms, polling the
-    // network every millisecond while waiting.
+    // Frame limiter: hold the frame to at least 1000/65 ms. The wait sleeps
+    // on the game socket until the frame's end; a datagram that comes meanwhile
+    // wakes it and goes through the network step at once, as it would at the
+    // frame's end.
     timer_waitForRender->Begin();
     const float min_frame = 1000.0f / 65.0f;
-    int polls = 0;
+    // The first whole millisecond that is not short of the minimum frame.
+    const int frame_end = static_cast<int>(std::ceil(min_frame));
+    int32_t waited = 0;
     int32_t e = ms_difference(MilliSecs(), ms);
     if (static_cast<float>(e) > min_frame) {
         e = ms_difference(MilliSecs(), ms);
         fpslag[0] += std::max(0, e - 1);
     } else {
+        const int32_t wait_start = e;
+        // At most as many network steps as the frame has milliseconds: a
+        // flood of datagrams gets no more of a frame than before, and once
+        // they are used up the rest of the frame is slept away.
+        int steps = 0;
         for (;;) {
             e = ms_difference(MilliSecs(), ms);
             if (!(static_cast<float>(e) < min_frame)) break;
-            net_step(0);
-            ++polls;
-            platform_clock().sleep_ms(1);
+            bool follow_up = false;
+            if (steps < frame_end) {
+                const int64_t heard = udp_down;
+                net_step(0);
+                ++steps;
+                // What that step received may have asked for answers, which
+                // the next step sends: it follows at once, not after a wait.
+                follow_up = udp_down != heard;
+            }
+            if (!follow_up) platform_clock().wait_socket((steps < frame_end && udp) ? udp->fd() : -1, frame_end - e);
             if (ms_difference(MilliSecs(), ms) < 0) break;  // the clock went backwards
         }
+        waited = std::max(0, ms_difference(MilliSecs(), ms) - wait_start);
     }
     timer_waitForRender->Stop();
 
@@ -236,7 +263,7 @@ void endinput() {
         fpsf = 0;
         fpslag[1] = fpslag[0];
         fpslag[0] = 0;
-        buffer = polls;
+        buffer = waited;
         traffic_down = udp_down;
         traffic_up = udp_up;
         traffic_down_min += traffic_down;
@@ -247,6 +274,7 @@ void endinput() {
         udp_up = 0;
     }
     if (minute_over) minute_statistics();
+    stats_files_poll();
     fpsfac = static_cast<float>(ms_difference(MilliSecs(), ms)) / 20.0f;
     if (fpsfac > 10.0f) fpsfac = 10.0f;
     fpstime += fpsfac;

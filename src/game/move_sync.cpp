@@ -3,6 +3,7 @@
 // ones every frame, far ones every third), a client reports its own at the
 // rate of its connection setting.
 #include <cmath>
+#include <vector>
 
 #include "client/gui/media.h"
 #include "console/settings.h"
@@ -103,12 +104,19 @@ void forward(Tpl& p, Tpl& q) {
 }  // namespace
 
 void game_player_sync_server() {
+    // The joined players, in list order, found once a frame: only they
+    // receive, and without any the step just clears the change flags.
+    // Writing messages frees no record, so the pointers hold for the step.
+    static std::vector<Tpl*> receivers;
+    receivers.clear();
+    for (const auto& q : Tpl::list)
+        if (joined(*q)) receivers.push_back(q.get());
     for (const auto& p : Tpl::list) {
         if (p->net_moved <= 0 && p->net_rotated <= 0) continue;
         if (++p->net_fwd >= 3) p->net_fwd = 0;
         const bool everyone = p->net_fwd == 0;
-        for (const auto& q : Tpl::list) {
-            if (q == p || !joined(*q)) continue;
+        for (Tpl* q : receivers) {
+            if (q == p.get()) continue;
             if (!everyone && !(std::abs(q->x - p->x) < 525 && std::abs(q->y - p->y) < 340)) continue;
             forward(*p, *q);
         }

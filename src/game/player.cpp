@@ -116,10 +116,27 @@ void Tpl::freeall() {
         if (light) light->ChangeState(0);
 }
 
+namespace {
+
+// The place in the list of the record last found under each id 1..32. It is
+// checked at each use: records come and go, and an id may be given anew.
+std::array<TList<Tpl>::Link, 33> id_places;
+
+}  // namespace
+
 std::shared_ptr<Tpl> Tpl::get(int id) {
     if (id < 1) return nullptr;
-    for (const auto& p : list)
-        if (p->id == id) return p;
+    const bool indexed = id < static_cast<int>(id_places.size());
+    if (indexed) {
+        const auto& place = id_places[static_cast<size_t>(id)];
+        if (place.valid())
+            if (auto p = place.value(); p && p->id == id) return p;
+    }
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if ((*it)->id != id) continue;
+        if (indexed) id_places[static_cast<size_t>(id)] = it.link();
+        return *it;
+    }
     return nullptr;
 }
 

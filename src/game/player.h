@@ -4,6 +4,7 @@
 // from 1 to 32; 0 means nobody.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -63,6 +64,32 @@ struct Tmn {
     static void debugPlayerLag(const Tpl&) {}
 };
 
+// A player's recent positions, newest first, in a ring of fixed size: a
+// frame's new position overwrites the oldest one without allocating.
+class TmnTrail {
+public:
+    // The most positions kept: `mp_lagcompensation` is at most 10, 6 each.
+    static constexpr size_t kCapacity = 10 * 6;
+
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    void clear() { count_ = 0; }
+    // The k-th newest position (0: the newest); k must be below size().
+    const Tmn& at(size_t k) const { return ring_[(head_ + k) % kCapacity]; }
+    const Tmn* first() const { return count_ ? &at(0) : nullptr; }
+    const Tmn* last() const { return count_ ? &at(count_ - 1) : nullptr; }
+    // Adds the newest position and keeps at most `keep` of them.
+    void push(const Tmn& m, size_t keep) {
+        head_ = (head_ + kCapacity - 1) % kCapacity;
+        ring_[head_] = m;
+        count_ = std::min({count_ + 1, keep, kCapacity});
+    }
+
+private:
+    std::array<Tmn, kCapacity> ring_{};
+    size_t head_ = 0, count_ = 0;
+};
+
 struct Tpl {
     // A fresh record: the values of a record that `add` has just made, its
     // nine timers stamped `ms` and registered (the chat timer 10000 ms in the
@@ -107,7 +134,7 @@ struct Tpl {
     int clock = 0, clock_diff = 0;
     float clock_ratio = 0;
     int clock_highRatio = 0;
-    TList<Tmn> nodes;
+    TmnTrail nodes;
     int validrconpw = 0;
     int net_mode = 0;  // 1 once joined: the player receives game messages
     int net_joinmode = 0;

@@ -14,6 +14,7 @@
 #include "core/helpers.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "game/stats_files.h"
 
 namespace zk {
 
@@ -102,7 +103,10 @@ void unexpected_end(const String& path) {
 }
 
 void write_or_report(const String& path, const std::string& bytes) {
-    if (!write_file_atomic(path, bytes)) con(String(kErrRed) + u"Stats: Failed to write '" + path + u"'");
+    const String failed = String(kErrRed) + u"Stats: Failed to write '" + path + u"'";
+    if (stats_write_behind) return stats_files_write_later(path, bytes, failed, String(), 0);
+    stats_files_wait();
+    if (!write_file_atomic(path, bytes)) con(failed);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "console/con.h"
 #include "console/settings.h"
@@ -12,6 +13,7 @@
 #include "core/files.h"
 #include "core/helpers.h"
 #include "game/stats.h"
+#include "game/stats_files.h"
 
 namespace zk {
 
@@ -259,12 +261,19 @@ std::string build_page(int32_t started) {
 }  // namespace
 
 void stats_generateoutput() {
+    if (!stats_write_behind) stats_files_wait();
     const int32_t started = platform_clock().millisecs();
     con(u"generating stats...");
     try {
-        const std::string bytes = build_page(started);
+        std::string bytes = build_page(started);
+        const String failed = String(kErr) + u"ERROR: Unable to write stats output to '" + set_stats_output + u"'";
+        if (stats_write_behind) {
+            stats_files_write_later(set_stats_output, std::move(bytes), failed, u"stats generated in ",
+                                    platform_clock().millisecs() - started);
+            return;
+        }
         if (!write_file_atomic(set_stats_output, bytes)) {
-            con(String(kErr) + u"ERROR: Unable to write stats output to '" + set_stats_output + u"'");
+            con(failed);
             return;
         }
         con(u"stats generated in " + str(platform_clock().millisecs() - started) + u" ms!");

@@ -47,7 +47,8 @@ public:
     const std::vector<std::string>& name_parts() const { return parts_; }
 
     // Starts a call: forgets the arguments prepared so far at this level
-    // and, while `debuglua` is 1, the argument text of error lines.
+    // (the argument text of error lines is made from them only when a
+    // line needs it).
     void call();
     void pushInt(int64_t i);
     void pushFloat(float f);
@@ -72,8 +73,8 @@ public:
     // The caller's own line after a traceback (hooks name themselves).
     virtual void errorMessage() {}
 
-    // The prepared arguments as text for error lines ("1, 'abc', "), kept
-    // while `debuglua` is 1; the text of the current nesting level.
+    // The prepared arguments as text for error lines ("1, 'abc', ") while
+    // `debuglua` is 1, else empty; the arguments of the current nesting level.
     static const String& paramsDebug();
     // The number of arguments prepared at the current nesting level.
     static int params();

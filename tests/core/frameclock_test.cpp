@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/clock.h"
 #include "core/frameclock.h"
 #include "core/state.h"
@@ -110,4 +112,65 @@ TEST_F(FrameClockTest, TimersFireOnTimeAcrossTheClockWrap) {
     EXPECT_LT(ms, 0);  // the clock has wrapped
     EXPECT_GE(fired_after, 1000);
     EXPECT_LT(fired_after, 1016);
+}
+
+namespace {
+
+// A clock that records each wait of the frame limiter; a wait may end early
+// after `wake_after` ms, as when a datagram comes.
+class WaitClock : public ManualClock {
+public:
+    bool wait_socket(int fd, int wait) override {
+        waits.push_back(wait);
+        last_fd = fd;
+        if (wake_after > 0 && wake_after < wait) {
+            advance(wake_after);
+            wake_after = 0;
+            return true;
+        }
+        advance(wait);
+        return false;
+    }
+    std::vector<int> waits;
+    int wake_after = 0;
+    int last_fd = 0;
+};
+
+}  // namespace
+
+TEST_F(FrameClockTest, TheLimiterWaitsOnceForWhatIsLeftOfTheFrame) {
+    struct Case {
+        int work, wake_after;
+        std::vector<int> waits;
+    } cases[] = {
+        {0, 0, {16}},
+        {3, 0, {13}},
+        {15, 0, {1}},
+        {16, 0, {}},      // the frame is already long enough
+        {3, 5, {13, 8}},  // woken after 5 ms: waits again for the remaining 8
+    };
+    WaitClock clock;
+    clock.now = clock_.now;
+    set_platform_clock(&clock);
+    getinput();
+    endinput();  // settle
+    for (const auto& c : cases) {
+        clock.waits.clear();
+        clock.wake_after = c.wake_after;
+        getinput();
+        const int32_t start = clock.now;
+        clock.advance(c.work);
+        endinput();
+        EXPECT_EQ(clock.waits, c.waits) << c.work << "/" << c.wake_after;
+        EXPECT_EQ(clock.now - start, 16) << c.work;
+        EXPECT_EQ(clock.last_fd, -1);  // no game socket open
+    }
+    // The frame counters report the time left unused in a frame.
+    for (int i = 0; i < 70; ++i) {
+        getinput();
+        clock.advance(3);
+        endinput();
+    }
+    EXPECT_EQ(buffer, 13);
+    set_platform_clock(&clock_);
 }

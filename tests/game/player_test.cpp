@@ -27,6 +27,23 @@ TEST_F(gamePlayer, IdsAreTheLowestFreeAndReused) {
     EXPECT_EQ(Tpl::add(0, 40)->id, 40);
 }
 
+TEST_F(gamePlayer, LookUpByIdFollowsRecordsThatComeGoAndChangeTheirId) {
+    auto a = player(), b = player();
+    EXPECT_EQ(Tpl::get(a->id), a);  // found, and remembered
+    EXPECT_EQ(Tpl::get(a->id), a);
+    Tpl::free(a->id);
+    EXPECT_EQ(Tpl::get(1), nullptr);
+    auto c = player();  // takes id 1 again
+    EXPECT_EQ(Tpl::get(1), c);
+    c->id = 7;
+    EXPECT_EQ(Tpl::get(1), nullptr);
+    EXPECT_EQ(Tpl::get(7), c);
+    EXPECT_EQ(Tpl::get(b->id), b);
+    EXPECT_EQ(Tpl::get(40), nullptr);  // no place is kept for ids above 32
+    Tpl::list.remove(c);
+    EXPECT_EQ(Tpl::get(7), nullptr);
+}
+
 TEST_F(gamePlayer, AFreshRecord) {
     const size_t timers = Ttimer::list.size();
     ms = 50000;

@@ -17,6 +17,7 @@
 #include "game/game.h"
 #include "game/player.h"
 #include "game/stats.h"
+#include "game/stats_files.h"
 #include "testkit/scratch.h"
 
 namespace zk {
@@ -354,11 +355,24 @@ TEST_F(StatsMinuteTest, EveryFifthMinuteWritesBothFilesAndThePage) {
     });
     EXPECT_FALSE(written());
     EXPECT_EQ(Tstats_general::getstats()->up, 4000);
-    out([&] { minute(); });
+    const std::string printed = out([&] {
+        minute();
+        stats_files_wait();  // the files are written behind the game
+    });
     EXPECT_TRUE(std::filesystem::exists("sys/stats/userstats.dat"));
     EXPECT_TRUE(std::filesystem::exists("sys/stats/stats.dat"));
     EXPECT_TRUE(std::filesystem::exists("serverstats.html"));
     EXPECT_EQ(traffic_up_min, 0);
+    const size_t generating = printed.find("generating stats...\n"), generated = printed.find("stats generated in ");
+    EXPECT_NE(generating, std::string::npos) << printed;
+    EXPECT_NE(generated, std::string::npos) << printed;
+    EXPECT_LT(generating, generated);
+    // The same files as a save made on the spot, and no temporary file left.
+    const std::string hours = read_file("sys/stats/stats.dat");
+    out([] { stats_save(); });
+    EXPECT_EQ(read_file("sys/stats/stats.dat"), hours);
+    EXPECT_FALSE(std::filesystem::exists("sys/stats/stats.dat.tmp"));
+    EXPECT_FALSE(std::filesystem::exists("serverstats.html.tmp"));
 }
 
 TEST_F(StatsMinuteTest, StatsOffWritesNothingButResetsTraffic) {

@@ -101,6 +101,11 @@ TEST_F(luaHooks, ErrorLinesNameTheHookAndItsArgumentsWhileDebugluaIsOn) {
     auto lines = output();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), " -> in Lua hook 'say', params: 1, 2.5, 'x', true");
+    // A text the script gets only as bytes is shown as given.
+    hook_run(HOOK_SAY, u"\u0141x");
+    EXPECT_EQ(output().back(), " -> in Lua hook 'say', params: '\u0141x'");
+    hook_run(HOOK_SAY, 1, 2.5f, u"x", true);
+    output();
 
     // With debuglua off the argument text is no longer kept: an earlier
     // call's text stays.

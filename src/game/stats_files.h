@@ -1,0 +1,29 @@
+// The statistics files written behind the game: the minute step makes the
+// contents on the game thread and one writer thread writes each file whole
+// (temporary file and rename), in the order given; the outcome lines are
+// printed by the game thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/text.h"
+
+namespace zk {
+
+// While set, `stats_save` and `stats_generateoutput` hand their file
+// writing to the writer thread (the minute step); otherwise they first wait
+// for what it still has to write, and write themselves.
+inline bool stats_write_behind = false;
+// Hands a file's whole content to the writer thread. `failed` is the line
+// printed when it cannot be written; `written` + milliseconds + " ms!" the
+// one printed when it was (none when `written` is empty), counting
+// `spent_ms` already spent on the content.
+void stats_files_write_later(StringView path, std::string bytes, const String& failed, const String& written,
+                             int32_t spent_ms);
+// Prints the lines of the writes finished meanwhile (each frame).
+void stats_files_poll();
+// Waits until every handed-over file is written, then prints their lines.
+void stats_files_wait();
+
+}  // namespace zk
