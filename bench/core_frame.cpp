@@ -3,6 +3,7 @@
 // before endinput, so the limiter does not wait.
 #include <benchmark/benchmark.h>
 
+#include "app/frameloop.h"
 #include "core/clock.h"
 #include "core/frameclock.h"
 #include "core/state.h"

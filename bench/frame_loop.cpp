@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "app/frameloop.h"
+#include "app/startup.h"
 #include "core/clock.h"
-#include "core/startup.h"
 #include "core/state.h"
 #include "game/modes.h"
 #include "game/player.h"

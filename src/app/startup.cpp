@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/commandline.h"
+#include "app/frameloop.h"
 #include "client/gui/gui.h"
 #include "client/gui/keys.h"
 #include "client/gui/hud.h"

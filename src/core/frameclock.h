@@ -1,6 +1,5 @@
-// The frame clock: `getinput` starts a frame (clock, period flags, timers,
-// time hooks), `endinput` ends it (network step, counters, frame limiter,
-// frame factor). Also the millisecond timer type and the profiling stopwatches.
+// The frame clock: the millisecond timer type, the period timers and counters
+// the frame loop (app/frameloop.h) keeps, and the profiling stopwatches.
 #pragma once
 
 #include <array>
@@ -80,9 +79,6 @@ int32_t MilliSecs();
 inline int32_t ms_difference(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
-void getinput();
-void endinput();
-void flushinput();
 // Creates the twelve stopwatches (start-up step 3).
 void frameclock_create_stopwatches();
 // Creates the frame-clock timers and rings (start-up step 6).

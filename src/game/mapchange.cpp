@@ -1,6 +1,7 @@
 // Map change: the server announces the new map, the clients answer when
 // ready, and once all have (or 7500 ms passed) the match is torn down and
 // hosting starts again on the new map.
+#include "client/gui/input.h"
 #include "client/gui/widgets.h"
 #include "console/con.h"
 #include "console/settings.h"

@@ -1,6 +1,7 @@
 // The online network's master: the connection, the start-up check of version
 // and news, the public listing, the browser's server list, hole punching and
 // the master branch of the dispatcher.
+#include "client/gui/input.h"
 #include "net/korb.h"
 #include "net/floodguard.h"
 

@@ -2,6 +2,7 @@
 // process's own leave with its wait for the others.
 #include <memory>
 
+#include "client/gui/input.h"
 #include "client/gui/media.h"
 #include "client/gui/widgets.h"
 #include "console/commands.h"

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/frameloop.h"
 #include "core/clock.h"
 #include "core/frameclock.h"
 #include "core/state.h"

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/frameloop.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/clock.h"

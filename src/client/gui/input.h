@@ -38,5 +38,7 @@ inline int scrw = 640, scrh = 480;
 // Clears the frame's mouse and key input (buttons, keys, wheel, typed
 // character) so that a click taken by one widget reaches no other.
 void gui_flushinput();
+// The same, under the name the menus and the game call it by.
+inline void flushinput() { gui_flushinput(); }
 
 }  // namespace zk
