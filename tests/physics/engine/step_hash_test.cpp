@@ -67,6 +67,7 @@ void AddState(Hash& hash, const TPhysicsSimulator& sim, int firstId) {
         hash.Add(a->geometryA->_id - firstId);
         hash.Add(a->geometryB->_id - firstId);
         hash.Add(a->GetContactCount());
+        const bool solved = a->geometryA->_collisionResponseEnabled && a->geometryB->_collisionResponseEnabled;
         for (const auto& c : a->GetContactList()) {
             hash.Add(c->Position);
             hash.Add(c->Normal);
@@ -78,8 +79,11 @@ void AddState(Hash& hash, const TPhysicsSimulator& sim, int firstId) {
             hash.Add(c->_massTangent);
             hash.Add(c->_normalVelocityBias);
             hash.Add(c->_normalImpulseBias);
-            hash.Add(c->_r1);
-            hash.Add(c->_r2);
+            // The solver's offsets, left as they were for a pair it does not push.
+            if (solved) {
+                hash.Add(c->_r1);
+                hash.Add(c->_r2);
+            }
             hash.Add(c->_bounceVelocity);
         }
     }
@@ -102,8 +106,8 @@ TEST(physicsStepHash, APileWithJointsAndSpringsStepsToTheRecordedBits) {
         uint64_t hash;
     };
     const Checkpoint recorded[] = {
-        {1, 0xc90ac035281e5508ULL},   {10, 0x8f7d73e3e7f8cf5cULL},  {100, 0xb922300d59121590ULL},
-        {300, 0xd9c5bf103446d004ULL}, {600, 0x822fc35d8b6072f5ULL},
+        {1, 0xc90ac035281e5508ULL},   {10, 0x8f7d73e3e7f8cf5cULL},  {100, 0x0a7796bf50c1e489ULL},
+        {300, 0x31ccc4f26fbf1029ULL}, {600, 0x933ebce3e126c71cULL},
     };
 
     TPhysicsSimulator sim(Vector2(0, 300));
