@@ -61,8 +61,7 @@ public:
     Vector2 _r2;
     float _bounceVelocity = 0.0f;
 
-    static std::unique_ptr<TContact> Create(const Vector2& position, const Vector2& normal, float separation,
-                                            const TContactId& id);
+    static TContact Create(const Vector2& position, const Vector2& normal, float separation, const TContactId& id);
     // Copies the values and zeroes the accumulated impulses, masses and biases.
     void Init(const Vector2& position, const Vector2& normal, float separation, const TContactId& id);
     void SetMassNormal(float v) { _massNormal = v; }
@@ -73,25 +72,59 @@ public:
     bool Equals(const TContact& other) const { return other._contactId.Equals(_contactId); }
 };
 
+// Spare contacts for callers that keep contacts of their own; an arbiter keeps its
+// contacts by value in its lists.
 class TContactPool : public TPool<TContact> {
 public:
     static std::unique_ptr<TContactPool> Create(int size);
     std::unique_ptr<TContact> _CreatePoolItem() override { return std::make_unique<TContact>(); }
 };
 
-class TContactList : public IList<std::unique_ptr<TContact>> {
+// An ordered list of contacts, held by value. The first kInline live inside the
+// list itself, so an arbiter's contacts sit in the arbiter; a longer list (more
+// contacts resolved per pair than usual) moves them all to the heap.
+class TContactList {
 public:
+    static constexpr size_t kInline = 4;
+
+    TContactList() = default;
+    TContactList(const TContactList&) = delete;
+    TContactList& operator=(const TContactList&) = delete;
+
+    int Count() const { return static_cast<int>(_size); }
+    bool IsEmpty() const { return _size == 0; }
+    void Clear() { _size = 0; }
+    void Add(const TContact& c) { Append() = c; }
+    // A new last element, to be filled in.
+    TContact& Append() {
+        if (_size == Capacity()) _Grow();
+        return Data()[_size++];
+    }
+    const TContact& AtIndex(int i) const { return Data()[i]; }
+    TContact& AtIndex(int i) { return Data()[i]; }
+    TContact* begin() { return Data(); }
+    TContact* end() { return Data() + _size; }
+    const TContact* begin() const { return Data(); }
+    const TContact* end() const { return Data() + _size; }
     // Index of the first contact with an equal id, else -1.
     int IndexOfSafe(const TContact& c) const;
     // By separation, deepest first; contacts of equal depth keep their order.
     void Sort();
-    // Returns the contacts at start .. start + count - 1 to the pool.
-    void RemoveRange(int start, int count, TContactPool& pool);
-    // Returns every contact to the pool.
-    void FreeAll(TContactPool& pool);
+    // Drops the contacts at start .. start + count - 1.
+    void RemoveRange(int start, int count);
     static int CompareSeparation(const TContact& a, const TContact& b) {
         return a.Seperation < b.Seperation ? -1 : (a.Seperation == b.Seperation ? 0 : 1);
     }
+
+private:
+    size_t Capacity() const { return _heap.empty() ? kInline : _heap.size(); }
+    TContact* Data() { return _heap.empty() ? _inline : _heap.data(); }
+    const TContact* Data() const { return _heap.empty() ? _inline : _heap.data(); }
+    void _Grow();
+
+    TContact _inline[kInline];
+    std::vector<TContact> _heap;  // all the contacts once there are more than kInline
+    size_t _size = 0;
 };
 
 class TArbiter {
@@ -100,8 +133,7 @@ public:
     std::shared_ptr<TGeom> geometryB;
     TPhysicsSimulator* _physicsSimulator = nullptr;
     float _frictionCoefficientCombined = 0.0f;
-    TContactList _contactlist;     // the current contacts
-    TContactList _newContactList;  // working list of Collide
+    TContactList _contactlist;  // the current contacts
 
     static std::unique_ptr<TArbiter> CreateArbiter(const std::shared_ptr<TGeom>& geom1,
                                                    const std::shared_ptr<TGeom>& geom2, TPhysicsSimulator& simulator);
@@ -113,10 +145,9 @@ public:
     // Orders the pair by geometry id and fixes the pair's friction.
     void ConstructArbiter(const std::shared_ptr<TGeom>& geom1, const std::shared_ptr<TGeom>& geom2,
                           TPhysicsSimulator& simulator);
-    void _InitializeContactLists(int capacity);
     int GetContactCount() const { return _contactlist.Count(); }
     const TContactList& GetContactList() const { return _contactlist; }
-    // Drops both geometries and hands the contacts back to the pool.
+    // Drops both geometries and the contacts.
     void Reset();
     void PreStepImpulse(float inverseDt);
     void ApplyImpulse();

@@ -69,22 +69,22 @@ void AddState(Hash& hash, const TPhysicsSimulator& sim, int firstId) {
         hash.Add(a->GetContactCount());
         const bool solved = a->geometryA->_collisionResponseEnabled && a->geometryB->_collisionResponseEnabled;
         for (const auto& c : a->GetContactList()) {
-            hash.Add(c->Position);
-            hash.Add(c->Normal);
-            hash.Add(c->Seperation);
-            hash.Add(c->_contactId._geometryAVertex);
-            hash.Add(c->_normalImpulse);
-            hash.Add(c->_tangentImpulse);
-            hash.Add(c->_massNormal);
-            hash.Add(c->_massTangent);
-            hash.Add(c->_normalVelocityBias);
-            hash.Add(c->_normalImpulseBias);
+            hash.Add(c.Position);
+            hash.Add(c.Normal);
+            hash.Add(c.Seperation);
+            hash.Add(c._contactId._geometryAVertex);
+            hash.Add(c._normalImpulse);
+            hash.Add(c._tangentImpulse);
+            hash.Add(c._massNormal);
+            hash.Add(c._massTangent);
+            hash.Add(c._normalVelocityBias);
+            hash.Add(c._normalImpulseBias);
             // The solver's offsets, left as they were for a pair it does not push.
             if (solved) {
-                hash.Add(c->_r1);
-                hash.Add(c->_r2);
+                hash.Add(c._r1);
+                hash.Add(c._r2);
             }
-            hash.Add(c->_bounceVelocity);
+            hash.Add(c._bounceVelocity);
         }
     }
 }
