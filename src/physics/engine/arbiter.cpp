@@ -132,9 +132,13 @@ void TArbiter::ConstructArbiter(const std::shared_ptr<TGeom>& geom1, const std::
         geometryA = geom2;
         geometryB = geom1;
     }
+    _CombineFriction();
+}
+
+void TArbiter::_CombineFriction() {
     const float fa = geometryA->_frictionCoefficient, fb = geometryB->_frictionCoefficient;
     _frictionCoefficientCombined =
-        simulator._frictionType == FrictionType::Minimum ? std::min(fa, fb) : (fa + fb) / 2.0f;
+        _physicsSimulator->_frictionType == FrictionType::Minimum ? std::min(fa, fb) : (fa + fb) / 2.0f;
 }
 
 void TArbiter::Reset() {
@@ -351,12 +355,22 @@ void TArbiterPairIndex::Clear() {
 
 void TArbiterList::Clear() {
     _list.clear();
+    _resting.clear();
     _index.Clear();
 }
 
 void TArbiterList::Add(std::unique_ptr<TArbiter> arbiter) {
     _index.Insert(TArbiterPairIndex::Key(*arbiter->geometryA, *arbiter->geometryB), arbiter.get());
+    arbiter->_inList = true;
     _list.push_back(std::move(arbiter));
+}
+
+void TArbiterList::Wake(TArbiter& arbiter) {
+    if (arbiter._inList) return;
+    // Taken up again as a new arbiter would be: the friction of this moment, no contacts.
+    arbiter._CombineFriction();
+    arbiter._inList = true;
+    _list.push_back(std::move(_resting[arbiter._restingIndex]));
 }
 
 std::unique_ptr<TArbiter> TArbiterList::Remove(const TArbiter& arbiter) {
@@ -366,40 +380,64 @@ std::unique_ptr<TArbiter> TArbiterList::Remove(const TArbiter& arbiter) {
     std::unique_ptr<TArbiter> removed = std::move(*it);
     _list.erase(it);
     _index.Erase(TArbiterPairIndex::Key(*removed->geometryA, *removed->geometryB));
+    removed->_inList = false;
     return removed;
 }
 
-void TArbiterList::RemoveContactCountEqualsZero(TArbiterPool& pool) {
+void TArbiterList::RemoveContactCountEqualsZero(TArbiterPool&) {
+    const size_t firstResting = _resting.size();
     size_t kept = 0;
     for (size_t i = 0; i < _list.size(); ++i) {
         std::unique_ptr<TArbiter>& a = _list[i];
         if (ContactCountEqualsZero(*a)) {
-            _index.Erase(TArbiterPairIndex::Key(*a->geometryA, *a->geometryB));
-            _exits.emplace_back(std::move(a->geometryA), std::move(a->geometryB));
-            pool.Free(std::move(a));
+            a->_inList = false;
+            a->_restingIndex = _resting.size();
+            _resting.push_back(std::move(a));
         } else {
             if (kept != i) _list[kept] = std::move(a);
             ++kept;
         }
     }
     _list.resize(kept);
-    for (auto& [a, b] : _exits) a->OnCollisionExit(a, b);
-    _exits.clear();
+    for (size_t i = firstResting; i < _resting.size(); ++i) {
+        // A listener may only queue changes, so the arbiter stays where it is while it hears.
+        TArbiter& a = *_resting[i];
+        a.geometryA->OnCollisionExit(a.geometryA, a.geometryB);
+    }
+}
+
+void TArbiterList::ReleaseResting(TArbiterPool& pool) {
+    for (std::unique_ptr<TArbiter>& a : _resting) {
+        if (!a) continue;  // woken
+        _index.Erase(TArbiterPairIndex::Key(*a->geometryA, *a->geometryB));
+        a->Reset();
+        pool.Free(std::move(a));
+    }
+    _resting.clear();
+}
+
+int TArbiterList::RestingCount() const {
+    return static_cast<int>(std::count_if(_resting.begin(), _resting.end(), [](const auto& a) { return a != nullptr; }));
 }
 
 void TArbiterList::RemoveWithGeom(const TGeom& geom) {
-    size_t kept = 0;
-    for (size_t i = 0; i < _list.size(); ++i) {
-        std::unique_ptr<TArbiter>& a = _list[i];
-        if (a->geometryA.get() == &geom || a->geometryB.get() == &geom) {
-            _index.Erase(TArbiterPairIndex::Key(*a->geometryA, *a->geometryB));
-            a.reset();
-        } else {
-            if (kept != i) _list[kept] = std::move(a);
+    auto drop = [&](std::vector<std::unique_ptr<TArbiter>>& arbiters, bool compact) {
+        size_t kept = 0;
+        for (size_t i = 0; i < arbiters.size(); ++i) {
+            std::unique_ptr<TArbiter>& a = arbiters[i];
+            if (a && (a->geometryA.get() == &geom || a->geometryB.get() == &geom)) {
+                _index.Erase(TArbiterPairIndex::Key(*a->geometryA, *a->geometryB));
+                a.reset();
+                if (compact) continue;
+            }
+            if (!compact) continue;
+            if (kept != i) arbiters[kept] = std::move(a);
             ++kept;
         }
-    }
-    _list.resize(kept);
+        if (compact) arbiters.resize(kept);
+    };
+    drop(_list, true);
+    drop(_resting, false);  // resting arbiters keep their slots: their indices stay valid
 }
 
 }  // namespace zk

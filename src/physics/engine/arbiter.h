@@ -134,6 +134,9 @@ public:
     TPhysicsSimulator* _physicsSimulator = nullptr;
     float _frictionCoefficientCombined = 0.0f;
     TContactList _contactlist;  // the current contacts
+    // Whether the arbiter is in its list; one that is not rests there (see TArbiterList).
+    bool _inList = false;
+    size_t _restingIndex = 0;
 
     static std::unique_ptr<TArbiter> CreateArbiter(const std::shared_ptr<TGeom>& geom1,
                                                    const std::shared_ptr<TGeom>& geom2, TPhysicsSimulator& simulator);
@@ -145,6 +148,8 @@ public:
     // Orders the pair by geometry id and fixes the pair's friction.
     void ConstructArbiter(const std::shared_ptr<TGeom>& geom1, const std::shared_ptr<TGeom>& geom2,
                           TPhysicsSimulator& simulator);
+    // The pair's friction from the geometries' coefficients and the simulator's friction type.
+    void _CombineFriction();
     int GetContactCount() const { return _contactlist.Count(); }
     const TContactList& GetContactList() const { return _contactlist; }
     // Drops both geometries and the contacts.
@@ -192,6 +197,13 @@ private:
 
 // The arbiters of the pairs in contact, in the order they were found. Look-ups
 // go by TArbiter::Compare (the same two geometries in the same order).
+//
+// An arbiter that ends a step without contacts leaves the list (geometry A hears
+// that the pair separated) but is kept aside, resting, with its place in the pair
+// index. Should the broad phase find the pair again in the next step, the arbiter
+// goes back to the end of the list, just as a new one would; otherwise it goes
+// to the pool. A pair whose boxes overlap without touching thus keeps one arbiter
+// instead of taking a new one from the pool every step.
 class TArbiterList {
 public:
     std::vector<std::unique_ptr<TArbiter>> _list;
@@ -200,22 +212,33 @@ public:
     bool IsEmpty() const { return _list.empty(); }
     void Clear();
     bool Contains(const TArbiter& arbiter) const { return Find(*arbiter.geometryA, *arbiter.geometryB) != nullptr; }
-    TArbiter* Find(const TGeom& a, const TGeom& b) const { return _index.Find(TArbiterPairIndex::Key(a, b)); }
+    // The pair's arbiter in the list, if any.
+    TArbiter* Find(const TGeom& a, const TGeom& b) const {
+        TArbiter* found = _index.Find(TArbiterPairIndex::Key(a, b));
+        return found && found->_inList ? found : nullptr;
+    }
+    // The pair's arbiter, in the list or resting.
+    TArbiter* FindAny(const TGeom& a, const TGeom& b) const { return _index.Find(TArbiterPairIndex::Key(a, b)); }
     void Add(std::unique_ptr<TArbiter> arbiter);
+    // A resting arbiter back to the end of the list.
+    void Wake(TArbiter& arbiter);
     // Removes (and returns) the first arbiter that compares equal to the given one.
     std::unique_ptr<TArbiter> Remove(const TArbiter& arbiter);
     const std::unique_ptr<TArbiter>& AtIndex(int i) const { return _list[static_cast<size_t>(i)]; }
     auto begin() const { return _list.begin(); }
     auto end() const { return _list.end(); }
-    // Arbiters without contacts go back to the pool; geometry A then hears that the pair separated.
+    // Arbiters without contacts leave the list and rest; geometry A then hears that the pair separated.
     void RemoveContactCountEqualsZero(TArbiterPool& pool);
-    // Drops (destroys) every arbiter of the geometry, without exit events.
+    // The resting arbiters that were not woken go to the pool.
+    void ReleaseResting(TArbiterPool& pool);
+    int RestingCount() const;
+    // Drops (destroys) every arbiter of the geometry, resting ones too, without exit events.
     void RemoveWithGeom(const TGeom& geom);
     static bool ContactCountEqualsZero(const TArbiter& arbiter) { return arbiter.GetContactCount() == 0; }
 
 private:
-    TArbiterPairIndex _index;
-    std::vector<std::pair<std::shared_ptr<TGeom>, std::shared_ptr<TGeom>>> _exits;  // reused scratch
+    TArbiterPairIndex _index;  // every arbiter, in the list or resting
+    std::vector<std::unique_ptr<TArbiter>> _resting;  // woken ones leave an empty slot
 };
 
 }  // namespace zk

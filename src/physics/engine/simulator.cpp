@@ -126,6 +126,8 @@ std::shared_ptr<TGeom> TPhysicsSimulator::Collide(const Vector2& point) {
 }
 
 void TPhysicsSimulator::_DoNarrowPhaseCollision() {
+    // Resting arbiters whose pair the broad phase did not find again are let go.
+    _arbiterList.ReleaseResting(*_arbiterPool);
     // Listeners may not change the list while it is walked: what they add or remove is queued.
     for (const auto& arbiter : _arbiterList) arbiter->Collide();
     _arbiterList.RemoveContactCountEqualsZero(*_arbiterPool);

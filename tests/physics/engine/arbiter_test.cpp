@@ -192,10 +192,54 @@ TEST(physicsArbiter, ArbitersWithoutContactsLeaveWithAnExitEvent) {
     TArbiterPool pool;
     list.RemoveContactCountEqualsZero(pool);
     EXPECT_TRUE(list.IsEmpty());
-    EXPECT_EQ(pool._stack.size(), 1u);
     EXPECT_EQ(listenerA->exits, 1);  // geometry A hears it
     EXPECT_EQ(listenerB->exits, 0);
     EXPECT_FALSE(list.Contains(*TArbiter::CreateArbiter(a.geom, b.geom, sim)));
+    // It rests until the broad phase has had its chance to find the pair again, then goes to the pool.
+    EXPECT_EQ(list.RestingCount(), 1);
+    EXPECT_TRUE(pool._stack.empty());
+    list.ReleaseResting(pool);
+    EXPECT_EQ(list.RestingCount(), 0);
+    EXPECT_EQ(pool._stack.size(), 1u);
+    EXPECT_EQ(list.FindAny(*a.geom, *b.geom), nullptr);
+}
+
+// Boxes that only touch at an edge overlap for the broad phase but have no contact.
+TEST(physicsArbiter, APairThatOverlapsWithoutTouchingKeepsOneRestingArbiter) {
+    TPhysicsSimulator sim;
+    Thing wall = AddBox(sim, 0, 0, 32, 32, true), box = AddBox(sim, 32, 0, 32, 32, false);
+    wall.geom->SetFrictionCoefficient(0.5f);
+    auto listener = std::make_shared<CountingListener>(true);
+    wall.geom->AddCollisionEventListener(listener);
+    sim.Update(1.0f / 60);
+    EXPECT_TRUE(sim.GetArbiterList().IsEmpty());
+    const TArbiter* resting = sim.GetArbiterList().FindAny(*wall.geom, *box.geom);
+    ASSERT_NE(resting, nullptr);
+    const size_t spare = sim._arbiterPool->_stack.size();
+    for (int step = 2; step <= 3; ++step) {
+        sim.Update(1.0f / 60);
+        EXPECT_EQ(sim.GetArbiterList().FindAny(*wall.geom, *box.geom), resting);
+        EXPECT_EQ(listener->exits, step);  // the pair still separates every step
+        EXPECT_EQ(sim._arbiterPool->_stack.size(), spare);
+    }
+
+    // Touching again, it is taken up as a new arbiter would be: at the end, with the friction of now.
+    box.geom->SetFrictionCoefficient(0.9f);
+    box.body->SetPosition(Vector2(31, 0));
+    sim.Update(1.0f / 60);
+    ASSERT_EQ(sim.GetArbiterList().Count(), 1);
+    EXPECT_EQ(sim.GetArbiterList().AtIndex(0).get(), resting);
+    EXPECT_GT(resting->GetContactCount(), 0);
+    EXPECT_FLOAT_EQ(resting->_frictionCoefficientCombined, 0.7f);
+
+    // Apart, it rests one step more and then goes to the pool.
+    box.body->SetPosition(Vector2(100, 0));
+    box.body->SetLinearVelocity(Vector2());
+    sim.Update(1.0f / 60);
+    EXPECT_EQ(sim.GetArbiterList().FindAny(*wall.geom, *box.geom), resting);
+    sim.Update(1.0f / 60);
+    EXPECT_EQ(sim.GetArbiterList().FindAny(*wall.geom, *box.geom), nullptr);
+    EXPECT_EQ(sim._arbiterPool->_stack.size(), spare + 1);
 }
 
 }  // namespace
