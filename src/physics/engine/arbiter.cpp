@@ -289,13 +289,13 @@ uint64_t Mix(uint64_t k) {
 
 size_t TArbiterPairIndex::SlotOf(uint64_t key) const { return Mix(key) & (_slots.size() - 1); }
 
-TArbiter* TArbiterPairIndex::Find(uint64_t key) const {
+TArbiterPairIndex::Slot* TArbiterPairIndex::Lookup(uint64_t key) {
     if (_slots.empty()) return nullptr;
     const size_t mask = _slots.size() - 1;
     for (size_t i = SlotOf(key);; i = (i + 1) & mask) {
-        const Slot& s = _slots[i];
+        Slot& s = _slots[i];
         if (!s.arbiter) return nullptr;
-        if (s.key == key) return s.arbiter;
+        if (s.key == key) return &s;
     }
 }
 
@@ -305,18 +305,22 @@ void TArbiterPairIndex::Insert(uint64_t key, TArbiter* arbiter) {
         _slots.assign(std::max<size_t>(64, old.size() * 2), Slot());
         _size = 0;
         for (const Slot& s : old)
-            if (s.arbiter) Insert(s.key, s.arbiter);
+            if (s.arbiter) _Place(s);
     }
+    if (Slot* s = Lookup(key)) {
+        s->arbiter = arbiter;
+        s->inList = true;
+        return;
+    }
+    _Place(Slot{key, arbiter, true});
+}
+
+void TArbiterPairIndex::_Place(const Slot& slot) {
     const size_t mask = _slots.size() - 1;
-    for (size_t i = SlotOf(key);; i = (i + 1) & mask) {
-        Slot& s = _slots[i];
-        if (!s.arbiter) {
-            s = Slot{key, arbiter};
+    for (size_t i = SlotOf(slot.key);; i = (i + 1) & mask) {
+        if (!_slots[i].arbiter) {
+            _slots[i] = slot;
             ++_size;
-            return;
-        }
-        if (s.key == key) {
-            s.arbiter = arbiter;
             return;
         }
     }
@@ -365,12 +369,17 @@ void TArbiterList::Add(std::unique_ptr<TArbiter> arbiter) {
     _list.push_back(std::move(arbiter));
 }
 
-void TArbiterList::Wake(TArbiter& arbiter) {
-    if (arbiter._inList) return;
+bool TArbiterList::Wake(const TGeom& a, const TGeom& b) {
+    TArbiterPairIndex::Slot* s = _index.Lookup(TArbiterPairIndex::Key(a, b));
+    if (!s) return false;
+    if (s->inList) return true;
     // Taken up again as a new arbiter would be: the friction of this moment, no contacts.
+    TArbiter& arbiter = *s->arbiter;
+    s->inList = true;
     arbiter._CombineFriction();
     arbiter._inList = true;
     _list.push_back(std::move(_resting[arbiter._restingIndex]));
+    return true;
 }
 
 std::unique_ptr<TArbiter> TArbiterList::Remove(const TArbiter& arbiter) {
@@ -390,6 +399,7 @@ void TArbiterList::RemoveContactCountEqualsZero(TArbiterPool&) {
     for (size_t i = 0; i < _list.size(); ++i) {
         std::unique_ptr<TArbiter>& a = _list[i];
         if (ContactCountEqualsZero(*a)) {
+            _index.Lookup(TArbiterPairIndex::Key(*a->geometryA, *a->geometryB))->inList = false;
             a->_inList = false;
             a->_restingIndex = _resting.size();
             _resting.push_back(std::move(a));

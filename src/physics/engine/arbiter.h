@@ -122,9 +122,9 @@ private:
     const TContact* Data() const { return _heap.empty() ? _inline : _heap.data(); }
     void _Grow();
 
-    TContact _inline[kInline];
-    std::vector<TContact> _heap;  // all the contacts once there are more than kInline
     size_t _size = 0;
+    std::vector<TContact> _heap;  // all the contacts once there are more than kInline
+    TContact _inline[kInline];
 };
 
 class TArbiter {
@@ -174,22 +174,33 @@ public:
     std::unique_ptr<TArbiter> _CreatePoolItem() override { return std::make_unique<TArbiter>(); }
 };
 
-// Finds the arbiter of a pair of geometry ids without walking the list.
+// Finds the arbiter of a pair of geometry ids without walking the list, and
+// whether it is in the list, without touching the arbiter itself.
 class TArbiterPairIndex {
 public:
+    struct Slot {
+        uint64_t key = 0;
+        TArbiter* arbiter = nullptr;  // none: free slot
+        bool inList = false;
+    };
+
     static uint64_t Key(const TGeom& a, const TGeom& b) {
         return (static_cast<uint64_t>(static_cast<uint32_t>(a._id)) << 32) | static_cast<uint32_t>(b._id);
     }
-    TArbiter* Find(uint64_t key) const;
+    // The pair's slot, or none.
+    Slot* Lookup(uint64_t key);
+    const Slot* Lookup(uint64_t key) const { return const_cast<TArbiterPairIndex*>(this)->Lookup(key); }
+    TArbiter* Find(uint64_t key) const {
+        const Slot* s = Lookup(key);
+        return s ? s->arbiter : nullptr;
+    }
+    // A new pair, in the list.
     void Insert(uint64_t key, TArbiter* arbiter);
     void Erase(uint64_t key);
     void Clear();
 
 private:
-    struct Slot {
-        uint64_t key = 0;
-        TArbiter* arbiter = nullptr;  // none: free slot
-    };
+    void _Place(const Slot& slot);
     size_t SlotOf(uint64_t key) const;
     std::vector<Slot> _slots;
     size_t _size = 0;
@@ -214,14 +225,15 @@ public:
     bool Contains(const TArbiter& arbiter) const { return Find(*arbiter.geometryA, *arbiter.geometryB) != nullptr; }
     // The pair's arbiter in the list, if any.
     TArbiter* Find(const TGeom& a, const TGeom& b) const {
-        TArbiter* found = _index.Find(TArbiterPairIndex::Key(a, b));
-        return found && found->_inList ? found : nullptr;
+        const TArbiterPairIndex::Slot* s = _index.Lookup(TArbiterPairIndex::Key(a, b));
+        return s && s->inList ? s->arbiter : nullptr;
     }
     // The pair's arbiter, in the list or resting.
     TArbiter* FindAny(const TGeom& a, const TGeom& b) const { return _index.Find(TArbiterPairIndex::Key(a, b)); }
     void Add(std::unique_ptr<TArbiter> arbiter);
-    // A resting arbiter back to the end of the list.
-    void Wake(TArbiter& arbiter);
+    // The broad phase found the pair of geometries A and B: true when it has an
+    // arbiter, which a resting one then shows by going back to the end of the list.
+    bool Wake(const TGeom& a, const TGeom& b);
     // Removes (and returns) the first arbiter that compares equal to the given one.
     std::unique_ptr<TArbiter> Remove(const TArbiter& arbiter);
     const std::unique_ptr<TArbiter>& AtIndex(int i) const { return _list[static_cast<size_t>(i)]; }

@@ -179,10 +179,7 @@ void AddPairArbiter(TPhysicsSimulator& sim, const std::shared_ptr<TGeom>& geom1,
     const TGeom& g1 = *geom1;
     const TGeom& g2 = *geom2;
     const bool firstIsA = g1._id < g2._id;
-    if (TArbiter* known = sim._arbiterList.FindAny(firstIsA ? g1 : g2, firstIsA ? g2 : g1)) {
-        sim._arbiterList.Wake(*known);
-        return;
-    }
+    if (sim._arbiterList.Wake(firstIsA ? g1 : g2, firstIsA ? g2 : g1)) return;
     std::unique_ptr<TArbiter> arbiter = sim._arbiterPool->Fetch();
     arbiter->ConstructArbiter(geom1, geom2, sim);
     sim._arbiterList.Add(std::move(arbiter));
