@@ -196,6 +196,10 @@ public:
     }
     // A new pair, in the list.
     void Insert(uint64_t key, TArbiter* arbiter);
+    // Asks for the cache line where the pair's look-up starts.
+    void Prefetch(uint64_t key) const {
+        if (!_slots.empty()) __builtin_prefetch(&_slots[SlotOf(key)]);
+    }
     void Erase(uint64_t key);
     void Clear();
 
@@ -227,6 +231,10 @@ public:
     TArbiter* Find(const TGeom& a, const TGeom& b) const {
         const TArbiterPairIndex::Slot* s = _index.Lookup(TArbiterPairIndex::Key(a, b));
         return s && s->inList ? s->arbiter : nullptr;
+    }
+    // Asks for the memory the look-up of the pair of two geometries will read.
+    void PrefetchPair(const TGeom& g1, const TGeom& g2) const {
+        _index.Prefetch(g1._id < g2._id ? TArbiterPairIndex::Key(g1, g2) : TArbiterPairIndex::Key(g2, g1));
     }
     // The pair's arbiter, in the list or resting.
     TArbiter* FindAny(const TGeom& a, const TGeom& b) const { return _index.Find(TArbiterPairIndex::Key(a, b)); }

@@ -179,6 +179,7 @@ bool TSelectiveSweepCollider::_ShouldDoX() const {
 void TSelectiveSweepCollider::_DetectInternal(bool doX) {
     const std::vector<TStub*>& stubs = doX ? _xStubArray : _yStubArray;
     _currentBodies.clear();
+    _candidates.clear();
     for (TStub* s : stubs) {
         if (!s) continue;
         TWrapper* w = s->wrapper;
@@ -189,7 +190,7 @@ void TSelectiveSweepCollider::_DetectInternal(bool doX) {
                 w->SetX();
             for (size_t i = 0; i < _currentBodies.size(); ++i) {
                 TWrapper* o = _currentBodies[i];
-                if (o->maxf >= w->minf && o->minf <= w->maxf) _OnCollision(w->geom, o->geom);
+                if (o->maxf >= w->minf && o->minf <= w->maxf) _candidates.emplace_back(w, o);
             }
             if (w->shouldAddNode) _currentBodies.push_back(w);
         } else if (w->shouldAddNode) {
@@ -197,6 +198,28 @@ void TSelectiveSweepCollider::_DetectInternal(bool doX) {
             if (it != _currentBodies.end()) _currentBodies.erase(it);
         }
     }
+    // The pairs go to the filter and the arbiters in the order the sweep found them.
+    // Their geometries, bodies and pair-index slots lie apart in memory: the ones a
+    // little ahead are asked for while a pair is handled.
+    const size_t n = _candidates.size();
+    TArbiterList& arbiters = _physicsSimulator->_arbiterList;
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 16 < n) {
+            for (const TWrapper* ahead : {_candidates[i + 16].first, _candidates[i + 16].second}) {
+                __builtin_prefetch(&ahead->geom->_id);
+                __builtin_prefetch(&ahead->geom->_body);
+            }
+        }
+        if (i + 8 < n) {
+            const TGeom& g1 = *_candidates[i + 8].first->geom;
+            const TGeom& g2 = *_candidates[i + 8].second->geom;
+            __builtin_prefetch(&g1._body->_enabled);
+            __builtin_prefetch(&g2._body->_enabled);
+            arbiters.PrefetchPair(g1, g2);
+        }
+        _OnCollision(_candidates[i].first->geom, _candidates[i].second->geom);
+    }
+    _candidates.clear();
 }
 
 void TSelectiveSweepCollider::_OnCollision(const std::shared_ptr<TGeom>& geom1, const std::shared_ptr<TGeom>& geom2) {
