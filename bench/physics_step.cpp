@@ -3,10 +3,21 @@
 //
 // The scene: `n` boxes of 32 x 32 pixels in columns of ten, falling into a box of
 // static 32 x 32 tiles (floor and walls), gravity 300 px/s^2, friction 0.5, steps
-// of 1/60 s. Each benchmark first steps the scene 120 times so the boxes have
-// landed, then times single steps. Box2D gets the same scene at 32 pixels to the
-// metre, its usual 8 velocity and 3 position iterations, and sleeping switched
-// off (this engine has no sleeping; sleeping boxes would cost Box2D nothing).
+// of 1/60 s. Both engines get the same work: the scene at 32 pixels to the metre,
+// 8 solver iterations here against Box2D's 8 velocity and 3 position iterations,
+// Box2D's sleeping off (this engine has none). Box2D's continuous collision is
+// timed off and on (this engine has none). Each benchmark first lets the pile
+// settle for 300 steps, then times single steps.
+//
+// Two piles rarely end in the same state, so every figure comes with the state it
+// was measured in: `speed`, the mean speed of the boxes (px/s) after the timed
+// steps, and `pairs`, the touching pairs (pairs with at least one contact point
+// in the solver), averaged over the timed steps. `per_pair` is the step time
+// divided by the touching pairs.
+//
+// BM_StepVersusBox2D steps both piles in one loop, each step timed by the thread's
+// CPU clock (preemption on a loaded machine is not counted), and reports the
+// ratio of the mean step times and of the times per touching pair.
 //
 // The same piles, and a top-down scene of a few movers among many static tiles
 // as in the game, also step with each of the engine's three broad phases
@@ -15,6 +26,8 @@
 // summed over all timed steps (the per-phase clock ticks in whole milliseconds,
 // which averages out over many steps).
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <memory>
 #include <vector>
@@ -33,7 +46,9 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 constexpr float kGravity = 300.0f;
-constexpr int kSettleSteps = 120;
+constexpr int kSettleSteps = 300;
+constexpr int kIterations = 8;  // Box2D: 8 velocity and 3 position iterations
+constexpr int kBox2DVelocityIterations = 8, kBox2DPositionIterations = 3;
 
 struct BoxSpec {
     float x, y;
@@ -55,18 +70,54 @@ std::vector<BoxSpec> PileScene(int count) {
     return boxes;
 }
 
-void BM_ZkStep(benchmark::State& state) {
-    zk::TPhysicsSimulator sim(zk::Vector2(0, kGravity));
-    for (const BoxSpec& s : PileScene(static_cast<int>(state.range(0)))) {
-        auto body = zk::TBodyFactory::CreateRectangleBody(nullptr, &sim, 32, 32, 1);
+// The pile in this engine, with the solver iterations of the comparison.
+std::unique_ptr<zk::TPhysicsSimulator> ZkPile(int count) {
+    auto sim = std::make_unique<zk::TPhysicsSimulator>(zk::Vector2(0, kGravity));
+    sim->SetIterations(kIterations);
+    for (const BoxSpec& s : PileScene(count)) {
+        auto body = zk::TBodyFactory::CreateRectangleBody(nullptr, sim.get(), 32, 32, 1);
         body->SetStatic(s.isStatic);
         body->SetPosition(zk::Vector2(s.x, s.y));
-        auto geom = zk::TGeomFactory::CreateRectangleGeom(&sim, body, 32, 32, std::nullopt, 0, -1);
+        auto geom = zk::TGeomFactory::CreateRectangleGeom(sim.get(), body, 32, 32, std::nullopt, 0, -1);
         geom->SetFrictionCoefficient(0.5f);
     }
-    for (int i = 0; i < kSettleSteps; ++i) sim.Update(kDt);
-    for (auto _ : state) sim.Update(kDt);
-    state.counters["pairs"] = sim.GetArbiterList().Count();
+    for (int i = 0; i < kSettleSteps; ++i) sim->Update(kDt);
+    return sim;
+}
+
+// Every arbiter left after a step has at least one contact.
+int ZkTouchingPairs(const zk::TPhysicsSimulator& sim) { return sim._arbiterList.Count(); }
+
+// Mean speed of the moving boxes, px/s.
+double ZkMeanSpeed(const zk::TPhysicsSimulator& sim) {
+    double sum = 0;
+    int n = 0;
+    for (const auto& body : sim._bodyList) {
+        if (body->IsStatic()) continue;
+        sum += body->GetLinearVelocity().Length();
+        ++n;
+    }
+    return n ? sum / n : 0.0;
+}
+
+// The rest state beside the time: mean speed, touching pairs and time per touching pair.
+void ReportRestState(benchmark::State& state, double speed, double pairSum) {
+    const double steps = static_cast<double>(state.iterations());
+    state.counters["speed"] = speed;
+    state.counters["pairs"] = steps > 0 ? pairSum / steps : 0.0;
+    state.counters["per_pair"] = benchmark::Counter(pairSum, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_ZkStep(benchmark::State& state) {
+    auto sim = ZkPile(static_cast<int>(state.range(0)));
+    double pairSum = 0;
+    for (auto _ : state) {
+        sim->Update(kDt);
+        state.PauseTiming();
+        pairSum += ZkTouchingPairs(*sim);
+        state.ResumeTiming();
+    }
+    ReportRestState(state, ZkMeanSpeed(*sim), pairSum);
 }
 BENCHMARK(BM_ZkStep)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
@@ -91,6 +142,7 @@ void TimeSteps(benchmark::State& state, zk::TPhysicsSimulator& sim) {
 
 void BM_ZkPileByBroadPhase(benchmark::State& state) {
     zk::TPhysicsSimulator sim(zk::Vector2(0, kGravity));
+    sim.SetIterations(kIterations);
     UseBroadPhase(sim, state.range(1));
     for (const BoxSpec& s : PileScene(static_cast<int>(state.range(0)))) {
         auto body = zk::TBodyFactory::CreateRectangleBody(nullptr, &sim, 32, 32, 1);
@@ -160,6 +212,14 @@ BENCHMARK(BM_ZkMoversByBroadPhase)
     ->Unit(benchmark::kMicrosecond);
 
 #ifdef ZK_BENCH_BOX2D
+// Contacts with manifold points, the pairs the solver works on (GetContactCount
+// also counts pairs whose enlarged boxes merely overlap).
+int Box2DTouchingPairs(b2World& world) {
+    int n = 0;
+    for (b2Contact* c = world.GetContactList(); c; c = c->GetNext()) n += c->IsTouching() ? 1 : 0;
+    return n;
+}
+
 void BM_Box2DMovers(benchmark::State& state) {
     constexpr float kPixelsPerMetre = 32.0f;
     b2World world(b2Vec2(0, 0));
@@ -183,19 +243,21 @@ void BM_Box2DMovers(benchmark::State& state) {
         fixture.restitution = 0.5f;
         world.CreateBody(&def)->CreateFixture(&fixture);
     }
-    for (int i = 0; i < kSettleSteps; ++i) world.Step(kDt, 8, 3);
-    for (auto _ : state) world.Step(kDt, 8, 3);
-    state.counters["pairs"] = world.GetContactCount();
+    for (int i = 0; i < kSettleSteps; ++i) world.Step(kDt, kBox2DVelocityIterations, kBox2DPositionIterations);
+    for (auto _ : state) world.Step(kDt, kBox2DVelocityIterations, kBox2DPositionIterations);
+    state.counters["pairs"] = Box2DTouchingPairs(world);
 }
 BENCHMARK(BM_Box2DMovers)->Arg(10)->Unit(benchmark::kMicrosecond);
 
-void BM_Box2DStep(benchmark::State& state) {
+// The pile in Box2D, y up, 32 pixels to the metre.
+std::unique_ptr<b2World> Box2DPile(int count, bool continuous) {
     constexpr float kPixelsPerMetre = 32.0f;
-    b2World world(b2Vec2(0, -kGravity / kPixelsPerMetre));  // y points up in Box2D
-    world.SetAllowSleeping(false);
+    auto world = std::make_unique<b2World>(b2Vec2(0, -kGravity / kPixelsPerMetre));
+    world->SetAllowSleeping(false);
+    world->SetContinuousPhysics(continuous);
     b2PolygonShape square;
     square.SetAsBox(0.5f, 0.5f);
-    for (const BoxSpec& s : PileScene(static_cast<int>(state.range(0)))) {
+    for (const BoxSpec& s : PileScene(count)) {
         b2BodyDef def;
         def.type = s.isStatic ? b2_staticBody : b2_dynamicBody;
         def.position.Set(s.x / kPixelsPerMetre, -s.y / kPixelsPerMetre);
@@ -203,13 +265,93 @@ void BM_Box2DStep(benchmark::State& state) {
         fixture.shape = &square;
         fixture.density = 1.0f;
         fixture.friction = 0.5f;
-        world.CreateBody(&def)->CreateFixture(&fixture);
+        world->CreateBody(&def)->CreateFixture(&fixture);
     }
-    for (int i = 0; i < kSettleSteps; ++i) world.Step(kDt, 8, 3);
-    for (auto _ : state) world.Step(kDt, 8, 3);
-    state.counters["pairs"] = world.GetContactCount();
+    for (int i = 0; i < kSettleSteps; ++i) world->Step(kDt, kBox2DVelocityIterations, kBox2DPositionIterations);
+    return world;
 }
-BENCHMARK(BM_Box2DStep)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+void Box2DStep(b2World& world) { world.Step(kDt, kBox2DVelocityIterations, kBox2DPositionIterations); }
+
+double Box2DMeanSpeed(b2World& world) {
+    double sum = 0;
+    int n = 0;
+    for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
+        if (b->GetType() != b2_dynamicBody) continue;
+        sum += b->GetLinearVelocity().Length() * 32.0;
+        ++n;
+    }
+    return n ? sum / n : 0.0;
+}
+
+// Argument 1: Box2D's continuous collision off (0) or on (1).
+void BM_Box2DStep(benchmark::State& state) {
+    auto world = Box2DPile(static_cast<int>(state.range(0)), state.range(1) != 0);
+    double pairSum = 0;
+    for (auto _ : state) {
+        Box2DStep(*world);
+        state.PauseTiming();
+        pairSum += Box2DTouchingPairs(*world);
+        state.ResumeTiming();
+    }
+    ReportRestState(state, Box2DMeanSpeed(*world), pairSum);
+}
+BENCHMARK(BM_Box2DStep)
+    ->ArgsProduct({{100, 500, 2000}, {0, 1}})
+    ->ArgNames({"boxes", "ccd"})
+    ->Unit(benchmark::kMicrosecond);
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Both piles stepped in one loop, in turns (which goes first alternates), each
+// step timed by the thread's CPU clock; `ratio` is ours over Box2D's mean step
+// time and `pair_ratio` the same per touching pair.
+void BM_StepVersusBox2D(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    auto sim = ZkPile(count);
+    auto world = Box2DPile(count, state.range(1) != 0);
+    double zkSeconds = 0, b2Seconds = 0, zkPairs = 0, b2Pairs = 0;
+    bool zkFirst = true;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool zk = (turn == 0) == zkFirst;
+            const double t0 = ThreadCpuSeconds();
+            if (zk)
+                sim->Update(kDt);
+            else
+                Box2DStep(*world);
+            const double spent = ThreadCpuSeconds() - t0;
+            if (zk) {
+                zkSeconds += spent;
+                zkPairs += ZkTouchingPairs(*sim);
+            } else {
+                b2Seconds += spent;
+                b2Pairs += Box2DTouchingPairs(*world);
+            }
+        }
+        zkFirst = !zkFirst;
+    }
+    const double steps = static_cast<double>(state.iterations());
+    if (steps == 0 || b2Seconds <= 0 || zkPairs <= 0 || b2Pairs <= 0) return;
+    state.counters["zk_us"] = zkSeconds / steps * 1e6;
+    state.counters["b2_us"] = b2Seconds / steps * 1e6;
+    state.counters["ratio"] = zkSeconds / b2Seconds;
+    state.counters["zk_pairs"] = zkPairs / steps;
+    state.counters["b2_pairs"] = b2Pairs / steps;
+    state.counters["zk_us_per_pair"] = zkSeconds / zkPairs * 1e6;
+    state.counters["b2_us_per_pair"] = b2Seconds / b2Pairs * 1e6;
+    state.counters["pair_ratio"] = (zkSeconds / zkPairs) / (b2Seconds / b2Pairs);
+    state.counters["zk_speed"] = ZkMeanSpeed(*sim);
+    state.counters["b2_speed"] = Box2DMeanSpeed(*world);
+}
+BENCHMARK(BM_StepVersusBox2D)
+    ->ArgsProduct({{100, 500, 2000}, {0, 1}})
+    ->ArgNames({"boxes", "ccd"})
+    ->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace

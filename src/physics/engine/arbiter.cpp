@@ -15,10 +15,9 @@ namespace zk {
 
 // ---------------------------------------------------------------- TContact
 
-std::unique_ptr<TContact> TContact::Create(const Vector2& position, const Vector2& normal, float separation,
-                                           const TContactId& id) {
-    auto c = std::make_unique<TContact>();
-    c->Init(position, normal, separation, id);
+TContact TContact::Create(const Vector2& position, const Vector2& normal, float separation, const TContactId& id) {
+    TContact c;
+    c.Init(position, normal, separation, id);
     return c;
 }
 
@@ -45,35 +44,35 @@ std::unique_ptr<TContactPool> TContactPool::Create(int size) {
 // ---------------------------------------------------------------- TContactList
 
 int TContactList::IndexOfSafe(const TContact& c) const {
-    for (size_t i = 0; i < _list.size(); ++i)
-        if (_list[i]->Equals(c)) return static_cast<int>(i);
+    for (size_t i = 0; i < _size; ++i)
+        if (Data()[i].Equals(c)) return static_cast<int>(i);
     return -1;
 }
 
 void TContactList::Sort() {
     // Insertion sort: stable, allocates nothing, and the lists hold a handful of contacts.
-    for (size_t i = 1; i < _list.size(); ++i) {
-        std::unique_ptr<TContact> c = std::move(_list[i]);
+    TContact* list = Data();
+    for (size_t i = 1; i < _size; ++i) {
+        const TContact c = list[i];
         size_t j = i;
-        while (j > 0 && CompareSeparation(*c, *_list[j - 1]) < 0) {
-            _list[j] = std::move(_list[j - 1]);
-            --j;
-        }
-        _list[j] = std::move(c);
+        for (; j > 0 && CompareSeparation(c, list[j - 1]) < 0; --j) list[j] = list[j - 1];
+        list[j] = c;
     }
 }
 
-void TContactList::RemoveRange(int start, int count, TContactPool& pool) {
+void TContactList::RemoveRange(int start, int count) {
     if (start < 0 || count <= 0 || start >= Count()) return;
     const size_t from = static_cast<size_t>(start);
-    const size_t to = std::min(_list.size(), from + static_cast<size_t>(count));
-    for (size_t i = from; i < to; ++i) pool.Free(std::move(_list[i]));
-    _list.erase(_list.begin() + static_cast<std::ptrdiff_t>(from), _list.begin() + static_cast<std::ptrdiff_t>(to));
+    const size_t to = std::min(_size, from + static_cast<size_t>(count));
+    std::copy(begin() + to, end(), begin() + from);
+    _size -= to - from;
 }
 
-void TContactList::FreeAll(TContactPool& pool) {
-    for (auto& c : _list) pool.Free(std::move(c));
-    _list.clear();
+void TContactList::_Grow() {
+    // Once on the heap the list stays there; its room only grows.
+    std::vector<TContact> more(std::max<size_t>(2 * Capacity(), 8));
+    std::copy(begin(), end(), more.begin());
+    _heap = std::move(more);
 }
 
 // ---------------------------------------------------------------- TArbiter
@@ -133,42 +132,31 @@ void TArbiter::ConstructArbiter(const std::shared_ptr<TGeom>& geom1, const std::
         geometryA = geom2;
         geometryB = geom1;
     }
-    const float fa = geometryA->_frictionCoefficient, fb = geometryB->_frictionCoefficient;
-    _frictionCoefficientCombined =
-        simulator._frictionType == FrictionType::Minimum ? std::min(fa, fb) : (fa + fb) / 2.0f;
-    _InitializeContactLists(simulator._maxContactsToDetect);
+    _CombineFriction();
 }
 
-void TArbiter::_InitializeContactLists(int capacity) {
-    // Room for every contact a pair can find, so stepping never grows the lists.
-    const size_t n = static_cast<size_t>(std::max(capacity, 0));
-    _contactlist._list.reserve(n);
-    _newContactList._list.reserve(n);
+void TArbiter::_CombineFriction() {
+    const float fa = geometryA->_frictionCoefficient, fb = geometryB->_frictionCoefficient;
+    _frictionCoefficientCombined =
+        _physicsSimulator->_frictionType == FrictionType::Minimum ? std::min(fa, fb) : (fa + fb) / 2.0f;
 }
 
 void TArbiter::Reset() {
-    if (_physicsSimulator) {
-        _contactlist.FreeAll(*_physicsSimulator->_contactPool);
-        _newContactList.FreeAll(*_physicsSimulator->_contactPool);
-    } else {
-        _contactlist.Clear();
-        _newContactList.Clear();
-    }
+    _contactlist.Clear();
     geometryA.reset();
     geometryB.reset();
 }
 
 void TArbiter::_Collide(const std::shared_ptr<TGeom>& geom1, const std::shared_ptr<TGeom>& geom2, TContactList& list) {
     TPhysicsSimulator& sim = *_physicsSimulator;
-    TContactPool& pool = *sim._contactPool;
     const int maxDetect = sim._maxContactsToDetect;
     const int maxResolve = sim._maxContactsToResolve;
     TGeom& a = *geom1;
     TGeom& b = *geom2;
-    list.FreeAll(pool);
+    list.Clear();
 
-    // The contacts found, in the order found. They become pooled contacts only once
-    // the deepest have been picked, so the ones dropped cost nothing more.
+    // The contacts found, in the order found. They become contacts only once the
+    // deepest have been picked, so the ones dropped cost nothing more.
     struct Found {
         Vector2 position, normal;
         float separation;
@@ -222,32 +210,43 @@ void TArbiter::_Collide(const std::shared_ptr<TGeom>& geom1, const std::shared_p
     for (size_t i = 0; i < keep; ++i) {
         TContactId id = base;
         id._geometryAVertex = found[i].vertex;
-        std::unique_ptr<TContact> c = pool.Fetch();
-        c->Init(found[i].position, found[i].normal, found[i].separation, id);
-        list.Add(std::move(c));
+        list.Append().Init(found[i].position, found[i].normal, found[i].separation, id);
     }
 
     // Each side's listeners see the pair with their own geometry first; a refusal drops the step's contacts.
-    if (!list.IsEmpty() && !a.OnCollision(geom1, geom2, &list)) list.FreeAll(pool);
+    if (!list.IsEmpty() && !a.OnCollision(geom1, geom2, &list)) list.Clear();
     if (list.IsEmpty()) return;
-    if (!b.OnCollision(geom2, geom1, &list)) list.FreeAll(pool);
+    if (!b.OnCollision(geom2, geom1, &list)) list.Clear();
 }
 
 void TArbiter::Collide() {
-    TContactPool& pool = *_physicsSimulator->_contactPool;
-    _newContactList.FreeAll(pool);
-    _Collide(geometryA, geometryB, _newContactList);
+    // What the current contacts carry into the step: their ids and impulses.
+    struct Carried {
+        TContactId id;
+        float normalImpulse, tangentImpulse;
+    };
+    static thread_local std::vector<Carried> carried;
+    carried.clear();
+    // Corner numbers below 64 of the current contacts, as bits: most new corners
+    // are ruled out at once, the rest looked up among the few carried.
+    uint64_t corners = 0;
+    for (const TContact& old : _contactlist) {
+        carried.push_back({old._contactId, old._normalImpulse, old._tangentImpulse});
+        const int v = old._contactId._geometryAVertex;
+        if (v >= 0 && v < 64) corners |= uint64_t{1} << v;
+    }
+    _Collide(geometryA, geometryB, _contactlist);
     // A contact found again at the same corner starts from the impulses it had.
-    for (auto& c : _newContactList) {
-        const int i = _contactlist.IndexOfSafe(*c);
-        if (i >= 0) {
-            const TContact& old = *_contactlist._list[static_cast<size_t>(i)];
-            c->_normalImpulse = old._normalImpulse;
-            c->_tangentImpulse = old._tangentImpulse;
+    for (TContact& c : _contactlist) {
+        const int v = c._contactId._geometryAVertex;
+        if (v >= 0 && v < 64 && !((corners >> v) & 1)) continue;
+        for (const Carried& old : carried) {
+            if (!old.id.Equals(c._contactId)) continue;
+            c._normalImpulse = old.normalImpulse;
+            c._tangentImpulse = old.tangentImpulse;
+            break;
         }
     }
-    _contactlist.FreeAll(pool);
-    std::swap(_contactlist._list, _newContactList._list);
 }
 
 void TArbiter::PreStepImpulse(float inverseDt) {
@@ -256,15 +255,15 @@ void TArbiter::PreStepImpulse(float inverseDt) {
     TBody& body2 = *geometryB->_body;
     const TPhysicsSimulator& sim = *_physicsSimulator;
     const float restitution = (geometryA->_restitutionCoefficient + geometryB->_restitutionCoefficient) / 2.0f;
-    for (auto& c : _contactlist)
-        PreStepContact(*c, body1, body2, inverseDt, sim._biasFactor, sim._allowedPenetration, restitution);
+    for (TContact& c : _contactlist)
+        PreStepContact(c, body1, body2, inverseDt, sim._biasFactor, sim._allowedPenetration, restitution);
 }
 
 void TArbiter::ApplyImpulse() {
     if (!geometryA->_collisionResponseEnabled || !geometryB->_collisionResponseEnabled) return;
     TBody& body1 = *geometryA->_body;
     TBody& body2 = *geometryB->_body;
-    for (auto& c : _contactlist) SolveContact(*c, body1, body2, _frictionCoefficientCombined);
+    for (TContact& c : _contactlist) SolveContact(c, body1, body2, _frictionCoefficientCombined);
 }
 
 std::unique_ptr<TArbiterPool> TArbiterPool::Create(int size) {
@@ -290,13 +289,13 @@ uint64_t Mix(uint64_t k) {
 
 size_t TArbiterPairIndex::SlotOf(uint64_t key) const { return Mix(key) & (_slots.size() - 1); }
 
-TArbiter* TArbiterPairIndex::Find(uint64_t key) const {
+TArbiterPairIndex::Slot* TArbiterPairIndex::Lookup(uint64_t key) {
     if (_slots.empty()) return nullptr;
     const size_t mask = _slots.size() - 1;
     for (size_t i = SlotOf(key);; i = (i + 1) & mask) {
-        const Slot& s = _slots[i];
+        Slot& s = _slots[i];
         if (!s.arbiter) return nullptr;
-        if (s.key == key) return s.arbiter;
+        if (s.key == key) return &s;
     }
 }
 
@@ -306,18 +305,22 @@ void TArbiterPairIndex::Insert(uint64_t key, TArbiter* arbiter) {
         _slots.assign(std::max<size_t>(64, old.size() * 2), Slot());
         _size = 0;
         for (const Slot& s : old)
-            if (s.arbiter) Insert(s.key, s.arbiter);
+            if (s.arbiter) _Place(s);
     }
+    if (Slot* s = Lookup(key)) {
+        s->arbiter = arbiter;
+        s->inList = true;
+        return;
+    }
+    _Place(Slot{key, arbiter, true});
+}
+
+void TArbiterPairIndex::_Place(const Slot& slot) {
     const size_t mask = _slots.size() - 1;
-    for (size_t i = SlotOf(key);; i = (i + 1) & mask) {
-        Slot& s = _slots[i];
-        if (!s.arbiter) {
-            s = Slot{key, arbiter};
+    for (size_t i = SlotOf(slot.key);; i = (i + 1) & mask) {
+        if (!_slots[i].arbiter) {
+            _slots[i] = slot;
             ++_size;
-            return;
-        }
-        if (s.key == key) {
-            s.arbiter = arbiter;
             return;
         }
     }
@@ -356,12 +359,27 @@ void TArbiterPairIndex::Clear() {
 
 void TArbiterList::Clear() {
     _list.clear();
+    _resting.clear();
     _index.Clear();
 }
 
 void TArbiterList::Add(std::unique_ptr<TArbiter> arbiter) {
     _index.Insert(TArbiterPairIndex::Key(*arbiter->geometryA, *arbiter->geometryB), arbiter.get());
+    arbiter->_inList = true;
     _list.push_back(std::move(arbiter));
+}
+
+bool TArbiterList::Wake(const TGeom& a, const TGeom& b) {
+    TArbiterPairIndex::Slot* s = _index.Lookup(TArbiterPairIndex::Key(a, b));
+    if (!s) return false;
+    if (s->inList) return true;
+    // Taken up again as a new arbiter would be: the friction of this moment, no contacts.
+    TArbiter& arbiter = *s->arbiter;
+    s->inList = true;
+    arbiter._CombineFriction();
+    arbiter._inList = true;
+    _list.push_back(std::move(_resting[arbiter._restingIndex]));
+    return true;
 }
 
 std::unique_ptr<TArbiter> TArbiterList::Remove(const TArbiter& arbiter) {
@@ -371,40 +389,65 @@ std::unique_ptr<TArbiter> TArbiterList::Remove(const TArbiter& arbiter) {
     std::unique_ptr<TArbiter> removed = std::move(*it);
     _list.erase(it);
     _index.Erase(TArbiterPairIndex::Key(*removed->geometryA, *removed->geometryB));
+    removed->_inList = false;
     return removed;
 }
 
-void TArbiterList::RemoveContactCountEqualsZero(TArbiterPool& pool) {
+void TArbiterList::RemoveContactCountEqualsZero(TArbiterPool&) {
+    const size_t firstResting = _resting.size();
     size_t kept = 0;
     for (size_t i = 0; i < _list.size(); ++i) {
         std::unique_ptr<TArbiter>& a = _list[i];
         if (ContactCountEqualsZero(*a)) {
-            _index.Erase(TArbiterPairIndex::Key(*a->geometryA, *a->geometryB));
-            _exits.emplace_back(std::move(a->geometryA), std::move(a->geometryB));
-            pool.Free(std::move(a));
+            _index.Lookup(TArbiterPairIndex::Key(*a->geometryA, *a->geometryB))->inList = false;
+            a->_inList = false;
+            a->_restingIndex = _resting.size();
+            _resting.push_back(std::move(a));
         } else {
             if (kept != i) _list[kept] = std::move(a);
             ++kept;
         }
     }
     _list.resize(kept);
-    for (auto& [a, b] : _exits) a->OnCollisionExit(a, b);
-    _exits.clear();
+    for (size_t i = firstResting; i < _resting.size(); ++i) {
+        // A listener may only queue changes, so the arbiter stays where it is while it hears.
+        TArbiter& a = *_resting[i];
+        a.geometryA->OnCollisionExit(a.geometryA, a.geometryB);
+    }
+}
+
+void TArbiterList::ReleaseResting(TArbiterPool& pool) {
+    for (std::unique_ptr<TArbiter>& a : _resting) {
+        if (!a) continue;  // woken
+        _index.Erase(TArbiterPairIndex::Key(*a->geometryA, *a->geometryB));
+        a->Reset();
+        pool.Free(std::move(a));
+    }
+    _resting.clear();
+}
+
+int TArbiterList::RestingCount() const {
+    return static_cast<int>(std::count_if(_resting.begin(), _resting.end(), [](const auto& a) { return a != nullptr; }));
 }
 
 void TArbiterList::RemoveWithGeom(const TGeom& geom) {
-    size_t kept = 0;
-    for (size_t i = 0; i < _list.size(); ++i) {
-        std::unique_ptr<TArbiter>& a = _list[i];
-        if (a->geometryA.get() == &geom || a->geometryB.get() == &geom) {
-            _index.Erase(TArbiterPairIndex::Key(*a->geometryA, *a->geometryB));
-            a.reset();
-        } else {
-            if (kept != i) _list[kept] = std::move(a);
+    auto drop = [&](std::vector<std::unique_ptr<TArbiter>>& arbiters, bool compact) {
+        size_t kept = 0;
+        for (size_t i = 0; i < arbiters.size(); ++i) {
+            std::unique_ptr<TArbiter>& a = arbiters[i];
+            if (a && (a->geometryA.get() == &geom || a->geometryB.get() == &geom)) {
+                _index.Erase(TArbiterPairIndex::Key(*a->geometryA, *a->geometryB));
+                a.reset();
+                if (compact) continue;
+            }
+            if (!compact) continue;
+            if (kept != i) arbiters[kept] = std::move(a);
             ++kept;
         }
-    }
-    _list.resize(kept);
+        if (compact) arbiters.resize(kept);
+    };
+    drop(_list, true);
+    drop(_resting, false);  // resting arbiters keep their slots: their indices stay valid
 }
 
 }  // namespace zk

@@ -61,8 +61,7 @@ public:
     Vector2 _r2;
     float _bounceVelocity = 0.0f;
 
-    static std::unique_ptr<TContact> Create(const Vector2& position, const Vector2& normal, float separation,
-                                            const TContactId& id);
+    static TContact Create(const Vector2& position, const Vector2& normal, float separation, const TContactId& id);
     // Copies the values and zeroes the accumulated impulses, masses and biases.
     void Init(const Vector2& position, const Vector2& normal, float separation, const TContactId& id);
     void SetMassNormal(float v) { _massNormal = v; }
@@ -73,25 +72,59 @@ public:
     bool Equals(const TContact& other) const { return other._contactId.Equals(_contactId); }
 };
 
+// Spare contacts for callers that keep contacts of their own; an arbiter keeps its
+// contacts by value in its lists.
 class TContactPool : public TPool<TContact> {
 public:
     static std::unique_ptr<TContactPool> Create(int size);
     std::unique_ptr<TContact> _CreatePoolItem() override { return std::make_unique<TContact>(); }
 };
 
-class TContactList : public IList<std::unique_ptr<TContact>> {
+// An ordered list of contacts, held by value. The first kInline live inside the
+// list itself, so an arbiter's contacts sit in the arbiter; a longer list (more
+// contacts resolved per pair than usual) moves them all to the heap.
+class TContactList {
 public:
+    static constexpr size_t kInline = 4;
+
+    TContactList() = default;
+    TContactList(const TContactList&) = delete;
+    TContactList& operator=(const TContactList&) = delete;
+
+    int Count() const { return static_cast<int>(_size); }
+    bool IsEmpty() const { return _size == 0; }
+    void Clear() { _size = 0; }
+    void Add(const TContact& c) { Append() = c; }
+    // A new last element, to be filled in.
+    TContact& Append() {
+        if (_size == Capacity()) _Grow();
+        return Data()[_size++];
+    }
+    const TContact& AtIndex(int i) const { return Data()[i]; }
+    TContact& AtIndex(int i) { return Data()[i]; }
+    TContact* begin() { return Data(); }
+    TContact* end() { return Data() + _size; }
+    const TContact* begin() const { return Data(); }
+    const TContact* end() const { return Data() + _size; }
     // Index of the first contact with an equal id, else -1.
     int IndexOfSafe(const TContact& c) const;
     // By separation, deepest first; contacts of equal depth keep their order.
     void Sort();
-    // Returns the contacts at start .. start + count - 1 to the pool.
-    void RemoveRange(int start, int count, TContactPool& pool);
-    // Returns every contact to the pool.
-    void FreeAll(TContactPool& pool);
+    // Drops the contacts at start .. start + count - 1.
+    void RemoveRange(int start, int count);
     static int CompareSeparation(const TContact& a, const TContact& b) {
         return a.Seperation < b.Seperation ? -1 : (a.Seperation == b.Seperation ? 0 : 1);
     }
+
+private:
+    size_t Capacity() const { return _heap.empty() ? kInline : _heap.size(); }
+    TContact* Data() { return _heap.empty() ? _inline : _heap.data(); }
+    const TContact* Data() const { return _heap.empty() ? _inline : _heap.data(); }
+    void _Grow();
+
+    size_t _size = 0;
+    std::vector<TContact> _heap;  // all the contacts once there are more than kInline
+    TContact _inline[kInline];
 };
 
 class TArbiter {
@@ -100,8 +133,10 @@ public:
     std::shared_ptr<TGeom> geometryB;
     TPhysicsSimulator* _physicsSimulator = nullptr;
     float _frictionCoefficientCombined = 0.0f;
-    TContactList _contactlist;     // the current contacts
-    TContactList _newContactList;  // working list of Collide
+    TContactList _contactlist;  // the current contacts
+    // Whether the arbiter is in its list; one that is not rests there (see TArbiterList).
+    bool _inList = false;
+    size_t _restingIndex = 0;
 
     static std::unique_ptr<TArbiter> CreateArbiter(const std::shared_ptr<TGeom>& geom1,
                                                    const std::shared_ptr<TGeom>& geom2, TPhysicsSimulator& simulator);
@@ -113,10 +148,11 @@ public:
     // Orders the pair by geometry id and fixes the pair's friction.
     void ConstructArbiter(const std::shared_ptr<TGeom>& geom1, const std::shared_ptr<TGeom>& geom2,
                           TPhysicsSimulator& simulator);
-    void _InitializeContactLists(int capacity);
+    // The pair's friction from the geometries' coefficients and the simulator's friction type.
+    void _CombineFriction();
     int GetContactCount() const { return _contactlist.Count(); }
     const TContactList& GetContactList() const { return _contactlist; }
-    // Drops both geometries and hands the contacts back to the pool.
+    // Drops both geometries and the contacts.
     void Reset();
     void PreStepImpulse(float inverseDt);
     void ApplyImpulse();
@@ -138,22 +174,37 @@ public:
     std::unique_ptr<TArbiter> _CreatePoolItem() override { return std::make_unique<TArbiter>(); }
 };
 
-// Finds the arbiter of a pair of geometry ids without walking the list.
+// Finds the arbiter of a pair of geometry ids without walking the list, and
+// whether it is in the list, without touching the arbiter itself.
 class TArbiterPairIndex {
 public:
+    struct Slot {
+        uint64_t key = 0;
+        TArbiter* arbiter = nullptr;  // none: free slot
+        bool inList = false;
+    };
+
     static uint64_t Key(const TGeom& a, const TGeom& b) {
         return (static_cast<uint64_t>(static_cast<uint32_t>(a._id)) << 32) | static_cast<uint32_t>(b._id);
     }
-    TArbiter* Find(uint64_t key) const;
+    // The pair's slot, or none.
+    Slot* Lookup(uint64_t key);
+    const Slot* Lookup(uint64_t key) const { return const_cast<TArbiterPairIndex*>(this)->Lookup(key); }
+    TArbiter* Find(uint64_t key) const {
+        const Slot* s = Lookup(key);
+        return s ? s->arbiter : nullptr;
+    }
+    // A new pair, in the list.
     void Insert(uint64_t key, TArbiter* arbiter);
+    // Asks for the cache line where the pair's look-up starts.
+    void Prefetch(uint64_t key) const {
+        if (!_slots.empty()) __builtin_prefetch(&_slots[SlotOf(key)]);
+    }
     void Erase(uint64_t key);
     void Clear();
 
 private:
-    struct Slot {
-        uint64_t key = 0;
-        TArbiter* arbiter = nullptr;  // none: free slot
-    };
+    void _Place(const Slot& slot);
     size_t SlotOf(uint64_t key) const;
     std::vector<Slot> _slots;
     size_t _size = 0;
@@ -161,6 +212,13 @@ private:
 
 // The arbiters of the pairs in contact, in the order they were found. Look-ups
 // go by TArbiter::Compare (the same two geometries in the same order).
+//
+// An arbiter that ends a step without contacts leaves the list (geometry A hears
+// that the pair separated) but is kept aside, resting, with its place in the pair
+// index. Should the broad phase find the pair again in the next step, the arbiter
+// goes back to the end of the list, just as a new one would; otherwise it goes
+// to the pool. A pair whose boxes overlap without touching thus keeps one arbiter
+// instead of taking a new one from the pool every step.
 class TArbiterList {
 public:
     std::vector<std::unique_ptr<TArbiter>> _list;
@@ -169,22 +227,38 @@ public:
     bool IsEmpty() const { return _list.empty(); }
     void Clear();
     bool Contains(const TArbiter& arbiter) const { return Find(*arbiter.geometryA, *arbiter.geometryB) != nullptr; }
-    TArbiter* Find(const TGeom& a, const TGeom& b) const { return _index.Find(TArbiterPairIndex::Key(a, b)); }
+    // The pair's arbiter in the list, if any.
+    TArbiter* Find(const TGeom& a, const TGeom& b) const {
+        const TArbiterPairIndex::Slot* s = _index.Lookup(TArbiterPairIndex::Key(a, b));
+        return s && s->inList ? s->arbiter : nullptr;
+    }
+    // Asks for the memory the look-up of the pair of two geometries will read.
+    void PrefetchPair(const TGeom& g1, const TGeom& g2) const {
+        _index.Prefetch(g1._id < g2._id ? TArbiterPairIndex::Key(g1, g2) : TArbiterPairIndex::Key(g2, g1));
+    }
+    // The pair's arbiter, in the list or resting.
+    TArbiter* FindAny(const TGeom& a, const TGeom& b) const { return _index.Find(TArbiterPairIndex::Key(a, b)); }
     void Add(std::unique_ptr<TArbiter> arbiter);
+    // The broad phase found the pair of geometries A and B: true when it has an
+    // arbiter, which a resting one then shows by going back to the end of the list.
+    bool Wake(const TGeom& a, const TGeom& b);
     // Removes (and returns) the first arbiter that compares equal to the given one.
     std::unique_ptr<TArbiter> Remove(const TArbiter& arbiter);
     const std::unique_ptr<TArbiter>& AtIndex(int i) const { return _list[static_cast<size_t>(i)]; }
     auto begin() const { return _list.begin(); }
     auto end() const { return _list.end(); }
-    // Arbiters without contacts go back to the pool; geometry A then hears that the pair separated.
+    // Arbiters without contacts leave the list and rest; geometry A then hears that the pair separated.
     void RemoveContactCountEqualsZero(TArbiterPool& pool);
-    // Drops (destroys) every arbiter of the geometry, without exit events.
+    // The resting arbiters that were not woken go to the pool.
+    void ReleaseResting(TArbiterPool& pool);
+    int RestingCount() const;
+    // Drops (destroys) every arbiter of the geometry, resting ones too, without exit events.
     void RemoveWithGeom(const TGeom& geom);
     static bool ContactCountEqualsZero(const TArbiter& arbiter) { return arbiter.GetContactCount() == 0; }
 
 private:
-    TArbiterPairIndex _index;
-    std::vector<std::pair<std::shared_ptr<TGeom>, std::shared_ptr<TGeom>>> _exits;  // reused scratch
+    TArbiterPairIndex _index;  // every arbiter, in the list or resting
+    std::vector<std::unique_ptr<TArbiter>> _resting;  // woken ones leave an empty slot
 };
 
 }  // namespace zk

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "physics/engine/simulator.h"
 
@@ -18,29 +19,55 @@ int CompareValues(float a, float b) {
     return nanA == nanB ? 0 : (nanA ? 1 : -1);
 }
 
-bool StubLess(const TStub* a, const TStub* b) { return a->Compare(*b) < 0; }
+// A stub's place in the stub order, copied next to it in the sorted array so that
+// sorting compares neighbours without reaching into two wrappers each time.
+// `tie` orders equal values as TStub::Compare does: begin stubs first, then by
+// the wrapper's creation number.
+struct StubKey {
+    float value;
+    uint32_t tie;
+    TStub* stub;
+};
+
+bool KeyLess(const StubKey& a, const StubKey& b) {
+    if (a.value < b.value) return true;
+    if (a.value > b.value) return false;
+    if (!(a.value == b.value)) {
+        // A NaN sorts after every number; two NaNs fall to the tie.
+        const bool nanA = std::isnan(a.value), nanB = std::isnan(b.value);
+        if (nanA != nanB) return nanB;
+    }
+    return a.tie < b.tie;
+}
 
 // Between steps bodies move little and the arrays are nearly sorted: insertion
 // sort is then linear. Should it have to move too much (a freshly filled array),
 // the rest is left to std::sort. Both give the one order, as the stub order has
-// no ties, and neither allocates.
-void SortStubs(std::vector<TStub*>& stubs) {
+// no ties, and neither allocates once the key array has grown.
+void SortStubs(std::vector<TStub*>& stubs, std::vector<StubKey>& keys) {
     const size_t n = stubs.size();
+    keys.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const TStub& s = *stubs[i];
+        keys[i] = {s.value, (s.begin ? 0u : 0x80000000u) | s.wrapper->_sequence, stubs[i]};
+    }
     size_t budget = 8 * n + 64;
     for (size_t i = 1; i < n; ++i) {
-        TStub* s = stubs[i];
+        const StubKey k = keys[i];
         size_t j = i;
-        while (j > 0 && StubLess(s, stubs[j - 1])) {
-            stubs[j] = stubs[j - 1];
+        while (j > 0 && KeyLess(k, keys[j - 1])) {
+            keys[j] = keys[j - 1];
             --j;
             if (--budget == 0) {
-                stubs[j] = s;
-                std::sort(stubs.begin(), stubs.end(), StubLess);
-                return;
+                keys[j] = k;
+                std::sort(keys.begin(), keys.end(), KeyLess);
+                i = n;
+                break;
             }
         }
-        stubs[j] = s;
+        if (i < n) keys[j] = k;
     }
+    for (size_t i = 0; i < n; ++i) stubs[i] = keys[i].stub;
 }
 
 }  // namespace
@@ -123,8 +150,9 @@ void TSelectiveSweepCollider::Update() {
 
 void TSelectiveSweepCollider::InternalUpdate() {
     for (auto& w : _wrappers) w->Update();
-    SortStubs(_xStubArray);
-    SortStubs(_yStubArray);
+    static thread_local std::vector<StubKey> keys;
+    SortStubs(_xStubArray, keys);
+    SortStubs(_yStubArray, keys);
 }
 
 bool TSelectiveSweepCollider::_ShouldDoX() const {
@@ -151,6 +179,7 @@ bool TSelectiveSweepCollider::_ShouldDoX() const {
 void TSelectiveSweepCollider::_DetectInternal(bool doX) {
     const std::vector<TStub*>& stubs = doX ? _xStubArray : _yStubArray;
     _currentBodies.clear();
+    _candidates.clear();
     for (TStub* s : stubs) {
         if (!s) continue;
         TWrapper* w = s->wrapper;
@@ -161,7 +190,7 @@ void TSelectiveSweepCollider::_DetectInternal(bool doX) {
                 w->SetX();
             for (size_t i = 0; i < _currentBodies.size(); ++i) {
                 TWrapper* o = _currentBodies[i];
-                if (o->maxf >= w->minf && o->minf <= w->maxf) _OnCollision(w->geom, o->geom);
+                if (o->maxf >= w->minf && o->minf <= w->maxf) _candidates.emplace_back(w, o);
             }
             if (w->shouldAddNode) _currentBodies.push_back(w);
         } else if (w->shouldAddNode) {
@@ -169,6 +198,28 @@ void TSelectiveSweepCollider::_DetectInternal(bool doX) {
             if (it != _currentBodies.end()) _currentBodies.erase(it);
         }
     }
+    // The pairs go to the filter and the arbiters in the order the sweep found them.
+    // Their geometries, bodies and pair-index slots lie apart in memory: the ones a
+    // little ahead are asked for while a pair is handled.
+    const size_t n = _candidates.size();
+    TArbiterList& arbiters = _physicsSimulator->_arbiterList;
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 16 < n) {
+            for (const TWrapper* ahead : {_candidates[i + 16].first, _candidates[i + 16].second}) {
+                __builtin_prefetch(&ahead->geom->_id);
+                __builtin_prefetch(&ahead->geom->_body);
+            }
+        }
+        if (i + 8 < n) {
+            const TGeom& g1 = *_candidates[i + 8].first->geom;
+            const TGeom& g2 = *_candidates[i + 8].second->geom;
+            __builtin_prefetch(&g1._body->_enabled);
+            __builtin_prefetch(&g2._body->_enabled);
+            arbiters.PrefetchPair(g1, g2);
+        }
+        _OnCollision(_candidates[i].first->geom, _candidates[i].second->geom);
+    }
+    _candidates.clear();
 }
 
 void TSelectiveSweepCollider::_OnCollision(const std::shared_ptr<TGeom>& geom1, const std::shared_ptr<TGeom>& geom2) {
@@ -179,7 +230,7 @@ void AddPairArbiter(TPhysicsSimulator& sim, const std::shared_ptr<TGeom>& geom1,
     const TGeom& g1 = *geom1;
     const TGeom& g2 = *geom2;
     const bool firstIsA = g1._id < g2._id;
-    if (sim._arbiterList.Find(firstIsA ? g1 : g2, firstIsA ? g2 : g1)) return;
+    if (sim._arbiterList.Wake(firstIsA ? g1 : g2, firstIsA ? g2 : g1)) return;
     std::unique_ptr<TArbiter> arbiter = sim._arbiterPool->Fetch();
     arbiter->ConstructArbiter(geom1, geom2, sim);
     sim._arbiterList.Add(std::move(arbiter));

@@ -97,6 +97,7 @@ public:
     std::vector<TStub*> _xStubArray;
     std::vector<TStub*> _yStubArray;
     std::vector<TWrapper*> _currentBodies;  // intervals open at the sweep position
+    std::vector<std::pair<TWrapper*, TWrapper*>> _candidates;  // pairs of the sweep, in the order found
 
     static std::unique_ptr<TSelectiveSweepCollider> Create(TPhysicsSimulator& simulator);
 

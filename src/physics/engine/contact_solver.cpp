@@ -77,7 +77,7 @@ void TContactSolver::Solve(TPhysicsSimulator& sim, float inverseDt) {
         pair.count = arbiter._contactlist.Count();
         pair.friction = arbiter._frictionCoefficientCombined;
         pair.restitution = (a._restitutionCoefficient + b._restitutionCoefficient) / 2.0f;
-        for (const auto& c : arbiter._contactlist) _contacts.push_back(c.get());
+        for (TContact& c : arbiter._contactlist) _contacts.push_back(&c);
         _pairs.push_back(pair);
     }
 

@@ -126,8 +126,19 @@ std::shared_ptr<TGeom> TPhysicsSimulator::Collide(const Vector2& point) {
 }
 
 void TPhysicsSimulator::_DoNarrowPhaseCollision() {
+    // Resting arbiters whose pair the broad phase did not find again are let go.
+    _arbiterList.ReleaseResting(*_arbiterPool);
     // Listeners may not change the list while it is walked: what they add or remove is queued.
-    for (const auto& arbiter : _arbiterList) arbiter->Collide();
+    // The arbiters lie apart on the heap: the ones a little ahead are fetched while one collides.
+    const auto& arbiters = _arbiterList._list;
+    constexpr size_t kAhead = 4;
+    for (size_t i = 0; i < arbiters.size(); ++i) {
+        if (i + kAhead < arbiters.size()) {
+            const char* next = reinterpret_cast<const char*>(arbiters[i + kAhead].get());
+            for (size_t line = 0; line < sizeof(TArbiter); line += 64) __builtin_prefetch(next + line);
+        }
+        arbiters[i]->Collide();
+    }
     _arbiterList.RemoveContactCountEqualsZero(*_arbiterPool);
 }
 

@@ -55,16 +55,16 @@ TEST_F(physicsSunkBox, DetectsAtMostTenAndKeepsTheFourDeepest) {
     arbiter->Collide();
     ASSERT_EQ(arbiter->GetContactCount(), 10);
     std::vector<float> detected;
-    for (const auto& c : arbiter->GetContactList()) detected.push_back(c->Seperation);
+    for (const auto& c : arbiter->GetContactList()) detected.push_back(c.Seperation);
     EXPECT_TRUE(std::is_sorted(detected.begin(), detected.end()));
 
     sim.SetMaxContactsToResolve(4);
     arbiter->Collide();
     ASSERT_EQ(arbiter->GetContactCount(), 4);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(arbiter->GetContactList().AtIndex(i)->Seperation, detected[i]);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(arbiter->GetContactList().AtIndex(i).Seperation, detected[i]);
     for (const auto& c : arbiter->GetContactList()) {
-        EXPECT_LT(c->Seperation, 0);
-        EXPECT_NEAR(c->Normal.Length(), 1, 1e-5);
+        EXPECT_LT(c.Seperation, 0);
+        EXPECT_NEAR(c.Normal.Length(), 1, 1e-5);
     }
 }
 
@@ -73,20 +73,20 @@ TEST_F(physicsSunkBox, ContactsFoundAgainKeepTheirImpulses) {
     sim.SetMaxContactsToResolve(100);
     arbiter->Collide();
     std::map<int, float> impulses;
-    for (const auto& c : arbiter->GetContactList()) {
-        c->_normalImpulse = 1.0f + c->_contactId._geometryAVertex;
-        impulses[c->_contactId._geometryAVertex] = c->_normalImpulse;
+    for (TContact& c : arbiter->_contactlist) {
+        c._normalImpulse = 1.0f + c._contactId._geometryAVertex;
+        impulses[c._contactId._geometryAVertex] = c._normalImpulse;
     }
     box.body->SetPosition(Vector2(10, -8));
     arbiter->Collide();
     int kept = 0, fresh = 0;
     for (const auto& c : arbiter->GetContactList()) {
-        auto it = impulses.find(c->_contactId._geometryAVertex);
+        auto it = impulses.find(c._contactId._geometryAVertex);
         if (it != impulses.end()) {
-            EXPECT_EQ(c->_normalImpulse, it->second);
+            EXPECT_EQ(c._normalImpulse, it->second);
             ++kept;
         } else {
-            EXPECT_EQ(c->_normalImpulse, 0);
+            EXPECT_EQ(c._normalImpulse, 0);
             ++fresh;
         }
     }
@@ -99,10 +99,10 @@ TEST_F(physicsSunkBox, BiasOnlyBeyondTheAllowedPenetration) {
         float separation, bias;
     } cases[] = {{-0.04f, 0}, {-0.05f, 0}, {-1.05f, 0.8f * 60}};
     for (auto c : cases) {
-        arbiter->_contactlist.FreeAll(*sim._contactPool);
+        arbiter->_contactlist.Clear();
         arbiter->_contactlist.Add(TContact::Create(Vector2(0, -16), Vector2(0, -1), c.separation, {2, 0, 1}));
         arbiter->PreStepImpulse(60);
-        EXPECT_NEAR(arbiter->GetContactList().AtIndex(0)->_normalVelocityBias, c.bias, 1e-3) << c.separation;
+        EXPECT_NEAR(arbiter->GetContactList().AtIndex(0)._normalVelocityBias, c.bias, 1e-3) << c.separation;
     }
 }
 
@@ -172,11 +172,12 @@ TEST(physicsArbiter, ContactIdsListsAndPools) {
     for (int i = 0; i < 4; ++i) list.Add(TContact::Create(Vector2(), Vector2(), separations[i], {2, i, 1}));
     list.Sort();
     const int order[] = {1, 3, 0, 2};  // deepest first, equal depths keep their order
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(list.AtIndex(i)->_contactId._geometryAVertex, order[i]);
-    EXPECT_EQ(list.IndexOfSafe(*TContact::Create(Vector2(), Vector2(), 0, {2, 0, 1})), 2);
-    list.RemoveRange(1, 2, pool);
-    EXPECT_EQ(list.Count(), 2);
-    EXPECT_EQ(pool._stack.size(), 2u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(list.AtIndex(i)._contactId._geometryAVertex, order[i]);
+    EXPECT_EQ(list.IndexOfSafe(TContact::Create(Vector2(), Vector2(), 0, {2, 0, 1})), 2);
+    list.RemoveRange(1, 2);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.AtIndex(0)._contactId._geometryAVertex, 1);
+    EXPECT_EQ(list.AtIndex(1)._contactId._geometryAVertex, 2);
 }
 
 TEST(physicsArbiter, ArbitersWithoutContactsLeaveWithAnExitEvent) {
@@ -191,10 +192,54 @@ TEST(physicsArbiter, ArbitersWithoutContactsLeaveWithAnExitEvent) {
     TArbiterPool pool;
     list.RemoveContactCountEqualsZero(pool);
     EXPECT_TRUE(list.IsEmpty());
-    EXPECT_EQ(pool._stack.size(), 1u);
     EXPECT_EQ(listenerA->exits, 1);  // geometry A hears it
     EXPECT_EQ(listenerB->exits, 0);
     EXPECT_FALSE(list.Contains(*TArbiter::CreateArbiter(a.geom, b.geom, sim)));
+    // It rests until the broad phase has had its chance to find the pair again, then goes to the pool.
+    EXPECT_EQ(list.RestingCount(), 1);
+    EXPECT_TRUE(pool._stack.empty());
+    list.ReleaseResting(pool);
+    EXPECT_EQ(list.RestingCount(), 0);
+    EXPECT_EQ(pool._stack.size(), 1u);
+    EXPECT_EQ(list.FindAny(*a.geom, *b.geom), nullptr);
+}
+
+// Boxes that only touch at an edge overlap for the broad phase but have no contact.
+TEST(physicsArbiter, APairThatOverlapsWithoutTouchingKeepsOneRestingArbiter) {
+    TPhysicsSimulator sim;
+    Thing wall = AddBox(sim, 0, 0, 32, 32, true), box = AddBox(sim, 32, 0, 32, 32, false);
+    wall.geom->SetFrictionCoefficient(0.5f);
+    auto listener = std::make_shared<CountingListener>(true);
+    wall.geom->AddCollisionEventListener(listener);
+    sim.Update(1.0f / 60);
+    EXPECT_TRUE(sim.GetArbiterList().IsEmpty());
+    const TArbiter* resting = sim.GetArbiterList().FindAny(*wall.geom, *box.geom);
+    ASSERT_NE(resting, nullptr);
+    const size_t spare = sim._arbiterPool->_stack.size();
+    for (int step = 2; step <= 3; ++step) {
+        sim.Update(1.0f / 60);
+        EXPECT_EQ(sim.GetArbiterList().FindAny(*wall.geom, *box.geom), resting);
+        EXPECT_EQ(listener->exits, step);  // the pair still separates every step
+        EXPECT_EQ(sim._arbiterPool->_stack.size(), spare);
+    }
+
+    // Touching again, it is taken up as a new arbiter would be: at the end, with the friction of now.
+    box.geom->SetFrictionCoefficient(0.9f);
+    box.body->SetPosition(Vector2(31, 0));
+    sim.Update(1.0f / 60);
+    ASSERT_EQ(sim.GetArbiterList().Count(), 1);
+    EXPECT_EQ(sim.GetArbiterList().AtIndex(0).get(), resting);
+    EXPECT_GT(resting->GetContactCount(), 0);
+    EXPECT_FLOAT_EQ(resting->_frictionCoefficientCombined, 0.7f);
+
+    // Apart, it rests one step more and then goes to the pool.
+    box.body->SetPosition(Vector2(100, 0));
+    box.body->SetLinearVelocity(Vector2());
+    sim.Update(1.0f / 60);
+    EXPECT_EQ(sim.GetArbiterList().FindAny(*wall.geom, *box.geom), resting);
+    sim.Update(1.0f / 60);
+    EXPECT_EQ(sim.GetArbiterList().FindAny(*wall.geom, *box.geom), nullptr);
+    EXPECT_EQ(sim._arbiterPool->_stack.size(), spare + 1);
 }
 
 }  // namespace
