@@ -408,6 +408,8 @@ void Fudp_send(int32_t now) {
     struct Due {
         Tudp_con* con;
         Tudp_p* p;
+        // What the send budget withholds is handled as sent but never leaves.
+        bool withheld;
     };
     static std::vector<Due> order;
     static std::vector<TUDPStream::Outgoing> wire;
@@ -430,21 +432,24 @@ void Fudp_send(int32_t now) {
                 }
                 continue;
             }
-            order.push_back(Due{con, p});
+            order.push_back(Due{con, p, udp_may_send && !udp_may_send(*con, p->size() + 2)});
         }
     }
     ids.resize(order.size());
     for (size_t i = 0; i < order.size(); ++i) {
         Tudp_p* p = order[i].p;
+        if (order[i].withheld) continue;
         ids[i] = {static_cast<uint8_t>(p->id), static_cast<uint8_t>(p->id >> 8)};
         wire.push_back(TUDPStream::Outgoing{ids[i].data(), 2, p->d.data(), p->size(), order[i].con->ip,
                                             order[i].con->port});
     }
     size_t left = udp ? static_cast<size_t>(udp->SendMany(wire.data(), static_cast<int>(wire.size()))) : wire.size();
+    size_t on_wire = 0;
     for (size_t i = 0; i < order.size(); ++i) {
         Tudp_con& con = *order[i].con;
         Tudp_p* p = order[i].p;
-        if (i >= left) {
+        const bool withheld = order[i].withheld;
+        if (!withheld && on_wire++ >= left) {
             // The socket buffer is full: what did not leave goes with a later
             // update, a first send as a first send.
             if ((p->id & 1) == 0 && p->rs_attempt == 1) {
@@ -453,8 +458,10 @@ void Fudp_send(int32_t now) {
             }
             continue;
         }
-        udp_up += p->size() + 2;
-        con.up += p->size() + 2;
+        if (!withheld) {
+            udp_up += p->size() + 2;
+            con.up += p->size() + 2;
+        }
         if (p->id & 1) {
             p->done = 3;
             p->drop();
