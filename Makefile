@@ -18,8 +18,10 @@ deps:
 $(BUILD)/build.ninja:
 	@$(MAKE) --no-print-directory configure
 
+# WERROR=ON (as CI sets it) turns every compiler warning into an error.
+WERROR ?= OFF
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER)
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZK_WERROR=$(WERROR) $(LAUNCHER)
 
 build: deps $(BUILD)/build.ninja
 	@cmake --build $(BUILD) -j $(JOBS)

@@ -1,7 +1,7 @@
 # Build helpers shared by every subsystem folder.
 
 function(zk_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${ZK_WERROR}>:-Werror>)
 endfunction()
 
 set(ZK_LIBRARIES "" CACHE INTERNAL "")

@@ -11,6 +11,7 @@
 #include "core/state.h"
 #include "game/attack.h"
 #include "game/game.h"
+#include "game/maplook.h"
 #include "game/player.h"
 #include "game/round.h"
 #include "game/send.h"
@@ -62,6 +63,7 @@ void commands_add_client_keys(void (*add)(StringView, void (*)())) {
     add(u"voicesay", [] { in_down_voicesay = 1; });
     add(u"voicesayteam", [] { in_down_voicesayteam = 1; });
     add(u"use", [] { in_hit_use = 1; });
+    add(u"rebuy", [] { hud_rebuystate = 1; });
     add(u"reload", [] {
         if (Tpl* me = actor()) game_reload(me->id, 1, 1);
     });

@@ -29,5 +29,7 @@ void game_setteamscores(int t, int ct);
 // The client's rebuy lists: what was bought since the last rollover, and the
 // list the rebuy key buys again.
 inline std::array<int, 10> hud_rebuy_now{}, hud_rebuy_last{};
+// 1 once the rebuy word asked for the last list to be bought again.
+inline int hud_rebuystate = 0;
 
 }  // namespace zk

@@ -12,6 +12,7 @@
 #include "console_test_util.h"
 #include "core/state.h"
 #include "game/game.h"
+#include "game/maplook.h"
 #include "game/player.h"
 #include "testkit/server_process.h"
 
@@ -160,7 +161,7 @@ TEST_F(CommandsTest, KeyAndActionWordsMoveTheLocalPlayerOfAClient) {
                          {u"left", &in_down_left},       {u"right", &in_down_right},
                          {u"speed", &in_down_speed},     {u"showscores", &in_down_showscores},
                          {u"voicesay", &in_down_voicesay}, {u"voicesayteam", &in_down_voicesayteam},
-                         {u"use", &in_hit_use}};
+                         {u"use", &in_hit_use},          {u"rebuy", &hud_rebuystate}};
     for (const Case& c : keys) {
         *c.flag = 0;
         parse(c.word);

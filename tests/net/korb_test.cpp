@@ -428,7 +428,7 @@ TEST_F(netKorbServer, NameAndAddressReplies) {
               "K.O.R.B.: Users currently using IP 10.0.0.9: 1\nK.O.R.B.: - #7 - hi\n");
 }
 
-// Account checks of held joiners, against the join handshake's seams.
+// Account checks of held joiners, against the join handshake's steps.
 class netKorbAccounts : public netKorbServer {
 protected:
     void SetUp() override {
