@@ -12,7 +12,9 @@
 // - lossy: as the last with kLossyMessages, every kLossEvery-th datagram
 //   dropped in the receiving socket layer of both endpoints; the time is the
 //   delivery time of all of them.
-// In flight counts from the oldest unacknowledged packet on (a receiver drops
+// In flight counts the reliable packets written and not yet acknowledged on
+// both sides; this transport's sender also keeps its newest packet fewer than
+// kMaxAhead packets ahead of its oldest unacknowledged one (a receiver drops
 // packets more than 500 ids ahead of the one it waits for).
 // The receiving connection carries a player, as in the game.
 //
@@ -30,6 +32,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -107,12 +110,24 @@ void report(benchmark::State& state, int messages, int64_t header_bytes) {
     state.counters["header_bytes_per_msg"] = double(header_bytes) / (double(messages) * double(state.iterations()));
 }
 
-// Unacknowledged reliable packets from the oldest on, counted in ids.
-size_t zk_in_flight(const zk::Tudp_con& con) {
-    if (con.out.empty()) return 0;
-    int32_t span = con.out_id - con.out.front()->id;
+constexpr size_t kMaxAhead = 240;
+
+// How many more reliable packets the sender may write now: kInFlight less
+// those unacknowledged, and no further than kMaxAhead from the oldest of them.
+size_t zk_room(const zk::Tudp_con& con) {
+    size_t unacked = 0;
+    int32_t oldest = -1;
+    for (const auto& p : con.out) {
+        if (!p->hasd || (p->id & 1) != 0 || p->done >= 2) continue;
+        if (oldest < 0) oldest = p->id;
+        ++unacked;
+    }
+    if (oldest < 0) return kInFlight;
+    int32_t span = con.out_id - oldest;
     if (span < 0) span += 65534;
-    return static_cast<size_t>(span / 2);
+    const size_t ahead = static_cast<size_t>(span / 2);
+    if (unacked >= kInFlight || ahead >= kMaxAhead) return 0;
+    return std::min(kInFlight - unacked, kMaxAhead - ahead);
 }
 
 // ------------------------------------------------------------------ this transport
@@ -166,13 +181,14 @@ void BM_Zk(benchmark::State& state) {
         int written = 0;
         bool done = false;
         while (!done) {
-            if (c == kPacked && written < total && zk_in_flight(*con) < kInFlight) {
+            const size_t room = written < total ? zk_room(*con) : 0;
+            if (c == kPacked && room > 0) {
                 for (int i = 0; i < kBatch && written < total; ++i, ++written) {
                     auto p = con->Createpacket_fit(1, kMessageSize);
                     for (uint8_t b : msg) p->wbyte(b);
                 }
-            } else if (c != kPacked && written < total && zk_in_flight(*con) < kInFlight) {
-                for (; written < total && zk_in_flight(*con) < kInFlight; ++written) {
+            } else if (c != kPacked && room > 0) {
+                for (size_t i = 0; i < room && written < total; ++i, ++written) {
                     auto p = con->Createpacket(1, 1);
                     for (uint8_t b : msg) p->wbyte(b);
                 }

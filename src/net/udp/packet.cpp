@@ -132,58 +132,6 @@ int Tudp_p::wlastsys(uint8_t type, uint16_t value) {
     return 0;
 }
 
-namespace {
-template <class T>
-void put_le(uint8_t* out, T v, int n) {
-    uint64_t u = static_cast<uint64_t>(v);
-    for (int i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-}  // namespace
-
-int Tudp_p::wbyte(uint8_t v) {
-    if (hasd) d.push_back(v);
-    return 0;
-}
-
-int Tudp_p::wshort(uint16_t v) {
-    uint8_t b[2];
-    put_le(b, v, 2);
-    append(b, 2);
-    return 0;
-}
-
-int Tudp_p::wint(int32_t v) {
-    uint8_t b[4];
-    put_le(b, static_cast<uint32_t>(v), 4);
-    append(b, 4);
-    return 0;
-}
-
-int Tudp_p::wlong(int64_t v) {
-    uint8_t b[8];
-    put_le(b, static_cast<uint64_t>(v), 8);
-    append(b, 8);
-    return 0;
-}
-
-int Tudp_p::wfloat(float v) {
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    uint8_t b[4];
-    put_le(b, u, 4);
-    append(b, 4);
-    return 0;
-}
-
-int Tudp_p::wdouble(double v) {
-    uint64_t u;
-    std::memcpy(&u, &v, 8);
-    uint8_t b[8];
-    put_le(b, u, 8);
-    append(b, 8);
-    return 0;
-}
-
 int Tudp_p::wsstr(StringView text) {
     size_t n = std::min<size_t>(text.size(), 255);
     wbyte(static_cast<uint8_t>(n));

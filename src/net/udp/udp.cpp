@@ -30,6 +30,23 @@ std::unique_ptr<TUDPStream> TUDPStream::Create() {
     return std::unique_ptr<TUDPStream>(new TUDPStream(fd));
 }
 
+namespace {
+constexpr int kBatch = 64;
+}
+
+struct TUDPStream::Receiving {
+    uint8_t* slots = nullptr;
+    int stride = 0;
+    int used = 0;  // entries the last call may have written
+#ifdef __linux__
+    mmsghdr msgs[kBatch];
+    iovec iov[kBatch];
+    sockaddr_in from[kBatch];
+#endif
+};
+
+TUDPStream::TUDPStream(int fd) : recv_(std::make_unique<Receiving>()), fd_(fd) {}
+
 TUDPStream::~TUDPStream() {
     if (fd_ >= 0) ::close(fd_);
 }
@@ -88,10 +105,6 @@ bool TUDPStream::lose() {
     return true;
 }
 
-namespace {
-constexpr int kBatch = 64;
-}
-
 int TUDPStream::SendMany(const Outgoing* list, int n) {
     int done = 0;
 #ifdef __linux__
@@ -139,17 +152,24 @@ int TUDPStream::SendMany(const Outgoing* list, int n) {
 int TUDPStream::RecvMany(uint8_t* slots, int stride, Incoming* info, int n) {
     n = std::min(n, kBatch);
 #ifdef __linux__
-    mmsghdr msgs[kBatch];
-    iovec iov[kBatch];
-    sockaddr_in from[kBatch];
-    for (int i = 0; i < n; ++i) {
-        iov[i] = iovec{slots + static_cast<size_t>(i) * static_cast<size_t>(stride), static_cast<size_t>(stride)};
+    Receiving& rv = *recv_;
+    mmsghdr* msgs = rv.msgs;
+    sockaddr_in* from = rv.from;
+    if (rv.slots != slots || rv.stride != stride) {
+        rv.slots = slots;
+        rv.stride = stride;
+        rv.used = kBatch;
+    }
+    for (int i = 0; i < rv.used; ++i) {
+        rv.iov[i] = iovec{slots + static_cast<size_t>(i) * static_cast<size_t>(stride), static_cast<size_t>(stride)};
         msgs[i] = mmsghdr{};
         msgs[i].msg_hdr.msg_name = &from[i];
         msgs[i].msg_hdr.msg_namelen = sizeof from[i];
-        msgs[i].msg_hdr.msg_iov = &iov[i];
+        msgs[i].msg_hdr.msg_iov = &rv.iov[i];
         msgs[i].msg_hdr.msg_iovlen = 1;
     }
+    // A failed call writes nothing; the first entry is renewed anyway.
+    rv.used = 1;
     int r;
     for (;;) {
         // MSG_TRUNC: each length is the datagram's whole length, so an
@@ -161,6 +181,8 @@ int TUDPStream::RecvMany(uint8_t* slots, int stride, Incoming* info, int n) {
         if (errno == ECONNREFUSED || errno == EHOSTUNREACH || errno == ENETUNREACH) continue;
         return 0;
     }
+    // The entry after the last one filled may have been written as well.
+    rv.used = std::min(r + 1, n);
     for (int i = 0; i < r; ++i) {
         int64_t len = msgs[i].msg_len;
         if ((msgs[i].msg_hdr.msg_flags & MSG_TRUNC) && len <= stride) len = stride + 1;

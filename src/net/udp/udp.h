@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -62,12 +63,24 @@ struct Tudp_p {
     int wsys(uint8_t type, uint16_t value);
     int wlastsys(uint8_t type, uint16_t value);
 
-    int wbyte(uint8_t v);
-    int wshort(uint16_t v);
-    int wint(int32_t v);
-    int wlong(int64_t v);
-    int wfloat(float v);
-    int wdouble(double v);
+    // The fixed-width writers are inline: a frame writes many small fields.
+    int wbyte(uint8_t v) {
+        if (hasd) d.push_back(v);
+        return 0;
+    }
+    int wshort(uint16_t v) { return put(v, 2); }
+    int wint(int32_t v) { return put(static_cast<uint32_t>(v), 4); }
+    int wlong(int64_t v) { return put(static_cast<uint64_t>(v), 8); }
+    int wfloat(float v) {
+        uint32_t u;
+        std::memcpy(&u, &v, 4);
+        return put(u, 4);
+    }
+    int wdouble(double v) {
+        uint64_t u;
+        std::memcpy(&u, &v, 8);
+        return put(u, 8);
+    }
     // Short text: u8 count (cut to 255 characters), one byte per character.
     int wsstr(StringView text);
     // Long text: u16 count (cut to 65535 characters), one byte per character.
@@ -92,6 +105,12 @@ struct Tudp_p {
 
 private:
     void append(const void* bytes, size_t n);
+    // Appends the n low bytes of v, least significant first.
+    int put(uint64_t v, int n) {
+        if (!hasd) return 0;
+        for (int i = 0; i < n; ++i) d.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        return 0;
+    }
     // Advances the read position by n and says where the n bytes start, or -1
     // when they are not all inside the payload.
     int64_t take(int n);
@@ -153,8 +172,12 @@ public:
     void SetReceiveLoss(int every) { loss_every_ = every; }
 
 private:
-    explicit TUDPStream(int fd) : fd_(fd) {}
+    explicit TUDPStream(int fd);
     bool lose();
+    // The receive headers, set up once for the slots last used; a call only
+    // renews the entries the call before it filled.
+    struct Receiving;
+    std::unique_ptr<Receiving> recv_;
     int fd_;
     int loss_every_ = 0;
     int loss_count_ = 0;
