@@ -594,6 +594,8 @@ std::shared_ptr<Tudp_p> Tudp_con::Createpacket(int reliable, int isnew) {
 
 std::shared_ptr<Tudp_p> Tudp_con::Createpacket_fit(int reliable, int need) {
     if (lp && lp->size() + need > kUdpMaxPayload) return Createpacket(reliable, 1);
+    // The common case of a long list: the open packet as it is.
+    if (lp && (reliable != 1 || (lp->id & 1) == 0)) return lp;
     return Createpacket(reliable, 0);
 }
 
