@@ -108,7 +108,11 @@ private:
     // Appends the n low bytes of v, least significant first.
     int put(uint64_t v, int n) {
         if (!hasd) return 0;
-        for (int i = 0; i < n; ++i) d.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        uint8_t b[8];
+        for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+        const size_t at = d.size();
+        d.resize(at + static_cast<size_t>(n));
+        std::memcpy(d.data() + at, b, static_cast<size_t>(n));
         return 0;
     }
     // Advances the read position by n and says where the n bytes start, or -1
