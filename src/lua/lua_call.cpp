@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -41,6 +42,12 @@ struct Frame {
     const int* part_numbers = nullptr;
     std::vector<Arg> args;
     int nargs = 0;
+    // The caller's arguments of a one-step call, pushed from where they are
+    // (null for a call prepared with the push operations), and room for the
+    // bytes of its longest text, sized before the protected call.
+    const LuaArg* views = nullptr;
+    int nviews = 0;
+    std::string scratch;
     // The argument text of error lines: that of the last call prepared while
     // `debuglua` was 1. It is made from the recorded arguments only when a
     // line needs it, or before a call prepared without `debuglua` replaces
@@ -145,6 +152,26 @@ int name_number(const std::string& part) {
     return n;
 }
 
+// Pushes one of the caller's arguments (numbers, booleans and texts only):
+// a text as its low bytes up to the first NUL, made in the frame's scratch
+// room, which `execute` sized beforehand.
+void push_view(lua_State* L, Frame& f, const LuaArg& v) {
+    switch (v.kind) {
+    case LuaArg::Int: lua_pushnumber(L, static_cast<lua_Number>(v.i)); break;
+    case LuaArg::Float: lua_pushnumber(L, v.d); break;
+    case LuaArg::Bool: lua_pushboolean(L, v.i != 0 ? 1 : 0); break;
+    case LuaArg::Text: {
+        const char16_t* s = static_cast<const char16_t*>(v.p);
+        char* out = f.scratch.data();
+        size_t k = 0;
+        for (; k < v.n && s[k] != 0; ++k) out[k] = static_cast<char>(s[k] & 0xFF);
+        lua_pushlstring(L, out, k);
+        break;
+    }
+    default: lua_pushnil(L); break;  // lists never come this way
+    }
+}
+
 // Pushes t[part] for t the globals or the value on top, as lua_getfield
 // does, metamethods included; a cached part is not hashed again. Runs inside
 // the protected call.
@@ -181,10 +208,15 @@ int trampoline(lua_State* L) {
         get_part(L, false, parts[i], f->part_numbers[i]);
         lua_remove(L, -2);
     }
+    const int nargs = f->views ? f->nviews : f->nargs;
     // A C function always has LUA_MINSTACK free slots.
-    if (f->nargs + 2 > LUA_MINSTACK) luaL_checkstack(L, f->nargs + 2, "too many arguments");
-    for (int k = 0; k < f->nargs; ++k) push_recorded(L, f->args[static_cast<size_t>(k)]);
-    lua_call(L, f->nargs, f->result_kind == kNoResult ? 0 : 1);
+    if (nargs + 2 > LUA_MINSTACK) luaL_checkstack(L, nargs + 2, "too many arguments");
+    if (f->views) {
+        for (int k = 0; k < nargs; ++k) push_view(L, *f, f->views[k]);
+    } else {
+        for (int k = 0; k < nargs; ++k) push_recorded(L, f->args[static_cast<size_t>(k)]);
+    }
+    lua_call(L, nargs, f->result_kind == kNoResult ? 0 : 1);
     switch (f->result_kind) {
     case kIntResult: f->result_int = lua_tointeger(L, -1); break;
     case kFloatResult: f->result_num = lua_tonumber(L, -1); break;
@@ -235,6 +267,7 @@ namespace {
 // Starts a call of `owner` at the frame's level.
 void start(Frame& f, const LuaCall* owner) {
     f.owner = owner;
+    f.views = nullptr;
     if (debug_on()) {
         f.debug_pending = true;
     } else if (f.debug_pending) {
@@ -310,28 +343,47 @@ void LuaCall::pushTableBytes(const std::vector<uint8_t>& bytes) { record_bytes(h
 int LuaCall::executeArgs(Result kind, void* out, const LuaArg* args, int count) {
     Frame& f = here();
     start(f, this);
+    bool lists = false;
+    size_t longest = 0;
     for (int k = 0; k < count; ++k) {
-        const LuaArg& v = args[k];
-        Arg& a = f.next_arg();
-        switch (v.kind) {
-        case LuaArg::Int:
-            a.kind = Arg::Int;
-            a.i = v.i;
-            break;
-        case LuaArg::Float:
-            a.kind = Arg::Float;
-            a.d = v.d;
-            break;
-        case LuaArg::Bool:
-            a.kind = Arg::Bool;
-            a.b = v.i != 0;
-            break;
-        case LuaArg::Text: record_text(a, static_cast<const char16_t*>(v.p), v.n); break;
-        case LuaArg::TextList: record_list(a, *static_cast<const std::vector<String>*>(v.p)); break;
-        case LuaArg::ByteList: record_bytes(a, *static_cast<const std::vector<uint8_t>*>(v.p)); break;
-        }
+        if (args[k].kind == LuaArg::Text) longest = std::max(longest, args[k].n);
+        lists |= args[k].kind == LuaArg::TextList || args[k].kind == LuaArg::ByteList;
     }
-    return execute(kind, out, true);
+    // While `debuglua` is 1 error lines may show the arguments later, so they
+    // are recorded and pushed as the push operations do (as are lists);
+    // otherwise the call pushes them from the caller.
+    if (lists || debug_on()) {
+        if (f.args.size() < static_cast<size_t>(count)) f.args.resize(static_cast<size_t>(count));
+        for (int k = 0; k < count; ++k) {
+            const LuaArg& v = args[k];
+            Arg& a = f.args[static_cast<size_t>(k)];
+            switch (v.kind) {
+            case LuaArg::Int:
+                a.kind = Arg::Int;
+                a.i = v.i;
+                break;
+            case LuaArg::Float:
+                a.kind = Arg::Float;
+                a.d = v.d;
+                break;
+            case LuaArg::Bool:
+                a.kind = Arg::Bool;
+                a.b = v.i != 0;
+                break;
+            case LuaArg::Text: record_text(a, static_cast<const char16_t*>(v.p), v.n); break;
+            case LuaArg::TextList: record_list(a, *static_cast<const std::vector<String>*>(v.p)); break;
+            case LuaArg::ByteList: record_bytes(a, *static_cast<const std::vector<uint8_t>*>(v.p)); break;
+            }
+        }
+        f.nargs = count;
+        return execute(kind, out, true);
+    }
+    if (f.scratch.size() < longest) f.scratch.resize(longest);
+    f.views = args;
+    f.nviews = count;
+    const int status = execute(kind, out, true);
+    f.views = nullptr;
+    return status;
 }
 
 int LuaCall::run() { return execute(Result::None, nullptr, true); }
