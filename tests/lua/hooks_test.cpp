@@ -148,6 +148,17 @@ TEST_F(luaHooks, AFailingHookPrintsItsErrorAndWholeTraceback) {
     }
 }
 
+TEST_F(luaHooks, ScriptsGetTextsAsTheirLowBytesUpToTheFirstNul) {
+    run("function onsay(a, b, c, d) got = table.concat({string.byte(a, 1, -1)}, ' ') .. '|' .. b .. '|' .. "
+        "tostring(c) .. '|' .. d end addhook('say', 'onsay')");
+    const String with_nul(u"ab\0cd", 5);
+    for (int debug : {1, 0}) {
+        set_debuglua = debug;
+        hook_run(HOOK_SAY, with_nul, 2.5f, true, u"\u0141x");
+        EXPECT_EQ(eval("got"), "97 98|2.5|true|Ax") << debug;
+    }
+}
+
 TEST_F(luaHooks, ALongDottedNameReachesItsFunction) {
     // Sixty tables deep: resolving the name must not need a stack slot per part.
     run("t = {} local c = t for i = 1, 60 do c.n = {} c = c.n end function c.f(x) got = x end");
