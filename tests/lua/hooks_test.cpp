@@ -160,10 +160,10 @@ TEST_F(luaHooks, ScriptsGetTextsAsTheirLowBytesUpToTheFirstNul) {
 }
 
 TEST_F(luaHooks, ALongDottedNameReachesItsFunction) {
-    // Sixty tables deep: resolving the name must not need a stack slot per part.
-    run("t = {} local c = t for i = 1, 60 do c.n = {} c = c.n end function c.f(x) got = x end");
+    // A thousand tables deep: resolving the name must not need a stack slot per part.
+    run("t = {} local c = t for i = 1, 1000 do c.n = {} c = c.n end function c.f(x) got = x end");
     std::string name = "t";
-    for (int i = 0; i < 60; ++i) name += ".n";
+    for (int i = 0; i < 1000; ++i) name += ".n";
     run("addhook('hit', '" + name + ".f')");
     hook_run(HOOK_HIT, 5);
     EXPECT_EQ(eval("got"), "5");
