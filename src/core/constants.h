@@ -20,6 +20,11 @@ inline constexpr int kVersionNumber = 1018;
 // and is refused before a byte of it is read.
 inline constexpr long long kMaxFileBytes = 0x7FFFFFFF;
 
+// How many distinct function names (each part of a dotted name counts) the
+// Lua call helper keeps as ready Lua strings; names past it are looked up
+// from their bytes on each call, as any name once was.
+inline constexpr size_t kLuaCallNameCacheMax = 4096;
+
 // Seconds the program has, after SIGINT or SIGTERM, to end in order (leave the
 // game, write the log) before it is ended by the signal anyway.
 inline constexpr unsigned kStopGraceSeconds = 2;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -13,12 +14,45 @@ namespace zk {
 
 template <class T>
 class TList {
+    // A node lives while the list, an iterator or a removed node before it
+    // holds it (`refs`); its memory stays while a link still points at it
+    // (`links`). The counts are plain integers: lists belong to the game
+    // thread, so a walk pays no atomic operations.
     struct Node {
         std::shared_ptr<T> value;
-        std::shared_ptr<Node> next;
+        Node* next = nullptr;  // holds a reference on the next node
         Node* prev = nullptr;
+        uint32_t refs = 1;
+        uint32_t links = 0;
         bool removed = false;
     };
+
+    static Node* hold(Node* n) {
+        if (n) ++n->refs;
+        return n;
+    }
+    // Drops one reference; frees the node when it was the last one.
+    static void release(Node* n) {
+        if (n && --n->refs == 0) free_chain(n);
+    }
+    // Frees an unreferenced node and then its forward chain as far as
+    // nothing else holds it, without recursion. Kept out of line: walks
+    // only ever take the quick path of `release`.
+    [[gnu::noinline]] static void free_chain(Node* n) {
+        do {
+            Node* next = n->next;  // its reference passes to this loop
+            n->next = nullptr;
+            ++n->links;            // an element's own link may go with the value
+            n->value.reset();
+            if (--n->links == 0) delete n;
+            n = next;
+        } while (n && --n->refs == 0);
+    }
+
+    // A link lets go of its node; the last one frees a node nothing holds.
+    [[gnu::noinline]] static void drop_link(Node* n) {
+        if (--n->links == 0 && n->refs == 0) delete n;
+    }
 
 public:
     using Ptr = std::shared_ptr<T>;
@@ -30,20 +64,29 @@ public:
     class Link {
     public:
         Link() = default;
-        bool valid() const {
-            auto n = node_.lock();
-            return n && !n->removed;
+        Link(const Link& o) : node_(o.node_) {
+            if (node_) ++node_->links;
         }
+        Link(Link&& o) noexcept : node_(std::exchange(o.node_, nullptr)) {}
+        Link& operator=(Link o) noexcept {
+            std::swap(node_, o.node_);
+            return *this;
+        }
+        ~Link() {
+            if (node_) drop_link(node_);
+        }
+        bool valid() const { return node_ && node_->refs > 0 && !node_->removed; }
         // The element, or null once its place is gone.
-        Ptr value() const {
-            auto n = node_.lock();
-            return n ? n->value : Ptr();
-        }
+        Ptr value() const { return node_ && node_->refs > 0 ? node_->value : Ptr(); }
 
     private:
         friend class TList;
-        explicit Link(const std::shared_ptr<Node>& n) : node_(n) {}
-        std::weak_ptr<Node> node_;
+        explicit Link(Node* n) : node_(n) {
+            if (node_) ++node_->links;
+        }
+        // The node while it lives, else null.
+        Node* live() const { return node_ && node_->refs > 0 ? node_ : nullptr; }
+        Node* node_ = nullptr;
     };
 
     class iterator {
@@ -54,11 +97,17 @@ public:
         using pointer = const Ptr*;
         using reference = const Ptr&;
         iterator() = default;
-        explicit iterator(std::shared_ptr<Node> n) : cur_(std::move(n)) { skip(); }
+        iterator(const iterator& o) : cur_(hold(o.cur_)) {}
+        iterator(iterator&& o) noexcept : cur_(std::exchange(o.cur_, nullptr)) {}
+        iterator& operator=(iterator o) noexcept {
+            std::swap(cur_, o.cur_);
+            return *this;
+        }
+        ~iterator() { release(cur_); }
         const Ptr& operator*() const { return cur_->value; }
         const Ptr* operator->() const { return &cur_->value; }
         iterator& operator++() {
-            cur_ = cur_->next;
+            step();
             skip();
             return *this;
         }
@@ -67,10 +116,17 @@ public:
         Link link() const { return Link(cur_); }
 
     private:
-        void skip() {
-            while (cur_ && cur_->removed) cur_ = cur_->next;
+        friend class TList;
+        explicit iterator(Node* n) : cur_(hold(n)) { skip(); }
+        void step() {
+            Node* old = cur_;
+            cur_ = hold(old->next);
+            release(old);
         }
-        std::shared_ptr<Node> cur_;
+        void skip() {
+            while (cur_ && cur_->removed) step();
+        }
+        Node* cur_ = nullptr;
     };
 
     TList() = default;
@@ -82,22 +138,22 @@ public:
     iterator end() const { return iterator(); }
 
     Link add(Ptr value) {
-        auto n = std::make_shared<Node>();
+        Node* n = new Node;
         n->value = std::move(value);
         n->prev = tail_;
         if (tail_) tail_->next = n;
         else head_ = n;
-        tail_ = n.get();
+        tail_ = n;
         ++count_;
         return Link(n);
     }
 
     Link add_first(Ptr value) {
-        auto n = std::make_shared<Node>();
+        Node* n = new Node;
         n->value = std::move(value);
         n->next = head_;
-        if (head_) head_->prev = n.get();
-        else tail_ = n.get();
+        if (head_) head_->prev = n;
+        else tail_ = n;
         head_ = n;
         ++count_;
         return Link(n);
@@ -107,34 +163,29 @@ public:
     // standing before `at` visits the new element, one standing on or after it
     // does not.
     Link insert_before(const Link& at, Ptr value) {
-        auto held = at.node_.lock();
-        Node* n = held.get();
+        Node* n = at.live();
         if (!n || n->removed) return add(std::move(value));
-        auto w = std::make_shared<Node>();
+        Node* w = new Node;
         w->value = std::move(value);
         w->prev = n->prev;
-        if (n->prev) {
-            w->next = std::move(n->prev->next);
-            n->prev->next = w;
-        } else {
-            w->next = std::move(head_);
-            head_ = w;
-        }
-        n->prev = w.get();
+        w->next = n;  // takes over the reference that pointed at n
+        if (n->prev) n->prev->next = w;
+        else head_ = w;
+        n->prev = w;
         ++count_;
         return Link(w);
     }
 
     // Removes the element at `link`; a link already removed is ignored.
     void remove(const Link& link) {
-        auto held = link.node_.lock();
-        if (!held || held->removed) return;
-        unlink(held.get());
+        Node* n = link.live();
+        if (!n || n->removed) return;
+        unlink(n);
     }
 
     // Removes the first element that is this very object; returns whether found.
     bool remove(const T* object) {
-        for (Node* n = head_.get(); n; n = n->next.get())
+        for (Node* n = head_; n; n = n->next)
             if (n->value.get() == object) {
                 unlink(n);
                 return true;
@@ -144,21 +195,20 @@ public:
     bool remove(const Ptr& object) { return remove(object.get()); }
 
     bool contains(const T* object) const {
-        for (Node* n = head_.get(); n; n = n->next.get())
+        for (Node* n = head_; n; n = n->next)
             if (n->value.get() == object) return true;
         return false;
     }
 
     // The link that holds this very object, or an invalid link.
     Link find_link(const T* object) const {
-        for (auto it = begin(); it != end(); ++it)
-            if (it->get() == object) return it.link();
+        for (Node* n = head_; n; n = n->next)
+            if (n->value.get() == object) return Link(n);
         return Link();
     }
 
     void clear() {
-        // Unlink iteratively so that a long list never recurses in destructors.
-        while (head_) unlink(head_.get());
+        while (head_) unlink(head_);
     }
 
     size_t size() const { return count_; }
@@ -168,24 +218,24 @@ public:
 
 private:
     void unlink(Node* n) {
-        std::shared_ptr<Node> keep = n->prev ? n->prev->next : head_;  // hold n while relinking
+        // The reference the list held on n (from its predecessor or the head)
+        // moves to this function; n keeps its own reference on the next node,
+        // so that an iterator standing on n can go on.
         n->removed = true;
-        if (n->next) n->next->prev = n->prev;
-        else tail_ = n->prev;
+        if (n->next) {
+            n->next->prev = n->prev;
+            hold(n->next);  // the predecessor (or the head) now points at it too
+        } else {
+            tail_ = n->prev;
+        }
         if (n->prev) n->prev->next = n->next;
         else head_ = n->next;
         n->prev = nullptr;
         --count_;
-        // n->next stays so that an iterator standing on n can go on; when nothing
-        // holds n any more the chain of removed nodes is freed without recursion.
-        if (keep.use_count() == 1) {
-            std::shared_ptr<Node> rest = std::move(n->next);
-            keep.reset();
-            while (rest && rest->removed && rest.use_count() == 1) rest = std::move(rest->next);
-        }
+        release(n);
     }
 
-    std::shared_ptr<Node> head_;
+    Node* head_ = nullptr;
     Node* tail_ = nullptr;
     size_t count_ = 0;
 };

@@ -105,9 +105,7 @@ template <class... A>
 void hook_run(int n, const A&... args) {
     if (n < 0 || n >= kHookCount || hook_active[n] != 1) return;
     for (const auto& h : hook_list[n]) {
-        h->call();
-        lua_push_args(*h, args...);
-        h->run();
+        h->runArgs(args...);
     }
 }
 
@@ -119,9 +117,7 @@ int hook_int_from(int start, int n, const A&... args) {
     int result = start;
     if (n < 0 || n >= kHookCount || hook_active[n] != 1) return result;
     for (const auto& h : hook_list[n]) {
-        h->call();
-        lua_push_args(*h, args...);
-        h->runIntResult(result);
+        h->runIntArgs(result, args...);
     }
     return result;
 }
@@ -136,9 +132,7 @@ float hook_float(int n, const A&... args) {
     float result = 0;
     if (n < 0 || n >= kHookCount || hook_active[n] != 1) return result;
     for (const auto& h : hook_list[n]) {
-        h->call();
-        lua_push_args(*h, args...);
-        h->runFloatResult(result);
+        h->runFloatArgs(result, args...);
     }
     return result;
 }
@@ -148,9 +142,7 @@ String hook_string(int n, const A&... args) {
     String result;
     if (n < 0 || n >= kHookCount || hook_active[n] != 1) return result;
     for (const auto& h : hook_list[n]) {
-        h->call();
-        lua_push_args(*h, args...);
-        h->runStringResult(result);
+        h->runStringArgs(result, args...);
     }
     return result;
 }

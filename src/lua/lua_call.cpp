@@ -2,15 +2,21 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <memory>
+#include <unordered_map>
 
 #include "console/settings.h"
+#include "core/constants.h"
 #include "lua/lua_helper.h"
 #include "lua/lua_host.h"
 
 namespace zk {
 
 namespace {
+
+// The kinds of result a frame reads (`LuaCall::Result` as numbers).
+constexpr int kNoResult = 0, kIntResult = 1, kFloatResult = 2, kTextResult = 3;
 
 // One recorded argument.
 struct Arg {
@@ -33,16 +39,24 @@ struct Arg {
 struct Frame {
     const LuaCall* owner = nullptr;
     const std::vector<std::string>* parts = nullptr;
+    const int* part_numbers = nullptr;
     std::vector<Arg> args;
     int nargs = 0;
+    // The caller's arguments of a one-step call, pushed from where they are
+    // (null for a call prepared with the push operations), and room for the
+    // bytes of its longest text, sized before the protected call.
+    const LuaArg* views = nullptr;
+    int nviews = 0;
+    std::string scratch;
     // The argument text of error lines: that of the last call prepared while
     // `debuglua` was 1. It is made from the recorded arguments only when a
     // line needs it, or before a call prepared without `debuglua` replaces
     // them (`debug_pending`).
     String debug;
     bool debug_pending = false;
-    int results = 0;
-    bool want_text = false;  // the result is read as text too
+    // The result read inside the protected call: none, integer, number or
+    // text (the values of `LuaCall::Result`).
+    int result_kind = 0;
     // The result as read inside the protected call.
     int64_t result_int = 0;
     double result_num = 0;
@@ -75,10 +89,10 @@ Frame& here() {
 // Registry keys (their addresses) of the handler and the trampoline.
 char traceback_key;
 char trampoline_key;
-// The same two under integer keys of the registry (the quicker look-up), for
-// the state set up last.
+// The trampoline under an integer key of the registry too (the quicker
+// look-up), for the state set up last.
 lua_State* refs_state = nullptr;
-int traceback_ref = LUA_NOREF, trampoline_ref = LUA_NOREF;
+int trampoline_ref = LUA_NOREF;
 
 bool debug_on() { return set_debuglua == 1; }
 
@@ -126,30 +140,96 @@ void push_recorded(lua_State* L, const Arg& a) {
     }
 }
 
+// The number of each distinct name part in the name cache, the same in
+// every state; 0 once the cache is full.
+int name_number(const std::string& part) {
+    static std::unordered_map<std::string, int> numbers;
+    auto it = numbers.find(part);
+    if (it != numbers.end()) return it->second;
+    if (numbers.size() >= constants::kLuaCallNameCacheMax) return 0;
+    const int n = static_cast<int>(numbers.size()) + 1;
+    numbers.emplace(part, n);
+    return n;
+}
+
+// Pushes one of the caller's arguments (numbers, booleans and texts only):
+// a text as its low bytes up to the first NUL, made in the frame's scratch
+// room, which `execute` sized beforehand.
+void push_view(lua_State* L, Frame& f, const LuaArg& v) {
+    switch (v.kind) {
+    case LuaArg::Int: lua_pushnumber(L, static_cast<lua_Number>(v.i)); break;
+    case LuaArg::Float: lua_pushnumber(L, v.d); break;
+    case LuaArg::Bool: lua_pushboolean(L, v.i != 0 ? 1 : 0); break;
+    case LuaArg::Text: {
+        const char16_t* s = static_cast<const char16_t*>(v.p);
+        char* out = f.scratch.data();
+        size_t k = 0;
+        for (; k < v.n && s[k] != 0; ++k) out[k] = static_cast<char>(s[k] & 0xFF);
+        lua_pushlstring(L, out, k);
+        break;
+    }
+    default: lua_pushnil(L); break;  // lists never come this way
+    }
+}
+
+// Pushes t[part] for t the globals or the value on top, as lua_getfield
+// does, metamethods included; a cached part is not hashed again. Runs inside
+// the protected call.
+void get_part(lua_State* L, bool from_globals, const std::string& part, int number) {
+    if (number <= 0) {
+        lua_getfield(L, from_globals ? LUA_GLOBALSINDEX : -1, part.c_str());
+        return;
+    }
+    lua_rawgeti(L, lua_upvalueindex(1), number);
+    if (lua_type(L, -1) != LUA_TSTRING) {  // first use in this state
+        lua_pop(L, 1);
+        lua_pushlstring(L, part.data(), part.size());
+        lua_pushvalue(L, -1);
+        lua_rawseti(L, lua_upvalueindex(1), number);
+    }
+    lua_gettable(L, from_globals ? LUA_GLOBALSINDEX : -2);
+}
+
 // Runs inside the protected call: resolves the name, pushes the recorded
 // arguments, calls and reads the result into the frame. Only plain locals
-// live here, so any Lua error may jump out of it.
+// live here, so any Lua error may jump out of it. The same closure is the
+// message handler of calls that report a traceback: it is called with the
+// error value then, and with nothing as the call.
 int trampoline(lua_State* L) {
-    // The frame stays at index 1 below the call: nothing reads it again.
-    Frame* f = static_cast<Frame*>(lua_touserdata(L, 1));
+    if (lua_gettop(L) != 0) return lua_traceback(L);
+    // The frame of the caller's level (`execute` has stepped one level in);
+    // nothing runs between the protected call and here.
+    Frame* f = frames[static_cast<size_t>(level - 1)].get();
     const std::vector<std::string>& parts = *f->parts;
-    lua_getfield(L, LUA_GLOBALSINDEX, parts[0].c_str());
-    for (size_t i = 1; i < parts.size(); ++i) lua_getfield(L, -1, parts[i].c_str());
+    get_part(L, true, parts[0], f->part_numbers[0]);
+    // Each table on the way replaces its parent: a long dotted name uses no
+    // more stack than a short one.
+    for (size_t i = 1; i < parts.size(); ++i) {
+        get_part(L, false, parts[i], f->part_numbers[i]);
+        lua_remove(L, -2);
+    }
+    const int nargs = f->views ? f->nviews : f->nargs;
     // A C function always has LUA_MINSTACK free slots.
-    if (f->nargs + 2 > LUA_MINSTACK) luaL_checkstack(L, f->nargs + 2, "too many arguments");
-    for (int k = 0; k < f->nargs; ++k) push_recorded(L, f->args[static_cast<size_t>(k)]);
-    lua_call(L, f->nargs, f->results);
-    if (f->results > 0) {
-        f->result_int = lua_tointeger(L, -1);
-        f->result_num = lua_tonumber(L, -1);
+    if (nargs + 2 > LUA_MINSTACK) luaL_checkstack(L, nargs + 2, "too many arguments");
+    if (f->views) {
+        for (int k = 0; k < nargs; ++k) push_view(L, *f, f->views[k]);
+    } else {
+        for (int k = 0; k < nargs; ++k) push_recorded(L, f->args[static_cast<size_t>(k)]);
+    }
+    lua_call(L, nargs, f->result_kind == kNoResult ? 0 : 1);
+    switch (f->result_kind) {
+    case kIntResult: f->result_int = lua_tointeger(L, -1); break;
+    case kFloatResult: f->result_num = lua_tonumber(L, -1); break;
+    case kTextResult: {
         // Only a text result is copied out (a number would be turned into
         // text on the stack first).
-        if (f->want_text) {
-            size_t len = 0;
-            const char* s = lua_isstring(L, -1) ? lua_tolstring(L, -1, &len) : nullptr;
-            if (s) keep_text(*f, s, len);
-            else f->result_text.clear();
-        }
+        size_t len = 0;
+        const char* s = lua_isstring(L, -1) ? lua_tolstring(L, -1, &len) : nullptr;
+        if (s) keep_text(*f, s, len);
+        else f->result_text.clear();
+        break;
+    }
+    default: break;
     }
     return 0;
 }
@@ -160,13 +240,13 @@ void lua_call_setup(lua_State* L) {
     lua_pushlightuserdata(L, &traceback_key);
     lua_pushcfunction(L, lua_traceback);
     lua_rawset(L, LUA_REGISTRYINDEX);
+    // The trampoline with its upvalue, the state's table of cached names.
     lua_pushlightuserdata(L, &trampoline_key);
-    lua_pushcfunction(L, trampoline);
-    lua_rawset(L, LUA_REGISTRYINDEX);
-    lua_pushcfunction(L, lua_traceback);
-    traceback_ref = luaL_ref(L, LUA_REGISTRYINDEX);
-    lua_pushcfunction(L, trampoline);
+    lua_newtable(L);
+    lua_pushcclosure(L, trampoline, 1);
+    lua_pushvalue(L, -1);
     trampoline_ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_rawset(L, LUA_REGISTRYINDEX);
     refs_state = L;
 }
 
@@ -176,12 +256,18 @@ void lua_call_push_traceback(lua_State* L) {
 }
 
 LuaCall::LuaCall(StringView function_name, LuaErrorReport report) : name_(function_name), report_(report) {
-    for (const auto& part : split(function_name, u".")) parts_.push_back(lua_bytes(part));
+    for (const auto& part : split(function_name, u".")) {
+        parts_.push_back(lua_bytes(part));
+        part_numbers_.push_back(name_number(parts_.back()));
+    }
 }
 
-void LuaCall::call() {
-    Frame& f = here();
-    f.owner = this;
+namespace {
+
+// Starts a call of `owner` at the frame's level.
+void start(Frame& f, const LuaCall* owner) {
+    f.owner = owner;
+    f.views = nullptr;
     if (debug_on()) {
         f.debug_pending = true;
     } else if (f.debug_pending) {
@@ -190,61 +276,114 @@ void LuaCall::call() {
     f.nargs = 0;
 }
 
-void LuaCall::pushInt(int64_t i) {
-    Frame& f = here();
-    Arg& a = f.next_arg();
-    a.kind = Arg::Int;
-    a.i = i;
-}
-
-void LuaCall::pushFloat(float v) {
-    Frame& f = here();
-    Arg& a = f.next_arg();
-    a.kind = Arg::Float;
-    a.d = v;
-}
-
-void LuaCall::pushString(StringView s) {
-    Frame& f = here();
-    Arg& a = f.next_arg();
+void record_text(Arg& a, const char16_t* s, size_t n) {
     a.kind = Arg::Text;
-    // One pass: the low bytes up to the first NUL, and whether any
-    // character had more than a byte.
-    const size_t n = s.size();
+    // The low bytes up to the first NUL, and whether any character had more
+    // than a byte; one pass without an early exit, as a NUL is rare.
     a.s.resize(n);
     char* out = a.s.data();
     char16_t high = 0;
-    size_t k = 0;
-    for (; k < n && s[k] != 0; ++k) {
-        high |= s[k];
-        out[k] = static_cast<char>(s[k] & 0xFF);
+    bool nul = false;
+    for (size_t k = 0; k < n; ++k) {
+        const char16_t c = s[k];
+        high |= c;
+        nul |= c == 0;
+        out[k] = static_cast<char>(c & 0xFF);
     }
-    a.s.resize(k);
-    a.text_whole = k == n && high <= 0xFF;
-    if (!a.text_whole) a.text.assign(s);
+    size_t len = n;
+    if (nul) {
+        len = 0;
+        while (s[len] != 0) ++len;
+        a.s.resize(len);
+    }
+    a.text_whole = len == n && high <= 0xFF;
+    if (!a.text_whole) a.text.assign(s, n);
 }
 
-void LuaCall::pushBool(bool b) {
-    Frame& f = here();
-    Arg& a = f.next_arg();
-    a.kind = Arg::Bool;
-    a.b = b;
-}
-
-void LuaCall::pushTableString(const std::vector<String>& list) {
-    Frame& f = here();
-    Arg& a = f.next_arg();
+void record_list(Arg& a, const std::vector<String>& list) {
     a.kind = Arg::Table;
     if (a.list.size() < list.size()) a.list.resize(list.size());
     a.list_len = list.size();
     for (size_t j = 0; j < list.size(); ++j) a.list[j] = lua_bytes(list[j]);
 }
 
-void LuaCall::pushTableBytes(const std::vector<uint8_t>& bytes) {
-    Frame& f = here();
-    Arg& a = f.next_arg();
+void record_bytes(Arg& a, const std::vector<uint8_t>& bytes) {
     a.kind = Arg::Bytes;
     a.s.assign(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+void LuaCall::call() { start(here(), this); }
+
+void LuaCall::pushInt(int64_t i) {
+    Arg& a = here().next_arg();
+    a.kind = Arg::Int;
+    a.i = i;
+}
+
+void LuaCall::pushFloat(float v) {
+    Arg& a = here().next_arg();
+    a.kind = Arg::Float;
+    a.d = v;
+}
+
+void LuaCall::pushString(StringView s) { record_text(here().next_arg(), s.data(), s.size()); }
+
+void LuaCall::pushBool(bool b) {
+    Arg& a = here().next_arg();
+    a.kind = Arg::Bool;
+    a.b = b;
+}
+
+void LuaCall::pushTableString(const std::vector<String>& list) { record_list(here().next_arg(), list); }
+
+void LuaCall::pushTableBytes(const std::vector<uint8_t>& bytes) { record_bytes(here().next_arg(), bytes); }
+
+int LuaCall::executeArgs(Result kind, void* out, const LuaArg* args, int count) {
+    Frame& f = here();
+    start(f, this);
+    bool lists = false;
+    size_t longest = 0;
+    for (int k = 0; k < count; ++k) {
+        if (args[k].kind == LuaArg::Text) longest = std::max(longest, args[k].n);
+        lists |= args[k].kind == LuaArg::TextList || args[k].kind == LuaArg::ByteList;
+    }
+    // While `debuglua` is 1 error lines may show the arguments later, so they
+    // are recorded and pushed as the push operations do (as are lists);
+    // otherwise the call pushes them from the caller.
+    if (lists || debug_on()) {
+        if (f.args.size() < static_cast<size_t>(count)) f.args.resize(static_cast<size_t>(count));
+        for (int k = 0; k < count; ++k) {
+            const LuaArg& v = args[k];
+            Arg& a = f.args[static_cast<size_t>(k)];
+            switch (v.kind) {
+            case LuaArg::Int:
+                a.kind = Arg::Int;
+                a.i = v.i;
+                break;
+            case LuaArg::Float:
+                a.kind = Arg::Float;
+                a.d = v.d;
+                break;
+            case LuaArg::Bool:
+                a.kind = Arg::Bool;
+                a.b = v.i != 0;
+                break;
+            case LuaArg::Text: record_text(a, static_cast<const char16_t*>(v.p), v.n); break;
+            case LuaArg::TextList: record_list(a, *static_cast<const std::vector<String>*>(v.p)); break;
+            case LuaArg::ByteList: record_bytes(a, *static_cast<const std::vector<uint8_t>*>(v.p)); break;
+            }
+        }
+        f.nargs = count;
+        return execute(kind, out, true);
+    }
+    if (f.scratch.size() < longest) f.scratch.resize(longest);
+    f.views = args;
+    f.nviews = count;
+    const int status = execute(kind, out, true);
+    f.views = nullptr;
+    return status;
 }
 
 int LuaCall::run() { return execute(Result::None, nullptr, true); }
@@ -281,6 +420,10 @@ void make_debug_text(Frame& f) {
 }  // namespace
 int LuaCall::params() { return here().nargs; }
 
+namespace {
+int failed(LuaCall& c, lua_State* L, int top, bool traceback, bool report_caller);
+}  // namespace
+
 int LuaCall::execute(Result kind, void* out, bool report_caller) {
     Frame& f = here();
     if (f.owner != this) call();  // run without call: no arguments
@@ -288,35 +431,30 @@ int LuaCall::execute(Result kind, void* out, bool report_caller) {
     lua_State* L = lua;
     if (!L) return 1;
     f.parts = &parts_;
-    f.results = kind == Result::None ? 0 : 1;
-    f.want_text = kind == Result::String;
+    f.part_numbers = part_numbers_.data();
+    f.result_kind = static_cast<int>(kind);
     f.result_lost = false;
-    int top = lua_gettop(L);
-    if (!lua_checkstack(L, 3)) return 1;
+    const int top = lua_gettop(L);
+    // Lua keeps LUA_MINSTACK slots free above the base of the running C
+    // function (or of the state), so a short stack needs no check.
+    if (top > LUA_MINSTACK - 2 && !lua_checkstack(L, 2)) return 1;
     const bool traceback = report_ == LuaErrorReport::Traceback;
     if (L == refs_state) {
-        if (traceback) lua_rawgeti(L, LUA_REGISTRYINDEX, traceback_ref);
         lua_rawgeti(L, LUA_REGISTRYINDEX, trampoline_ref);
     } else {
-        if (traceback) lua_call_push_traceback(L);
         lua_pushlightuserdata(L, &trampoline_key);
         lua_rawget(L, LUA_REGISTRYINDEX);
     }
-    lua_pushlightuserdata(L, &f);
+    if (traceback) lua_pushvalue(L, -1);  // the handler below, the call above
     ++level;
     current = nullptr;
     lua_enter();
-    int status = lua_pcall(L, 1, 0, traceback ? top + 1 : 0);
+    const int status = lua_pcall(L, 0, 0, traceback ? top + 1 : 0);
     lua_leave();
     --level;
     current = &f;
-    String message = status != 0 && !traceback ? lua_error_text(L, -1) : String();
+    if (status != 0) return failed(*this, L, top, traceback, report_caller);
     lua_settop(L, top);
-    if (status != 0) {
-        if (!traceback) lua_error_line(message);
-        if (report_caller) errorMessage();
-        return 1;
-    }
     switch (kind) {
     case Result::None: break;
     case Result::Int: *static_cast<int*>(out) = static_cast<int>(f.result_int); break;
@@ -328,5 +466,18 @@ int LuaCall::execute(Result kind, void* out, bool report_caller) {
     }
     return 0;
 }
+
+namespace {
+
+// The error path of `execute`: prints the error and leaves the stack at `top`.
+int failed(LuaCall& c, lua_State* L, int top, bool traceback, bool report_caller) {
+    String message = traceback ? String() : lua_error_text(L, -1);
+    lua_settop(L, top);
+    if (!traceback) lua_error_line(message);
+    if (report_caller) c.errorMessage();
+    return 1;
+}
+
+}  // namespace
 
 }  // namespace zk

@@ -35,6 +35,17 @@ enum class LuaErrorReport {
     Message,
 };
 
+// An argument of the one-step calls (`LuaCall::runArgs` and its siblings):
+// a view of the caller's value, recorded when the call starts.
+struct LuaArg {
+    enum Kind : uint8_t { Int, Float, Text, Bool, TextList, ByteList };
+    Kind kind = Int;
+    int64_t i = 0;  // Int, and Bool as 0 or 1
+    double d = 0;
+    const void* p = nullptr;  // the text's characters, or the list
+    size_t n = 0;             // the text's length
+};
+
 class LuaCall {
 public:
     explicit LuaCall(StringView function_name, LuaErrorReport report = LuaErrorReport::Traceback);
@@ -59,6 +70,17 @@ public:
     // A new table with the byte values (0 to 255) under the keys 1, 2, 3, ...
     void pushTableBytes(const std::vector<uint8_t>& bytes);
 
+    // A call in one step, the same as `call`, one push per argument by its
+    // type (see `lua_push_arg`) and the run operation, with fewer steps.
+    template <class... A>
+    int runArgs(const A&... args);
+    template <class... A>
+    int runIntArgs(int& out, const A&... args);
+    template <class... A>
+    int runFloatArgs(float& out, const A&... args);
+    template <class... A>
+    int runStringArgs(String& out, const A&... args);
+
     // Runs the prepared call. 0 on success; 1 after an error (printed) or
     // when there is no state. The result forms store into `out` only on
     // success: as integer (nil, booleans and other non-numbers give 0), as
@@ -80,11 +102,14 @@ public:
     static int params();
 
 private:
-    enum class Result { None, Int, Float, String };
+    enum class Result { None, Int, Float, String };  // in this order: the frame keeps it as a number
     int execute(Result kind, void* out, bool report_caller);
+    int executeArgs(Result kind, void* out, const LuaArg* args, int count);
 
     String name_;
     std::vector<std::string> parts_;
+    // Each part's number in the name cache of the states, 0 for none.
+    std::vector<int> part_numbers_;
     LuaErrorReport report_;
 };
 
@@ -104,6 +129,57 @@ void lua_push_arg(LuaCall& c, const T& v) {
 template <class... A>
 void lua_push_args(LuaCall& c, const A&... args) {
     (lua_push_arg(c, args), ...);
+}
+
+// The view of an argument for the one-step calls, by the same types.
+template <class T>
+LuaArg lua_arg(const T& v) {
+    LuaArg a;
+    if constexpr (std::is_same_v<T, bool>) {
+        a.kind = LuaArg::Bool;
+        a.i = v ? 1 : 0;
+    } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
+        a.i = static_cast<int64_t>(v);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        a.kind = LuaArg::Float;
+        a.d = static_cast<float>(v);
+    } else if constexpr (std::is_same_v<T, std::vector<String>>) {
+        a.kind = LuaArg::TextList;
+        a.p = &v;
+    } else if constexpr (std::is_same_v<T, std::vector<uint8_t>>) {
+        a.kind = LuaArg::ByteList;
+        a.p = &v;
+    } else {
+        StringView s(v);
+        a.kind = LuaArg::Text;
+        a.p = s.data();
+        a.n = s.size();
+    }
+    return a;
+}
+
+template <class... A>
+int LuaCall::runArgs(const A&... args) {
+    const LuaArg list[] = {lua_arg(args)..., LuaArg()};
+    return executeArgs(Result::None, nullptr, list, static_cast<int>(sizeof...(A)));
+}
+
+template <class... A>
+int LuaCall::runIntArgs(int& out, const A&... args) {
+    const LuaArg list[] = {lua_arg(args)..., LuaArg()};
+    return executeArgs(Result::Int, &out, list, static_cast<int>(sizeof...(A)));
+}
+
+template <class... A>
+int LuaCall::runFloatArgs(float& out, const A&... args) {
+    const LuaArg list[] = {lua_arg(args)..., LuaArg()};
+    return executeArgs(Result::Float, &out, list, static_cast<int>(sizeof...(A)));
+}
+
+template <class... A>
+int LuaCall::runStringArgs(String& out, const A&... args) {
+    const LuaArg list[] = {lua_arg(args)..., LuaArg()};
+    return executeArgs(Result::String, &out, list, static_cast<int>(sizeof...(A)));
 }
 
 // Registry entries the helper needs in a new state (called by the host).

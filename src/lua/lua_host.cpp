@@ -26,8 +26,6 @@ namespace {
 const String kErrorPrefix = u"\u00A9255000000LUA ERROR: ";
 const String kTracePrefix = u"\u00A9255000000 -> ";
 
-// Protected calls into any state that are still running.
-int lua_running = 0;
 // States replaced by a reset while a call was running on them.
 std::vector<lua_State*> lua_retired;
 
@@ -121,12 +119,6 @@ bool lua_protected(LuaCFunction fn, void* data, String* error) {
     lua_settop(L, top);
     lua_leave();
     return status == 0;
-}
-
-void lua_enter() { ++lua_running; }
-
-void lua_leave() {
-    if (lua_running > 0) --lua_running;
 }
 
 void lua_collect_retired() {

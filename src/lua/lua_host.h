@@ -103,9 +103,12 @@ bool lua_protected(LuaCFunction fn, void* data, String* error = nullptr);
 
 // Bookkeeping of calls into a state: every protected call made by the
 // program is bracketed by these, so that a reset during a call does not free
-// the state under it.
-void lua_enter();
-void lua_leave();
+// the state under it. Inline: every hook call pays them.
+inline int lua_running = 0;  // protected calls into any state still running
+inline void lua_enter() { ++lua_running; }
+inline void lua_leave() {
+    if (lua_running > 0) --lua_running;
+}
 // Closes states that a reset replaced while they were running, once nothing
 // runs any more (called at frame start, reset and close).
 void lua_collect_retired();

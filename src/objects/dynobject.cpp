@@ -195,7 +195,11 @@ void DoIndex::erase(Tdo& o) {
 
 void DoIndex::clear() {
     auto& s = S();
-    for (auto& o : s.by_id) o.reset();
+    // Only the taken ids hold an object: the bits find them without touching
+    // the whole table (a megabyte) at every round start.
+    for (size_t w = 0; w < s.used.size(); ++w)
+        for (uint64_t bits = s.used[w]; bits != 0; bits &= bits - 1)
+            s.by_id[w * 64 + static_cast<size_t>(std::countr_zero(bits))].reset();
     s.used.fill(0);
     s.full.fill(0);
     s.mark(0, true);

@@ -82,3 +82,68 @@ TEST(TList, ALongListIsFreedWithoutDeepRecursion) {
     l.reset();
     SUCCEED();
 }
+
+TEST(TList, LinksAreWeakHandlesThatSeeRemovalAndFreeing) {
+    zk::TList<Item> l;
+    auto a = l.add(std::make_shared<Item>(Item{0}));
+    auto b = l.add(std::make_shared<Item>(Item{1}));
+    zk::TList<Item>::Link copy = a;
+    EXPECT_TRUE(copy.valid());
+    EXPECT_EQ(copy.value()->v, 0);
+    EXPECT_FALSE(zk::TList<Item>::Link().valid());
+
+    // A removed element stays reachable through its link while a walk stands
+    // on it, and is gone once nothing holds its place.
+    {
+        auto it = l.begin();
+        l.remove(a);
+        EXPECT_FALSE(copy.valid());
+        ASSERT_TRUE(copy.value());
+        EXPECT_EQ((*it)->v, 0);
+        ++it;
+        EXPECT_EQ((*it)->v, 1);
+    }
+    EXPECT_FALSE(copy.value());
+
+    // Inserting before a place that is gone appends.
+    l.insert_before(copy, std::make_shared<Item>(Item{2}));
+    l.insert_before(b, std::make_shared<Item>(Item{3}));
+    EXPECT_EQ(values(l), (std::vector<int>{3, 1, 2}));
+    EXPECT_EQ(l.find_link(b.value().get()).value(), b.value());
+    EXPECT_FALSE(l.find_link(nullptr).valid());
+}
+
+TEST(TList, AnElementHoldingItsOwnLinkIsFreedWithItsPlace) {
+    struct Self {
+        zk::TList<Self>::Link link;
+        std::shared_ptr<int> alive;
+    };
+    auto alive = std::make_shared<int>(0);
+    {
+        zk::TList<Self> l;
+        for (int i = 0; i < 3; ++i) {
+            auto s = std::make_shared<Self>();
+            s->alive = alive;
+            s->link = l.add(s);
+        }
+        EXPECT_EQ(alive.use_count(), 4);
+        l.remove(l.first()->link);
+        EXPECT_EQ(alive.use_count(), 3);
+    }
+    EXPECT_EQ(alive.use_count(), 1);
+}
+
+TEST(TList, AWalkEndsWhenTheListIsClearedUnderIt) {
+    zk::TList<Item> l;
+    for (int i = 0; i < 300000; ++i) l.add(std::make_shared<Item>(Item{i}));
+    std::vector<int> visited;
+    for (const auto& p : l) {
+        visited.push_back(p->v);
+        if (p->v == 1) {
+            l.clear();
+            l.add(std::make_shared<Item>(Item{-1}));  // a new list behind the cleared one
+        }
+    }
+    EXPECT_EQ(visited, (std::vector<int>{0, 1}));
+    EXPECT_EQ(values(l), std::vector<int>{-1});
+}

@@ -120,6 +120,55 @@ TEST_F(luaHooks, ErrorLinesNameTheHookAndItsArgumentsWhileDebugluaIsOn) {
     EXPECT_EQ(output().back(), " -> in Lua hook 'hit', params: 1, 2.5, 'x', true");
 }
 
+TEST_F(luaHooks, AFailingHookPrintsItsErrorAndWholeTraceback) {
+    run("my = {t = {}}");
+    run("function my.t.bad() local x; return x.y end");
+    run("function bad() error('no') end");
+    run("addhook('say', 'bad') addhook('hit', 'my.t.bad')");
+    output();
+    struct Case {
+        int hook;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {HOOK_SAY,
+         {"LUA ERROR: [string \"function bad() error('no') end\"]:1: no", " -> [C]: in function 'error'",
+          " -> [string \"function bad() error('no') end\"]:1: in function <[string \"function bad() error('no') end\"]:1>",
+          " -> [C]: ?", " -> in Lua hook 'say', params: 7, 'x'"}},
+        {HOOK_HIT,
+         {"LUA ERROR: [string \"function my.t.bad() local x; return x.y end\"]:1: attempt to index local 'x' (a nil "
+          "value)",
+          " -> [string \"function my.t.bad() local x; return x.y end\"]:1: in function <[string \"function "
+          "my.t.bad() local x; return x.y end\"]:1>",
+          " -> [C]: ?", " -> in Lua hook 'hit', params: 7, 'x'"}},
+    };
+    for (const auto& c : cases) {
+        hook_run(c.hook, 7, u"x");
+        EXPECT_EQ(output(), c.lines) << c.hook;
+    }
+}
+
+TEST_F(luaHooks, ScriptsGetTextsAsTheirLowBytesUpToTheFirstNul) {
+    run("function onsay(a, b, c, d) got = table.concat({string.byte(a, 1, -1)}, ' ') .. '|' .. b .. '|' .. "
+        "tostring(c) .. '|' .. d end addhook('say', 'onsay')");
+    const String with_nul(u"ab\0cd", 5);
+    for (int debug : {1, 0}) {
+        set_debuglua = debug;
+        hook_run(HOOK_SAY, with_nul, 2.5f, true, u"\u0141x");
+        EXPECT_EQ(eval("got"), "97 98|2.5|true|Ax") << debug;
+    }
+}
+
+TEST_F(luaHooks, ALongDottedNameReachesItsFunction) {
+    // A thousand tables deep: resolving the name must not need a stack slot per part.
+    run("t = {} local c = t for i = 1, 1000 do c.n = {} c = c.n end function c.f(x) got = x end");
+    std::string name = "t";
+    for (int i = 0; i < 1000; ++i) name += ".n";
+    run("addhook('hit', '" + name + ".f')");
+    hook_run(HOOK_HIT, 5);
+    EXPECT_EQ(eval("got"), "5");
+}
+
 TEST_F(luaHooks, TimeHookErrorsShowOnlyTheTraceback) {
     run("function bad() error('no') end addhook('second', 'bad')");
     output();
