@@ -1,5 +1,7 @@
 #include "physics/engine/contact_solver.h"
 
+#include <cstddef>
+
 #include "physics/engine/simulator.h"
 
 #if defined(__SSE2__)
@@ -242,41 +244,52 @@ struct WideBody {
     __m128 vx, vy, w, bvx, bvy, bw, im, ii;
 };
 
+static_assert(offsetof(TSolverBody, _linearVelocity) == 0 && offsetof(TSolverBody, _angularVelocity) == 8 &&
+                  offsetof(TSolverBody, _linearVelocityBias) == 12 && offsetof(TSolverBody, _angularVelocityBias) == 20 &&
+                  offsetof(TSolverBody, _inverseMass) == 24 && offsetof(TSolverBody, _inverseMomentOfInertia) == 28,
+              "the solver's wide loads read a body as two rows of four values");
+
+// Rows (vx vy w bvx) and (bvy bw im ii) of four bodies, transposed into lanes.
 WideBody LoadBodies(const std::vector<TSolverBody>& bodies, const int (&index)[4]) {
-    const TSolverBody& a = bodies[static_cast<size_t>(index[0])];
-    const TSolverBody& b = bodies[static_cast<size_t>(index[1])];
-    const TSolverBody& c = bodies[static_cast<size_t>(index[2])];
-    const TSolverBody& d = bodies[static_cast<size_t>(index[3])];
+    const float* a = &bodies[static_cast<size_t>(index[0])]._linearVelocity.X;
+    const float* b = &bodies[static_cast<size_t>(index[1])]._linearVelocity.X;
+    const float* c = &bodies[static_cast<size_t>(index[2])]._linearVelocity.X;
+    const float* d = &bodies[static_cast<size_t>(index[3])]._linearVelocity.X;
+    __m128 a0 = _mm_load_ps(a), b0 = _mm_load_ps(b), c0 = _mm_load_ps(c), d0 = _mm_load_ps(d);
+    __m128 a1 = _mm_load_ps(a + 4), b1 = _mm_load_ps(b + 4), c1 = _mm_load_ps(c + 4), d1 = _mm_load_ps(d + 4);
+    _MM_TRANSPOSE4_PS(a0, b0, c0, d0);
+    _MM_TRANSPOSE4_PS(a1, b1, c1, d1);
     WideBody w;
-    w.vx = _mm_setr_ps(a._linearVelocity.X, b._linearVelocity.X, c._linearVelocity.X, d._linearVelocity.X);
-    w.vy = _mm_setr_ps(a._linearVelocity.Y, b._linearVelocity.Y, c._linearVelocity.Y, d._linearVelocity.Y);
-    w.w = _mm_setr_ps(a._angularVelocity, b._angularVelocity, c._angularVelocity, d._angularVelocity);
-    w.bvx =
-        _mm_setr_ps(a._linearVelocityBias.X, b._linearVelocityBias.X, c._linearVelocityBias.X, d._linearVelocityBias.X);
-    w.bvy =
-        _mm_setr_ps(a._linearVelocityBias.Y, b._linearVelocityBias.Y, c._linearVelocityBias.Y, d._linearVelocityBias.Y);
-    w.bw = _mm_setr_ps(a._angularVelocityBias, b._angularVelocityBias, c._angularVelocityBias, d._angularVelocityBias);
-    w.im = _mm_setr_ps(a._inverseMass, b._inverseMass, c._inverseMass, d._inverseMass);
-    w.ii = _mm_setr_ps(a._inverseMomentOfInertia, b._inverseMomentOfInertia, c._inverseMomentOfInertia,
-                       d._inverseMomentOfInertia);
+    w.vx = a0;
+    w.vy = b0;
+    w.w = c0;
+    w.bvx = d0;
+    w.bvy = a1;
+    w.bw = b1;
+    w.im = c1;
+    w.ii = d1;
     return w;
 }
 
+// The lanes back into the bodies' rows (the masses go back unchanged). The four
+// bodies are distinct: a body has at most one pair in a level.
 void StoreBodies(const WideBody& w, std::vector<TSolverBody>& bodies, const int (&index)[4]) {
-    alignas(16) float vx[4], vy[4], av[4], bvx[4], bvy[4], bw[4];
-    _mm_store_ps(vx, w.vx);
-    _mm_store_ps(vy, w.vy);
-    _mm_store_ps(av, w.w);
-    _mm_store_ps(bvx, w.bvx);
-    _mm_store_ps(bvy, w.bvy);
-    _mm_store_ps(bw, w.bw);
-    for (int lane = 0; lane < 4; ++lane) {
-        TSolverBody& b = bodies[static_cast<size_t>(index[lane])];
-        b._linearVelocity = Vector2(vx[lane], vy[lane]);
-        b._angularVelocity = av[lane];
-        b._linearVelocityBias = Vector2(bvx[lane], bvy[lane]);
-        b._angularVelocityBias = bw[lane];
-    }
+    __m128 a0 = w.vx, b0 = w.vy, c0 = w.w, d0 = w.bvx;
+    __m128 a1 = w.bvy, b1 = w.bw, c1 = w.im, d1 = w.ii;
+    _MM_TRANSPOSE4_PS(a0, b0, c0, d0);
+    _MM_TRANSPOSE4_PS(a1, b1, c1, d1);
+    float* a = &bodies[static_cast<size_t>(index[0])]._linearVelocity.X;
+    float* b = &bodies[static_cast<size_t>(index[1])]._linearVelocity.X;
+    float* c = &bodies[static_cast<size_t>(index[2])]._linearVelocity.X;
+    float* d = &bodies[static_cast<size_t>(index[3])]._linearVelocity.X;
+    _mm_store_ps(a, a0);
+    _mm_store_ps(a + 4, a1);
+    _mm_store_ps(b, b0);
+    _mm_store_ps(b + 4, b1);
+    _mm_store_ps(c, c0);
+    _mm_store_ps(c + 4, c1);
+    _mm_store_ps(d, d0);
+    _mm_store_ps(d + 4, d1);
 }
 
 inline __m128 Select(__m128 mask, __m128 yes, __m128 no) {

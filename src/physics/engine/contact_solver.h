@@ -19,14 +19,16 @@ namespace zk {
 class TPhysicsSimulator;
 
 // The part of a body the contact solver reads and writes, with the body's names.
-struct TSolverBody {
-    Vector2 _position;
+// The eight values an iteration uses fill the first two 16-byte rows, so that
+// four bodies go into and out of SSE lanes by loads, stores and transposes.
+struct alignas(16) TSolverBody {
     Vector2 _linearVelocity;
     float _angularVelocity = 0.0f;
     Vector2 _linearVelocityBias;
     float _angularVelocityBias = 0.0f;
     float _inverseMass = 0.0f;
     float _inverseMomentOfInertia = 0.0f;
+    Vector2 _position;
 
     void GetVelocityAtWorldOffset(const Vector2& r, Vector2& out) const {
         out.X = _linearVelocity.X - _angularVelocity * r.Y;
