@@ -139,7 +139,7 @@ void TSelectiveSweepCollider::ProcessRemovedGeoms() {
     if (!any) return;
     std::erase_if(_xStubArray, [](const TStub* s) { return StubIsRemoved(*s); });
     std::erase_if(_yStubArray, [](const TStub* s) { return StubIsRemoved(*s); });
-    std::erase_if(_currentBodies, [](const TWrapper* w) { return WrapperIsRemoved(*w); });
+    std::erase_if(_currentBodies, [](const OpenInterval& o) { return WrapperIsRemoved(*o.wrapper); });
     std::erase_if(_wrappers, [](const auto& w) { return WrapperIsRemoved(*w); });
 }
 
@@ -188,13 +188,13 @@ void TSelectiveSweepCollider::_DetectInternal(bool doX) {
                 w->SetY();
             else
                 w->SetX();
-            for (size_t i = 0; i < _currentBodies.size(); ++i) {
-                TWrapper* o = _currentBodies[i];
-                if (o->maxf >= w->minf && o->minf <= w->maxf) _candidates.emplace_back(w, o);
-            }
-            if (w->shouldAddNode) _currentBodies.push_back(w);
+            const float minf = w->minf, maxf = w->maxf;
+            for (const OpenInterval& o : _currentBodies)
+                if (o.maxf >= minf && o.minf <= maxf) _candidates.emplace_back(w, o.wrapper);
+            if (w->shouldAddNode) _currentBodies.push_back({minf, maxf, w});
         } else if (w->shouldAddNode) {
-            auto it = std::find(_currentBodies.begin(), _currentBodies.end(), w);
+            auto it = std::find_if(_currentBodies.begin(), _currentBodies.end(),
+                                   [w](const OpenInterval& o) { return o.wrapper == w; });
             if (it != _currentBodies.end()) _currentBodies.erase(it);
         }
     }

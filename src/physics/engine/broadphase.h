@@ -96,7 +96,13 @@ public:
     std::vector<std::unique_ptr<TWrapper>> _wrappers;
     std::vector<TStub*> _xStubArray;
     std::vector<TStub*> _yStubArray;
-    std::vector<TWrapper*> _currentBodies;  // intervals open at the sweep position
+    // The intervals open at the sweep position, in the order they opened, with
+    // their extent on the other axis beside them so the sweep reads one array.
+    struct OpenInterval {
+        float minf, maxf;
+        TWrapper* wrapper;
+    };
+    std::vector<OpenInterval> _currentBodies;
     std::vector<std::pair<TWrapper*, TWrapper*>> _candidates;  // pairs of the sweep, in the order found
 
     static std::unique_ptr<TSelectiveSweepCollider> Create(TPhysicsSimulator& simulator);
