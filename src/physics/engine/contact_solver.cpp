@@ -23,9 +23,14 @@ unsigned g_lastStamp = 0;
 
 }  // namespace
 
-TContactSolver::TContactSolver() {
+TContactSolver::TContactSolver() { UseEightLanes(true); }
+
+void TContactSolver::UseEightLanes(bool on) {
 #ifdef ZK_EIGHT_LANES
-    _eightLanes = __builtin_cpu_supports("avx");
+    _eightLanes = on && __builtin_cpu_supports("avx");
+#else
+    static_cast<void>(on);
+    _eightLanes = false;
 #endif
 }
 

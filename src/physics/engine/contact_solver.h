@@ -157,6 +157,9 @@ class TContactSolver {
 public:
     TContactSolver();
     void Solve(TPhysicsSimulator& simulator, float inverseDt);
+    // Eight lanes are used only where the processor runs AVX; off, four lanes at most.
+    void UseEightLanes(bool on);
+    bool UsesEightLanes() const { return _eightLanes; }
 
 private:
     struct Pair {
