@@ -113,6 +113,86 @@ uint64_t CornersInBox(const Vector2* corners, size_t count, const TMatrix& m, co
     return bits;
 }
 
+#if defined(__SSE2__)
+
+// Lanes as 32-bit integers: a < b ? a : b, and a > b ? a : b.
+inline __m128i MinInt(__m128i a, __m128i b) {
+    const __m128i less = _mm_cmplt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(less, a), _mm_andnot_si128(less, b));
+}
+inline __m128i MaxInt(__m128i a, __m128i b) {
+    const __m128i more = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(more, a), _mm_andnot_si128(more, b));
+}
+
+// The grid's answer for four corners at once, each lane with the operations of
+// TransformRef and TGrid::_IntersectInBox in their order. Bit k of the result is
+// set when corner k lies in the geometry (distance below zero); its distance and
+// local normal are then in distance[k], nx[k] and ny[k]. Lanes outside the grid's
+// box are computed on clamped cells and must be masked by the caller.
+unsigned IntersectFour(const Vector2* corners, const TMatrix& m, const TGrid& grid, float* distance, float* nx,
+                       float* ny) {
+    const float* p = &corners[0].X;
+    const __m128 ab = _mm_loadu_ps(p), cd = _mm_loadu_ps(p + 4);
+    const __m128 xs = _mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 ys = _mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 x = _mm_add_ps(_mm_add_ps(_mm_mul_ps(xs, _mm_set1_ps(m.M11)), _mm_mul_ps(ys, _mm_set1_ps(m.M21))),
+                                _mm_set1_ps(m.M41));
+    const __m128 y = _mm_add_ps(_mm_add_ps(_mm_mul_ps(xs, _mm_set1_ps(m.M12)), _mm_mul_ps(ys, _mm_set1_ps(m.M22))),
+                                _mm_set1_ps(m.M42));
+    const __m128 minX = _mm_set1_ps(grid._aabb._min.X), minY = _mm_set1_ps(grid._aabb._min.Y);
+    const __m128 cell = _mm_set1_ps(grid._gridCellSize), inv = _mm_set1_ps(grid._gridCellSizeInv);
+    // _FloorToInt: toward zero, one less where that rounded up.
+    auto floorToInt = [](__m128 v) {
+        const __m128i i = _mm_cvttps_epi32(v);
+        const __m128 up = _mm_cmplt_ps(v, _mm_cvtepi32_ps(i));
+        return _mm_add_epi32(i, _mm_castps_si128(up));  // all bits set is -1
+    };
+    const __m128i zeroInt = _mm_setzero_si128();
+    const __m128i column = MaxInt(MinInt(floorToInt(_mm_mul_ps(_mm_sub_ps(x, minX), inv)),
+                                         _mm_set1_epi32(grid._columns - 2)),
+                                  zeroInt);
+    const __m128i row =
+        MaxInt(MinInt(floorToInt(_mm_mul_ps(_mm_sub_ps(y, minY), inv)), _mm_set1_epi32(grid._rows - 2)), zeroInt);
+    const __m128 fx = _mm_mul_ps(_mm_sub_ps(x, _mm_add_ps(minX, _mm_mul_ps(_mm_cvtepi32_ps(column), cell))), inv);
+    const __m128 fy = _mm_mul_ps(_mm_sub_ps(y, _mm_add_ps(minY, _mm_mul_ps(_mm_cvtepi32_ps(row), cell))), inv);
+
+    alignas(16) int columns[4], rows[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(columns), column);
+    _mm_store_si128(reinterpret_cast<__m128i*>(rows), row);
+    const size_t stride = static_cast<size_t>(grid._rows);
+    const float* node[4];
+    for (int k = 0; k < 4; ++k)
+        node[k] = grid._nodeData + (static_cast<size_t>(columns[k]) * stride + static_cast<size_t>(rows[k]));
+    // Built from the loads directly: lanes stored one by one and read back as a
+    // whole would wait for the stores.
+    const __m128 b = _mm_setr_ps(node[0][0], node[1][0], node[2][0], node[3][0]);
+    const __m128 c = _mm_setr_ps(node[0][1], node[1][1], node[2][1], node[3][1]);
+    const __m128 e = _mm_setr_ps(node[0][stride], node[1][stride], node[2][stride], node[3][stride]);
+    const __m128 f = _mm_setr_ps(node[0][stride + 1], node[1][stride + 1], node[2][stride + 1], node[3][stride + 1]);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 anyInside = _mm_or_ps(_mm_or_ps(_mm_cmple_ps(b, zero), _mm_cmple_ps(c, zero)),
+                                       _mm_or_ps(_mm_cmple_ps(e, zero), _mm_cmple_ps(f, zero)));
+    const __m128 g = _mm_add_ps(b, _mm_mul_ps(fx, _mm_sub_ps(e, b)));
+    const __m128 gy = _mm_sub_ps(_mm_add_ps(c, _mm_mul_ps(fx, _mm_sub_ps(f, c))), g);
+    const __m128 d = _mm_add_ps(g, _mm_mul_ps(fy, gy));
+    const unsigned hits = static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(anyInside, _mm_cmplt_ps(d, zero))));
+    if (!hits) return 0;
+    const __m128 gx = _mm_sub_ps(_mm_add_ps(e, _mm_mul_ps(fy, _mm_sub_ps(f, e))),
+                                 _mm_add_ps(b, _mm_mul_ps(fy, _mm_sub_ps(c, b))));
+    // A flat spot of the field keeps its zero normal instead of dividing by zero.
+    const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(gx, gx), _mm_mul_ps(gy, gy)));
+    const __m128 positive = _mm_cmpgt_ps(length, zero);
+    const __m128 safe = _mm_or_ps(_mm_and_ps(positive, length), _mm_andnot_ps(positive, _mm_set1_ps(1.0f)));
+    const __m128 ux = _mm_div_ps(gx, safe), uy = _mm_div_ps(gy, safe);
+    _mm_storeu_ps(distance, d);
+    _mm_storeu_ps(nx, _mm_or_ps(_mm_and_ps(positive, ux), _mm_andnot_ps(positive, gx)));
+    _mm_storeu_ps(ny, _mm_or_ps(_mm_and_ps(positive, uy), _mm_andnot_ps(positive, gy)));
+    return hits;
+}
+
+#endif
+
 }  // namespace
 
 std::unique_ptr<TArbiter> TArbiter::CreateArbiter(const std::shared_ptr<TGeom>& geom1,
@@ -165,7 +245,6 @@ void TArbiter::_Collide(const std::shared_ptr<TGeom>& geom1, const std::shared_p
     static thread_local std::vector<Found> found;
     found.clear();
     const size_t limit = static_cast<size_t>(std::max(maxDetect, 0));
-    TFeature feature;
 
     // Corners of one geometry against the other's grid. The normal always points from A to B.
     auto pass = [&](TGeom& owner, const TGeom& other, float sign, int firstNumber) {
@@ -178,6 +257,35 @@ void TArbiter::_Collide(const std::shared_ptr<TGeom>& geom1, const std::shared_p
         for (size_t block = 0; block < n; block += 64) {
             const size_t count = std::min<size_t>(64, n - block);
             uint64_t inside = CornersInBox(&corners[block], count, inverse, grid._aabb);
+#if defined(__SSE2__)
+            // The corners inside the box, four at a time; the last few copied out
+            // when they do not fill four.
+            while (inside) {
+                const size_t first = static_cast<size_t>(std::countr_zero(inside)) & ~size_t{3};
+                const unsigned lanes = static_cast<unsigned>(inside >> first) & 0xFu;
+                inside &= first + 4 < 64 ? ~uint64_t{0} << (first + 4) : 0;
+                const Vector2* four = &corners[block + first];
+                Vector2 tail[4];
+                if (first + 4 > count) {
+                    std::copy(four, four + (count - first), tail);
+                    four = tail;
+                }
+                float distance[4], nx[4], ny[4];
+                unsigned hits = IntersectFour(four, inverse, grid, distance, nx, ny) & lanes;
+                while (hits) {
+                    const int k = std::countr_zero(hits);
+                    hits &= hits - 1;
+                    const size_t j = block + first + static_cast<size_t>(k);
+                    Vector2 normal;
+                    owner.TransformNormalToWorld(Vector2(nx[k], ny[k]), normal);
+                    normal.X = sign * normal.X;
+                    normal.Y = sign * normal.Y;
+                    found.push_back({corners[j], normal, distance[k], firstNumber + static_cast<int>(j)});
+                    if (found.size() >= limit) return;
+                }
+            }
+#else
+            TFeature feature;
             while (inside) {
                 const size_t j = block + static_cast<size_t>(std::countr_zero(inside));
                 inside &= inside - 1;
@@ -191,6 +299,7 @@ void TArbiter::_Collide(const std::shared_ptr<TGeom>& geom1, const std::shared_p
                 found.push_back({corners[j], normal, feature.Distance, firstNumber + static_cast<int>(j)});
                 if (found.size() >= limit) return;
             }
+#endif
         }
     };
     pass(a, b, 1.0f, 0);

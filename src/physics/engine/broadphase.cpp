@@ -1,8 +1,13 @@
 #include "physics/engine/broadphase.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "physics/engine/simulator.h"
 
@@ -139,7 +144,8 @@ void TSelectiveSweepCollider::ProcessRemovedGeoms() {
     if (!any) return;
     std::erase_if(_xStubArray, [](const TStub* s) { return StubIsRemoved(*s); });
     std::erase_if(_yStubArray, [](const TStub* s) { return StubIsRemoved(*s); });
-    std::erase_if(_currentBodies, [](const TWrapper* w) { return WrapperIsRemoved(*w); });
+    for (size_t i = _currentBodies.size(); i-- > 0;)
+        if (WrapperIsRemoved(*_currentBodies.wrappers[i])) _currentBodies.erase(i);
     std::erase_if(_wrappers, [](const auto& w) { return WrapperIsRemoved(*w); });
 }
 
@@ -188,14 +194,26 @@ void TSelectiveSweepCollider::_DetectInternal(bool doX) {
                 w->SetY();
             else
                 w->SetX();
-            for (size_t i = 0; i < _currentBodies.size(); ++i) {
-                TWrapper* o = _currentBodies[i];
-                if (o->maxf >= w->minf && o->minf <= w->maxf) _candidates.emplace_back(w, o);
+            const float minf = w->minf, maxf = w->maxf;
+            const OpenIntervals& open = _currentBodies;
+            const size_t count = open.size();
+            size_t i = 0;
+#if defined(__SSE2__)
+            const __m128 low = _mm_set1_ps(minf), high = _mm_set1_ps(maxf);
+            for (; i + 4 <= count; i += 4) {
+                const __m128 overlap = _mm_and_ps(_mm_cmpge_ps(_mm_loadu_ps(&open.maxf[i]), low),
+                                                  _mm_cmple_ps(_mm_loadu_ps(&open.minf[i]), high));
+                for (unsigned m = static_cast<unsigned>(_mm_movemask_ps(overlap)); m; m &= m - 1)
+                    _candidates.emplace_back(w, open.wrappers[i + static_cast<size_t>(std::countr_zero(m))]);
             }
-            if (w->shouldAddNode) _currentBodies.push_back(w);
+#endif
+            for (; i < count; ++i)
+                if (open.maxf[i] >= minf && open.minf[i] <= maxf) _candidates.emplace_back(w, open.wrappers[i]);
+            if (w->shouldAddNode) _currentBodies.push(minf, maxf, w);
         } else if (w->shouldAddNode) {
-            auto it = std::find(_currentBodies.begin(), _currentBodies.end(), w);
-            if (it != _currentBodies.end()) _currentBodies.erase(it);
+            const auto& wrappers = _currentBodies.wrappers;
+            auto it = std::find(wrappers.begin(), wrappers.end(), w);
+            if (it != wrappers.end()) _currentBodies.erase(static_cast<size_t>(it - wrappers.begin()));
         }
     }
     // The pairs go to the filter and the arbiters in the order the sweep found them.

@@ -2,6 +2,7 @@
 // may collide, and makes sure each such pair has one arbiter in the simulator.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -96,7 +97,30 @@ public:
     std::vector<std::unique_ptr<TWrapper>> _wrappers;
     std::vector<TStub*> _xStubArray;
     std::vector<TStub*> _yStubArray;
-    std::vector<TWrapper*> _currentBodies;  // intervals open at the sweep position
+    // The intervals open at the sweep position, in the order they opened, with
+    // their extents on the other axis in arrays of their own, so that the sweep
+    // compares several at a time and reads no wrapper.
+    struct OpenIntervals {
+        std::vector<float> minf, maxf;
+        std::vector<TWrapper*> wrappers;
+        size_t size() const { return wrappers.size(); }
+        void clear() {
+            minf.clear();
+            maxf.clear();
+            wrappers.clear();
+        }
+        void push(float low, float high, TWrapper* w) {
+            minf.push_back(low);
+            maxf.push_back(high);
+            wrappers.push_back(w);
+        }
+        void erase(size_t i) {
+            minf.erase(minf.begin() + static_cast<std::ptrdiff_t>(i));
+            maxf.erase(maxf.begin() + static_cast<std::ptrdiff_t>(i));
+            wrappers.erase(wrappers.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    };
+    OpenIntervals _currentBodies;
     std::vector<std::pair<TWrapper*, TWrapper*>> _candidates;  // pairs of the sweep, in the order found
 
     static std::unique_ptr<TSelectiveSweepCollider> Create(TPhysicsSimulator& simulator);

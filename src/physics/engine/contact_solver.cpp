@@ -1,10 +1,16 @@
 #include "physics/engine/contact_solver.h"
 
+#include <cstddef>
+
 #include "physics/engine/simulator.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #define ZK_WIDE_SOLVER 1
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// Eight lanes in AVX registers, chosen at run time where the processor has them.
+#define ZK_EIGHT_LANES 1
+#endif
 #endif
 
 namespace zk {
@@ -16,6 +22,17 @@ namespace {
 unsigned g_lastStamp = 0;
 
 }  // namespace
+
+TContactSolver::TContactSolver() { UseEightLanes(true); }
+
+void TContactSolver::UseEightLanes(bool on) {
+#ifdef ZK_EIGHT_LANES
+    _eightLanes = on && __builtin_cpu_supports("avx");
+#else
+    static_cast<void>(on);
+    _eightLanes = false;
+#endif
+}
 
 int TContactSolver::_Slot(TBody& body) {
     if (body._solverStamp != _stamp) {
@@ -129,65 +146,81 @@ void TContactSolver::_Schedule() {
     _order.resize(_pairs.size());
     for (size_t p = 0; p < _pairs.size(); ++p) _order[static_cast<size_t>(_cursor[key(p)]++)] = static_cast<int>(p);
 
-    // Steps: groups of four pairs of two distinct bodies each, the rest one by one.
+    // Steps: groups of eight (with AVX) or four pairs of two distinct bodies each,
+    // the rest one by one. A level's pairs share no body, so any order of them will do.
     _steps.clear();
     _stepStart.assign(1, 0);
     _groups.clear();
     _wide.clear();
+    _wide8.clear();
+    std::vector<int>& lanes = _levelPairs;
     for (size_t l = 1; l + 1 < _levelStart.size(); ++l) {
-        int lane = 0;
-        Group group{};
+        lanes.clear();
         for (int i = _levelStart[l]; i < _levelStart[l + 1]; ++i) {
             const int p = _order[static_cast<size_t>(i)];
             const Pair& pair = _pairs[static_cast<size_t>(p)];
 #ifdef ZK_WIDE_SOLVER
             if (pair.body1 != pair.body2) {
-                group.pairs[lane++] = p;
-                if (lane == 4) {
-                    _steps.push_back(static_cast<int>(_groups.size()));
-                    _groups.push_back(group);
-                    lane = 0;
-                }
+                lanes.push_back(p);
                 continue;
             }
 #endif
             _steps.push_back(-1 - p);
         }
-        for (int k = 0; k < lane; ++k) _steps.push_back(-1 - group.pairs[k]);
+        size_t next = 0;
+        for (const int width : {8, 4}) {
+            if (width == 8 && !_eightLanes) continue;
+            for (; next + static_cast<size_t>(width) <= lanes.size(); next += static_cast<size_t>(width)) {
+                Group group{};
+                group.lanes = width;
+                for (int lane = 0; lane < width; ++lane) group.pairs[lane] = lanes[next + static_cast<size_t>(lane)];
+                _steps.push_back(static_cast<int>(_groups.size()));
+                _groups.push_back(group);
+            }
+        }
+        for (; next < lanes.size(); ++next) _steps.push_back(-1 - lanes[next]);
         _stepStart.push_back(static_cast<int>(_steps.size()));
     }
 
-    // The lanes' contacts, with r1 and r2 computed as the scalar code does.
     for (Group& g : _groups) {
-        g.firstWide = static_cast<int>(_wide.size());
-        int most = 0;
-        for (int lane = 0; lane < 4; ++lane) most = std::max(most, _pairs[static_cast<size_t>(g.pairs[lane])].count);
-        g.wideCount = most;
-        for (int k = 0; k < most; ++k) {
-            TContactSolverWide w{};
-            for (int lane = 0; lane < 4; ++lane) {
-                const Pair& pair = _pairs[static_cast<size_t>(g.pairs[lane])];
-                g.friction[lane] = pair.friction;
-                g.restitution[lane] = pair.restitution;
-                if (k >= pair.count) continue;  // an idle lane: zeros, its results are dropped
-                const TContact& c = *_contacts[static_cast<size_t>(pair.first + k)];
-                const Vector2 r1 =
-                    Vector2::SubtractVectors(c.Position, _bodies[static_cast<size_t>(pair.body1)]._position);
-                const Vector2 r2 =
-                    Vector2::SubtractVectors(c.Position, _bodies[static_cast<size_t>(pair.body2)]._position);
-                w.nx[lane] = c.Normal.X;
-                w.ny[lane] = c.Normal.Y;
-                w.r1x[lane] = r1.X;
-                w.r1y[lane] = r1.Y;
-                w.r2x[lane] = r2.X;
-                w.r2y[lane] = r2.Y;
-                w.separation[lane] = c.Seperation;
-                w.normalImpulse[lane] = c._normalImpulse;
-                w.tangentImpulse[lane] = c._tangentImpulse;
-                w.normalImpulseBias[lane] = c._normalImpulseBias;
-                w.active[lane] = -1;
-            }
-            _wide.push_back(w);
+        if (g.lanes == 8)
+            _FillRows(g, _wide8);
+        else
+            _FillRows(g, _wide);
+    }
+}
+
+// The lanes' contacts, with r1 and r2 computed as the scalar code does.
+template <int N>
+void TContactSolver::_FillRows(Group& g, std::vector<TContactSolverLanes<N>>& rows) {
+    g.firstWide = static_cast<int>(rows.size());
+    int most = 0;
+    for (int lane = 0; lane < N; ++lane) {
+        const Pair& pair = _pairs[static_cast<size_t>(g.pairs[lane])];
+        most = std::max(most, pair.count);
+        g.friction[lane] = pair.friction;
+        g.restitution[lane] = pair.restitution;
+    }
+    g.wideCount = most;
+    for (int k = 0; k < most; ++k) {
+        TContactSolverLanes<N>& w = rows.emplace_back();
+        for (int lane = 0; lane < N; ++lane) {
+            const Pair& pair = _pairs[static_cast<size_t>(g.pairs[lane])];
+            if (k >= pair.count) continue;  // an idle lane: zeros, its results are dropped
+            const TContact& c = *_contacts[static_cast<size_t>(pair.first + k)];
+            const Vector2 r1 = Vector2::SubtractVectors(c.Position, _bodies[static_cast<size_t>(pair.body1)]._position);
+            const Vector2 r2 = Vector2::SubtractVectors(c.Position, _bodies[static_cast<size_t>(pair.body2)]._position);
+            w.nx[lane] = c.Normal.X;
+            w.ny[lane] = c.Normal.Y;
+            w.r1x[lane] = r1.X;
+            w.r1y[lane] = r1.Y;
+            w.r2x[lane] = r2.X;
+            w.r2y[lane] = r2.Y;
+            w.separation[lane] = c.Seperation;
+            w.normalImpulse[lane] = c._normalImpulse;
+            w.tangentImpulse[lane] = c._tangentImpulse;
+            w.normalImpulseBias[lane] = c._normalImpulseBias;
+            w.active[lane] = -1;
         }
     }
 }
@@ -219,9 +252,12 @@ void TContactSolver::_Iterate() {
                 _SolveOne(_pairs[static_cast<size_t>(-1 - step)]);
                 continue;
             }
+            const Group& group = _groups[static_cast<size_t>(step)];
             const int next = i + 1 < end ? _steps[static_cast<size_t>(i + 1)] : -1;
-            if (next >= 0) ++i;
-            _SolveGroups(_groups[static_cast<size_t>(step)], next >= 0 ? &_groups[static_cast<size_t>(next)] : nullptr);
+            const Group* other = next >= 0 ? &_groups[static_cast<size_t>(next)] : nullptr;
+            if (other && other->lanes != group.lanes) other = nullptr;
+            if (other) ++i;
+            _SolveGroups(group, other);
         }
     }
 }
@@ -237,250 +273,188 @@ void TContactSolver::_SolveOne(const Pair& pair) {
 
 namespace {
 
+static_assert(offsetof(TSolverBody, _linearVelocity) == 0 && offsetof(TSolverBody, _angularVelocity) == 8 &&
+                  offsetof(TSolverBody, _linearVelocityBias) == 12 && offsetof(TSolverBody, _angularVelocityBias) == 20 &&
+                  offsetof(TSolverBody, _inverseMass) == 24 && offsetof(TSolverBody, _inverseMomentOfInertia) == 28,
+              "the solver's wide loads read a body as two rows of four values");
+
 // Four bodies, one per lane, with the fields SolveContact uses.
-struct WideBody {
+struct FourBodies {
     __m128 vx, vy, w, bvx, bvy, bw, im, ii;
 };
 
-WideBody LoadBodies(const std::vector<TSolverBody>& bodies, const int (&index)[4]) {
-    const TSolverBody& a = bodies[static_cast<size_t>(index[0])];
-    const TSolverBody& b = bodies[static_cast<size_t>(index[1])];
-    const TSolverBody& c = bodies[static_cast<size_t>(index[2])];
-    const TSolverBody& d = bodies[static_cast<size_t>(index[3])];
-    WideBody w;
-    w.vx = _mm_setr_ps(a._linearVelocity.X, b._linearVelocity.X, c._linearVelocity.X, d._linearVelocity.X);
-    w.vy = _mm_setr_ps(a._linearVelocity.Y, b._linearVelocity.Y, c._linearVelocity.Y, d._linearVelocity.Y);
-    w.w = _mm_setr_ps(a._angularVelocity, b._angularVelocity, c._angularVelocity, d._angularVelocity);
-    w.bvx =
-        _mm_setr_ps(a._linearVelocityBias.X, b._linearVelocityBias.X, c._linearVelocityBias.X, d._linearVelocityBias.X);
-    w.bvy =
-        _mm_setr_ps(a._linearVelocityBias.Y, b._linearVelocityBias.Y, c._linearVelocityBias.Y, d._linearVelocityBias.Y);
-    w.bw = _mm_setr_ps(a._angularVelocityBias, b._angularVelocityBias, c._angularVelocityBias, d._angularVelocityBias);
-    w.im = _mm_setr_ps(a._inverseMass, b._inverseMass, c._inverseMass, d._inverseMass);
-    w.ii = _mm_setr_ps(a._inverseMomentOfInertia, b._inverseMomentOfInertia, c._inverseMomentOfInertia,
-                       d._inverseMomentOfInertia);
-    return w;
+// Rows (vx vy w bvx) and (bvy bw im ii) of four bodies, transposed into lanes.
+[[gnu::always_inline]] inline FourBodies LoadFour(const std::vector<TSolverBody>& bodies, const int* index) {
+    const float* a = &bodies[static_cast<size_t>(index[0])]._linearVelocity.X;
+    const float* b = &bodies[static_cast<size_t>(index[1])]._linearVelocity.X;
+    const float* c = &bodies[static_cast<size_t>(index[2])]._linearVelocity.X;
+    const float* d = &bodies[static_cast<size_t>(index[3])]._linearVelocity.X;
+    __m128 a0 = _mm_load_ps(a), b0 = _mm_load_ps(b), c0 = _mm_load_ps(c), d0 = _mm_load_ps(d);
+    __m128 a1 = _mm_load_ps(a + 4), b1 = _mm_load_ps(b + 4), c1 = _mm_load_ps(c + 4), d1 = _mm_load_ps(d + 4);
+    _MM_TRANSPOSE4_PS(a0, b0, c0, d0);
+    _MM_TRANSPOSE4_PS(a1, b1, c1, d1);
+    return {a0, b0, c0, d0, a1, b1, c1, d1};
 }
 
-void StoreBodies(const WideBody& w, std::vector<TSolverBody>& bodies, const int (&index)[4]) {
-    alignas(16) float vx[4], vy[4], av[4], bvx[4], bvy[4], bw[4];
-    _mm_store_ps(vx, w.vx);
-    _mm_store_ps(vy, w.vy);
-    _mm_store_ps(av, w.w);
-    _mm_store_ps(bvx, w.bvx);
-    _mm_store_ps(bvy, w.bvy);
-    _mm_store_ps(bw, w.bw);
-    for (int lane = 0; lane < 4; ++lane) {
-        TSolverBody& b = bodies[static_cast<size_t>(index[lane])];
-        b._linearVelocity = Vector2(vx[lane], vy[lane]);
-        b._angularVelocity = av[lane];
-        b._linearVelocityBias = Vector2(bvx[lane], bvy[lane]);
-        b._angularVelocityBias = bw[lane];
-    }
+// The lanes back into the bodies' rows (the masses go back unchanged). The four
+// bodies are distinct: a body has at most one pair in a level.
+[[gnu::always_inline]] inline void StoreFour(const FourBodies& w, std::vector<TSolverBody>& bodies, const int* index) {
+    __m128 a0 = w.vx, b0 = w.vy, c0 = w.w, d0 = w.bvx;
+    __m128 a1 = w.bvy, b1 = w.bw, c1 = w.im, d1 = w.ii;
+    _MM_TRANSPOSE4_PS(a0, b0, c0, d0);
+    _MM_TRANSPOSE4_PS(a1, b1, c1, d1);
+    float* a = &bodies[static_cast<size_t>(index[0])]._linearVelocity.X;
+    float* b = &bodies[static_cast<size_t>(index[1])]._linearVelocity.X;
+    float* c = &bodies[static_cast<size_t>(index[2])]._linearVelocity.X;
+    float* d = &bodies[static_cast<size_t>(index[3])]._linearVelocity.X;
+    _mm_store_ps(a, a0);
+    _mm_store_ps(a + 4, a1);
+    _mm_store_ps(b, b0);
+    _mm_store_ps(b + 4, b1);
+    _mm_store_ps(c, c0);
+    _mm_store_ps(c + 4, c1);
+    _mm_store_ps(d, d0);
+    _mm_store_ps(d + 4, d1);
 }
 
-inline __m128 Select(__m128 mask, __m128 yes, __m128 no) {
-    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
-}
+namespace four {
 
-inline __m128 Negate(__m128 v) { return _mm_xor_ps(v, _mm_set1_ps(-0.0f)); }
-
-// body.ApplyImpulseAtWorldOffset(j, r) on the velocities (vx, vy, w).
-inline void Apply(__m128& vx, __m128& vy, __m128& w, __m128 im, __m128 ii, __m128 jx, __m128 jy, __m128 rx, __m128 ry) {
-    vx = _mm_add_ps(vx, _mm_mul_ps(jx, im));
-    vy = _mm_add_ps(vy, _mm_mul_ps(jy, im));
-    w = _mm_add_ps(w, _mm_mul_ps(ii, _mm_sub_ps(_mm_mul_ps(rx, jy), _mm_mul_ps(ry, jx))));
+using V = __m128;
+constexpr int kLanes = 4;
+using WideBody = FourBodies;
+#define ZK_LANES_TARGET
+inline V Add(V a, V b) { return _mm_add_ps(a, b); }
+inline V Sub(V a, V b) { return _mm_sub_ps(a, b); }
+inline V Mul(V a, V b) { return _mm_mul_ps(a, b); }
+inline V Div(V a, V b) { return _mm_div_ps(a, b); }
+inline V Max(V a, V b) { return _mm_max_ps(a, b); }
+inline V Min(V a, V b) { return _mm_min_ps(a, b); }
+inline V Less(V a, V b) { return _mm_cmplt_ps(a, b); }
+inline V And(V a, V b) { return _mm_and_ps(a, b); }
+inline V Or(V a, V b) { return _mm_or_ps(a, b); }
+inline V AndNot(V a, V b) { return _mm_andnot_ps(a, b); }
+inline V Xor(V a, V b) { return _mm_xor_ps(a, b); }
+inline V Set1(float v) { return _mm_set1_ps(v); }
+inline V Zero() { return _mm_setzero_ps(); }
+inline V Load(const float* p) { return _mm_load_ps(p); }
+inline V LoadUnaligned(const float* p) { return _mm_loadu_ps(p); }
+inline void Store(float* p, V v) { _mm_store_ps(p, v); }
+inline bool AllSet(V mask) { return _mm_movemask_ps(mask) == 0xF; }
+inline WideBody LoadBodies(const std::vector<TSolverBody>& bodies, const int* index) { return LoadFour(bodies, index); }
+inline void StoreBodies(const WideBody& w, std::vector<TSolverBody>& bodies, const int* index) {
+    StoreFour(w, bodies, index);
 }
+#include "physics/engine/contact_solver_lanes.inc"
+#undef ZK_LANES_TARGET
+
+}  // namespace four
+
+#ifdef ZK_EIGHT_LANES
+namespace eight {
+
+using V = __m256;
+constexpr int kLanes = 8;
+// Eight bodies, one per lane.
+struct WideBody {
+    V vx, vy, w, bvx, bvy, bw, im, ii;
+};
+#define ZK_LANES_TARGET __attribute__((target("avx")))
+ZK_LANES_TARGET inline V Add(V a, V b) { return _mm256_add_ps(a, b); }
+ZK_LANES_TARGET inline V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
+ZK_LANES_TARGET inline V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
+ZK_LANES_TARGET inline V Div(V a, V b) { return _mm256_div_ps(a, b); }
+ZK_LANES_TARGET inline V Max(V a, V b) { return _mm256_max_ps(a, b); }
+ZK_LANES_TARGET inline V Min(V a, V b) { return _mm256_min_ps(a, b); }
+ZK_LANES_TARGET inline V Less(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
+ZK_LANES_TARGET inline V And(V a, V b) { return _mm256_and_ps(a, b); }
+ZK_LANES_TARGET inline V Or(V a, V b) { return _mm256_or_ps(a, b); }
+ZK_LANES_TARGET inline V AndNot(V a, V b) { return _mm256_andnot_ps(a, b); }
+ZK_LANES_TARGET inline V Xor(V a, V b) { return _mm256_xor_ps(a, b); }
+ZK_LANES_TARGET inline V Set1(float v) { return _mm256_set1_ps(v); }
+ZK_LANES_TARGET inline V Zero() { return _mm256_setzero_ps(); }
+ZK_LANES_TARGET inline V Load(const float* p) { return _mm256_load_ps(p); }
+ZK_LANES_TARGET inline V LoadUnaligned(const float* p) { return _mm256_loadu_ps(p); }
+ZK_LANES_TARGET inline void Store(float* p, V v) { _mm256_store_ps(p, v); }
+ZK_LANES_TARGET inline bool AllSet(V mask) { return _mm256_movemask_ps(mask) == 0xFF; }
+ZK_LANES_TARGET inline V Join(__m128 low, __m128 high) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+// Bodies index[0..3] in the low half of each register, index[4..7] in the high half.
+[[gnu::always_inline]] ZK_LANES_TARGET inline WideBody LoadBodies(const std::vector<TSolverBody>& bodies, const int* index) {
+    const FourBodies low = LoadFour(bodies, index), high = LoadFour(bodies, index + 4);
+    return {Join(low.vx, high.vx), Join(low.vy, high.vy), Join(low.w, high.w), Join(low.bvx, high.bvx),
+            Join(low.bvy, high.bvy), Join(low.bw, high.bw), Join(low.im, high.im), Join(low.ii, high.ii)};
+}
+ZK_LANES_TARGET inline __m128 Low(V v) { return _mm256_castps256_ps128(v); }
+ZK_LANES_TARGET inline __m128 High(V v) { return _mm256_extractf128_ps(v, 1); }
+[[gnu::always_inline]] ZK_LANES_TARGET inline void StoreBodies(const WideBody& w, std::vector<TSolverBody>& bodies, const int* index) {
+    StoreFour({Low(w.vx), Low(w.vy), Low(w.w), Low(w.bvx), Low(w.bvy), Low(w.bw), Low(w.im), Low(w.ii)}, bodies, index);
+    StoreFour({High(w.vx), High(w.vy), High(w.w), High(w.bvx), High(w.bvy), High(w.bw), High(w.im), High(w.ii)}, bodies,
+              index + 4);
+}
+#include "physics/engine/contact_solver_lanes.inc"
+#undef ZK_LANES_TARGET
+
+}  // namespace eight
+#endif
 
 }  // namespace
 
 void TContactSolver::_PreStepGroup(const Group& g, float inverseDt, float biasFactor, float allowedPenetration) {
-    int index1[4], index2[4];
-    for (int lane = 0; lane < 4; ++lane) {
+    int index1[8], index2[8];
+    for (int lane = 0; lane < g.lanes; ++lane) {
         index1[lane] = _pairs[static_cast<size_t>(g.pairs[lane])].body1;
         index2[lane] = _pairs[static_cast<size_t>(g.pairs[lane])].body2;
     }
-    WideBody b1 = LoadBodies(_bodies, index1);
-    WideBody b2 = LoadBodies(_bodies, index2);
-    const __m128 restitution = _mm_loadu_ps(g.restitution);
-    const __m128 biasScale = _mm_set1_ps(-biasFactor * inverseDt);
-    const __m128 allowed = _mm_set1_ps(allowedPenetration);
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 zero = _mm_setzero_ps();
-
-    for (int k = 0; k < g.wideCount; ++k) {
-        TContactSolverWide& c = _wide[static_cast<size_t>(g.firstWide + k)];
-        const __m128 active = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(c.active)));
-        const __m128 nx = _mm_load_ps(c.nx), ny = _mm_load_ps(c.ny);
-        const __m128 r1x = _mm_load_ps(c.r1x), r1y = _mm_load_ps(c.r1y);
-        const __m128 r2x = _mm_load_ps(c.r2x), r2y = _mm_load_ps(c.r2y);
-        const __m128 rr1 = _mm_add_ps(_mm_mul_ps(r1x, r1x), _mm_mul_ps(r1y, r1y));
-        const __m128 rr2 = _mm_add_ps(_mm_mul_ps(r2x, r2x), _mm_mul_ps(r2y, r2y));
-        const __m128 masses = _mm_add_ps(b1.im, b2.im);
-
-        const __m128 rn1 = _mm_add_ps(_mm_mul_ps(r1x, nx), _mm_mul_ps(r1y, ny));
-        const __m128 rn2 = _mm_add_ps(_mm_mul_ps(r2x, nx), _mm_mul_ps(r2y, ny));
-        const __m128 kNormal = _mm_add_ps(_mm_add_ps(masses, _mm_mul_ps(b1.ii, _mm_sub_ps(rr1, _mm_mul_ps(rn1, rn1)))),
-                                          _mm_mul_ps(b2.ii, _mm_sub_ps(rr2, _mm_mul_ps(rn2, rn2))));
-        _mm_store_ps(c.massNormal, _mm_div_ps(one, kNormal));
-        const __m128 tx = ny, ty = Negate(nx);
-        const __m128 rt1 = _mm_add_ps(_mm_mul_ps(r1x, tx), _mm_mul_ps(r1y, ty));
-        const __m128 rt2 = _mm_add_ps(_mm_mul_ps(r2x, tx), _mm_mul_ps(r2y, ty));
-        const __m128 kTangent = _mm_add_ps(_mm_add_ps(masses, _mm_mul_ps(b1.ii, _mm_sub_ps(rr1, _mm_mul_ps(rt1, rt1)))),
-                                           _mm_mul_ps(b2.ii, _mm_sub_ps(rr2, _mm_mul_ps(rt2, rt2))));
-        _mm_store_ps(c.massTangent, _mm_div_ps(one, kTangent));
-        // std::min(0, x): x < 0 ? x : 0
-        const __m128 excess = _mm_min_ps(_mm_add_ps(allowed, _mm_load_ps(c.separation)), zero);
-        _mm_store_ps(c.velocityBias, _mm_mul_ps(biasScale, excess));
-
-        const __m128 v1x = _mm_sub_ps(b1.vx, _mm_mul_ps(b1.w, r1y));
-        const __m128 v1y = _mm_add_ps(b1.vy, _mm_mul_ps(b1.w, r1x));
-        const __m128 v2x = _mm_sub_ps(b2.vx, _mm_mul_ps(b2.w, r2y));
-        const __m128 v2y = _mm_add_ps(b2.vy, _mm_mul_ps(b2.w, r2x));
-        const __m128 dvx = _mm_sub_ps(v2x, v1x), dvy = _mm_sub_ps(v2y, v1y);
-        _mm_store_ps(c.bounce, _mm_mul_ps(_mm_add_ps(_mm_mul_ps(dvx, nx), _mm_mul_ps(dvy, ny)), restitution));
-
-        // Warm start with the impulses carried over.
-        const __m128 pn = _mm_load_ps(c.normalImpulse), pt = _mm_load_ps(c.tangentImpulse);
-        const __m128 jx = _mm_add_ps(_mm_mul_ps(nx, pn), _mm_mul_ps(tx, pt));
-        const __m128 jy = _mm_add_ps(_mm_mul_ps(ny, pn), _mm_mul_ps(ty, pt));
-        const WideBody before1 = b1, before2 = b2;
-        Apply(b2.vx, b2.vy, b2.w, b2.im, b2.ii, jx, jy, r2x, r2y);
-        Apply(b1.vx, b1.vy, b1.w, b1.im, b1.ii, Negate(jx), Negate(jy), r1x, r1y);
-        _mm_store_ps(c.normalImpulseBias, zero);
-        b1.vx = Select(active, b1.vx, before1.vx);
-        b1.vy = Select(active, b1.vy, before1.vy);
-        b1.w = Select(active, b1.w, before1.w);
-        b2.vx = Select(active, b2.vx, before2.vx);
-        b2.vy = Select(active, b2.vy, before2.vy);
-        b2.w = Select(active, b2.w, before2.w);
-    }
-    StoreBodies(b1, _bodies, index1);
-    StoreBodies(b2, _bodies, index2);
-}
-
-namespace {
-
-// Contact k of a group: the scalar SolveContact in four lanes.
-[[gnu::always_inline]] inline void SolveWide(TContactSolverWide& c, WideBody& b1, WideBody& b2, __m128 friction) {
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 nx = _mm_load_ps(c.nx), ny = _mm_load_ps(c.ny);
-    const __m128 r1x = _mm_load_ps(c.r1x), r1y = _mm_load_ps(c.r1y);
-    const __m128 r2x = _mm_load_ps(c.r2x), r2y = _mm_load_ps(c.r2y);
-    const __m128 massNormal = _mm_load_ps(c.massNormal);
-    const WideBody before1 = b1, before2 = b2;
-
-    // Normal impulse, never pulling.
-    __m128 v1x = _mm_sub_ps(b1.vx, _mm_mul_ps(b1.w, r1y));
-    __m128 v1y = _mm_add_ps(b1.vy, _mm_mul_ps(b1.w, r1x));
-    __m128 v2x = _mm_sub_ps(b2.vx, _mm_mul_ps(b2.w, r2y));
-    __m128 v2y = _mm_add_ps(b2.vy, _mm_mul_ps(b2.w, r2x));
-    __m128 dvx = _mm_sub_ps(v2x, v1x), dvy = _mm_sub_ps(v2y, v1y);
-    const __m128 vn = _mm_add_ps(_mm_mul_ps(dvx, nx), _mm_mul_ps(dvy, ny));
-    __m128 dPn = _mm_mul_ps(Negate(_mm_add_ps(vn, _mm_load_ps(c.bounce))), massNormal);
-    const __m128 oldNormal = _mm_load_ps(c.normalImpulse);
-    const __m128 normalImpulse = _mm_max_ps(zero, _mm_add_ps(oldNormal, dPn));  // (x < 0) ? 0 : x
-    dPn = _mm_sub_ps(normalImpulse, oldNormal);
-    __m128 jx = _mm_mul_ps(nx, dPn), jy = _mm_mul_ps(ny, dPn);
-    Apply(b2.vx, b2.vy, b2.w, b2.im, b2.ii, jx, jy, r2x, r2y);
-    Apply(b1.vx, b1.vy, b1.w, b1.im, b1.ii, Negate(jx), Negate(jy), r1x, r1y);
-
-    // Bias impulse.
-    v1x = _mm_sub_ps(b1.bvx, _mm_mul_ps(b1.bw, r1y));
-    v1y = _mm_add_ps(b1.bvy, _mm_mul_ps(b1.bw, r1x));
-    v2x = _mm_sub_ps(b2.bvx, _mm_mul_ps(b2.bw, r2y));
-    v2y = _mm_add_ps(b2.bvy, _mm_mul_ps(b2.bw, r2x));
-    dvx = _mm_sub_ps(v2x, v1x);
-    dvy = _mm_sub_ps(v2y, v1y);
-    const __m128 vnb = _mm_add_ps(_mm_mul_ps(dvx, nx), _mm_mul_ps(dvy, ny));
-    __m128 dPb = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(c.velocityBias), vnb), massNormal);
-    const __m128 oldBias = _mm_load_ps(c.normalImpulseBias);
-    const __m128 normalImpulseBias = _mm_max_ps(zero, _mm_add_ps(oldBias, dPb));
-    dPb = _mm_sub_ps(normalImpulseBias, oldBias);
-    jx = _mm_mul_ps(nx, dPb);
-    jy = _mm_mul_ps(ny, dPb);
-    Apply(b2.bvx, b2.bvy, b2.bw, b2.im, b2.ii, jx, jy, r2x, r2y);
-    Apply(b1.bvx, b1.bvy, b1.bw, b1.im, b1.ii, Negate(jx), Negate(jy), r1x, r1y);
-
-    // Friction, bounded by the normal impulse.
-    v1x = _mm_sub_ps(b1.vx, _mm_mul_ps(b1.w, r1y));
-    v1y = _mm_add_ps(b1.vy, _mm_mul_ps(b1.w, r1x));
-    v2x = _mm_sub_ps(b2.vx, _mm_mul_ps(b2.w, r2y));
-    v2y = _mm_add_ps(b2.vy, _mm_mul_ps(b2.w, r2x));
-    dvx = _mm_sub_ps(v2x, v1x);
-    dvy = _mm_sub_ps(v2y, v1y);
-    const __m128 maxPt = _mm_mul_ps(friction, normalImpulse);
-    const __m128 tx = ny, ty = Negate(nx);
-    const __m128 vt = _mm_add_ps(_mm_mul_ps(dvx, tx), _mm_mul_ps(dvy, ty));
-    __m128 dPt = _mm_mul_ps(Negate(vt), _mm_load_ps(c.massTangent));
-    const __m128 oldTangent = _mm_load_ps(c.tangentImpulse);
-    // std::clamp(v, lo, hi): v < lo ? lo : (hi < v ? hi : v)
-    const __m128 v = _mm_add_ps(oldTangent, dPt), lo = Negate(maxPt);
-    const __m128 tangentImpulse = Select(_mm_cmplt_ps(v, lo), lo, Select(_mm_cmplt_ps(maxPt, v), maxPt, v));
-    dPt = _mm_sub_ps(tangentImpulse, oldTangent);
-    jx = _mm_mul_ps(tx, dPt);
-    jy = _mm_mul_ps(ty, dPt);
-    Apply(b2.vx, b2.vy, b2.w, b2.im, b2.ii, jx, jy, r2x, r2y);
-    Apply(b1.vx, b1.vy, b1.w, b1.im, b1.ii, Negate(jx), Negate(jy), r1x, r1y);
-
-    const __m128 active = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(c.active)));
-    if (_mm_movemask_ps(active) == 0xF) {
-        _mm_store_ps(c.normalImpulse, normalImpulse);
-        _mm_store_ps(c.normalImpulseBias, normalImpulseBias);
-        _mm_store_ps(c.tangentImpulse, tangentImpulse);
+#ifdef ZK_EIGHT_LANES
+    if (g.lanes == 8) {
+        eight::PreStepGroup(_bodies, index1, index2, &_wide8[static_cast<size_t>(g.firstWide)], g.wideCount,
+                            g.restitution, inverseDt, biasFactor, allowedPenetration);
         return;
     }
-    // Lanes whose pair has no contact k keep everything as it was.
-    _mm_store_ps(c.normalImpulse, Select(active, normalImpulse, oldNormal));
-    _mm_store_ps(c.normalImpulseBias, Select(active, normalImpulseBias, oldBias));
-    _mm_store_ps(c.tangentImpulse, Select(active, tangentImpulse, oldTangent));
-    for (WideBody* b : {&b1, &b2}) {
-        const WideBody& was = b == &b1 ? before1 : before2;
-        b->vx = Select(active, b->vx, was.vx);
-        b->vy = Select(active, b->vy, was.vy);
-        b->w = Select(active, b->w, was.w);
-        b->bvx = Select(active, b->bvx, was.bvx);
-        b->bvy = Select(active, b->bvy, was.bvy);
-        b->bw = Select(active, b->bw, was.bw);
-    }
+#endif
+    four::PreStepGroup(_bodies, index1, index2, &_wide[static_cast<size_t>(g.firstWide)], g.wideCount, g.restitution,
+                       inverseDt, biasFactor, allowedPenetration);
 }
-
-}  // namespace
 
 void TContactSolver::_SolveGroups(const Group& g, const Group* h) {
-    int g1[4], g2[4], h1[4], h2[4];
-    for (int lane = 0; lane < 4; ++lane) {
-        g1[lane] = _pairs[static_cast<size_t>(g.pairs[lane])].body1;
-        g2[lane] = _pairs[static_cast<size_t>(g.pairs[lane])].body2;
+    int body1[2][8], body2[2][8];
+    const Group* both[2] = {&g, h};
+    for (int n = 0; n < (h ? 2 : 1); ++n) {
+        for (int lane = 0; lane < g.lanes; ++lane) {
+            body1[n][lane] = _pairs[static_cast<size_t>(both[n]->pairs[lane])].body1;
+            body2[n][lane] = _pairs[static_cast<size_t>(both[n]->pairs[lane])].body2;
+        }
     }
-    WideBody gb1 = LoadBodies(_bodies, g1), gb2 = LoadBodies(_bodies, g2);
-    const __m128 gFriction = _mm_loadu_ps(g.friction);
-    TContactSolverWide* gc = &_wide[static_cast<size_t>(g.firstWide)];
-    if (!h) {
-        for (int k = 0; k < g.wideCount; ++k) SolveWide(gc[k], gb1, gb2, gFriction);
-        StoreBodies(gb1, _bodies, g1);
-        StoreBodies(gb2, _bodies, g2);
+#ifdef ZK_EIGHT_LANES
+    if (g.lanes == 8) {
+        auto lanes = [&](int n) {
+            const Group& x = *both[n];
+            return eight::GroupLanes{body1[n], body2[n], &_wide8[static_cast<size_t>(x.firstWide)], x.wideCount,
+                                     x.friction};
+        };
+        const eight::GroupLanes first = lanes(0);
+        if (!h) {
+            eight::SolveGroups(_bodies, first, nullptr);
+            return;
+        }
+        const eight::GroupLanes second = lanes(1);
+        eight::SolveGroups(_bodies, first, &second);
         return;
     }
-    // Two groups of one level share no body: their chains of operations interleave.
-    for (int lane = 0; lane < 4; ++lane) {
-        h1[lane] = _pairs[static_cast<size_t>(h->pairs[lane])].body1;
-        h2[lane] = _pairs[static_cast<size_t>(h->pairs[lane])].body2;
+#endif
+    auto lanes = [&](int n) {
+        const Group& x = *both[n];
+        return four::GroupLanes{body1[n], body2[n], &_wide[static_cast<size_t>(x.firstWide)], x.wideCount,
+                                x.friction};
+    };
+    const four::GroupLanes first = lanes(0);
+    if (!h) {
+        four::SolveGroups(_bodies, first, nullptr);
+        return;
     }
-    WideBody hb1 = LoadBodies(_bodies, h1), hb2 = LoadBodies(_bodies, h2);
-    const __m128 hFriction = _mm_loadu_ps(h->friction);
-    TContactSolverWide* hc = &_wide[static_cast<size_t>(h->firstWide)];
-    const int common = std::min(g.wideCount, h->wideCount);
-    for (int k = 0; k < common; ++k) {
-        SolveWide(gc[k], gb1, gb2, gFriction);
-        SolveWide(hc[k], hb1, hb2, hFriction);
-    }
-    for (int k = common; k < g.wideCount; ++k) SolveWide(gc[k], gb1, gb2, gFriction);
-    for (int k = common; k < h->wideCount; ++k) SolveWide(hc[k], hb1, hb2, hFriction);
-    StoreBodies(gb1, _bodies, g1);
-    StoreBodies(gb2, _bodies, g2);
-    StoreBodies(hb1, _bodies, h1);
-    StoreBodies(hb2, _bodies, h2);
+    const four::GroupLanes second = lanes(1);
+    four::SolveGroups(_bodies, first, &second);
 }
 
 #else
@@ -491,24 +465,32 @@ void TContactSolver::_SolveGroups(const Group&, const Group*) {}
 #endif
 
 void TContactSolver::_FinishGroups(bool iterated) {
-    // The lanes' results back into the contacts; r1 and r2 are set by the iterations only.
     for (const Group& g : _groups) {
-        for (int k = 0; k < g.wideCount; ++k) {
-            const TContactSolverWide& w = _wide[static_cast<size_t>(g.firstWide + k)];
-            for (int lane = 0; lane < 4; ++lane) {
-                if (!w.active[lane]) continue;
-                TContact& c = *_contacts[static_cast<size_t>(_pairs[static_cast<size_t>(g.pairs[lane])].first + k)];
-                c._massNormal = w.massNormal[lane];
-                c._massTangent = w.massTangent[lane];
-                c._normalVelocityBias = w.velocityBias[lane];
-                c._bounceVelocity = w.bounce[lane];
-                c._normalImpulse = w.normalImpulse[lane];
-                c._tangentImpulse = w.tangentImpulse[lane];
-                c._normalImpulseBias = w.normalImpulseBias[lane];
-                if (iterated) {
-                    c._r1 = Vector2(w.r1x[lane], w.r1y[lane]);
-                    c._r2 = Vector2(w.r2x[lane], w.r2y[lane]);
-                }
+        if (g.lanes == 8)
+            _FinishRows(g, _wide8, iterated);
+        else
+            _FinishRows(g, _wide, iterated);
+    }
+}
+
+// The lanes' results back into the contacts; r1 and r2 are set by the iterations only.
+template <int N>
+void TContactSolver::_FinishRows(const Group& g, const std::vector<TContactSolverLanes<N>>& rows, bool iterated) {
+    for (int k = 0; k < g.wideCount; ++k) {
+        const TContactSolverLanes<N>& w = rows[static_cast<size_t>(g.firstWide + k)];
+        for (int lane = 0; lane < N; ++lane) {
+            if (!w.active[lane]) continue;
+            TContact& c = *_contacts[static_cast<size_t>(_pairs[static_cast<size_t>(g.pairs[lane])].first + k)];
+            c._massNormal = w.massNormal[lane];
+            c._massTangent = w.massTangent[lane];
+            c._normalVelocityBias = w.velocityBias[lane];
+            c._bounceVelocity = w.bounce[lane];
+            c._normalImpulse = w.normalImpulse[lane];
+            c._tangentImpulse = w.tangentImpulse[lane];
+            c._normalImpulseBias = w.normalImpulseBias[lane];
+            if (iterated) {
+                c._r1 = Vector2(w.r1x[lane], w.r1y[lane]);
+                c._r2 = Vector2(w.r2x[lane], w.r2y[lane]);
             }
         }
     }

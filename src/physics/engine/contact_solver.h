@@ -19,14 +19,16 @@ namespace zk {
 class TPhysicsSimulator;
 
 // The part of a body the contact solver reads and writes, with the body's names.
-struct TSolverBody {
-    Vector2 _position;
+// The eight values an iteration uses fill the first two 16-byte rows, so that
+// four bodies go into and out of SSE lanes by loads, stores and transposes.
+struct alignas(16) TSolverBody {
     Vector2 _linearVelocity;
     float _angularVelocity = 0.0f;
     Vector2 _linearVelocityBias;
     float _angularVelocityBias = 0.0f;
     float _inverseMass = 0.0f;
     float _inverseMomentOfInertia = 0.0f;
+    Vector2 _position;
 
     void GetVelocityAtWorldOffset(const Vector2& r, Vector2& out) const {
         out.X = _linearVelocity.X - _angularVelocity * r.Y;
@@ -128,13 +130,15 @@ template <class Body>
     body1.ApplyImpulseAtWorldOffset(Vector2(-impulse.X, -impulse.Y), r1);
 }
 
-// Contact k of four pairs solved side by side, one SSE lane each.
-struct alignas(16) TContactSolverWide {
-    float nx[4], ny[4], r1x[4], r1y[4], r2x[4], r2y[4], separation[4];
-    float bounce[4], massNormal[4], massTangent[4], velocityBias[4];
-    float normalImpulse[4], tangentImpulse[4], normalImpulseBias[4];
-    int active[4];  // all bits set in lanes whose pair has a contact k
+// Contact k of N pairs solved side by side, one vector lane each.
+template <int N>
+struct alignas(4 * N) TContactSolverLanes {
+    float nx[N], ny[N], r1x[N], r1y[N], r2x[N], r2y[N], separation[N];
+    float bounce[N], massNormal[N], massTangent[N], velocityBias[N];
+    float normalImpulse[N], tangentImpulse[N], normalImpulseBias[N];
+    int active[N];  // all bits set in lanes whose pair has a contact k
 };
+using TContactSolverWide = TContactSolverLanes<4>;
 
 // Solves a step's joints and contacts: joint pre-steps, contact pre-steps, then
 // the iterations (joints, then contacts, in list order), as the simulator's step
@@ -144,13 +148,18 @@ struct alignas(16) TContactSolverWide {
 // that share no body do not depend on each other. The pairs are therefore put
 // in levels (one above the last level of either of their bodies), and within a
 // level four pairs at a time are solved side by side in the four lanes of SSE
-// registers, contact by contact. Every body still sees its pairs in list order
+// registers (eight in AVX registers where the processor has them), contact by
+// contact. Every body still sees its pairs in list order
 // and each pair its contacts in order, and every lane does the scalar code's
 // operations in the scalar code's order, so the result is bit for bit that of
 // walking the list.
 class TContactSolver {
 public:
+    TContactSolver();
     void Solve(TPhysicsSimulator& simulator, float inverseDt);
+    // Eight lanes are used only where the processor runs AVX; off, four lanes at most.
+    void UseEightLanes(bool on);
+    bool UsesEightLanes() const { return _eightLanes; }
 
 private:
     struct Pair {
@@ -158,10 +167,12 @@ private:
         int first, count;
         float friction, restitution;
     };
+    // Four or eight pairs solved side by side; their contact rows lie in _wide or _wide8.
     struct Group {
-        int pairs[4];
+        int lanes;
+        int pairs[8];
         int firstWide, wideCount;
-        float friction[4], restitution[4];
+        float friction[8], restitution[8];
     };
 
     int _Slot(TBody& body);
@@ -176,6 +187,10 @@ private:
     // One group, or two groups of one level interleaved.
     void _SolveGroups(const Group& group, const Group* other);
     void _FinishGroups(bool iterated);
+    template <int N>
+    void _FillRows(Group& group, std::vector<TContactSolverLanes<N>>& rows);
+    template <int N>
+    void _FinishRows(const Group& group, const std::vector<TContactSolverLanes<N>>& rows, bool iterated);
 
     std::vector<TSolverBody> _bodies;
     std::vector<TBody*> _bodySources;
@@ -183,8 +198,11 @@ private:
     std::vector<Pair> _pairs;
     // The schedule: per level a run of steps, each a group (>= 0) or a single pair (-1 - index).
     std::vector<int> _bodyLevel, _pairLevel, _levelStart, _cursor, _order, _steps, _stepStart;
+    std::vector<int> _levelPairs;  // the pairs of one level that go into lanes
     std::vector<Group> _groups;
     std::vector<TContactSolverWide> _wide;
+    std::vector<TContactSolverLanes<8>> _wide8;
+    bool _eightLanes = false;  // the processor runs AVX
     unsigned _stamp = 0;
 };
 

@@ -130,12 +130,30 @@ void TPhysicsSimulator::_DoNarrowPhaseCollision() {
     _arbiterList.ReleaseResting(*_arbiterPool);
     // Listeners may not change the list while it is walked: what they add or remove is queued.
     // The arbiters lie apart on the heap: the ones a little ahead are fetched while one collides.
+    // So do their geometries and the geometries' corners, which the arbiters
+    // fetched earlier point to.
     const auto& arbiters = _arbiterList._list;
-    constexpr size_t kAhead = 4;
-    for (size_t i = 0; i < arbiters.size(); ++i) {
-        if (i + kAhead < arbiters.size()) {
+    constexpr size_t kAhead = 4, kGeomsAhead = 2, kCornersAhead = 1;
+    const size_t n = arbiters.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
             const char* next = reinterpret_cast<const char*>(arbiters[i + kAhead].get());
             for (size_t line = 0; line < sizeof(TArbiter); line += 64) __builtin_prefetch(next + line);
+        }
+        if (i + kGeomsAhead < n) {
+            const TArbiter& ahead = *arbiters[i + kGeomsAhead];
+            for (const TGeom* g : {ahead.geometryA.get(), ahead.geometryB.get()}) {
+                const char* geom = reinterpret_cast<const char*>(g);
+                for (size_t line = 0; line < sizeof(TGeom); line += 64) __builtin_prefetch(geom + line);
+            }
+        }
+        if (i + kCornersAhead < n) {
+            const TArbiter& ahead = *arbiters[i + kCornersAhead];
+            for (const TGeom* g : {ahead.geometryA.get(), ahead.geometryB.get()}) {
+                const auto& corners = g->_worldVertices._vecArray;
+                const char* data = reinterpret_cast<const char*>(corners.data());
+                for (size_t at = 0; at < corners.size() * sizeof(Vector2); at += 64) __builtin_prefetch(data + at);
+            }
         }
         arbiters[i]->Collide();
     }

@@ -75,6 +75,7 @@ public:
         ApplyForcesTime = -1, ApplyImpulsesTime = -1, UpdatePositionsTime = -1;
     int EnableDiagnostics = 0;
     std::unique_ptr<IBroadPhaseCollider> _broadPhaseCollider;
+    TContactSolver _solver;
 
     // A usable simulator: lists, pools and the selective-sweep broad phase are made at once.
     explicit TPhysicsSimulator(const Vector2& gravity = Vector2());
@@ -138,8 +139,6 @@ public:
 
 private:
     void _Init();
-
-    TContactSolver _solver;
 };
 
 }  // namespace zk

@@ -249,21 +249,29 @@ TEST(physicsSimulator, TwoBoxesComeToRestOnAStaticBox) {
     EXPECT_EQ(sim.GetArbiterList().Count(), 2);
 }
 
-// The step's solver reorders the pairs into levels and solves four at a time
-// side by side; it must give exactly the bits of the plain per-arbiter order.
+// The step's solver reorders the pairs into levels and solves four (or, with
+// AVX, eight) at a time side by side; either way it must give exactly the bits
+// of the plain per-arbiter order.
 TEST(physicsSimulator, ThePileStepsBitForBitAsThePlainSolverOrder) {
-    TPhysicsSimulator fast(Vector2(0, 300)), plain(Vector2(0, 300));
-    BuildPile(fast, 300, 10);
-    BuildPile(plain, 300, 10);
-    int most_arbiters = 0;
-    for (int step = 0; step < 240; ++step) {
-        fast.Update(kDt);
-        ReferenceStep(plain, kDt);
-        ASSERT_EQ(fast._arbiterList.Count(), plain._arbiterList.Count()) << "step " << step;
-        ASSERT_EQ(FirstDifferentBody(fast, plain), -1) << "step " << step;
-        most_arbiters = std::max(most_arbiters, fast._arbiterList.Count());
+    for (const bool eightLanes : {true, false}) {
+        SCOPED_TRACE(eightLanes ? "eight lanes where the processor has them" : "four lanes");
+        TPhysicsSimulator fast(Vector2(0, 300)), plain(Vector2(0, 300));
+        fast._solver.UseEightLanes(eightLanes);
+        if (!eightLanes) {
+            EXPECT_FALSE(fast._solver.UsesEightLanes());
+        }
+        BuildPile(fast, 300, 10);
+        BuildPile(plain, 300, 10);
+        int most_arbiters = 0;
+        for (int step = 0; step < 240; ++step) {
+            fast.Update(kDt);
+            ReferenceStep(plain, kDt);
+            ASSERT_EQ(fast._arbiterList.Count(), plain._arbiterList.Count()) << "step " << step;
+            ASSERT_EQ(FirstDifferentBody(fast, plain), -1) << "step " << step;
+            most_arbiters = std::max(most_arbiters, fast._arbiterList.Count());
+        }
+        EXPECT_GT(most_arbiters, 300);  // the boxes did press on one another
     }
-    EXPECT_GT(most_arbiters, 300);  // the boxes did press on one another
 }
 
 TEST(physicsSimulator, SteppingASettledSceneAllocatesNothing) {
