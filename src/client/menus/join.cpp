@@ -17,6 +17,7 @@
 #include "core/constants.h"
 #include "core/digest.h"
 #include "core/files.h"
+#include "core/frameclock.h"
 #include "core/helpers.h"
 #include "core/language.h"
 #include "core/mods.h"
@@ -230,7 +231,8 @@ struct Block {
 
 void set_timer_ago(std::shared_ptr<Ttimer>& t, int32_t ago) {
     if (!t) t = Ttimer::set(0);
-    t->time = ms - ago;
+    // `ago` comes from the server: any value, so the clock arithmetic wraps.
+    t->time = ms_difference(ms, ago);
 }
 
 void server_settings(Tudp_p& p) {
