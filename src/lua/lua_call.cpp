@@ -3,6 +3,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -312,6 +313,34 @@ void record_bytes(Arg& a, const std::vector<uint8_t>& bytes) {
     a.s.assign(bytes.begin(), bytes.end());
 }
 
+// The copy of an argument that the debug text is made from; it is never
+// pushed (a call with a copy pushes from the caller).
+void keep_for_debug(Arg& a, const LuaArg& v) {
+    switch (v.kind) {
+    case LuaArg::Int:
+        a.kind = Arg::Int;
+        a.i = v.i;
+        break;
+    case LuaArg::Float:
+        a.kind = Arg::Float;
+        a.d = v.d;
+        break;
+    case LuaArg::Bool:
+        a.kind = Arg::Bool;
+        a.b = v.i != 0;
+        break;
+    case LuaArg::Text:
+        a.kind = Arg::Text;
+        a.text_whole = false;
+        // Resized only when the length changes: a hook usually gets texts of
+        // a few lengths again and again.
+        if (a.text.size() != v.n) a.text.resize(v.n);
+        if (v.n > 0) std::memcpy(a.text.data(), v.p, v.n * sizeof(char16_t));
+        break;
+    default: a.kind = Arg::Table; break;  // lists never come this way
+    }
+}
+
 }  // namespace
 
 void LuaCall::call() { start(here(), this); }
@@ -349,10 +378,9 @@ int LuaCall::executeArgs(Result kind, void* out, const LuaArg* args, int count) 
         if (args[k].kind == LuaArg::Text) longest = std::max(longest, args[k].n);
         lists |= args[k].kind == LuaArg::TextList || args[k].kind == LuaArg::ByteList;
     }
-    // While `debuglua` is 1 error lines may show the arguments later, so they
-    // are recorded and pushed as the push operations do (as are lists);
-    // otherwise the call pushes them from the caller.
-    if (lists || debug_on()) {
+    // Lists are recorded and pushed as the push operations do; everything
+    // else is pushed from the caller.
+    if (lists) {
         if (f.args.size() < static_cast<size_t>(count)) f.args.resize(static_cast<size_t>(count));
         for (int k = 0; k < count; ++k) {
             const LuaArg& v = args[k];
@@ -377,6 +405,13 @@ int LuaCall::executeArgs(Result kind, void* out, const LuaArg* args, int count) 
         }
         f.nargs = count;
         return execute(kind, out, true);
+    }
+    // While `debuglua` is 1 error lines may show the arguments later, so a
+    // copy of them is kept for the debug text (a text as it was given).
+    if (debug_on()) {
+        if (f.args.size() < static_cast<size_t>(count)) f.args.resize(static_cast<size_t>(count));
+        for (int k = 0; k < count; ++k) keep_for_debug(f.args[static_cast<size_t>(k)], args[k]);
+        f.nargs = count;
     }
     if (f.scratch.size() < longest) f.scratch.resize(longest);
     f.views = args;
