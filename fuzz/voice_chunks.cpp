@@ -1,5 +1,5 @@
-// Sequences of voice pieces from three joined players, read by the server or
-// by a client: no read or write outside the receive buffers, relayed pieces
+// Sequences of voice chunks from three joined players, read by the server or
+// by a client: no read or write outside the receive buffers, relayed chunks
 // that always fit a datagram, and a relay list that only holds what the
 // finished clips made.
 //

@@ -313,9 +313,8 @@ void record_bytes(Arg& a, const std::vector<uint8_t>& bytes) {
     a.s.assign(bytes.begin(), bytes.end());
 }
 
-// The copy of an argument that the debug text is made from; it is never
-// pushed (a call with a copy pushes from the caller).
-void keep_for_debug(Arg& a, const LuaArg& v) {
+// Records a number or a boolean; false for the other kinds.
+bool record_scalar(Arg& a, const LuaArg& v) {
     switch (v.kind) {
     case LuaArg::Int:
         a.kind = Arg::Int;
@@ -329,6 +328,16 @@ void keep_for_debug(Arg& a, const LuaArg& v) {
         a.kind = Arg::Bool;
         a.b = v.i != 0;
         break;
+    default: return false;
+    }
+    return true;
+}
+
+// The copy of an argument that the debug text is made from; it is never
+// pushed (a call with a copy pushes from the caller).
+void keep_for_debug(Arg& a, const LuaArg& v) {
+    if (record_scalar(a, v)) return;
+    switch (v.kind) {
     case LuaArg::Text:
         a.kind = Arg::Text;
         a.text_whole = false;
@@ -385,22 +394,12 @@ int LuaCall::executeArgs(Result kind, void* out, const LuaArg* args, int count) 
         for (int k = 0; k < count; ++k) {
             const LuaArg& v = args[k];
             Arg& a = f.args[static_cast<size_t>(k)];
+            if (record_scalar(a, v)) continue;
             switch (v.kind) {
-            case LuaArg::Int:
-                a.kind = Arg::Int;
-                a.i = v.i;
-                break;
-            case LuaArg::Float:
-                a.kind = Arg::Float;
-                a.d = v.d;
-                break;
-            case LuaArg::Bool:
-                a.kind = Arg::Bool;
-                a.b = v.i != 0;
-                break;
             case LuaArg::Text: record_text(a, static_cast<const char16_t*>(v.p), v.n); break;
             case LuaArg::TextList: record_list(a, *static_cast<const std::vector<String>*>(v.p)); break;
             case LuaArg::ByteList: record_bytes(a, *static_cast<const std::vector<uint8_t>*>(v.p)); break;
+            default: break;  // numbers and booleans are recorded above
             }
         }
         f.nargs = count;
