@@ -198,6 +198,8 @@ void TContactSolver::_FillRows(Group& g, std::vector<TContactSolverLanes<N>>& ro
     for (int lane = 0; lane < N; ++lane) {
         const Pair& pair = _pairs[static_cast<size_t>(g.pairs[lane])];
         most = std::max(most, pair.count);
+        g.body1[lane] = pair.body1;
+        g.body2[lane] = pair.body2;
         g.friction[lane] = pair.friction;
         g.restitution[lane] = pair.restitution;
     }
@@ -252,12 +254,15 @@ void TContactSolver::_Iterate() {
                 _SolveOne(_pairs[static_cast<size_t>(-1 - step)]);
                 continue;
             }
-            const Group& group = _groups[static_cast<size_t>(step)];
-            const int next = i + 1 < end ? _steps[static_cast<size_t>(i + 1)] : -1;
-            const Group* other = next >= 0 ? &_groups[static_cast<size_t>(next)] : nullptr;
-            if (other && other->lanes != group.lanes) other = nullptr;
-            if (other) ++i;
-            _SolveGroups(group, other);
+            // The next few groups of the same width in this level go together.
+            const Group* together[kInterleave] = {&_groups[static_cast<size_t>(step)]};
+            int n = 1;
+            for (; n < kInterleave && i + 1 < end; ++n, ++i) {
+                const int next = _steps[static_cast<size_t>(i + 1)];
+                if (next < 0 || _groups[static_cast<size_t>(next)].lanes != together[0]->lanes) break;
+                together[n] = &_groups[static_cast<size_t>(next)];
+            }
+            _SolveGroups(together, n);
         }
     }
 }
@@ -401,66 +406,41 @@ ZK_LANES_TARGET inline __m128 High(V v) { return _mm256_extractf128_ps(v, 1); }
 }  // namespace
 
 void TContactSolver::_PreStepGroup(const Group& g, float inverseDt, float biasFactor, float allowedPenetration) {
-    int index1[8], index2[8];
-    for (int lane = 0; lane < g.lanes; ++lane) {
-        index1[lane] = _pairs[static_cast<size_t>(g.pairs[lane])].body1;
-        index2[lane] = _pairs[static_cast<size_t>(g.pairs[lane])].body2;
-    }
 #ifdef ZK_EIGHT_LANES
     if (g.lanes == 8) {
-        eight::PreStepGroup(_bodies, index1, index2, &_wide8[static_cast<size_t>(g.firstWide)], g.wideCount,
+        eight::PreStepGroup(_bodies, g.body1, g.body2, &_wide8[static_cast<size_t>(g.firstWide)], g.wideCount,
                             g.restitution, inverseDt, biasFactor, allowedPenetration);
         return;
     }
 #endif
-    four::PreStepGroup(_bodies, index1, index2, &_wide[static_cast<size_t>(g.firstWide)], g.wideCount, g.restitution,
+    four::PreStepGroup(_bodies, g.body1, g.body2, &_wide[static_cast<size_t>(g.firstWide)], g.wideCount, g.restitution,
                        inverseDt, biasFactor, allowedPenetration);
 }
 
-void TContactSolver::_SolveGroups(const Group& g, const Group* h) {
-    int body1[2][8], body2[2][8];
-    const Group* both[2] = {&g, h};
-    for (int n = 0; n < (h ? 2 : 1); ++n) {
-        for (int lane = 0; lane < g.lanes; ++lane) {
-            body1[n][lane] = _pairs[static_cast<size_t>(both[n]->pairs[lane])].body1;
-            body2[n][lane] = _pairs[static_cast<size_t>(both[n]->pairs[lane])].body2;
-        }
-    }
+void TContactSolver::_SolveGroups(const Group* const* groups, int count) {
 #ifdef ZK_EIGHT_LANES
-    if (g.lanes == 8) {
-        auto lanes = [&](int n) {
-            const Group& x = *both[n];
-            return eight::GroupLanes{body1[n], body2[n], &_wide8[static_cast<size_t>(x.firstWide)], x.wideCount,
-                                     x.friction};
-        };
-        const eight::GroupLanes first = lanes(0);
-        if (!h) {
-            eight::SolveGroups(_bodies, first, nullptr);
-            return;
+    if (groups[0]->lanes == 8) {
+        eight::GroupLanes lanes[kInterleave];
+        for (int n = 0; n < count; ++n) {
+            const Group& x = *groups[n];
+            lanes[n] = {x.body1, x.body2, &_wide8[static_cast<size_t>(x.firstWide)], x.wideCount, x.friction};
         }
-        const eight::GroupLanes second = lanes(1);
-        eight::SolveGroups(_bodies, first, &second);
+        eight::SolveGroups(_bodies, lanes, count);
         return;
     }
 #endif
-    auto lanes = [&](int n) {
-        const Group& x = *both[n];
-        return four::GroupLanes{body1[n], body2[n], &_wide[static_cast<size_t>(x.firstWide)], x.wideCount,
-                                x.friction};
-    };
-    const four::GroupLanes first = lanes(0);
-    if (!h) {
-        four::SolveGroups(_bodies, first, nullptr);
-        return;
+    four::GroupLanes lanes[kInterleave];
+    for (int n = 0; n < count; ++n) {
+        const Group& x = *groups[n];
+        lanes[n] = {x.body1, x.body2, &_wide[static_cast<size_t>(x.firstWide)], x.wideCount, x.friction};
     }
-    const four::GroupLanes second = lanes(1);
-    four::SolveGroups(_bodies, first, &second);
+    four::SolveGroups(_bodies, lanes, count);
 }
 
 #else
 
 void TContactSolver::_PreStepGroup(const Group&, float, float, float) {}
-void TContactSolver::_SolveGroups(const Group&, const Group*) {}
+void TContactSolver::_SolveGroups(const Group* const*, int) {}
 
 #endif
 

@@ -171,6 +171,7 @@ private:
     struct Group {
         int lanes;
         int pairs[8];
+        int body1[8], body2[8];  // the pairs' bodies
         int firstWide, wideCount;
         float friction[8], restitution[8];
     };
@@ -184,8 +185,9 @@ private:
     void _Iterate();
     void _SolveOne(const Pair& pair);
     void _PreStepGroup(const Group& group, float inverseDt, float biasFactor, float allowedPenetration);
-    // One group, or two groups of one level interleaved.
-    void _SolveGroups(const Group& group, const Group* other);
+    // Groups of one level and one width, interleaved.
+    static constexpr int kInterleave = 3;
+    void _SolveGroups(const Group* const* groups, int count);
     void _FinishGroups(bool iterated);
     template <int N>
     void _FillRows(Group& group, std::vector<TContactSolverLanes<N>>& rows);
