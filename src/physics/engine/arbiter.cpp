@@ -80,8 +80,8 @@ void TContactList::_Grow() {
 namespace {
 
 // Bit j set when corner j, moved into the grid's frame, lies strictly inside its
-// box (TAABB::Contains), for up to 64 corners.
-uint64_t CornersInBox(const Vector2* corners, size_t count, const TMatrix& m, const TAABB& box) {
+// box (TAABB::Contains), for up to 64 corners; the moved corners are left in xs, ys.
+uint64_t CornersInBox(const Vector2* corners, size_t count, const TMatrix& m, const TAABB& box, float* xs, float* ys) {
     const float minX = box._min.X + box._epsilon, maxX = box._max.X - box._epsilon;
     const float minY = box._min.Y + box._epsilon, maxY = box._max.Y - box._epsilon;
     uint64_t bits = 0;
@@ -95,10 +95,12 @@ uint64_t CornersInBox(const Vector2* corners, size_t count, const TMatrix& m, co
     for (; j + 4 <= count; j += 4) {
         const float* p = &corners[j].X;
         const __m128 ab = _mm_loadu_ps(p), cd = _mm_loadu_ps(p + 4);
-        const __m128 xs = _mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 ys = _mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1));
-        const __m128 x = _mm_add_ps(_mm_add_ps(_mm_mul_ps(xs, m11), _mm_mul_ps(ys, m21)), m41);
-        const __m128 y = _mm_add_ps(_mm_add_ps(_mm_mul_ps(xs, m12), _mm_mul_ps(ys, m22)), m42);
+        const __m128 cornerX = _mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 cornerY = _mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 x = _mm_add_ps(_mm_add_ps(_mm_mul_ps(cornerX, m11), _mm_mul_ps(cornerY, m21)), m41);
+        const __m128 y = _mm_add_ps(_mm_add_ps(_mm_mul_ps(cornerX, m12), _mm_mul_ps(cornerY, m22)), m42);
+        _mm_storeu_ps(xs + j, x);
+        _mm_storeu_ps(ys + j, y);
         const __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(lowX, x), _mm_cmplt_ps(x, highX)),
                                      _mm_and_ps(_mm_cmplt_ps(lowY, y), _mm_cmplt_ps(y, highY)));
         bits |= static_cast<uint64_t>(_mm_movemask_ps(in)) << j;
@@ -107,6 +109,8 @@ uint64_t CornersInBox(const Vector2* corners, size_t count, const TMatrix& m, co
     for (; j < count; ++j) {
         Vector2 local;
         Vector2::TransformRef(corners[j], m, local);
+        xs[j] = local.X;
+        ys[j] = local.Y;
         const bool in = minX < local.X && local.X < maxX && minY < local.Y && local.Y < maxY;
         bits |= static_cast<uint64_t>(in) << j;
     }
@@ -125,21 +129,12 @@ inline __m128i MaxInt(__m128i a, __m128i b) {
     return _mm_or_si128(_mm_and_si128(more, a), _mm_andnot_si128(more, b));
 }
 
-// The grid's answer for four corners at once, each lane with the operations of
-// TransformRef and TGrid::_IntersectInBox in their order. Bit k of the result is
-// set when corner k lies in the geometry (distance below zero); its distance and
-// local normal are then in distance[k], nx[k] and ny[k]. Lanes outside the grid's
-// box are computed on clamped cells and must be masked by the caller.
-unsigned IntersectFour(const Vector2* corners, const TMatrix& m, const TGrid& grid, float* distance, float* nx,
-                       float* ny) {
-    const float* p = &corners[0].X;
-    const __m128 ab = _mm_loadu_ps(p), cd = _mm_loadu_ps(p + 4);
-    const __m128 xs = _mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0));
-    const __m128 ys = _mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1));
-    const __m128 x = _mm_add_ps(_mm_add_ps(_mm_mul_ps(xs, _mm_set1_ps(m.M11)), _mm_mul_ps(ys, _mm_set1_ps(m.M21))),
-                                _mm_set1_ps(m.M41));
-    const __m128 y = _mm_add_ps(_mm_add_ps(_mm_mul_ps(xs, _mm_set1_ps(m.M12)), _mm_mul_ps(ys, _mm_set1_ps(m.M22))),
-                                _mm_set1_ps(m.M42));
+// The grid's answer for four corners at once, given in the grid's frame, each
+// lane with the operations of TGrid::_IntersectInBox in their order. Bit k of the
+// result is set when corner k lies in the geometry (distance below zero); its
+// distance and local normal are then in distance[k], nx[k] and ny[k]. Lanes
+// outside the grid's box are computed on clamped cells and must be masked by the caller.
+unsigned IntersectFour(__m128 x, __m128 y, const TGrid& grid, float* distance, float* nx, float* ny) {
     const __m128 minX = _mm_set1_ps(grid._aabb._min.X), minY = _mm_set1_ps(grid._aabb._min.Y);
     const __m128 cell = _mm_set1_ps(grid._gridCellSize), inv = _mm_set1_ps(grid._gridCellSizeInv);
     // _FloorToInt: toward zero, one less where that rounded up.
@@ -256,26 +251,33 @@ void TArbiter::_Collide(const std::shared_ptr<TGeom>& geom1, const std::shared_p
         // Most corners miss the grid's box: find the ones inside first, a block at a time.
         for (size_t block = 0; block < n; block += 64) {
             const size_t count = std::min<size_t>(64, n - block);
-            uint64_t inside = CornersInBox(&corners[block], count, inverse, grid._aabb);
+            alignas(16) float xs[64], ys[64];
+            uint64_t inside = CornersInBox(&corners[block], count, inverse, grid._aabb, xs, ys);
 #if defined(__SSE2__)
-            // The corners inside the box, four at a time; the last few copied out
-            // when they do not fill four.
+            // The corners inside the box, four at a time in index order; a short
+            // last round repeats its first corner in the idle lanes.
             while (inside) {
-                const size_t first = static_cast<size_t>(std::countr_zero(inside)) & ~size_t{3};
-                const unsigned lanes = static_cast<unsigned>(inside >> first) & 0xFu;
-                inside &= first + 4 < 64 ? ~uint64_t{0} << (first + 4) : 0;
-                const Vector2* four = &corners[block + first];
-                Vector2 tail[4];
-                if (first + 4 > count) {
-                    std::copy(four, four + (count - first), tail);
-                    four = tail;
+                alignas(16) float lx[4], ly[4];
+                int index[4];
+                int lanes = 0;
+                for (; inside && lanes < 4; ++lanes) {
+                    const int j = std::countr_zero(inside);
+                    inside &= inside - 1;
+                    index[lanes] = j;
+                    lx[lanes] = xs[j];
+                    ly[lanes] = ys[j];
+                }
+                for (int k = lanes; k < 4; ++k) {
+                    lx[k] = lx[0];
+                    ly[k] = ly[0];
                 }
                 float distance[4], nx[4], ny[4];
-                unsigned hits = IntersectFour(four, inverse, grid, distance, nx, ny) & lanes;
+                unsigned hits = IntersectFour(_mm_load_ps(lx), _mm_load_ps(ly), grid, distance, nx, ny) &
+                                ((1u << lanes) - 1u);
                 while (hits) {
                     const int k = std::countr_zero(hits);
                     hits &= hits - 1;
-                    const size_t j = block + first + static_cast<size_t>(k);
+                    const size_t j = block + static_cast<size_t>(index[k]);
                     Vector2 normal;
                     owner.TransformNormalToWorld(Vector2(nx[k], ny[k]), normal);
                     normal.X = sign * normal.X;
@@ -287,16 +289,14 @@ void TArbiter::_Collide(const std::shared_ptr<TGeom>& geom1, const std::shared_p
 #else
             TFeature feature;
             while (inside) {
-                const size_t j = block + static_cast<size_t>(std::countr_zero(inside));
+                const size_t j = static_cast<size_t>(std::countr_zero(inside));
                 inside &= inside - 1;
-                Vector2 local;
-                Vector2::TransformRef(corners[j], inverse, local);
-                if (!grid._IntersectInBox(local, feature) || !(feature.Distance < 0.0f)) continue;
+                if (!grid._IntersectInBox(Vector2(xs[j], ys[j]), feature) || !(feature.Distance < 0.0f)) continue;
                 Vector2 normal;
                 owner.TransformNormalToWorld(feature.Normal, normal);
                 normal.X = sign * normal.X;
                 normal.Y = sign * normal.Y;
-                found.push_back({corners[j], normal, feature.Distance, firstNumber + static_cast<int>(j)});
+                found.push_back({corners[block + j], normal, feature.Distance, firstNumber + static_cast<int>(block + j)});
                 if (found.size() >= limit) return;
             }
 #endif
