@@ -208,7 +208,13 @@ void TContactSolver::_FillRows(Group& g, std::vector<TContactSolverLanes<N>>& ro
         TContactSolverLanes<N>& w = rows.emplace_back();
         for (int lane = 0; lane < N; ++lane) {
             const Pair& pair = _pairs[static_cast<size_t>(g.pairs[lane])];
-            if (k >= pair.count) continue;  // an idle lane: zeros, its results are dropped
+            if (k >= pair.count) {
+                // An idle lane: zeros, and its results are dropped.
+                w.nx[lane] = w.ny[lane] = w.r1x[lane] = w.r1y[lane] = w.r2x[lane] = w.r2y[lane] = 0.0f;
+                w.separation[lane] = w.normalImpulse[lane] = w.tangentImpulse[lane] = w.normalImpulseBias[lane] = 0.0f;
+                w.active[lane] = 0;
+                continue;
+            }
             const TContact& c = *_contacts[static_cast<size_t>(pair.first + k)];
             const Vector2 r1 = Vector2::SubtractVectors(c.Position, _bodies[static_cast<size_t>(pair.body1)]._position);
             const Vector2 r2 = Vector2::SubtractVectors(c.Position, _bodies[static_cast<size_t>(pair.body2)]._position);

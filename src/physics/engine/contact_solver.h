@@ -133,6 +133,8 @@ template <class Body>
 // Contact k of N pairs solved side by side, one vector lane each.
 template <int N>
 struct alignas(4 * N) TContactSolverLanes {
+    // Left unset: the solver writes every lane of a row it fills.
+    TContactSolverLanes() {}
     float nx[N], ny[N], r1x[N], r1y[N], r2x[N], r2y[N], separation[N];
     float bounce[N], massNormal[N], massTangent[N], velocityBias[N];
     float normalImpulse[N], tangentImpulse[N], normalImpulseBias[N];
