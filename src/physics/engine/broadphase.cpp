@@ -144,6 +144,7 @@ void TSelectiveSweepCollider::ProcessRemovedGeoms() {
     if (!any) return;
     std::erase_if(_xStubArray, [](const TStub* s) { return StubIsRemoved(*s); });
     std::erase_if(_yStubArray, [](const TStub* s) { return StubIsRemoved(*s); });
+    _currentBodies.compact();
     for (size_t i = _currentBodies.size(); i-- > 0;)
         if (WrapperIsRemoved(*_currentBodies.wrappers[i])) _currentBodies.erase(i);
     std::erase_if(_wrappers, [](const auto& w) { return WrapperIsRemoved(*w); });
@@ -211,9 +212,7 @@ void TSelectiveSweepCollider::_DetectInternal(bool doX) {
                 if (open.maxf[i] >= minf && open.minf[i] <= maxf) _candidates.emplace_back(w, open.wrappers[i]);
             if (w->shouldAddNode) _currentBodies.push(minf, maxf, w);
         } else if (w->shouldAddNode) {
-            const auto& wrappers = _currentBodies.wrappers;
-            auto it = std::find(wrappers.begin(), wrappers.end(), w);
-            if (it != wrappers.end()) _currentBodies.erase(static_cast<size_t>(it - wrappers.begin()));
+            _currentBodies.close(*w);
         }
     }
     // The pairs go to the filter and the arbiters in the order the sweep found them.

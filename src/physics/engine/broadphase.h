@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -73,6 +74,7 @@ public:
     TStub _yBegin;
     TStub _yEnd;
     unsigned _sequence = 0;  // creation number within its collider, the last key of the stub order
+    size_t _openIndex = 0;   // its place among the sweep's open intervals while open
 
     static std::unique_ptr<TWrapper> Create(std::shared_ptr<TGeom> geom, unsigned sequence);
     void AddStubs(std::vector<TStub*>& xStubs, std::vector<TStub*>& yStubs);
@@ -100,16 +102,23 @@ public:
     // The intervals open at the sweep position, in the order they opened, with
     // their extents on the other axis in arrays of their own, so that the sweep
     // compares several at a time and reads no wrapper.
+    // The intervals the sweep has opened and not yet closed, in the order opened.
+    // A closed one stays in place with bounds that overlap nothing (NaN compares
+    // false) until the closed ones outnumber the open ones; the order of the open
+    // ones, which is the order pairs are found in, never changes.
     struct OpenIntervals {
         std::vector<float> minf, maxf;
         std::vector<TWrapper*> wrappers;
+        size_t closed = 0;
         size_t size() const { return wrappers.size(); }
         void clear() {
             minf.clear();
             maxf.clear();
             wrappers.clear();
+            closed = 0;
         }
         void push(float low, float high, TWrapper* w) {
+            w->_openIndex = wrappers.size();
             minf.push_back(low);
             maxf.push_back(high);
             wrappers.push_back(w);
@@ -118,6 +127,30 @@ public:
             minf.erase(minf.begin() + static_cast<std::ptrdiff_t>(i));
             maxf.erase(maxf.begin() + static_cast<std::ptrdiff_t>(i));
             wrappers.erase(wrappers.begin() + static_cast<std::ptrdiff_t>(i));
+            for (size_t j = i; j < wrappers.size(); ++j) wrappers[j]->_openIndex = j;
+        }
+        // Closes w's interval if it is open (a box with a NaN corner can end before it begins).
+        void close(const TWrapper& w) {
+            const size_t i = w._openIndex;
+            if (i >= wrappers.size() || wrappers[i] != &w) return;
+            minf[i] = maxf[i] = std::numeric_limits<float>::quiet_NaN();
+            wrappers[i] = nullptr;
+            if (++closed * 2 > wrappers.size()) compact();
+        }
+        void compact() {
+            size_t kept = 0;
+            for (size_t i = 0; i < wrappers.size(); ++i) {
+                if (!wrappers[i]) continue;
+                minf[kept] = minf[i];
+                maxf[kept] = maxf[i];
+                wrappers[kept] = wrappers[i];
+                wrappers[kept]->_openIndex = kept;
+                ++kept;
+            }
+            minf.resize(kept);
+            maxf.resize(kept);
+            wrappers.resize(kept);
+            closed = 0;
         }
     };
     OpenIntervals _currentBodies;
