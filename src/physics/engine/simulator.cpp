@@ -125,6 +125,18 @@ std::shared_ptr<TGeom> TPhysicsSimulator::Collide(const Vector2& point) {
     return nullptr;
 }
 
+namespace {
+
+// Asks for every cache line of an object, in a run the compiler lays out in full.
+template <class T>
+void PrefetchObject(const T& object) {
+    const char* at = reinterpret_cast<const char*>(&object);
+#pragma GCC unroll 16
+    for (size_t line = 0; line < sizeof(T); line += 64) __builtin_prefetch(at + line);
+}
+
+}  // namespace
+
 void TPhysicsSimulator::_DoNarrowPhaseCollision() {
     // Resting arbiters whose pair the broad phase did not find again are let go.
     _arbiterList.ReleaseResting(*_arbiterPool);
@@ -136,16 +148,11 @@ void TPhysicsSimulator::_DoNarrowPhaseCollision() {
     constexpr size_t kAhead = 4, kGeomsAhead = 2, kCornersAhead = 1;
     const size_t n = arbiters.size();
     for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) {
-            const char* next = reinterpret_cast<const char*>(arbiters[i + kAhead].get());
-            for (size_t line = 0; line < sizeof(TArbiter); line += 64) __builtin_prefetch(next + line);
-        }
+        if (i + kAhead < n) PrefetchObject(*arbiters[i + kAhead]);
         if (i + kGeomsAhead < n) {
             const TArbiter& ahead = *arbiters[i + kGeomsAhead];
-            for (const TGeom* g : {ahead.geometryA.get(), ahead.geometryB.get()}) {
-                const char* geom = reinterpret_cast<const char*>(g);
-                for (size_t line = 0; line < sizeof(TGeom); line += 64) __builtin_prefetch(geom + line);
-            }
+            PrefetchObject(*ahead.geometryA);
+            PrefetchObject(*ahead.geometryB);
         }
         if (i + kCornersAhead < n) {
             const TArbiter& ahead = *arbiters[i + kCornersAhead];
