@@ -1,6 +1,8 @@
 #include "physics/engine/math.h"
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -159,11 +161,14 @@ TMatrix TMatrix::Invert(const TMatrix& m) {
     return out;
 }
 
-void TMatrix::InvertRef(const TMatrix& m, TMatrix& out) {
-    const float a11 = m.M11, a12 = m.M12, a13 = m.M13, a14 = m.M14;
-    const float a21 = m.M21, a22 = m.M22, a23 = m.M23, a24 = m.M24;
-    const float a31 = m.M31, a32 = m.M32, a33 = m.M33, a34 = m.M34;
-    const float a41 = m.M41, a42 = m.M42, a43 = m.M43, a44 = m.M44;
+namespace {
+
+// The inverse by cofactors. Inlined where some entries are known constants, the
+// compiler drops only what IEEE arithmetic makes exact (x * 1, x - +0, +0 * +0),
+// so every use gives the bits of the general case.
+[[gnu::always_inline]] inline void InvertEntries(float a11, float a12, float a13, float a14, float a21, float a22,
+                                                 float a23, float a24, float a31, float a32, float a33, float a34,
+                                                 float a41, float a42, float a43, float a44, TMatrix& out) {
 
     // 2x2 minors of rows 3 and 4.
     const float s3344 = a33 * a44 - a34 * a43;
@@ -213,6 +218,30 @@ void TMatrix::InvertRef(const TMatrix& m, TMatrix& out) {
     r.M34 = -(a11 * u2234 - a12 * u2134 + a14 * u2132) * inv;
     r.M44 = (a11 * u2233 - a12 * u2133 + a13 * u2132) * inv;
     out = r;
+}
+
+// A rotation about z with a translation: the entries a turn and a shift leave at +0 and 1.
+bool IsPlaneMotion(const TMatrix& m) {
+    auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    return (bits(m.M13) | bits(m.M14) | bits(m.M23) | bits(m.M24) | bits(m.M31) | bits(m.M32) | bits(m.M34) |
+            bits(m.M43)) == 0 &&
+           bits(m.M33) == bits(1.0f) && bits(m.M44) == bits(1.0f);
+}
+
+}  // namespace
+
+void TMatrix::InvertRef(const TMatrix& m, TMatrix& out) {
+    if (IsPlaneMotion(m)) {
+        InvertEntries(m.M11, m.M12, 0.0f, 0.0f, m.M21, m.M22, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, m.M41, m.M42, 0.0f,
+                      1.0f, out);
+        return;
+    }
+    InvertRefGeneral(m, out);
+}
+
+void TMatrix::InvertRefGeneral(const TMatrix& m, TMatrix& out) {
+    InvertEntries(m.M11, m.M12, m.M13, m.M14, m.M21, m.M22, m.M23, m.M24, m.M31, m.M32, m.M33, m.M34, m.M41, m.M42,
+                  m.M43, m.M44, out);
 }
 
 std::u16string TMatrix::ToString() const {

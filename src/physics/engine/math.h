@@ -201,6 +201,9 @@ public:
     // General inverse by cofactors; a singular matrix gives infinities or NaN.
     static TMatrix Invert(const TMatrix& m);
     static void InvertRef(const TMatrix& m, TMatrix& out);
+    // The same inverse without the shortcut InvertRef takes for a turn and a shift
+    // in the plane (which gives these bits too).
+    static void InvertRefGeneral(const TMatrix& m, TMatrix& out);
 };
 
 class MathHelper {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numbers>
 
 #include "physics/engine/plane.h"
@@ -46,6 +48,27 @@ TEST(physicsMatrix, TransposeInPlaceAndInverse) {
     const float expected[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const float* got = &product.M11;
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(got[i], expected[i], 1e-5) << "element " << i;
+}
+
+// A body's pose (a turn and a shift) is inverted by a shortcut that must give the
+// general inverse's bits, signed zeros and non-finite shifts included.
+TEST(physicsMatrix, ThePoseInverseGivesTheGeneralInversesBits) {
+    const float angles[] = {0.0f, -0.0f, 0.7f, -2.5f, std::numbers::pi_v<float> / 2, std::numbers::pi_v<float>, 1e-30f};
+    const float shifts[] = {0.0f, -0.0f, 30.0f, -12.5f, 1e30f, -3e-39f, std::numeric_limits<float>::infinity()};
+    int cases = 0;
+    for (const float angle : angles)
+        for (const float x : shifts)
+            for (const float y : shifts) {
+                TMatrix pose = TMatrix::CreateRotationZ(angle);
+                pose.M41 = x;
+                pose.M42 = y;
+                TMatrix fast, general;
+                TMatrix::InvertRef(pose, fast);
+                TMatrix::InvertRefGeneral(pose, general);
+                EXPECT_EQ(std::memcmp(&fast, &general, sizeof(TMatrix)), 0) << angle << " " << x << " " << y;
+                ++cases;
+            }
+    EXPECT_EQ(cases, 7 * 7 * 7);
 }
 
 TEST(physicsMatrix, RotationAndTextForm) {
