@@ -54,7 +54,7 @@ void SortStubs(std::vector<TStub*>& stubs, std::vector<StubKey>& keys) {
     keys.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const TStub& s = *stubs[i];
-        keys[i] = {s.value, (s.begin ? 0u : 0x80000000u) | s.wrapper->_sequence, stubs[i]};
+        keys[i] = {s.value, s.tie, stubs[i]};
     }
     size_t budget = 8 * n + 64;
     for (size_t i = 1; i < n; ++i) {
@@ -76,6 +76,10 @@ void SortStubs(std::vector<TStub*>& stubs, std::vector<StubKey>& keys) {
 }
 
 }  // namespace
+
+TStub TStub::Create(TWrapper* wrapper, int begin) {
+    return {wrapper, begin, 0.0f, (begin ? 0u : 0x80000000u) | (wrapper ? wrapper->_sequence : 0u)};
+}
 
 int TStub::Compare(const TStub& other) const {
     if (int c = CompareValues(value, other.value)) return c;

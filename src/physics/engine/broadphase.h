@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -49,8 +50,11 @@ public:
     TWrapper* wrapper = nullptr;
     int begin = 0;  // 1: lower end, 0: upper end
     float value = 0.0f;
+    // The order's tie-break as one number: begin stubs first, then the wrapper's
+    // creation number (which a wrapper gets before its stubs).
+    uint32_t tie = 0;
 
-    static TStub Create(TWrapper* wrapper, int begin) { return {wrapper, begin, 0.0f}; }
+    static TStub Create(TWrapper* wrapper, int begin);
     // A strict total order: by value (NaN after every number), then begin before
     // end, then by the wrapper's creation number. Touching intervals thus overlap,
     // and sorting is well defined whatever the input order.
