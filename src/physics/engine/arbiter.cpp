@@ -267,13 +267,23 @@ void TArbiter::_Collide(const std::shared_ptr<TGeom>& geom1, const std::shared_p
                     lx[lanes] = xs[j];
                     ly[lanes] = ys[j];
                 }
-                for (int k = lanes; k < 4; ++k) {
-                    lx[k] = lx[0];
-                    ly[k] = ly[0];
-                }
                 float distance[4], nx[4], ny[4];
-                unsigned hits = IntersectFour(_mm_load_ps(lx), _mm_load_ps(ly), grid, distance, nx, ny) &
-                                ((1u << lanes) - 1u);
+                unsigned hits;
+                if (lanes == 1) {
+                    // A lone corner costs less one by one, with the same operations.
+                    TFeature feature;
+                    hits = grid._IntersectInBox(Vector2(lx[0], ly[0]), feature) && feature.Distance < 0.0f;
+                    distance[0] = feature.Distance;
+                    nx[0] = feature.Normal.X;
+                    ny[0] = feature.Normal.Y;
+                } else {
+                    for (int k = lanes; k < 4; ++k) {
+                        lx[k] = lx[0];
+                        ly[k] = ly[0];
+                    }
+                    hits = IntersectFour(_mm_load_ps(lx), _mm_load_ps(ly), grid, distance, nx, ny) &
+                           ((1u << lanes) - 1u);
+                }
                 while (hits) {
                     const int k = std::countr_zero(hits);
                     hits &= hits - 1;
