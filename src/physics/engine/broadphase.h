@@ -105,11 +105,10 @@ public:
     std::vector<TStub*> _yStubArray;
     // The intervals open at the sweep position, in the order they opened, with
     // their extents on the other axis in arrays of their own, so that the sweep
-    // compares several at a time and reads no wrapper.
-    // The intervals the sweep has opened and not yet closed, in the order opened.
-    // A closed one stays in place with bounds that overlap nothing (NaN compares
-    // false) until the closed ones outnumber the open ones; the order of the open
-    // ones, which is the order pairs are found in, never changes.
+    // compares several at a time and reads no wrapper. A closed one stays in
+    // place with bounds that overlap nothing (NaN compares false) until the closed
+    // ones outnumber the open ones; the order of the open ones, which is the
+    // order pairs are found in, never changes.
     struct OpenIntervals {
         std::vector<float> minf, maxf;
         std::vector<TWrapper*> wrappers;

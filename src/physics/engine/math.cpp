@@ -169,7 +169,6 @@ namespace {
 [[gnu::always_inline]] inline void InvertEntries(float a11, float a12, float a13, float a14, float a21, float a22,
                                                  float a23, float a24, float a31, float a32, float a33, float a34,
                                                  float a41, float a42, float a43, float a44, TMatrix& out) {
-
     // 2x2 minors of rows 3 and 4.
     const float s3344 = a33 * a44 - a34 * a43;
     const float s3244 = a32 * a44 - a34 * a42;
