@@ -41,9 +41,13 @@ test: build workdir
 
 # The whole suite built with AddressSanitizer (leak checks on) and
 # UndefinedBehaviorSanitizer in its own folder; lightly optimised and without
-# the benchmarks, so it stays quick to build.
+# the benchmarks, so it stays quick to build. Built with clang while `build`
+# uses the default compiler (GCC), so CI sees both compilers' errors.
+SANITIZE_CC  ?= clang
+SANITIZE_CXX ?= clang++
 test-sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_C_COMPILER=$(SANITIZE_CC) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) -DZK_WERROR=$(WERROR) \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DZK_SANITIZE=ON -DZK_BENCH=OFF $(LAUNCHER)
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@cd $(SANITIZE_BUILD) && \
@@ -60,10 +64,12 @@ fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZK_FUZZ=ON -DZK_BENCH=OFF $(LAUNCHER)
 	@cmake --build build-fuzz -j $(JOBS)
 	@# Absolute folders: some targets work in a temporary folder of their own.
-	@for f in $(CURDIR)/build-fuzz/fuzz/*_fuzz; do n=$$(basename $$f _fuzz); out=$(CURDIR)/build-fuzz/corpus/$$n; \
-	  mkdir -p $$out $(CURDIR)/build-fuzz/crashes; echo "== $$n"; \
+	@# Every target runs even when one fails; the failed ones are named at the end.
+	@failed=; for f in $(CURDIR)/build-fuzz/fuzz/*_fuzz; do n=$$(basename $$f _fuzz); \
+	  out=$(CURDIR)/build-fuzz/corpus/$$n; mkdir -p $$out $(CURDIR)/build-fuzz/crashes; echo "== $$n"; \
 	  $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(CURDIR)/build-fuzz/crashes/$$n- \
-	    $$out $(CURDIR)/fuzz/corpus/$$n || exit 1; done
+	    $$out $(CURDIR)/fuzz/corpus/$$n || failed="$$failed $$n"; done; \
+	  if [ -n "$$failed" ]; then echo "fuzz targets failed:$$failed"; exit 1; fi; echo "fuzz targets: all passed"
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz $(RUN)

@@ -53,12 +53,14 @@ struct CollisionHit {
     std::shared_ptr<TGeom> geom;   // the geometry that received the event
     std::shared_ptr<TGeom> geom2;  // the other one
 
-    static inline std::vector<CollisionHit> list;
+    static std::vector<CollisionHit> list;
     static void Create(const std::shared_ptr<TGeom>& geom, const std::shared_ptr<TGeom>& geom2);
     // The hit pass: "oncollisionhit" for each hit whose speed changed by more
     // than 100 since, then the list is empty. Last step of every frame.
     static void UpdateAll();
 };
+// Defined once the type is complete: a vector of an incomplete type cannot be.
+inline std::vector<CollisionHit> CollisionHit::list;
 
 // Collision category bits of the world's geometries.
 namespace physcat {
