@@ -123,6 +123,12 @@ inline constexpr int kRconLockoutMs = 60000;
 inline constexpr int kRconLockoutMaxMs = 3600000;
 // Stands for a password in console and log lines.
 inline constexpr std::u16string_view kSecretMask = u"********";
+// Permission bits of the files and folders the program creates, whatever the
+// umask: logs, ban list and statistics hold player addresses and names, and
+// the ban list is reloaded when it changes, so other users neither read nor
+// write them.
+inline constexpr unsigned kPrivateFileMode = 0600;
+inline constexpr unsigned kPrivateDirMode = 0700;
 
 // Most entries of the transport's ignore list; a new one beyond it replaces
 // the oldest entry that runs out by itself.

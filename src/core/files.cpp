@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <system_error>
 #include <unistd.h>
 
@@ -128,12 +130,37 @@ std::vector<String> read_dir(StringView path) {
     return names;
 }
 
+namespace {
+
+// Creates one folder with the private mode, set exactly so that no umask
+// widens or narrows it; an existing folder is left as it is.
+void make_private_dir(const std::string& native) {
+    if (::mkdir(native.c_str(), constants::kPrivateDirMode) == 0) ::chmod(native.c_str(), constants::kPrivateDirMode);
+}
+
+}  // namespace
+
 bool create_dir(StringView path, bool recurse) {
-    std::error_code ec;
     std::string p = native_path(path);
-    if (recurse) fs::create_directories(p, ec);
-    else fs::create_directory(p, ec);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    if (recurse) {
+        // Each missing parent in turn, from the outermost.
+        for (size_t slash = p.find('/', 1); slash != std::string::npos; slash = p.find('/', slash + 1))
+            make_private_dir(p.substr(0, slash));
+    }
+    make_private_dir(p);
     return file_type(path) == FILETYPE_DIR;
+}
+
+std::FILE* open_write_file(const std::string& native, bool append) {
+    const int flags = O_WRONLY | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    int fd = ::open(native.c_str(), flags | O_CREAT | O_EXCL, constants::kPrivateFileMode);
+    if (fd >= 0) ::fchmod(fd, constants::kPrivateFileMode);
+    else if (errno == EEXIST) fd = ::open(native.c_str(), flags);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, append ? "ab" : "wb");
+    if (!f) ::close(fd);
+    return f;
 }
 
 bool delete_file(StringView path) { return std::remove(native_path(path).c_str()) == 0; }
@@ -235,21 +262,20 @@ bool write_file_atomic(StringView path, const std::vector<uint8_t>& bytes) {
     return write_file_atomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-bool write_file_atomic(StringView path, std::string_view bytes) { return write_file_atomic(path, bytes, 0666); }
+namespace {
 
-bool write_file_atomic(StringView path, std::string_view bytes, unsigned mode) {
+// `mode` set: the file gets exactly it; else a replaced file keeps the
+// permissions of the one before (its owner may have widened or narrowed
+// them) and a new one is private.
+bool write_atomic(StringView path, std::string_view bytes, std::optional<mode_t> mode) {
     std::string target = native_path(path);
     std::string tmp = target + ".tmp";
-    // The rewritten file keeps the permissions of the one it replaces (a
-    // configuration may hold a password its owner made private); a mode
-    // given other than the default wins.
     struct stat old;
     bool had_old = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    bool given = mode != 0666;
-    mode_t m = given ? static_cast<mode_t>(mode) : had_old ? (old.st_mode & 07777) : 0666;
+    mode_t m = mode ? *mode : had_old ? (old.st_mode & 07777) : constants::kPrivateFileMode;
     // A leftover temporary file may carry wider permissions: it goes first.
     ::unlink(tmp.c_str());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, m & 0777);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, constants::kPrivateFileMode);
     if (fd < 0) return false;
     std::FILE* f = ::fdopen(fd, "wb");
     if (!f) {
@@ -258,7 +284,8 @@ bool write_file_atomic(StringView path, std::string_view bytes, unsigned mode) {
         return false;
     }
     bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (had_old || given) ok = ::fchmod(fd, m) == 0 && ok;
+    // Set exactly, whatever the umask.
+    ok = ::fchmod(fd, m) == 0 && ok;
     ok = std::fflush(f) == 0 && ok;
     ok = ::fsync(fileno(f)) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
@@ -267,6 +294,14 @@ bool write_file_atomic(StringView path, std::string_view bytes, unsigned mode) {
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool write_file_atomic(StringView path, std::string_view bytes) { return write_atomic(path, bytes, std::nullopt); }
+
+bool write_file_atomic(StringView path, std::string_view bytes, unsigned mode) {
+    return write_atomic(path, bytes, static_cast<mode_t>(mode));
 }
 
 }  // namespace zk

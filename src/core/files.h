@@ -30,6 +30,10 @@ std::string resolve_read_path(StringView path);
 // (a folder's size is meaningless and a pipe can block forever), and only when
 // it is not larger than `constants::kMaxFileBytes`. Null otherwise.
 std::FILE* open_regular_file(const std::string& native);
+// Opens a file for writing ("wb" truncates, "ab" appends); a file it creates
+// is private to the owner (kPrivateFileMode), an existing one keeps its
+// permissions. Null when it cannot be opened.
+std::FILE* open_write_file(const std::string& native, bool append);
 
 // The one check for paths that come from outside (map files, peers, scripts):
 // refuses empty and absolute paths, drive letters, ".." components and
@@ -48,6 +52,7 @@ bool is_readable_file(StringView path);
 int64_t file_size(StringView path);        // -1 when missing
 int64_t file_time(StringView path);        // modification time in seconds since 1970, 0 when missing
 std::vector<String> read_dir(StringView path);  // names without "." and ".."; empty when missing
+// Folders it creates are private to the owner (kPrivateDirMode).
 bool create_dir(StringView path, bool recurse = false);
 bool delete_file(StringView path);
 bool delete_dir(StringView path, bool recurse = false);
@@ -69,9 +74,10 @@ String decode_text_file(std::string_view bytes);
 // returns dropped); nothing when it cannot be opened.
 std::optional<std::vector<String>> read_lines(StringView path);
 // Writes through a temporary file beside the target and a rename, so that a
-// crash never leaves half a file.
+// crash never leaves half a file. A new file is private to the owner; a
+// replaced one keeps its permissions.
 bool write_file_atomic(StringView path, std::string_view bytes);
-// The same with the permission bits a new file gets (0600: owner only).
+// The same with the permission bits the file gets in any case.
 bool write_file_atomic(StringView path, std::string_view bytes, unsigned mode);
 bool write_file_atomic(StringView path, const std::vector<uint8_t>& bytes);
 

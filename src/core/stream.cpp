@@ -133,13 +133,13 @@ std::unique_ptr<FileStream> FileStream::open_read(StringView path) {
 }
 
 std::unique_ptr<FileStream> FileStream::open_write(StringView path) {
-    std::FILE* f = std::fopen(native_path(path).c_str(), "wb");
+    std::FILE* f = open_write_file(native_path(path), false);
     if (!f) return nullptr;
     return std::unique_ptr<FileStream>(new FileStream(f));
 }
 
 std::unique_ptr<FileStream> FileStream::open_append(StringView path) {
-    std::FILE* f = std::fopen(native_path(path).c_str(), "ab");
+    std::FILE* f = open_write_file(native_path(path), true);
     if (!f) return nullptr;
     return std::unique_ptr<FileStream>(new FileStream(f));
 }
