@@ -1,5 +1,8 @@
 #include "console/parse.h"
 
+#include <algorithm>
+#include <map>
+
 #include "console/cmd_rules.h"
 #include "console/commands.h"
 #include "console/con.h"
@@ -75,47 +78,144 @@ bool comment_at_position() {
     return p_p >= 0 && p_p + 1 < p_l && p_t[p_p] == u'/' && p_t[p_p + 1] == u'/';
 }
 
-void unknown_command(const String& text) {
-    con(u"\u00A9255150000ERROR: Unknown command '" + p_cmd + u"\u00A9255150000' (" + text +
-        u"\u00A9255150000). Maybe missing quotes? Reference at " + String(constants::kCommandReference));
+// Where a word lies in a text: its characters are [begin, end); `next` is
+// where reading goes on.
+struct Span {
+    size_t begin = 0, end = 0, next = 0;
+};
+
+// The word `parse_p` reads from `at` (below the text's length).
+Span word_span(StringView t, size_t at) {
+    const size_t n = t.size();
+    while (at < n && parse_is_separator(t[at])) ++at;
+    if (at >= n) return Span{n, n, n};
+    if (t[at] == u'"') {
+        const size_t end = t.find(u'"', at + 1);
+        if (end == StringView::npos) return Span{at + 1, n, n};
+        return Span{at + 1, end, end + 1};
+    }
+    size_t end = at;
+    while (end < n && !parse_is_separator(t[end])) ++end;
+    return Span{at, end, end};
+}
+
+// The text argument `parse_ps` reads from `at` (below the text's length).
+Span text_span(StringView t, size_t at) {
+    const size_t n = t.size();
+    while (at < n && t[at] != u';' && t[at] <= 32) ++at;
+    if (at >= n) return Span{n, n, n};
+    if (t[at] == u';') return Span{at, at, at + 1};
+    if (t[at] == u'"') ++at;
+    const size_t end = t.find_first_of(u";\"", at);
+    if (end == StringView::npos) return Span{at, n, n};
+    return Span{at, end, end + 1};
+}
+
+// The words that set a password: what follows them never reaches a log.
+bool sets_secret(StringView lowered) {
+    for (StringView w : {u"sv_rcon", u"sv_password", u"rcon_password", u"rcon_pw", u"korb_pw"})
+        if (lowered == w) return true;
+    return false;
+}
+
+// Masks what a text would give a password word, finding words with the
+// interpreter's own readers. Any position a word can begin at counts (the
+// start, after a separator, after a quote): a handler may stop reading
+// anywhere, and an unknown word under the "parse" hook lets the next word run.
+class SecretMasker {
+public:
+    String mask(StringView t, int depth) {
+        String out;
+        size_t copied = 0;
+        auto replace = [&](size_t begin, size_t end, const String& with) {
+            out += String(t.substr(copied, begin - copied)) + with;
+            copied = end;
+        };
+        for (size_t at = 0; at < t.size(); ++at) {
+            if (at < copied || !word_begins(t, at)) continue;
+            const Span w = word_span(t, at);
+            const String word = lower(t.substr(w.begin, w.end - w.begin));
+            if (word == u"alias") {
+                // A definition whose script sets a password shows the script masked.
+                const Span name = word_span(t, w.next);
+                if (name.next >= t.size()) continue;
+                const Span script = word_span(t, name.next);
+                const StringView body = t.substr(script.begin, script.end - script.begin);
+                String masked = depth < kParseMaxDepth ? mask(body, depth + 1) : String(constants::kSecretMask);
+                if (masked != body) replace(script.begin, script.end, masked);
+                continue;
+            }
+            if (!sets_secret(word) && !alias_runs_secret(word, depth)) continue;
+            // To the end of the command (a ";" outside quotes), and at least
+            // all that the password word reads.
+            size_t end = w.next;
+            for (bool quoted = false; end < t.size() && (quoted || t[end] != u';'); ++end)
+                if (t[end] == u'"') quoted = !quoted;
+            if (w.next < t.size()) end = std::max(end, text_span(t, w.next).end);
+            bool blank = true;
+            for (size_t k = w.next; k < end; ++k) blank = blank && t[k] <= 32;
+            if (!blank) replace(w.next, end, u" " + String(constants::kSecretMask));
+        }
+        return out + String(t.substr(std::min(copied, t.size())));
+    }
+
+private:
+    static bool word_begins(StringView t, size_t at) {
+        if (parse_is_separator(t[at])) return false;
+        return at == 0 || parse_is_separator(t[at - 1]) || t[at - 1] == u'"';
+    }
+
+    // Whether running the alias named `word` sets a password, directly or
+    // through the aliases it runs.
+    bool alias_runs_secret(const String& word, int depth) {
+        auto known = seen_.find(word);
+        if (known != seen_.end()) return known->second;
+        seen_[word] = false;  // also for an alias that runs itself
+        for (const auto& a : Talias::list) {
+            if (a->name != word) continue;
+            const bool secret = depth >= kParseMaxDepth || runs_secret(a->script, depth + 1);
+            seen_[word] = secret;
+            return secret;
+        }
+        return false;
+    }
+
+    bool runs_secret(StringView t, int depth) {
+        for (size_t at = 0; at < t.size(); ++at) {
+            if (!word_begins(t, at)) continue;
+            const Span w = word_span(t, at);
+            const String word = lower(t.substr(w.begin, w.end - w.begin));
+            if (sets_secret(word) || alias_runs_secret(word, depth)) return true;
+        }
+        return false;
+    }
+
+    std::map<String, bool> seen_;
+};
+
+// Names only the unknown word: the rest of the line may hold a password
+// meant for a mistyped setting.
+void unknown_command() {
+    con(u"\u00A9255150000ERROR: Unknown command '" + parse_masked(p_cmd) +
+        u"\u00A9255150000'. Maybe missing quotes? Reference at " + String(constants::kCommandReference));
 }
 
 }  // namespace
 
+String parse_masked(StringView text) { return SecretMasker().mask(text, 0); }
+
 String parse_p() {
     if (!position_valid()) return String();
-    while (p_p < p_l && parse_is_separator(p_t[p_p])) ++p_p;
-    if (p_p >= p_l) {
-        p_p = p_l;
-        return String();
-    }
-    if (p_t[p_p] == u'"') {
-        size_t start = static_cast<size_t>(p_p) + 1;
-        size_t end = p_t.find(u'"', start);
-        if (end == String::npos) {
-            p_p = p_l;
-            return p_t.substr(start);
-        }
-        p_p = static_cast<int>(end) + 1;
-        return p_t.substr(start, end - start);
-    }
-    int start = p_p;
-    while (p_p < p_l && !parse_is_separator(p_t[p_p])) ++p_p;
-    return p_t.substr(static_cast<size_t>(start), static_cast<size_t>(p_p - start));
+    const Span w = word_span(p_t, static_cast<size_t>(p_p));
+    p_p = static_cast<int>(w.next);
+    return p_t.substr(w.begin, w.end - w.begin);
 }
 
 String parse_ps() {
     if (!position_valid()) return String();
-    if (skip_blanks_to_semicolon() || p_p >= p_l) return String();
-    if (p_t[p_p] == u'"') ++p_p;
-    size_t start = static_cast<size_t>(p_p);
-    size_t end = p_t.find_first_of(u";\"", start);
-    if (end == String::npos) {
-        p_p = p_l;
-        return p_t.substr(start);
-    }
-    p_p = static_cast<int>(end) + 1;
-    return p_t.substr(start, end - start);
+    const Span a = text_span(p_t, static_cast<size_t>(p_p));
+    p_p = static_cast<int>(a.next);
+    return p_t.substr(a.begin, a.end - a.begin);
 }
 
 String parse_rest() {
@@ -165,7 +265,7 @@ void parse(StringView text) {
         p_cmd = lower(word);
         if (command_run(p_cmd)) continue;
         if (Talias::exec(p_cmd) == 1 || hook != 0) continue;
-        unknown_command(whole);
+        unknown_command();
         return;
     }
 }

@@ -40,6 +40,11 @@ String parse_rest();
 // A separator between words: any code of 32 or less, or ";".
 inline bool parse_is_separator(char16_t c) { return c <= 32 || c == u';'; }
 
+// The text as it may be shown in a log: whatever a word that sets a password
+// (or an alias that runs one) would read is masked, and so is the script of
+// an alias defined to set one.
+String parse_masked(StringView text);
+
 // The "parse" script hook: called with every text while a hosted game runs.
 // 2 drops the text; any other non-zero result lets unknown words pass
 // silently. Runs `parse_hook_fn`, which the script host sets; 0 while unset.

@@ -78,11 +78,6 @@ void start_lockout(Fail& f) {
     if (f.lockouts < 64) ++f.lockouts;
 }
 
-// The words that set a password: their values never reach the log.
-bool sets_secret(StringView word) {
-    const String w = lower(word);
-    return w == u"sv_rcon" || w == u"sv_password" || w == u"rcon_password" || w == u"rcon_pw";
-}
 std::list<Fail> fails;
 std::unordered_map<int32_t, std::list<Fail>::iterator> fail_index;
 
@@ -116,38 +111,7 @@ void answer(const String& code, int ext) {
 
 }  // namespace
 
-String rcon_masked(StringView command) {
-    String out;
-    size_t i = 0;
-    const size_t n = command.size();
-    auto separator = [](char16_t c) { return c <= 32 || c == u';'; };
-    while (i < n) {
-        if (separator(command[i])) {
-            out.push_back(command[i++]);
-            continue;
-        }
-        size_t start = i;
-        while (i < n && !separator(command[i])) ++i;
-        const StringView word = command.substr(start, i - start);
-        out += String(word);
-        if (!sets_secret(word)) {
-            // The rest of this command's arguments stay as they are.
-            continue;
-        }
-        // Everything up to the end of the command (a ";" outside quotes).
-        size_t end = i;
-        bool quoted = false;
-        while (end < n && (quoted || command[end] != u';')) {
-            if (command[end] == u'"') quoted = !quoted;
-            ++end;
-        }
-        bool blank = true;
-        for (size_t k = i; k < end; ++k) blank = blank && command[k] <= 32;
-        if (!blank) out += u" " + String(constants::kSecretMask);
-        i = end;
-    }
-    return out;
-}
+String rcon_masked(StringView command) { return parse_masked(command); }
 
 void Trconfail::addfail(int32_t ip) {
     auto found = fail_index.find(ip);

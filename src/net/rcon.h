@@ -32,8 +32,8 @@ struct Trconfail {
     static size_t size();
 };
 
-// The command as the log shows it: the value given to a word that sets a
-// password (`sv_rcon`, `sv_password`, `rcon_password`, `rcon_pw`) is masked.
+// The command as the log shows it: what the interpreter would give a word
+// that sets a password is masked (`parse_masked`).
 String rcon_masked(StringView command);
 // 1 when the player's account or Steam id is in `sv_rconusers`.
 int rcon_hasAccess(const Tpl& player);

@@ -117,7 +117,7 @@ TEST_F(CommandsTest, RestOfLineAndConditionalArguments) {
     EXPECT_EQ(run(u"rcon status; echo not run"),
               std::vector<String>{u"ERROR: No rcon password set! Use 'rcon_password' to set it before you use 'rcon'!"});
     // Read only while hosting a game: otherwise the number is the next word.
-    EXPECT_EQ(run(u"removeitem 5"), std::vector<String>{u"ERROR: Unknown command '5' (removeitem 5). Maybe missing "
+    EXPECT_EQ(run(u"removeitem 5"), std::vector<String>{u"ERROR: Unknown command '5'. Maybe missing "
                                                         u"quotes? Reference at the command list in the server "
                                                         u"documentation"});
     EXPECT_EQ(run(u"killobject 5").size(), 1u);

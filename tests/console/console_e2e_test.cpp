@@ -79,7 +79,7 @@ TEST(ConsoleE2E, HostileConsoleLinesLeaveTheServerRunning) {
     p.start(dir.path(), {"-prompt", "-offline"});
     ASSERT_TRUE(p.wait_for(kReady));
     p.send_line("nosuchword 1 2");
-    ASSERT_TRUE(p.wait_for("ERROR: Unknown command 'nosuchword' (nosuchword 1 2). Maybe missing quotes? Reference at "
+    ASSERT_TRUE(p.wait_for("ERROR: Unknown command 'nosuchword'. Maybe missing quotes? Reference at "
                            "the command list in the server documentation"));
     p.send_line(std::string(100 * 1024, 'x'));
     p.send_line("echo \"unbalanced; \x01\x02\x1b");

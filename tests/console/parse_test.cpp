@@ -26,9 +26,9 @@ protected:
     }
 };
 
-String unknown(StringView word, StringView text) {
-    return u"ERROR: Unknown command '" + String(word) + u"' (" + String(text) +
-           u"). Maybe missing quotes? Reference at the command list in the server documentation";
+String unknown(StringView word) {
+    return u"ERROR: Unknown command '" + String(word) +
+           u"'. Maybe missing quotes? Reference at the command list in the server documentation";
 }
 
 // ---- token readers ----
@@ -95,14 +95,14 @@ TEST_F(ParseTest, SemicolonEndsTextEvenInQuotes) {
     auto lines = run(u"sv_name \"a;b\"");
     EXPECT_EQ(set_sv_name[0], u"a");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], unknown(u"b\"", u"sv_name \"a;b\""));
+    EXPECT_EQ(lines[0], unknown(u"b\""));
 }
 
 TEST_F(ParseTest, SurplusWordIsAnUnknownCommand) {
     auto lines = run(u"mp_roundtime 3 4");
     EXPECT_EQ(set_sv_roundtime[0], 3);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], unknown(u"4", u"mp_roundtime 3 4"));
+    EXPECT_EQ(lines[0], unknown(u"4"));
 }
 
 TEST_F(ParseTest, Comments) {
@@ -112,7 +112,7 @@ TEST_F(ParseTest, Comments) {
     auto lines = run(u"mp_roundtime 7 // comment");
     EXPECT_EQ(set_sv_roundtime[0], 7);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], unknown(u"//", u"mp_roundtime 7 // comment"));
+    EXPECT_EQ(lines[0], unknown(u"//"));
 }
 
 TEST_F(ParseTest, EmptyTextsDoNothing) {
@@ -122,7 +122,44 @@ TEST_F(ParseTest, EmptyTextsDoNothing) {
 TEST_F(ParseTest, UnknownWordStopsTheText) {
     auto lines = run(u"nosuchword; echo never");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], unknown(u"nosuchword", u"nosuchword; echo never"));
+    EXPECT_EQ(lines[0], unknown(u"nosuchword"));
+}
+
+// The error line names the unknown word only: the rest of the line may hold
+// the password meant for a mistyped setting.
+TEST_F(ParseTest, UnknownCommandLineHoldsNoPassword) {
+    EXPECT_EQ(run(u"sv_rconn 1; sv_rcon \"Leak1\""), std::vector<String>{unknown(u"sv_rconn")});
+    EXPECT_EQ(run(u"sv_pasword \"Leak2\""), std::vector<String>{unknown(u"sv_pasword")});
+    // A quoted word that holds a password word and its value.
+    EXPECT_EQ(run(u"\"sv_rcon Leak3\""), std::vector<String>{unknown(u"sv_rcon ********")});
+}
+
+// What a log shows of a text: every way the interpreter would hand a
+// password to a setting is masked, the rest stays as written.
+TEST_F(ParseTest, PasswordsAreMaskedTheWayTheInterpreterReadsThem) {
+    Talias::Create(u"setpw", u"sv_rcon Leak");
+    Talias::Create(u"outer", u"echo x; setpw");
+    Talias::Create(u"loop", u"loop");
+    struct Case {
+        const char16_t* text;
+        const char16_t* shown;
+    } cases[] = {
+        {u"\"sv_rcon\" \"Leak\"", u"\"sv_rcon\" ********"},  // quoted setting word
+        {u"alias pw \"sv_rcon Leak\"; pw", u"alias pw \"sv_rcon ********\"; pw"},
+        {u"alias pw \"echo a; Sv_Password Leak\"", u"alias pw \"echo a; Sv_Password ********\""},
+        {u"setpw Leak; echo a", u"setpw ********; echo a"},  // an alias that sets one
+        {u"outer Leak", u"outer ********"},                  // through another alias
+        {u"say \"; sv_rcon Leak\"", u"say \"; sv_rcon ********"},  // read after the text argument
+        {u"say a\"sv_password Leak", u"say a\"sv_password ********"},
+        {u"sv_rconn 1; sv_rcon \"Leak\"", u"sv_rconn 1; sv_rcon ********"},
+        {u"korb_pw Leak;rcon_pw Leak", u"korb_pw ********;rcon_pw ********"},
+        {u"sv_password \"a;b\";say x", u"sv_password ********;say x"},
+        {u"sv_rcon", u"sv_rcon"},
+        {u"echo sv_rcon; loop", u"echo sv_rcon; loop"},
+        {u"alias a \"echo hi\"; loop x", u"alias a \"echo hi\"; loop x"},
+        {u"sv_name xsv_rcon y", u"sv_name xsv_rcon y"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_masked(c.text), c.shown) << to_utf8(c.text);
 }
 
 TEST_F(ParseTest, WordsAreComparedInLowerCase) {
@@ -131,7 +168,7 @@ TEST_F(ParseTest, WordsAreComparedInLowerCase) {
 
 TEST_F(ParseTest, Aliases) {
     run(u"alias Greet \"echo hello\"");
-    EXPECT_EQ(run(u"Greet"), std::vector<String>{unknown(u"greet", u"Greet")});
+    EXPECT_EQ(run(u"Greet"), std::vector<String>{unknown(u"greet")});
     run(u"alias greet \"echo hello\"");
     EXPECT_EQ(run(u"Greet"), std::vector<String>{u"hello"});
     // An alias runs its whole script and the outer text goes on after it.
@@ -141,7 +178,7 @@ TEST_F(ParseTest, Aliases) {
     run(u"alias two \"echo z\"");
     EXPECT_EQ(run(u"two"), std::vector<String>{u"z"});
     run(u"alias two \"\"");
-    EXPECT_EQ(run(u"two"), std::vector<String>{unknown(u"two", u"two")});
+    EXPECT_EQ(run(u"two"), std::vector<String>{unknown(u"two")});
     EXPECT_TRUE(run(u"alias never \"\"").empty());
     EXPECT_EQ(Talias::list.size(), 2u);
 }
@@ -203,7 +240,7 @@ TEST_F(ParseTest, ScriptHookCanDropOrPassTexts) {
     result = 1;  // unknown words pass silently; their arguments are read as words
     EXPECT_EQ(run(u"custom 3; echo c"), std::vector<String>{u"c"});
     result = 0;
-    EXPECT_EQ(run(u"custom"), std::vector<String>{unknown(u"custom", u"custom")});
+    EXPECT_EQ(run(u"custom"), std::vector<String>{unknown(u"custom")});
 }
 
 TEST_F(ParseTest, CommandFiles) {
