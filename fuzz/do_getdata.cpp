@@ -9,11 +9,14 @@
 #include "core/state.h"
 #include "net/udp/udp.h"
 #include "objects/dynobject.h"
+#include "world/mapfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zk;
     static bool ready = [] {
+        // As a joined client has it: a map under the objects, the object tables.
         language_load(u"EN-English");
+        map_createblank(16, 16, u"none", 0);
         do_setup();
         return true;
     }();

@@ -24,6 +24,9 @@
 #include "client/menus/screens.h"
 #include "net/korb.h"
 #include "net/net.h"
+#include "objects/dynobject.h"
+#include "world/mapfile.h"
+#include "driver/game_messages.h"
 
 namespace {
 
@@ -68,6 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         };
         zk::set_debuglog = 0;
         zk::set_silent = 1;
+        // The tables start-up fills that the message handlers read.
+        zk::map_createblank(20, 20, u"none", 0);
+        zk::fuzzkit::load_game_tables(0, 0);
+        zk::do_setup();
         return true;
     }();
     (void)ready;

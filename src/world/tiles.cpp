@@ -113,7 +113,11 @@ void map_tls_grow(int n) {
     if (map_tls_3dmodifier.size() < n) map_tls_3dmodifier = Array<uint8_t>(n);
 }
 
-int map_in_bounds(int x, int y) { return (x >= 0 && x <= map_xsize && y >= 0 && y <= map_ysize) ? 1 : 0; }
+// The grid's own size counts too: before a map is loaded (or while one is
+// made) the sizes and the tables may disagree.
+int map_in_bounds(int x, int y) {
+    return (x >= 0 && x <= map_xsize && y >= 0 && y <= map_ysize && map_mode.valid(x, y)) ? 1 : 0;
+}
 
 String map_tls_modename(int mode) {
     const ModeRow* r = mode_row(mode);

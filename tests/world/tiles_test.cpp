@@ -10,9 +10,21 @@ using ::testing::ElementsAre;
 TEST_F(worldTiles, MapOfOneColumn) {
     map_xsize = 0;
     map_ysize = 0;
+    map_create_arrays(1, 1);
     EXPECT_EQ(map_in_bounds(0, 0), 1);
     EXPECT_EQ(map_in_bounds(1, 0), 0);
     EXPECT_EQ(map_in_bounds(0, -1), 0);
+}
+
+// Before any map is loaded the grid is empty: no tile is inside, whatever
+// the sizes say.
+TEST_F(worldTiles, NoTileIsInsideAnEmptyGrid) {
+    map_create_arrays(0, 0);
+    for (int size : {0, 5}) {
+        map_xsize = map_ysize = size;
+        EXPECT_EQ(map_in_bounds(0, 0), 0) << size;
+        EXPECT_EQ(map_in_bounds(size, size), 0) << size;
+    }
 }
 
 TEST_F(worldTiles, AreaCodes) {
