@@ -26,7 +26,7 @@ struct Ttimer;
 struct Tudp_p;
 struct TImage;
 struct TLightSource;
-struct PhysicsUniqueID;
+class PhysicsUniqueID;
 using TdoRef = std::shared_ptr<Tdo>;
 using TdocRef = std::shared_ptr<Tdoc>;
 

@@ -14,7 +14,7 @@
 namespace zk {
 
 struct Ttween;
-struct PhysicsUniqueID;
+class PhysicsUniqueID;
 
 // Whether a player is told about an image: joined, and for a HUD image
 // (mode 2) that belongs to one player, only that player.

@@ -52,7 +52,7 @@ TEST(PrivateLog, LogAndBansArePrivateAndHoldNoPassword) {
     // The mistyped line stopped at its unknown word: the password stayed.
     admin.send(port, 1, {}, rcon("Leak2Pw", "banip 1.2.3.4"));
     ASSERT_TRUE(server.wait_for(from + "banip 1.2.3.4"));
-    server.send_line("quit");
+    admin.send(port, 1, {}, rcon("Leak2Pw", "quit"));
     ASSERT_EQ(server.wait_exit(), 0);
 
     for (const auto& line : server.lines()) EXPECT_EQ(line.find("Leak"), std::string::npos) << line;
