@@ -11,7 +11,6 @@ namespace zk {
 
 namespace {
 
-constexpr double kDegrees = 180.0 / 3.141592653589793;
 constexpr double kRadians = 3.141592653589793 / 180.0;
 
 std::shared_ptr<TSegment> segment(float x0, float y0, float x1, float y1) {
