@@ -149,7 +149,8 @@ TEST(Startup, ConsoleLinesLoseOneBlankBeforeTheLineBreak) {
         {"echo a  ", "a "}, {"echo b\t", "b"}, {"echo c \r", "c"}, {"echo d", "d"}};
     for (const auto& [sent, shown] : cases) {
         p.send_line(sent);
-        EXPECT_TRUE(p.wait_for_match([&](const std::string& l) { return l == shown; })) << sent;
+        const std::string& want = shown;  // clang 14 cannot capture a structured binding
+        EXPECT_TRUE(p.wait_for_match([&](const std::string& l) { return l == want; })) << sent;
     }
 }
 
