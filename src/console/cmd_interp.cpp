@@ -419,9 +419,12 @@ void commands_add_interpreter(void (*add)(StringView, void (*)())) {
     // the rest have no windows or media here and only read their arguments.
     commands_add_client_keys(add);
     for (StringView word : {u"slot0", u"slot1", u"slot2", u"slot3", u"slot4", u"slot5", u"slot6", u"slot7", u"slot8",
-                            u"slot9", u"slot10", u"invprev", u"invnext", u"bot", u"specplayer",
-                            u"serverinfo", u"close", u"cl_modlist"})
+                            u"slot9", u"slot10", u"invprev", u"invnext", u"cl_modlist"})
         add(word, nothing);
+    add(u"bot", hud_cmd_bots);
+    add(u"specplayer", hud_cmd_specplayer);
+    add(u"serverinfo", hud_cmd_serverinfo);
+    add(u"close", [] { Tgui_win::closeall(); });
     // The in-game pages; without a local player most of them change nothing.
     add(u"chooseteam", hud_cmd_chooseteam);
     add(u"team", hud_cmd_chooseteam);

@@ -11,6 +11,7 @@
 #include "console/cmd_rules.h"
 #include "console/commands.h"
 #include "console/con.h"
+#include "core/constants.h"
 #include "core/files.h"
 #include "core/helpers.h"
 #include "core/language.h"
@@ -39,9 +40,14 @@ String votable_map(int index) {
     return map_name_is_safe(name) ? name : String();
 }
 
-// A vote that counts: the vote sound on a client, and the line.
+// A vote that counts: on a client the vote sound and the line as a HUD
+// notice for as long as chat lines stay, and the line in the console.
 void announce(const String& line) {
-    if (!hosting()) play(sfx_vote.get(), 0, 1.0f);
+    if (!hosting()) {
+        play(sfx_vote.get(), 0, 1.0f);
+        Thud_msg::add_action(line, constants::kHudVoteRed, constants::kHudVoteGreen, constants::kHudVoteBlue,
+                             set_hud_saytext_time);
+    }
     con(line);
 }
 

@@ -184,4 +184,9 @@ inline constexpr float kPhysicsPlatformReach = 160.0f;
 // numbers every conversion can take.
 inline constexpr float kObjectMaxCoord = 1073741824.0f;
 
+// The HUD's message area: the most lines it keeps, and the colour of a vote
+// notice.
+inline constexpr std::size_t kHudMessageLines = 8;
+inline constexpr int kHudVoteRed = 255, kHudVoteGreen = 220, kHudVoteBlue = 0;
+
 }  // namespace zk::constants

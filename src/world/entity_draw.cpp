@@ -1,13 +1,15 @@
 // The per-frame passes over the entity list. On the server every drawing and
 // sound is empty; what remains are the timed rules (flag returns, item spots,
-// hurt zones, delay triggers), the fog reveal of Info_NoFOW and the particle
-// generators, which still draw their numbers from the shared random
-// generator so that its sequence stays the one the clients draw.
+// hurt zones, delay triggers), the fog reveal of Info_NoFOW, the view's quake
+// and lightning values and the particle generators, which still draw their
+// numbers from the shared random generator so that its sequence stays the one
+// the clients draw.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
+#include "client/gui/flash.h"
 #include "client/gui/media.h"
 #include "console/settings.h"
 #include "core/frameclock.h"
@@ -125,6 +127,9 @@ bool weather_blocked() {
     return false;
 }
 
+// Rain (0) and snow (1) fall over the view; kinds 2, 3 and 4 raise smoke
+// clouds around the tile, each kind in its own colours. Other kinds make
+// nothing.
 void weather_particles(const Te& e) {
     const int kind = e.ints[0];
     if (kind == 0 || kind == 1) {
@@ -133,6 +138,7 @@ void weather_particles(const Te& e) {
         for (int i = 0; i < n; ++i) Tp::Create(kind == 0 ? 20 : 19, view_x() + rnd(0, 850), view_y() + rnd(0, 480), -1);
         return;
     }
+    if (kind < 2 || kind > 4) return;
     const float x = tile_centre(e.x), y = tile_centre(e.y);
     if (sec_over != 1 || std::fabs(x - view_x()) > 960 || std::fabs(y - view_y()) > 720) return;
     for (int i = 0; i < std::max(1, e.ints[1]); ++i) {
@@ -175,7 +181,12 @@ void weather_rule(Te& e) {
         return;
     }
     --e.ints[9];
-    if (e.ints[9] == 2) Rnd(0, 0.3);  // the flash of the clients' view
+    if (e.ints[9] == 2) e_flash = static_cast<float>(Rnd(0, 0.3));  // the lightning lights the view
+}
+
+// An active quake entity keeps the view shaking at least at its strength.
+void quake_rule(const Te& e) {
+    if (e.state == 0) e_quake = std::max(e_quake, static_cast<float>(e.ints[0]));
 }
 
 void fx_rule(Te& e) {
@@ -212,6 +223,7 @@ void Te::draw(int /*w*/, int /*h*/, int level, int /*screen*/) {
     for (auto it = list.begin(); it != list.end(); ++it) {
         TeRef e = *it;
         switch (e->typ) {
+            case 14: quake_rule(*e); break;
             case 15: flag_rule(*e); break;
             case 21: item_spot_rule(*e); break;
             case 27: hurt_rule(*e); break;

@@ -3,9 +3,12 @@
 #include "console/vote.h"
 
 #include <filesystem>
+#include <tuple>
 
+#include "client/gui/hud.h"
 #include "console/commands.h"
 #include "console/parse.h"
+#include "core/language.h"
 #include "game/game.h"
 #include "game/game_fixture.h"
 #include "net/net.h"
@@ -160,6 +163,44 @@ TEST_F(VoteTest, AClientSendsItsOwnVoteAndRecordsForwardedOnes) {
     EXPECT_EQ(ps[1]->votemap, 65535);
     e_server_ip = 0;
     e_server_port = 0;
+    e_server = 1;
+}
+
+TEST_F(VoteTest, AClientShowsEachCountedVoteAsAHudNotice) {
+    auto ps = humans(2);
+    map_cycle_noDouble = {u"a_map"};
+    Thud_msg::freeall();
+    TVote::votekick(1, 2, 0);
+    EXPECT_TRUE(Thud_msg::list.empty());  // the host shows none
+    e_server = 0;
+    set_hud_saytext_time = 4;
+    ms = 1000;
+    TVote::votekick(2, 1, 0);
+    TVote::votekick(1, TVote::ERR_WAIT, 0);  // a refusal is no vote
+    TVote::votemap(2, 0, 0);
+    ASSERT_EQ(Thud_msg::list.size(), 2u);
+    const auto& kick = *Thud_msg::list.front();
+    EXPECT_EQ(kick.txt[0], ps[1]->name + u" " + l[723] + u" " + ps[0]->name);
+    EXPECT_EQ(kick.until, 5000);
+    EXPECT_EQ(std::make_tuple(kick.r[0], kick.g[0], kick.b[0]), std::make_tuple(255, 220, 0));
+    EXPECT_EQ(Thud_msg::list.back()->txt[0], ps[1]->name + u" " + l[725] + u" a_map");
+    // Shown for the chat time; none at all when that is 0.
+    ms = 4999;
+    Thud_msg::update();
+    EXPECT_EQ(Thud_msg::list.size(), 2u);
+    ms = 5000;
+    Thud_msg::update();
+    EXPECT_TRUE(Thud_msg::list.empty());
+    set_hud_saytext_time = 0;
+    TVote::votekick(2, 1, 0);
+    EXPECT_TRUE(Thud_msg::list.empty());
+    // The area keeps its newest lines.
+    set_hud_saytext_time = 10;
+    for (int i = 0; i < 12; ++i) TVote::votekick(2, 1, 0);
+    EXPECT_EQ(Thud_msg::list.size(), 8u);
+    Thud_msg::freeall();
+    set_hud_saytext_time = 10;
+    ms = 0;
     e_server = 1;
 }
 

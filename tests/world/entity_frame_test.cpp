@@ -1,3 +1,4 @@
+#include "client/gui/flash.h"
 #include "objects/item.h"
 #include "core/random.h"
 #include "world/fow.h"
@@ -40,6 +41,38 @@ protected:
         t100_over = tenth ? 1 : 0;
         dedicated_draw();
         sec_over = 0;
+    }
+    // The frame clock's periods; a frame of one is also a frame of the shorter ones.
+    enum class Period { Frame, Fifty, Tenth, Second };
+    void frame_of(Period period) {
+        at(5000);
+        t50_over = period >= Period::Fifty ? 1 : 0;
+        t100_over = period >= Period::Tenth ? 1 : 0;
+        sec_over = period >= Period::Second ? 1 : 0;
+        dedicated_draw();
+        sec_over = t50_over = 0;
+        t100_over = 1;
+    }
+    // Steps of the shared random generator an entity takes in one frame of
+    // that period: the sequence after the frame with it running, against the
+    // same frame with it switched off. A whole number takes two steps, a real
+    // number one.
+    int generator_steps(Te& g, Period period) {
+        const auto ints = g.ints;
+        const auto run = [&](int state) {
+            g.ints = ints;
+            g.state = state;
+            SeedRnd(7);
+            frame_of(period);
+        };
+        run(0);
+        const double next = Rnd();
+        run(1);
+        g.ints = ints;
+        g.state = 0;
+        for (int n = 0; n < 1000; ++n)
+            if (Rnd() == next) return n;
+        return -1;
     }
     // Ticks whole seconds from `from` on; returns the second in which `done` first held, or 0.
     int seconds_until(int from, int count, const std::function<bool()>& done) {
@@ -172,22 +205,78 @@ TEST_F(worldEntityFrames, NoFogZonesRevealTheirTilesWhileTheFogIsOn) {
     set_sv_fow = {0, 0};
 }
 
-TEST_F(worldEntityFrames, GeneratorsDrawFromTheSharedRandomSequence) {
-    // Each generator on screen draws numbers in its frames; the sequence then
-    // differs from one the frames left alone.
-    const int kinds[][2] = {{50, 0}, {51, 0}, {52, 0}, {52, 3}, {53, 1}};
-    for (const auto& kind : kinds) {
+TEST_F(worldEntityFrames, GeneratorsDrawPerKindAndPeriod) {
+    // Steps of one particle: its place and speeds as the rule draws them,
+    // then the type's own starting values.
+    constexpr int kJet = 2;           // Gen_Particles: two speeds, type 17 draws nothing
+    constexpr int kSprite = 4 + 6;    // a place and two speeds, type 12
+    constexpr int kDrop = 2 + 12;     // a place over the view, types 19 and 20 alike
+    constexpr int kCloud = 2 + 11;    // a place by the tile, type 21
+    constexpr int kGreyCloud = kCloud + 2, kDarkCloud = kCloud + 1;  // kinds 3 and 4 recolour it
+    constexpr int kSmoke = 2 + 9 + 1; // Gen_FX 1: a place, type 3 and its grey
+    struct Case {
+        int typ, kind, intensity;
+        Period period;
+        int steps;
+    };
+    const Case table[] = {
+        {50, 0, 0, Period::Frame, kJet},
+        {51, 0, 0, Period::Frame, 0},
+        {51, 0, 0, Period::Fifty, kSprite},
+        {52, 0, 4, Period::Frame, 0},             // rain: every 50 ms, half the intensity
+        {52, 0, 4, Period::Fifty, 2 * kDrop},
+        {52, 0, 1, Period::Fifty, kDrop},         // at least one drop
+        {52, 1, 3, Period::Fifty, 0},             // snow: every 100 ms, the intensity
+        {52, 1, 3, Period::Tenth, 3 * kDrop},
+        {52, 2, 2, Period::Tenth, 0},             // smoke: each second
+        {52, 2, 2, Period::Second, 2 * kCloud},
+        {52, 3, 1, Period::Second, kGreyCloud},
+        {52, 4, 0, Period::Second, kDarkCloud},
+        {52, 6, 3, Period::Second, 0},            // no such kind: nothing
+        {52, -1, 3, Period::Second, 0},
+        {52, 5, 0, Period::Tenth, 0},             // thunderstorm: its countdown starts
+        {52, 5, 0, Period::Second, 2},
+        {53, 1, 0, Period::Frame, kSmoke},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(testing::Message() << c.typ << " kind " << c.kind << " period " << static_cast<int>(c.period));
         Te::freeall();
-        SeedRnd(7);
-        frame(1000, true, true);
-        const int32_t alone = Rand(0, 1000000000);
-        auto g = entity(kind[0], 3, 3);
-        g->ints[0] = kind[1];
-        g->ints[5] = 25;
-        SeedRnd(7);
-        frame(2000, true, true);
-        EXPECT_NE(Rand(0, 1000000000), alone) << kind[0] << " " << kind[1];
+        auto g = entity(c.typ, 3, 3);
+        g->ints[0] = c.kind;
+        g->ints[1] = c.intensity;
+        g->ints[5] = 25;  // Gen_FX: every 25 ms, so due in the frame
+        EXPECT_EQ(generator_steps(*g, c.period), c.steps);
     }
+}
+
+TEST_F(worldEntityFrames, TheThunderstormFlashesTheViewBeforeItsClap) {
+    auto storm = entity(52, 3, 3);
+    storm->ints[0] = 5;
+    storm->ints[9] = 4;
+    e_flash = 0;
+    frame(1000, true);
+    EXPECT_EQ(e_flash, 0.0f);
+    frame(2000, true);
+    EXPECT_EQ(storm->ints[9], 2);
+    EXPECT_GT(e_flash, 0.0f);
+    EXPECT_LE(e_flash, 0.3f);
+    e_flash = 0;
+}
+
+TEST_F(worldEntityFrames, AQuakeEntityKeepsTheViewShaking) {
+    auto quake = entity(14, 3, 3);
+    quake->ints[0] = 20;
+    const struct {
+        int state;
+        float before, after;
+    } table[] = {{0, 0, 20}, {0, 35, 35}, {1, 0, 0}};
+    for (const auto& c : table) {
+        quake->state = c.state;
+        e_quake = c.before;
+        frame(500);
+        EXPECT_EQ(e_quake, c.after) << c.state << " " << c.before;
+    }
+    e_quake = 0;
 }
 
 TEST_F(worldEntityFrames, ParticlesLastUntilTheNextTenthOfASecond) {

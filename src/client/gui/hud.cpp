@@ -1,16 +1,22 @@
-// Building the in-game windows, the HUD console words, the colour-code
-// stripper and the script fonts.
+// Building the in-game windows, the HUD console words, the HUD's message
+// area, the colour-code stripper and the script fonts.
 #include "client/gui/hud.h"
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
+#include "client/gui/gamepad.h"
 #include "client/gui/text.h"
 #include "console/settings.h"
 #include "core/commandline.h"
+#include "core/constants.h"
+#include "core/frameclock.h"
 #include "core/language.h"
 #include "core/state.h"
 #include "game/player.h"
+#include "game/round.h"
+#include "net/rcon.h"
 
 namespace zk {
 
@@ -82,6 +88,8 @@ namespace {
 
 bool in_game() { return e_state_set == 1 || e_state_set == 2; }
 bool local_player_lives() { return e_player && e_player->health > 0; }
+// The VIP plays on the CT side.
+int side(int team) { return team == 3 ? 2 : team; }
 
 }  // namespace
 
@@ -108,6 +116,68 @@ void hud_cmd_votemenu() {
     if (!in_game() || !hud_w_m) return;
     hud_w_m->menu = 100;
     Tgui_hudmen::votesetup();
+}
+
+void hud_cmd_bots() {
+    if (!in_game() || !hud_w_m) return;
+    if (e_server != 1 && set_rcon_authstate != 1) return;
+    hud_w_m->menu = 50;
+}
+
+void hud_open_serverinfo() {
+    if (!hud_w_si || !hud_w_si_tb) return;
+    hud_w_si_tb->vscr->scr = 0;
+    hud_w_si->centerWithBorder();
+    if (hud_w_si_tb->size() == 0) return;
+    hud_w_si->open();
+    hud_w_si->title = set_sv_name[1] + u" - " + l[600];
+}
+
+void hud_cmd_serverinfo() {
+    if (!in_game() || !hud_w_si) return;
+    if (hud_w_si->visible == 1) hud_w_si->close();
+    else hud_open_serverinfo();
+}
+
+void hud_cmd_specplayer() {
+    if (!in_game() || !e_player || set_sv_specmode[1] == 0) return;
+    const Tpl& me = *e_player;
+    if (me.team >= 1 && me.health > 0) return;
+    // Under "own team only" a dead player watches his side alone.
+    const auto may_watch = [&me](const Tpl& p) {
+        if (&p == &me || p.team < 1 || p.health <= 0) return false;
+        return set_sv_specmode[1] != 2 || me.team < 1 || side(p.team) == side(me.team);
+    };
+    std::vector<int> ids;
+    for (const auto& p : Tpl::list)
+        if (may_watch(*p)) ids.push_back(p->id);
+    if (ids.empty()) return;
+    const auto after = std::find(ids.begin(), ids.end(), me.specpl);
+    const int target = after == ids.end() || after + 1 == ids.end() ? ids.front() : *(after + 1);
+    hud_specmode = 2;
+    game_syncspec(me.id, target);
+    // A client only asks its server; its own copy steers the view meanwhile.
+    if (e_server != 1 && e_player) e_player->specpl = target;
+}
+
+// ------------------------------------------------------------ message area
+
+std::shared_ptr<Thud_msg> Thud_msg::add_action(StringView text, int r, int g, int b, int seconds) {
+    update();
+    if (seconds <= 0) return nullptr;
+    auto line = std::make_shared<Thud_msg>();
+    line->txt[0] = String(text);
+    line->r[0] = r;
+    line->g[0] = g;
+    line->b[0] = b;
+    line->until = static_cast<int32_t>(static_cast<uint32_t>(ms) + static_cast<uint32_t>(seconds) * 1000u);
+    list.push_back(line);
+    while (list.size() > constants::kHudMessageLines) list.pop_front();
+    return line;
+}
+
+void Thud_msg::update() {
+    std::erase_if(list, [](const auto& line) { return ms_difference(line->until, ms) <= 0; });
 }
 
 // ------------------------------------------------------------ text and fonts

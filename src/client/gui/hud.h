@@ -8,6 +8,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -129,23 +131,45 @@ void hud_cmd_chooseteam();
 void hud_cmd_buy(int page);
 void hud_cmd_radio(int page);
 void hud_cmd_votemenu();
+// The bot page, for the host or a client logged in to remote control.
+void hud_cmd_bots();
+// Opens the server information window, or closes it when it is open.
+void hud_cmd_serverinfo();
+// The server information window shown from its first line, when the server
+// sent any.
+void hud_open_serverinfo();
+// A watching local player (spectator or dead) follows the next living player
+// he may watch, in list order and round, and tells the server.
+void hud_cmd_specplayer();
 
 // Every colour code ("©" and nine characters) removed.
 String hud_advanced_strip(StringView text);
 
-// HUD types of the client; their operations have no effect in this build.
+// The HUD's message area of a client: lines of up to four coloured parts,
+// each shown until its time is up. Drawing them is a media call without
+// effect in this build; the lines are kept all the same, for the HUD to draw.
 struct Thud_msg {
     std::array<String, 4> txt;
     std::array<int, 4> r{}, g{}, b{};
+    int32_t until = 0;  // the `ms` at which the line goes
     static inline std::shared_ptr<Thud_msg> instance;
-    static std::shared_ptr<Thud_msg> add_action(StringView, int, int, int, int) { return instance; }
+    // The lines shown, oldest first, at most constants::kHudMessageLines.
+    static inline std::deque<std::shared_ptr<Thud_msg>> list;
+    // A notice of one part in that colour, shown for `seconds`; none when
+    // that is 0 or less.
+    static std::shared_ptr<Thud_msg> add_action(StringView text, int r, int g, int b, int seconds);
     static std::shared_ptr<Thud_msg> add_chat(int, StringView, int, int, int, int) { return instance; }
     static void add_money(int, int) {}
     static void add_kill(int, int, int, int, int, StringView) {}
     static void add_center(StringView, int, int, int, int, int) {}
-    static void freeall() {}
+    // Drops the lines whose time is up.
+    static void update();
+    static void freeall() { list.clear(); }
     void tintTeamColor(int, const Tpl*) {}
 };
+
+// The HUD types below stand for client drawing; their operations have no
+// effect in this build.
 struct Thud_killCam {
     static inline float killX = 0, killY = 0;
     static inline int active = 0;

@@ -299,14 +299,7 @@ void Tgui_hudmen::draw_main() {
         DrawText(fact, static_cast<float>(x + 280), static_cast<float>(line_y));
         line_y += 20;
     }
-    if (fbutton(275, wh - 46, l[728], 305, 1)) {
-        hud_w_si_tb->vscr->scr = 0;
-        hud_w_si->centerWithBorder();
-        if (hud_w_si_tb->size() > 0) {
-            hud_w_si->open();
-            hud_w_si->title = set_sv_name[1] + u" - " + l[600];
-        }
-    }
+    if (fbutton(275, wh - 46, l[728], 305, 1)) hud_open_serverinfo();
 }
 
 void Tgui_hudmen::draw_vote() {

@@ -71,9 +71,10 @@ struct PlatformChange {
     uint8_t block[2]{}, pixel[2]{};
 };
 
+// A destroyed platform is sent like a live one, so the clients' copy follows
+// it wherever it is parked.
 PlatformChange platform_change(const PhysicsPlatform& p) {
     PlatformChange c;
-    if (p.physId->destroyed) return c;
     const Vector2 at = p.body->GetPosition();
     const float rot = p.body->GetRotation();
     if (!physics_usable(at) || !std::isfinite(rot)) return c;
@@ -89,7 +90,8 @@ bool new_block(const PhysicsPlatform& p, const PlatformChange& c) {
 }
 
 // The same for an object: its position only when both axes moved by more
-// than 5, its rotation and its tire's turn by more than 5.
+// than 5, its rotation and its tire's turn by more than 5. A destroyed object
+// counts too: it moves to its parking place, and the clients follow.
 struct ObjectChange {
     bool position = false, rotation = false, tire = false;
     int flags() const { return (position ? 1 : 0) | (rotation ? 2 : 0) | (tire ? 4 : 0); }
@@ -97,7 +99,6 @@ struct ObjectChange {
 
 ObjectChange object_change(const PhysicsObject& o) {
     ObjectChange c;
-    if (o.physId->destroyed) return c;
     const Vector2 at = o.body->GetPosition();
     c.position = physics_usable(at) && std::fabs(at.X - o.net_posx) > 5.0f && std::fabs(at.Y - o.net_posy) > 5.0f;
     c.rotation = std::fabs(o.rotation - o.net_rot) > 5.0f;
@@ -118,7 +119,8 @@ void physics_sync_server() {
     physics_sync_platforms_reset();
     for (const auto& p : Tpl::list) {
         p->net_rotated = 0;
-        if (p->net_xsent_pass >= 0 || p->net_ysent_pass >= 0) {
+        // A position sent at 0 on both axes is not taken as sent: it goes again.
+        if (p->net_xsent_pass > 0 || p->net_ysent_pass > 0) {
             p->net_xsent = p->net_xsent_pass;
             p->net_ysent = p->net_ysent_pass;
         }

@@ -10,7 +10,9 @@
 #include "console/settings.h"
 #include "core/language.h"
 #include "core/state.h"
+#include "client/gui/gamepad.h"
 #include "game/player.h"
+#include "net/rcon.h"
 #include "gui_fixture.h"
 #include "world/mapcycle.h"
 #include "world/mapfile.h"
@@ -194,6 +196,85 @@ TEST_F(Hud, PageWordsOnAServerWithoutLocalPlayer) {
     parse(u"team");
     EXPECT_EQ(hud_w_m->menu, 10);
     EXPECT_EQ(hud_w_si->visible, 0);
+}
+
+TEST_F(Hud, TheBotPageOpensForTheHostOrARemoteControlLogin) {
+    hud_w_m->menu = 2;
+    e_server = 1;
+    parse(u"bot");
+    EXPECT_EQ(hud_w_m->menu, 2);  // no game
+    e_state_set = 2;
+    e_server = 0;
+    parse(u"bot");
+    EXPECT_EQ(hud_w_m->menu, 2);  // a client not logged in
+    set_rcon_authstate = 1;
+    parse(u"bot");
+    EXPECT_EQ(hud_w_m->menu, 50);
+    set_rcon_authstate = 0;
+    hud_w_m->menu = 2;
+    e_server = 1;
+    parse(u"bot");
+    EXPECT_EQ(hud_w_m->menu, 50);
+}
+
+TEST_F(Hud, ServerInfoOpensAndClosesItsWindowAndCloseShutsEveryWindow) {
+    language_load(u"EN-English");
+    e_state_set = 2;
+    set_sv_name[1] = u"Base";
+    parse(u"serverinfo");
+    EXPECT_EQ(hud_w_si->visible, 0);  // the server sent no page
+    hud_w_si_tb->addline(u"Welcome");
+    hud_w_si_tb->vscr->scr = 1;
+    parse(u"serverinfo");
+    EXPECT_EQ(hud_w_si->visible, 1);
+    EXPECT_EQ(hud_w_si->title, u"Base - " + l[600]);
+    EXPECT_EQ(hud_w_si_tb->vscr->scr, 0);
+    parse(u"serverinfo");
+    EXPECT_EQ(hud_w_si->visible, 0);
+
+    hud_w->open(0, 1);
+    hud_w_br->open(0, 1);
+    parse(u"close");
+    for (const auto& w : Tgui_win::wins) EXPECT_EQ(w->visible, 0);
+    set_sv_name[1].clear();
+}
+
+TEST_F(Hud, SpecPlayerFollowsTheNextLivingPlayerInTurn) {
+    e_state_set = 2;
+    e_server = 1;
+    e_player = add(1, u"me", 0);
+    add(2, u"T", 1)->health = 100;
+    add(3, u"dead CT", 2);
+    add(4, u"VIP", 3)->health = 100;
+    add(5, u"CT", 2)->health = 100;
+    const auto follows = [] {
+        std::vector<int> seen;
+        for (int i = 0; i < 4; ++i) {
+            parse(u"specplayer");
+            seen.push_back(e_player->specpl);
+        }
+        return seen;
+    };
+    set_sv_specmode = {1, 1};
+    hud_specmode = 1;
+    EXPECT_EQ(follows(), (std::vector<int>{2, 4, 5, 2}));
+    EXPECT_EQ(hud_specmode, 2);
+    // Own team only: a dead CT watches the CT side, the VIP included.
+    set_sv_specmode = {2, 2};
+    e_player->team = 2;
+    EXPECT_EQ(follows(), (std::vector<int>{4, 5, 4, 5}));
+    // Nothing to watch in war mode, nor for a living player.
+    set_sv_specmode = {0, 0};
+    e_player->specpl = 0;
+    parse(u"specplayer");
+    EXPECT_EQ(e_player->specpl, 0);
+    set_sv_specmode = {1, 1};
+    e_player->health = 100;
+    parse(u"specplayer");
+    EXPECT_EQ(e_player->specpl, 0);
+    set_sv_specmode = {0, 0};
+    hud_specmode = 1;
+    e_player.reset();
 }
 
 TEST_F(Hud, EscapeLeadsThroughTheMainPage) {

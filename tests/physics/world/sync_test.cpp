@@ -1,6 +1,7 @@
 // The server's per-frame physics sync: what each joined player is sent of
 // the other players, items, projectiles, platforms and objects, once per
 // change, within one datagram per message.
+#include <algorithm>
 #include <cmath>
 
 #include "client/gui/media.h"
@@ -116,6 +117,42 @@ TEST_F(Sync, AnObjectGoesWhenBothAxesOrItsTurnsPassFive) {
         physics_sync();
         EXPECT_EQ(sent(b), s.seen) << s.x << " " << s.y << " " << s.rotation << " " << s.tire;
     }
+}
+
+// Destroyed platforms and objects are still followed: a parked object goes
+// to its parking place on the clients too, and a switched-off platform's
+// later moves reach them.
+TEST_F(Sync, DestroyedPlatformsAndObjectsAreStillSent) {
+    PhysicsPlatform* k = deck(511, 300);
+    PhysicsObject* o = PhysicsObject::SetServer(100, 100, 0, PhysicsShape::Rectangle(10, 10), 0, 1);
+    settle();
+    o->Disable();
+    k->Disable();
+    k->body->SetPosition(Vector2(515, 300));
+    physics_sync();
+    const Bytes got = sent(b);
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[0], 83);
+    const Bytes objects{87, 1, static_cast<uint8_t>(o->id), 1};
+    EXPECT_NE(std::search(got.begin(), got.end(), objects.begin(), objects.end()), got.end());
+    physics_sync();
+    EXPECT_TRUE(sent(b).empty());
+}
+
+// A position sent at 0 on both axes is not taken as sent, so it goes again
+// in the next frame; any other goes once.
+TEST_F(Sync, APositionAtTheOriginIsSentAgain) {
+    a->x = 0;
+    a->y = 0;
+    for (int frame = 0; frame < 2; ++frame) {
+        physics_sync();
+        EXPECT_EQ(sent(b), (Bytes{80, 1, 0x41, 0, 0, 0, 0})) << frame;
+    }
+    a->y = 1;
+    physics_sync();
+    EXPECT_EQ(sent(b), (Bytes{80, 1, 0x41, 0, 0, 1, 0}));
+    physics_sync();
+    EXPECT_TRUE(sent(b).empty());
 }
 
 // More objects move than one datagram carries: the message holds what fits
