@@ -619,6 +619,19 @@ Seq sequence_of(int32_t id, int32_t in_id) {
 
 bool id_less(const std::shared_ptr<Tudp_p>& q, int32_t id) { return q->id < id; }
 
+// Whether an early packet bound to the reliable id `bound` follows closely on
+// the packet awaited or on a reliable packet already kept.
+bool next_to_kept(const std::vector<std::shared_ptr<Tudp_p>>& in, int32_t in_id, int32_t bound) {
+    int32_t before = bound;
+    for (int step = 0; step < constants::kUdpEarlyReach; ++step) {
+        before = prev_reliable(before);
+        if (before == in_id) return true;
+        auto at = std::lower_bound(in.begin(), in.end(), before, id_less);
+        if (at != in.end() && (*at)->id == before) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::shared_ptr<Tudp_p> Tudp_con::inbuffer(int32_t id, std::vector<uint8_t> payload, int system) {
@@ -659,6 +672,13 @@ std::shared_ptr<Tudp_p> Tudp_con::inbuffer(int32_t id, std::vector<uint8_t> payl
     // later reliable packet of this peer would wait for it for ever.
     if (payload.empty() && !reliable) return nullptr;
     Seq seq = sequence_of(id, in_id);
+    // Anyone can send a datagram with a player's address and port. A packet
+    // kept ahead of its turn is handed out in place of the player's own packet
+    // of that id, which then counts as a copy: so a player's early packet is
+    // kept (and acknowledged) only in the run that follows the packet awaited,
+    // as a lost datagram leaves it. Anything further ahead is dropped without
+    // an acknowledgement; the player sends it again and it is taken in turn.
+    if (seq == Seq::Early && is_held(*this) && !next_to_kept(in, in_id, reliable ? id : id + 1)) return nullptr;
     if (seq == Seq::Early || (!reliable && seq == Seq::Due)) {
         size_t waiting = 0;
         for (const auto& q : in)
