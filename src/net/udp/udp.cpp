@@ -233,6 +233,15 @@ int32_t prev_reliable(int32_t id) { return id - 2 < 2 ? id - 2 + 65534 : id - 2;
 
 bool is_system_byte(uint8_t b) { return b >= 1 && b <= 4; }
 
+// Whether an unreliable payload holds acknowledgements and nothing else: it
+// needs no packet of its own, only the acknowledgements applied.
+bool acknowledgements_only(int32_t id, const uint8_t* payload, int size) {
+    if ((id & 1) == 0 || size % 3 != 0) return false;
+    for (int pos = 0; pos < size; pos += 3)
+        if (payload[pos] != kUdpSysAck) return false;
+    return true;
+}
+
 void refuse_oversize(const Tudp_con& con, const Tudp_p& p) {
     report(u"\u00A9255000000ERROR: UDP packet of " + str(p.size()) + u" bytes to " + udp_dotted(con.ip) + u":" +
            str(int32_t(con.port)) + u" refused (at most " + str(kUdpMaxPayload) + u")");
@@ -377,12 +386,17 @@ void Fudp_receive(const uint8_t* data, int size, int32_t ip, uint16_t port) {
         }
         con = Tudp_con::Create(ip, port);
     }
-    std::vector<uint8_t> payload = udp_take_buffer();
-    payload.assign(data + 2, data + size);
     con->down += size;
     if (udp_on_receive) udp_on_receive(*con, size);
     con->heard = ++g_heard;
     con->timeout = con->kill < 0 ? 0 : con->kill;
+    if (acknowledgements_only(id, data + 2, size - 2)) {
+        // The most common datagram of a busy connection: handled in place.
+        for (int pos = 2; pos < size; pos += 3) con->clearoutbuffer(data[pos + 1] | (data[pos + 2] << 8));
+        return;
+    }
+    std::vector<uint8_t> payload = udp_take_buffer();
+    payload.assign(data + 2, data + size);
     int system = is_system_byte(payload[0]) ? 1 : 0;
     con->inbuffer(id, std::move(payload), system);
 }
