@@ -136,6 +136,12 @@ inline constexpr std::size_t kUdpIgnoreMax = 16384;
 // Most connections without a player one address may hold: one host cycling
 // source ports cannot push other joiners out of the connection table.
 inline constexpr int kUdpStrangersPerAddress = 16;
+// A player's packet that arrives ahead of its turn is kept only when it lies
+// at most this many reliable ids past the packet awaited or past one already
+// kept: a run behind a lost datagram is kept, while a datagram forged far
+// ahead with the player's address never waits to stand in for the player's
+// own packet of that id.
+inline constexpr int kUdpEarlyReach = 2;
 
 // Appended to the name of a statistics file that could not be read: the copy
 // kept before the next save replaces it.

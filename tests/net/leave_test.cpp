@@ -130,6 +130,21 @@ TEST_F(netLeave, AClientMayLeaveButNotShutTheServerDown) {
     EXPECT_EQ(lines, (std::vector<std::string>{"leave 2 0", "disconnect 2 0"}));
 }
 
+// Leaves forged with a player's address and port ahead of its sequence, then
+// the player's own packets of those ids (a shutdown, which a client may not
+// ask for): the player stays.
+TEST_F(netLeave, ALeaveForgedAheadOfAPlayersSequenceDoesNotRemoveThePlayer) {
+    game_net_ini(0);
+    add_player(2, &peer);
+    for (uint16_t id : {10, 30, 60}) peer.send(port, id, {}, {253, 0});
+    readable(udp->fd(), 1000);
+    printed([] { game_net(0); });
+    for (uint16_t id = 2; id <= 60; id += 2) peer.send(port, id, {}, {253, 4});
+    for (int i = 0; i < 10 && readable(udp->fd(), 100); ++i) printed([] { game_net(0); });
+    EXPECT_EQ(con_of(peer)->in_id, 62);
+    EXPECT_TRUE(Tpl::get(2));
+}
+
 TEST_F(netLeave, OnAClientTheServersWordFreesPlayersAndItsOwnTearsTheGameDown) {
     e_server = 0;
     e_server_ip = con_of(peer)->ip;

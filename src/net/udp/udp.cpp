@@ -233,6 +233,15 @@ int32_t prev_reliable(int32_t id) { return id - 2 < 2 ? id - 2 + 65534 : id - 2;
 
 bool is_system_byte(uint8_t b) { return b >= 1 && b <= 4; }
 
+// Whether an unreliable payload holds acknowledgements and nothing else: it
+// needs no packet of its own, only the acknowledgements applied.
+bool acknowledgements_only(int32_t id, const uint8_t* payload, int size) {
+    if ((id & 1) == 0 || size % 3 != 0) return false;
+    for (int pos = 0; pos < size; pos += 3)
+        if (payload[pos] != kUdpSysAck) return false;
+    return true;
+}
+
 void refuse_oversize(const Tudp_con& con, const Tudp_p& p) {
     report(u"\u00A9255000000ERROR: UDP packet of " + str(p.size()) + u" bytes to " + udp_dotted(con.ip) + u":" +
            str(int32_t(con.port)) + u" refused (at most " + str(kUdpMaxPayload) + u")");
@@ -377,12 +386,17 @@ void Fudp_receive(const uint8_t* data, int size, int32_t ip, uint16_t port) {
         }
         con = Tudp_con::Create(ip, port);
     }
-    std::vector<uint8_t> payload = udp_take_buffer();
-    payload.assign(data + 2, data + size);
     con->down += size;
     if (udp_on_receive) udp_on_receive(*con, size);
     con->heard = ++g_heard;
     con->timeout = con->kill < 0 ? 0 : con->kill;
+    if (acknowledgements_only(id, data + 2, size - 2)) {
+        // The most common datagram of a busy connection: handled in place.
+        for (int pos = 2; pos < size; pos += 3) con->clearoutbuffer(data[pos + 1] | (data[pos + 2] << 8));
+        return;
+    }
+    std::vector<uint8_t> payload = udp_take_buffer();
+    payload.assign(data + 2, data + size);
     int system = is_system_byte(payload[0]) ? 1 : 0;
     con->inbuffer(id, std::move(payload), system);
 }
@@ -619,6 +633,19 @@ Seq sequence_of(int32_t id, int32_t in_id) {
 
 bool id_less(const std::shared_ptr<Tudp_p>& q, int32_t id) { return q->id < id; }
 
+// Whether an early packet bound to the reliable id `bound` follows closely on
+// the packet awaited or on a reliable packet already kept.
+bool next_to_kept(const std::vector<std::shared_ptr<Tudp_p>>& in, int32_t in_id, int32_t bound) {
+    int32_t before = bound;
+    for (int step = 0; step < constants::kUdpEarlyReach; ++step) {
+        before = prev_reliable(before);
+        if (before == in_id) return true;
+        auto at = std::lower_bound(in.begin(), in.end(), before, id_less);
+        if (at != in.end() && (*at)->id == before) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::shared_ptr<Tudp_p> Tudp_con::inbuffer(int32_t id, std::vector<uint8_t> payload, int system) {
@@ -659,6 +686,13 @@ std::shared_ptr<Tudp_p> Tudp_con::inbuffer(int32_t id, std::vector<uint8_t> payl
     // later reliable packet of this peer would wait for it for ever.
     if (payload.empty() && !reliable) return nullptr;
     Seq seq = sequence_of(id, in_id);
+    // Anyone can send a datagram with a player's address and port. A packet
+    // kept ahead of its turn is handed out in place of the player's own packet
+    // of that id, which then counts as a copy: so a player's early packet is
+    // kept (and acknowledged) only in the run that follows the packet awaited,
+    // as a lost datagram leaves it. Anything further ahead is dropped without
+    // an acknowledgement; the player sends it again and it is taken in turn.
+    if (seq == Seq::Early && is_held(*this) && !next_to_kept(in, in_id, reliable ? id : id + 1)) return nullptr;
     if (seq == Seq::Early || (!reliable && seq == Seq::Due)) {
         size_t waiting = 0;
         for (const auto& q : in)

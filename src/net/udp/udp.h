@@ -81,6 +81,12 @@ struct Tudp_p {
         std::memcpy(&u, &v, 8);
         return put(u, 8);
     }
+    // A ready block of bytes as it is, without a count: a message written
+    // beforehand, or many fields at once.
+    int wbytes(const void* bytes, size_t n) {
+        append(bytes, n);
+        return 0;
+    }
     // Short text: u8 count (cut to 255 characters), one byte per character.
     int wsstr(StringView text);
     // Long text: u16 count (cut to 65535 characters), one byte per character.

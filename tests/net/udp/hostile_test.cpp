@@ -1,7 +1,10 @@
 // The transport under hostile traffic: a connection-table flood from many
 // source ports or addresses, an ignore list fed by a flood of addresses, a
-// forged session reset, and a peer that never acknowledges.
+// forged session reset, packets forged ahead of a player's sequence, and a
+// peer that never acknowledges.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "core/constants.h"
 #include "net/udp/transport_fixture.h"
@@ -116,6 +119,44 @@ TEST_F(netTransportHostile, SessionResetOfAPlayerOnlyInSequence) {
             EXPECT_EQ(delivered(), (std::vector<int32_t>{6})) << c.name;
         }
     }
+}
+
+// Anyone can send datagrams with a player's address and port. Packets forged
+// far ahead of the player's sequence must not wait to stand in for the
+// player's own packets of those ids; a run behind a lost datagram of the
+// player's is still kept and acknowledged, so the player need not send it again.
+TEST_F(netTransportHostile, EarlyPacketsOfAPlayerAreKeptOnlyBehindTheOneAwaited) {
+    udp_con_is_held = [](const Tudp_con&) { return true; };
+    auto con = con_of(peer);
+    for (uint16_t id : {10, 30, 31, 100}) receive(kLoopback, peer.port(), datagram(id, {}, {253, 0}));
+    EXPECT_TRUE(con->in.empty());
+    Fudp_send(clock.millisecs());
+    EXPECT_TRUE(peer.drain().empty()) << "a forged early packet was acknowledged";
+
+    std::vector<Bytes> got;
+    for (uint16_t id = 2; id <= 100; id += 2) {
+        receive(kLoopback, peer.port(), datagram(id, {}, {7, static_cast<uint8_t>(id)}));
+        while (auto p = Fudp_process()) {
+            got.push_back(p->d);
+            std::erase(udp_con->in, p);
+        }
+    }
+    ASSERT_EQ(got.size(), 50u);
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], (Bytes{7, static_cast<uint8_t>(2 + 2 * i)}));
+    Fudp_send(clock.millisecs());
+    peer.drain();
+
+    // The player's datagrams 102 and 106 are lost: what follows them is kept,
+    // but not a packet two lost datagrams further on.
+    for (uint16_t id : {104, 105, 108, 114}) receive(kLoopback, peer.port(), datagram(id, {}, {7}));
+    std::vector<int32_t> kept;
+    for (const auto& p : con->in) kept.push_back(p->id);
+    EXPECT_EQ(kept, (std::vector<int32_t>{104, 105, 108}));
+    Fudp_send(clock.millisecs());
+    std::vector<SysEntry> acks;
+    for (const auto& d : peer.drain()) acks.insert(acks.end(), d.sys.begin(), d.sys.end());
+    std::sort(acks.begin(), acks.end());
+    EXPECT_EQ(acks, (std::vector<SysEntry>{{1, 104}, {1, 108}}));
 }
 
 }  // namespace
