@@ -43,7 +43,8 @@ void stats_rank_all() {
 }
 
 void Tstats_user::GenerateTop() {
-    top = Array<Ptr>(101);
+    if (top.size() == 101) top.fill(nullptr);
+    else top = Array<Ptr>(101);
     top_timestamp = GetTimeStamp();
     LeaderboardPlayer::timestamp = top_timestamp;
     stats_rank_all();
