@@ -145,10 +145,9 @@ String absolute(StringView path) {
 }  // namespace
 
 void stats_save_behind() {
-    Tstats_user::GenerateTop();
     stats_write_behind = true;
     try {
-        if (stats_loaded) stats_save();
+        stats_save();  // ranks the accounts first, also when none were loaded
         stats_generateoutput();
     } catch (...) {
         stats_write_behind = false;
