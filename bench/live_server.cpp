@@ -29,7 +29,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -151,15 +150,8 @@ void BM_LiveServer(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::seconds(warmup_seconds));
 
         std::ofstream(dir / "bench-start").close();
-        const int64_t s0 = bench::run_ns(server), r0 = bench::run_ns(reference);
-        const auto t0 = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(window_seconds));
-        const int64_t s1 = bench::run_ns(server), r1 = bench::run_ns(reference);
-        const double wall_ns = static_cast<double>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
+        bench::measure_shares(state, server, reference, window_seconds);
         std::ofstream(dir / "bench-stop").close();
-        double load[1] = {0};
-        ::getloadavg(load, 1);
         const bool written = wait_for_file(dir / "bench-frames.txt", 5);
         const bool alive = ::waitpid(server, nullptr, WNOHANG) == 0;
 
@@ -193,16 +185,11 @@ void BM_LiveServer(benchmark::State& state) {
         state.counters["clients"] = clients;
         state.counters["joined"] = joined;
         state.counters["humans"] = static_cast<double>(humans);
-        state.counters["server_cpu_pct"] = 100.0 * static_cast<double>(s1 - s0) / wall_ns;
-        state.counters["reference_cpu_pct"] = 100.0 * static_cast<double>(r1 - r0) / wall_ns;
-        state.counters["server_per_reference"] =
-            r1 > r0 ? static_cast<double>(s1 - s0) / static_cast<double>(r1 - r0) : 0.0;
         state.counters["fps"] = span_ms > 0 ? 1000.0 * static_cast<double>(us.size()) / static_cast<double>(span_ms) : 0;
         state.counters["mean_us"] = static_cast<double>(sum) / static_cast<double>(us.size());
         state.counters["p99_us"] = at(us, 0.99);
         state.counters["p999_us"] = at(us, 0.999);
         state.counters["max_us"] = static_cast<double>(us.back());
-        state.counters["load1"] = load[0];
     }
 }
 BENCHMARK(BM_LiveServer)->Arg(0)->Arg(8)->Arg(16)->Arg(31)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
@@ -210,21 +197,13 @@ BENCHMARK(BM_LiveServer)->Arg(0)->Arg(8)->Arg(16)->Arg(31)->Unit(benchmark::kSec
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Our own flags first: Google Benchmark refuses flags it does not know.
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a.rfind("--seconds=", 0) == 0) window_seconds = std::max(1, std::atoi(argv[i] + 10));
-        else if (a.rfind("--warmup=", 0) == 0) warmup_seconds = std::max(6, std::atoi(argv[i] + 9));
+    return bench::run_benchmarks(argc, argv, [](const std::string& a) {
+        if (a.rfind("--seconds=", 0) == 0) window_seconds = std::max(1, std::atoi(a.c_str() + 10));
+        else if (a.rfind("--warmup=", 0) == 0) warmup_seconds = std::max(6, std::atoi(a.c_str() + 9));
         else if (a.rfind("--server-cpus=", 0) == 0) server_cpus = a.substr(14);
         else if (a.rfind("--client-cpus=", 0) == 0) client_cpus = a.substr(14);
         else if (a.rfind("--server=", 0) == 0) program = a.substr(9);
-        else argv[kept++] = argv[i];
-    }
-    argc = kept;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+        else return false;
+        return true;
+    });
 }

@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -50,22 +49,10 @@ void measure(benchmark::State& state, const std::string& extra, int settle_secon
         const pid_t server = start_server(extra);
         const pid_t reference = bench::start_reference("");
         std::this_thread::sleep_for(std::chrono::seconds(settle_seconds));
-        const int64_t s0 = bench::run_ns(server), r0 = bench::run_ns(reference);
-        const auto t0 = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(window_seconds));
-        const int64_t s1 = bench::run_ns(server), r1 = bench::run_ns(reference);
-        const double wall_ns = static_cast<double>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
-        double load[1] = {0};
-        ::getloadavg(load, 1);
+        bench::measure_shares(state, server, reference, window_seconds);
         const bool alive = ::waitpid(server, nullptr, WNOHANG) == 0;
         bench::stop(reference, SIGKILL);
         bench::stop(server, SIGTERM);  // the server ends as `quit` does
-        state.counters["server_cpu_pct"] = 100.0 * static_cast<double>(s1 - s0) / wall_ns;
-        state.counters["reference_cpu_pct"] = 100.0 * static_cast<double>(r1 - r0) / wall_ns;
-        state.counters["server_per_reference"] =
-            r1 > r0 ? static_cast<double>(s1 - s0) / static_cast<double>(r1 - r0) : 0.0;
-        state.counters["load1"] = load[0];
         state.counters["server_alive"] = alive ? 1 : 0;
         state.counters["window_s"] = window_seconds;
         std::error_code ec;
@@ -82,17 +69,10 @@ BENCHMARK(BM_Bots32ServerCpu)->Unit(benchmark::kSecond)->Iterations(1)->UseRealT
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Our own flags first: Google Benchmark refuses flags it does not know.
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--seconds=", 10) == 0) window_seconds = std::max(1, std::atoi(argv[i] + 10));
-        else if (std::strncmp(argv[i], "--server=", 9) == 0) program = argv[i] + 9;
-        else argv[kept++] = argv[i];
-    }
-    argc = kept;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_benchmarks(argc, argv, [](const std::string& a) {
+        if (a.rfind("--seconds=", 0) == 0) window_seconds = std::max(1, std::atoi(a.c_str() + 10));
+        else if (a.rfind("--server=", 0) == 0) program = a.substr(9);
+        else return false;
+        return true;
+    });
 }

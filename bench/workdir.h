@@ -6,6 +6,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -119,6 +120,40 @@ inline void stop(pid_t pid, int sig) {
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+}
+
+// The processor shares of a server and the reference over a window of
+// `seconds`, reported as the counters server_cpu_pct, reference_cpu_pct,
+// server_per_reference and load1 (the load average at the window's end).
+inline void measure_shares(benchmark::State& state, pid_t server, pid_t reference, int seconds) {
+    const int64_t s0 = run_ns(server), r0 = run_ns(reference);
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const int64_t s1 = run_ns(server), r1 = run_ns(reference);
+    const double wall_ns = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
+    double load[1] = {0};
+    ::getloadavg(load, 1);
+    state.counters["server_cpu_pct"] = 100.0 * static_cast<double>(s1 - s0) / wall_ns;
+    state.counters["reference_cpu_pct"] = 100.0 * static_cast<double>(r1 - r0) / wall_ns;
+    state.counters["server_per_reference"] = r1 > r0 ? static_cast<double>(s1 - s0) / static_cast<double>(r1 - r0) : 0.0;
+    state.counters["load1"] = load[0];
+}
+
+// Runs the benchmarks once this program's own flags are taken out of the
+// arguments (Google Benchmark refuses flags it does not know): `own(flag)`
+// answers whether it took the flag.
+template <class Own>
+int run_benchmarks(int argc, char** argv, Own own) {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i)
+        if (!own(std::string(argv[i]))) argv[kept++] = argv[i];
+    argc = kept;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 }  // namespace bench
