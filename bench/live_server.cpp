@@ -16,7 +16,7 @@
 //   joined -----") and the humans the server counts.
 // Everything talks to 127.0.0.1 only and ends by itself. The machine is
 // shared: the load average is reported with each figure.
-// Flags: --seconds=<window> (15), --warmup=<s> (20, counted from the
+// Flags: --seconds=<window> (20), --warmup=<s> (20, counted from the
 // clients' start; they wait five seconds before joining), --server-cpus=<list>
 // and --client-cpus=<list> pin the server with the reference and the clients
 // (`taskset` lists such as 4 or 5-7), --server=<program> measures another build.
@@ -39,7 +39,7 @@
 
 namespace {
 
-int window_seconds = 15;
+int window_seconds = 20;
 int warmup_seconds = 20;
 std::string server_cpus, client_cpus;
 // The clients are always this build; --server=<program> replaces the server.
