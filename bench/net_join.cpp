@@ -1,7 +1,8 @@
 // The game state a player receives on joining a full server: 32 players,
 // hundreds of lying items, dynamic objects, script images and ground
 // projectiles, thousands of entity states and changed tiles, and 100 maps in
-// the cycle. Reports the time to write it, and the bytes and packets it takes.
+// the cycle. Reports the time to write it, the bytes and packets it takes and
+// a digest of those bytes (a change in how it is written keeps the digest).
 // A frame lasts 1000/65 ms (about 15.4 ms, the frame limiter's minimum); the
 // snapshot should take under a tenth of that.
 #include <benchmark/benchmark.h>
@@ -95,7 +96,12 @@ void BM_JoinSnapshotFullServer(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
     state.counters["packets"] = static_cast<double>(packets);
     int largest = 0;
-    for (const auto& p : con->out) largest = std::max(largest, p->size());
+    uint32_t digest = 2166136261u;  // FNV-1a over the payloads in order
+    for (const auto& p : con->out) {
+        largest = std::max(largest, p->size());
+        for (uint8_t b : p->d) digest = (digest ^ b) * 16777619u;
+    }
+    state.counters["bytes_digest"] = static_cast<double>(digest);
     state.counters["largest_packet"] = largest;
     if (largest > zk::kUdpMaxPayload) state.SkipWithError("a packet outgrew the datagram");
     zk::udp_con = nullptr;

@@ -9,18 +9,13 @@
 // the full minute. `--server=<program>` measures another build of the server
 // (an older one, for a before/after figure).
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -31,31 +26,6 @@ namespace {
 
 int window_seconds = 10;
 std::string program = std::string(ZK_BUILD_DIR) + "/zentrik-dedicated";
-
-// Nanoseconds the process's threads have run (each thread's schedstat).
-int64_t run_ns(pid_t pid) {
-    int64_t sum = 0;
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR* d = ::opendir(tasks.c_str());
-    if (!d) return 0;
-    while (dirent* e = ::readdir(d)) {
-        if (e->d_name[0] == '.') continue;
-        std::ifstream in(tasks + "/" + e->d_name + "/schedstat");
-        int64_t ns = 0;
-        if (in >> ns) sum += ns;
-    }
-    ::closedir(d);
-    return sum;
-}
-
-// The reference: one wait of a frame's length after another, nothing else.
-pid_t start_reference() {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        for (;;) ::poll(nullptr, 0, 1000 / 65);
-    }
-    return pid;
-}
 
 pid_t start_server(const std::string& extra) {
     const auto dir = bench::lay_out_workdir("process-cpu", extra);
@@ -74,38 +44,15 @@ pid_t start_server(const std::string& extra) {
     return pid;
 }
 
-void stop(pid_t pid, int sig) {
-    if (pid <= 0) return;
-    ::kill(pid, sig);
-    for (int i = 0; i < 100; ++i) {
-        if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-}
-
 void measure(benchmark::State& state, const std::string& extra, int settle_seconds) {
     for (auto _ : state) {
         const pid_t server = start_server(extra);
-        const pid_t reference = start_reference();
+        const pid_t reference = bench::start_reference("");
         std::this_thread::sleep_for(std::chrono::seconds(settle_seconds));
-        const int64_t s0 = run_ns(server), r0 = run_ns(reference);
-        const auto t0 = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(window_seconds));
-        const int64_t s1 = run_ns(server), r1 = run_ns(reference);
-        const double wall_ns = static_cast<double>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
-        double load[1] = {0};
-        ::getloadavg(load, 1);
+        bench::measure_shares(state, server, reference, window_seconds);
         const bool alive = ::waitpid(server, nullptr, WNOHANG) == 0;
-        stop(reference, SIGKILL);
-        stop(server, SIGTERM);  // the server ends as `quit` does
-        state.counters["server_cpu_pct"] = 100.0 * static_cast<double>(s1 - s0) / wall_ns;
-        state.counters["reference_cpu_pct"] = 100.0 * static_cast<double>(r1 - r0) / wall_ns;
-        state.counters["server_per_reference"] =
-            r1 > r0 ? static_cast<double>(s1 - s0) / static_cast<double>(r1 - r0) : 0.0;
-        state.counters["load1"] = load[0];
+        bench::stop(reference, SIGKILL);
+        bench::stop(server, SIGTERM);  // the server ends as `quit` does
         state.counters["server_alive"] = alive ? 1 : 0;
         state.counters["window_s"] = window_seconds;
         std::error_code ec;
@@ -122,17 +69,10 @@ BENCHMARK(BM_Bots32ServerCpu)->Unit(benchmark::kSecond)->Iterations(1)->UseRealT
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Our own flags first: Google Benchmark refuses flags it does not know.
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--seconds=", 10) == 0) window_seconds = std::max(1, std::atoi(argv[i] + 10));
-        else if (std::strncmp(argv[i], "--server=", 9) == 0) program = argv[i] + 9;
-        else argv[kept++] = argv[i];
-    }
-    argc = kept;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_benchmarks(argc, argv, [](const std::string& a) {
+        if (a.rfind("--seconds=", 0) == 0) window_seconds = std::max(1, std::atoi(a.c_str() + 10));
+        else if (a.rfind("--server=", 0) == 0) program = a.substr(9);
+        else return false;
+        return true;
+    });
 }

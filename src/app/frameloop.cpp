@@ -100,18 +100,7 @@ static void minute_statistics() {
             int sum = 0;
             for (int v : stats_players) sum += v;
             day->players = static_cast<uint8_t>((sum + 59) / 60);
-            Tstats_user::GenerateTop();
-            // The contents are made now; the files are written behind the
-            // game, and their lines come at a later frame.
-            stats_write_behind = true;
-            try {
-                if (stats_loaded) stats_save();
-                stats_generateoutput();
-            } catch (...) {
-                stats_write_behind = false;
-                throw;
-            }
-            stats_write_behind = false;
+            stats_save_behind();
         }
     }
     traffic_up_min = 0;

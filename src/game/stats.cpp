@@ -311,6 +311,11 @@ int stats_createFolder() {
 }
 
 void stats_load() {
+    // The writer thread and the folder are made now, at the server's start,
+    // so that the first minute step does not pay for them inside a frame (a
+    // failure is reported by the save).
+    stats_files_start();
+    if (set_stats == 1 && file_type(folder()) != FILETYPE_DIR) create_dir(folder(), true);
     Tstats_user::loaduser();
     Tstats_general::loadstats();
     stats_loaded = 1;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -16,6 +17,8 @@
 #include "console/con.h"
 #include "core/files.h"
 #include "core/helpers.h"
+#include "game/game.h"
+#include "game/stats.h"
 
 namespace zk {
 
@@ -24,6 +27,8 @@ namespace {
 struct Job {
     String path;  // absolute: the working folder may change before it is written
     std::string bytes;
+    std::function<std::string()> make;  // makes `bytes` first when set
+    String error;                       // the line's start when `make` fails
     String failed;     // the line when the file could not be written
     String written;    // the start of the line when it was ("" for none)
     int32_t spent_ms = 0;
@@ -40,9 +45,14 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
+    void start() {
+        std::lock_guard<std::mutex> lock(m_);
+        start_locked();
+    }
+
     void add(Job job) {
         std::lock_guard<std::mutex> lock(m_);
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        start_locked();
         jobs_.push_back(std::move(job));
         ++pending_;
         work_.notify_one();
@@ -63,6 +73,10 @@ public:
     }
 
 private:
+    void start_locked() {
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    }
+
     void run() {
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
@@ -72,12 +86,16 @@ private:
             jobs_.pop_front();
             lock.unlock();
             const auto start = std::chrono::steady_clock::now();
-            const bool ok = write_file_atomic(job.path, job.bytes);
-            const auto spent =
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-            String line = !ok ? job.failed
-                          : job.written.empty() ? String()
-                                                : job.written + str(static_cast<int64_t>(job.spent_ms + spent)) + u" ms!";
+            String line = make(job);
+            if (line.empty()) {
+                const bool ok = write_file_atomic(job.path, job.bytes);
+                const auto spent =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                        .count();
+                line = !ok                  ? job.failed
+                       : job.written.empty() ? String()
+                                             : job.written + str(static_cast<int64_t>(job.spent_ms + spent)) + u" ms!";
+            }
             lock.lock();
             if (!line.empty()) {
                 lines_.push_back(std::move(line));
@@ -85,6 +103,20 @@ private:
             }
             --pending_;
             done_.notify_all();
+        }
+    }
+
+    // Makes the job's content when it has a maker: "" when done, else the
+    // line that tells why not.
+    static String make(Job& job) {
+        if (!job.make) return String();
+        try {
+            job.bytes = job.make();
+            return String();
+        } catch (const std::exception& e) {
+            return job.error + from_utf8_or_latin1(e.what());
+        } catch (...) {
+            return job.error + u"unknown error";
         }
     }
 
@@ -112,9 +144,28 @@ String absolute(StringView path) {
 
 }  // namespace
 
+void stats_save_behind() {
+    stats_write_behind = true;
+    try {
+        stats_save();  // ranks the accounts first, also when none were loaded
+        stats_generateoutput();
+    } catch (...) {
+        stats_write_behind = false;
+        throw;
+    }
+    stats_write_behind = false;
+}
+
+void stats_files_start() { writer().start(); }
+
 void stats_files_write_later(StringView path, std::string bytes, const String& failed, const String& written,
                              int32_t spent_ms) {
-    writer().add(Job{absolute(path), std::move(bytes), failed, written, spent_ms});
+    writer().add(Job{absolute(path), std::move(bytes), nullptr, String(), failed, written, spent_ms});
+}
+
+void stats_files_make_later(StringView path, std::function<std::string()> make, const String& failed,
+                            const String& written, const String& error, int32_t spent_ms) {
+    writer().add(Job{absolute(path), std::string(), std::move(make), error, failed, written, spent_ms});
 }
 
 void stats_files_poll() {

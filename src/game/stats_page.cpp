@@ -2,10 +2,13 @@
 // hour-by-hour traffic of today and yesterday. The page is built in memory
 // and replaces the old one only when it was written whole.
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "console/con.h"
 #include "console/settings.h"
@@ -133,24 +136,61 @@ void traffic_block(Page& page, StringView title, const Date& date, const Day& d)
     page.line(u"");
 }
 
-std::string build_page(int32_t started) {
-    Page page;
-    const String server = set_sv_name[1];
-    const String quoteless = replace_all(server, u"\"", u"");
-    const Date today(CurrentDate()), before(yesterday(CurrentDate()));
-
-    stats_rank_all();
-    int64_t up_total = 0, down_total = 0;
+// What the page shows, taken from the game's state in one step; the page is
+// made from it on any thread.
+struct PageData {
+    explicit PageData(const String& date) : today(date), before(yesterday(date)) {}
+    String server, time;
+    Date today, before;
+    int64_t hours = 0, up_total = 0, down_total = 0;
+    int users = 0;
+    bool any_accounts = false;
+    struct Row {
+        String name;
+        int64_t id;
+        float kdratio;
+        int score, frags, deaths, secs;
+    };
+    std::vector<Row> top;  // the 30 best with a score, kills or deaths
     Day d_today, d_before;
+};
+
+PageData gather() {
+    PageData data(CurrentDate());
+    data.server = set_sv_name[1];
+    data.time = CurrentTime();
+    stats_rank_all();
     for (const auto& g : Tstats_general::list) {
-        up_total += g->up;
-        down_total += g->down;
+        data.up_total += g->up;
+        data.down_total += g->down;
         if (g->hour >= 24) continue;
-        if (g->day == today.day && g->month == today.month && g->year == today.year) d_today.take(*g);
-        if (g->day == before.day && g->month == before.month && g->year == before.year) d_before.take(*g);
+        if (g->day == data.today.day && g->month == data.today.month && g->year == data.today.year) data.d_today.take(*g);
+        if (g->day == data.before.day && g->month == data.before.month && g->year == data.before.year)
+            data.d_before.take(*g);
     }
-    d_today.totals();
-    d_before.totals();
+    data.d_today.totals();
+    data.d_before.totals();
+    data.hours = static_cast<int64_t>(Tstats_general::list.size());
+    data.users = stats_usercount();
+    data.any_accounts = !Tstats_user::list.empty();
+    for (const auto& s : Tstats_user::list) {
+        if (data.top.size() >= 30) break;
+        if (s->score == 0 && s->frags == 0 && s->deaths == 0) continue;
+        data.top.push_back({s->name, s->userID, s->kdratio, s->score, s->frags, s->deaths, s->secs});
+    }
+    return data;
+}
+
+// `elapsed` tells the milliseconds spent on the page when its last lines are
+// written.
+std::string render_page(const PageData& data, const std::function<int32_t()>& elapsed) {
+    Page page;
+    const String& server = data.server;
+    const String quoteless = replace_all(server, u"\"", u"");
+    const Date& today = data.today;
+    const Day& d_today = data.d_today;
+    const Day& d_before = data.d_before;
+    const Date& before = data.before;
 
     page.line(u"<!DOCTYPE HTML Public \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
               u"\"http://www.w3.org/TR/html4/loose.dtd\">");
@@ -201,20 +241,19 @@ std::string build_page(int32_t started) {
     page.line(u"");
     page.line(3, u"<div class=\"bar\">");
     page.line(4, server + u" - Zentrik Server Statistics<br>");
-    page.line(4, u"<span class=\"note\">Updated " + today.text + u" - " + CurrentTime() + u"</span>");
+    page.line(4, u"<span class=\"note\">Updated " + today.text + u" - " + data.time + u"</span>");
     page.line(3, u"</div>");
     page.line(u"");
     page.line(3, u"<div class=\"sec\">Overview</div>");
-    page.line(3, u"<span class=\"descr\">Uptime: </span> ~" + str(static_cast<int64_t>(Tstats_general::list.size())) +
-                     u" h<br>");
-    page.line(3, u"<span class=\"descr\">Upload Traffic: </span> " + mb(up_total) + u" mb<br>");
-    page.line(3, u"<span class=\"descr\">Download Traffic: </span> " + mb(down_total) + u" mb<br>");
-    page.line(3, u"<span class=\"descr\">Total Traffic: </span> " + mb(up_total + down_total) + u" mb<br>");
-    page.line(3, u"<span class=\"descr\">Ranked Users: </span> " + str(stats_usercount()) + u"<br>");
+    page.line(3, u"<span class=\"descr\">Uptime: </span> ~" + str(data.hours) + u" h<br>");
+    page.line(3, u"<span class=\"descr\">Upload Traffic: </span> " + mb(data.up_total) + u" mb<br>");
+    page.line(3, u"<span class=\"descr\">Download Traffic: </span> " + mb(data.down_total) + u" mb<br>");
+    page.line(3, u"<span class=\"descr\">Total Traffic: </span> " + mb(data.up_total + data.down_total) + u" mb<br>");
+    page.line(3, u"<span class=\"descr\">Ranked Users: </span> " + str(data.users) + u"<br>");
     page.line(3, u"<br><br>");
     page.line(u"");
 
-    if (!Tstats_user::list.empty()) {
+    if (data.any_accounts) {
         page.line(3, u"<div class=\"sec\">Player Ranking <span class=\"descr\">Top 30</span></div>");
         page.line(3, u"<div class=\"note\">registered users only, shows last used ingame nick</div>");
         page.line(3, u"<br>");
@@ -225,16 +264,14 @@ std::string build_page(int32_t started) {
             page.line(5, u"<td style=\"color:#999999; font-weight:bold\">" + String(caption) + u"</td>");
         page.line(4, u"</tr>");
         int rank = 0;
-        for (const auto& s : Tstats_user::list) {
-            if (rank >= 30) break;
-            if (s->score == 0 && s->frags == 0 && s->deaths == 0) continue;
+        for (const auto& s : data.top) {
             ++rank;
             page.line(4, rank % 2 == 1 ? u"<tr align=\"center\" bgcolor=\"#333333\">"
                                        : u"<tr align=\"center\" bgcolor=\"#000000\">");
-            page.line(5, u"<td>" + str(rank) + u"</td><td>" + html_escape(s->name) + u" <span class=\"note\">(#" +
-                             str(s->userID) + u")</span></td><td>" + stats_float(s->kdratio, 2) + u"</td><td>" +
-                             str(s->score) + u"</td><td>" + str(s->frags) + u"</td><td>" + str(s->deaths) +
-                             u"</td><td>" + formatsec(s->secs) + u"</td>");
+            page.line(5, u"<td>" + str(rank) + u"</td><td>" + html_escape(s.name) + u" <span class=\"note\">(#" +
+                             str(s.id) + u")</span></td><td>" + stats_float(s.kdratio, 2) + u"</td><td>" +
+                             str(s.score) + u"</td><td>" + str(s.frags) + u"</td><td>" + str(s.deaths) +
+                             u"</td><td>" + formatsec(s.secs) + u"</td>");
             page.line(4, u"</tr>");
         }
         page.line(3, u"</table>");
@@ -245,10 +282,9 @@ std::string build_page(int32_t started) {
     traffic_block(page, u"Traffic Today", today, d_today);
     traffic_block(page, u"Traffic Yesterday", before, d_before);
 
-    const int32_t elapsed = platform_clock().millisecs() - started;
     page.line(3, u"<div style=\"border-bottom:1pt solid #FFFF00; padding-top:20px; padding-bottom:5px;\"></div>");
     page.line(3, u"<p class=\"note\">");
-    page.line(4, u"Generated by Zentrik 1.0.1.8 Dedicated Server within " + str(elapsed) + u" ms");
+    page.line(4, u"Generated by Zentrik 1.0.1.8 Dedicated Server within " + str(elapsed()) + u" ms");
     page.line(3, u"</p>");
     page.line(u"");
     page.line(2, u"</div>");
@@ -264,21 +300,34 @@ void stats_generateoutput() {
     if (!stats_write_behind) stats_files_wait();
     const int32_t started = platform_clock().millisecs();
     con(u"generating stats...");
+    const String error = String(kErr) + u"Error while generating stats HTML: ";
     try {
-        std::string bytes = build_page(started);
         const String failed = String(kErr) + u"ERROR: Unable to write stats output to '" + set_stats_output + u"'";
         if (stats_write_behind) {
-            stats_files_write_later(set_stats_output, std::move(bytes), failed, u"stats generated in ",
-                                    platform_clock().millisecs() - started);
+            // The page is made by the writer thread from what is taken now.
+            PageData data = gather();
+            const int32_t spent = platform_clock().millisecs() - started;
+            stats_files_make_later(
+                set_stats_output,
+                [data = std::move(data), spent]() {
+                    const auto from = std::chrono::steady_clock::now();
+                    return render_page(data, [&] {
+                        return spent + static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                std::chrono::steady_clock::now() - from)
+                                                                .count());
+                    });
+                },
+                failed, u"stats generated in ", error, spent);
             return;
         }
+        const std::string bytes = render_page(gather(), [&] { return platform_clock().millisecs() - started; });
         if (!write_file_atomic(set_stats_output, bytes)) {
             con(failed);
             return;
         }
         con(u"stats generated in " + str(platform_clock().millisecs() - started) + u" ms!");
     } catch (const std::exception& e) {
-        con(String(kErr) + u"Error while generating stats HTML: " + from_utf8_or_latin1(e.what()));
+        con(error + from_utf8_or_latin1(e.what()));
     }
 }
 

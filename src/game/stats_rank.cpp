@@ -38,12 +38,15 @@ int Tstats_user::GetSortValue() const {
 void stats_rank_all() {
     auto& list = Tstats_user::list;
     for (const auto& s : list) s->update();
-    std::stable_sort(list.begin(), list.end(),
-                     [](const Tstats_user::Ptr& a, const Tstats_user::Ptr& b) { return a->sortv > b->sortv; });
+    // A list already in order (ranked a moment ago) is left as it is, which
+    // is the order the stable sort keeps it in.
+    const auto better = [](const Tstats_user::Ptr& a, const Tstats_user::Ptr& b) { return a->sortv > b->sortv; };
+    if (!std::is_sorted(list.begin(), list.end(), better)) std::stable_sort(list.begin(), list.end(), better);
 }
 
 void Tstats_user::GenerateTop() {
-    top = Array<Ptr>(101);
+    if (top.size() == 101) top.fill(nullptr);
+    else top = Array<Ptr>(101);
     top_timestamp = GetTimeStamp();
     LeaderboardPlayer::timestamp = top_timestamp;
     stats_rank_all();

@@ -43,6 +43,26 @@ void header(Tudp_p& p, uint8_t a, uint8_t b) {
     p.wbyte(b);
 }
 
+// The little-endian fixed-width fields of one short record, gathered on the
+// stack and appended to the packet in one step: the long sections (entity
+// states, changed tiles, items) then cost one append per record instead of
+// one per field.
+class Record {
+public:
+    Record& u8(uint8_t v) {
+        if (n_ < sizeof b_) b_[n_++] = v;
+        return *this;
+    }
+    Record& u16(uint16_t v) { return u8(static_cast<uint8_t>(v)).u8(static_cast<uint8_t>(v >> 8)); }
+    void to(Tudp_p& p) const {
+        if (p.hasd) p.d.insert(p.d.end(), b_, b_ + n_);
+    }
+
+private:
+    uint8_t b_[16];
+    size_t n_ = 0;
+};
+
 // A world position as an unsigned 16-bit number: truncated, below 0 as 0.
 uint16_t pos16(float v) {
     if (!(v > 0)) return 0;
@@ -50,13 +70,62 @@ uint16_t pos16(float v) {
     return static_cast<uint16_t>(static_cast<uint64_t>(std::min(t, 4294967295.0)) & 0xFFFF);
 }
 
+// The packets of one section as its records are written: each record goes
+// straight into the open packet; one that makes the packet too long for the
+// datagram moves into a new chunk. A chunk's count byte always tells the
+// records it holds.
+class Chunks {
+public:
+    Chunks(Tudp_con& con, uint8_t section, int chunk) : con_(con), section_(section), chunk_(chunk) {}
+
+    // The packet the next record is written into.
+    Tudp_p& record() {
+        if (!open_ || in_chunk_ == chunk_) start();
+        mark_ = open_->d.size();
+        return *open_;
+    }
+    // Ends the record begun by `record`.
+    void end() {
+        if (in_chunk_ > 0 && open_->d.size() > static_cast<size_t>(kUdpMaxPayload - kJoinAckRoom)) {
+            const auto full = open_;
+            start();
+            open_->d.insert(open_->d.end(), full->d.begin() + static_cast<std::ptrdiff_t>(mark_), full->d.end());
+            full->d.resize(mark_);
+        }
+        open_->d[count_at_] = static_cast<uint8_t>(++in_chunk_);
+    }
+    // The section's closing packets.
+    void finish() {
+        header(*con_.Createpacket(1, 1), 7, section_);
+        con_.Createpacket(1, 0)->wbyte(0);
+    }
+
+private:
+    void start() {
+        open_ = con_.Createpacket(1, 1);
+        header(*open_, 7, section_);
+        count_at_ = open_->d.size();
+        open_->wbyte(0);
+        in_chunk_ = 0;
+    }
+
+    Tudp_con& con_;
+    const uint8_t section_;
+    const int chunk_;
+    std::shared_ptr<Tudp_p> open_;
+    size_t count_at_ = 0, mark_ = 0;
+    int in_chunk_ = 0;
+};
+
 template <class List, class Keep, class Write>
 void list_section(Tudp_con& con, uint8_t section, int chunk, const List& list, Keep keep, Write write) {
-    std::vector<typename List::Ptr> rows;
-    for (const auto& e : list)
-        if (keep(*e)) rows.push_back(e);
-    join_chunks(con, section, static_cast<int>(rows.size()), chunk,
-                [&](int i, Tudp_p& p) { write(*rows[static_cast<size_t>(i)], p); });
+    Chunks chunks(con, section, chunk);
+    for (const auto& e : list) {
+        if (!keep(*e)) continue;
+        write(*e, chunks.record());
+        chunks.end();
+    }
+    chunks.finish();
 }
 
 void settings_block(Tudp_con& con) {
@@ -143,18 +212,15 @@ void player_record(const Tpl& pl, Tudp_p& p) {
 }
 
 void tile_record(const Tcustomtile& t, Tudp_p& p) {
-    p.wshort(t.x);
-    p.wshort(t.y);
     const int x = t.x, y = t.y;
     const bool inside = x >= 0 && y >= 0 && x <= map_xsize && y <= map_ysize;
-    p.wbyte(inside ? map(x, y) : 0);
-    p.wbyte(inside ? static_cast<uint8_t>(map_modifier(x, y) & 3) : 0);
-    const auto d = inside ? map_data(x, y) : nullptr;
-    p.wbyte(d ? d->r : 0);
-    p.wbyte(d ? d->g : 0);
-    p.wbyte(d ? d->b : 0);
-    p.wbyte(d ? d->overlay : 0);
-    p.wbyte(d ? d->frame : 0);
+    const Tmap_d* d = inside ? map_data(x, y).get() : nullptr;
+    Record r;
+    r.u16(static_cast<uint16_t>(t.x)).u16(static_cast<uint16_t>(t.y));
+    r.u8(inside ? map(x, y) : 0).u8(inside ? static_cast<uint8_t>(map_modifier(x, y) & 3) : 0);
+    if (d) r.u8(d->r).u8(d->g).u8(d->b).u8(d->overlay).u8(d->frame);
+    else r.u8(0).u8(0).u8(0).u8(0).u8(0);
+    r.to(p);
 }
 
 void object_record(const Tdo& o, Tudp_p& p) {
@@ -210,11 +276,13 @@ void join_section_dynobjects(Tudp_con& con) {
 void join_section_projectiles(Tudp_con& con) {
     list_section(con, 6, 100, Tpro::glist, [](const Tpro& g) { return g.typ != 51 && g.typ != 52; },
                  [](const Tpro& g, Tudp_p& p) {
-                     p.wbyte(static_cast<uint8_t>(g.id));
-                     p.wbyte(static_cast<uint8_t>(g.typ));
-                     p.wbyte(static_cast<uint8_t>(g.player));
-                     p.wshort(pos16(g.x));
-                     p.wshort(pos16(g.y));
+                     Record()
+                         .u8(static_cast<uint8_t>(g.id))
+                         .u8(static_cast<uint8_t>(g.typ))
+                         .u8(static_cast<uint8_t>(g.player))
+                         .u16(pos16(g.x))
+                         .u16(pos16(g.y))
+                         .to(p);
                  });
 }
 
@@ -237,24 +305,12 @@ uint16_t join_score(int score) { return static_cast<uint16_t>(score + 1000); }
 
 void join_chunks(Tudp_con& con, uint8_t section, int count, int chunk,
                  const std::function<void(int, Tudp_p&)>& record) {
-    std::shared_ptr<Tudp_p> open;
-    size_t count_at = 0;
-    int in_chunk = 0;
+    Chunks chunks(con, section, chunk);
     for (int i = 0; i < count; ++i) {
-        Tudp_p rec;
-        record(i, rec);
-        if (!open || in_chunk == chunk || open->size() + rec.size() > kUdpMaxPayload - kJoinAckRoom) {
-            open = con.Createpacket(1, 1);
-            header(*open, 7, section);
-            count_at = open->d.size();
-            open->wbyte(0);
-            in_chunk = 0;
-        }
-        open->d.insert(open->d.end(), rec.d.begin(), rec.d.end());
-        open->d[count_at] = static_cast<uint8_t>(++in_chunk);
+        record(i, chunks.record());
+        chunks.end();
     }
-    header(*con.Createpacket(1, 1), 7, section);
-    con.Createpacket(1, 0)->wbyte(0);
+    chunks.finish();
 }
 
 void join_send_snapshot(const std::shared_ptr<Tudp_con>& con_ptr, int player) {
@@ -263,26 +319,28 @@ void join_send_snapshot(const std::shared_ptr<Tudp_con>& con_ptr, int player) {
     list_section(con, 1, 8, Tpl::list, [](const Tpl&) { return true; }, player_record);
     list_section(con, 2, 50, Thostage::list, [](const Thostage& h) { return h.health >= 1; },
                  [](const Thostage& h, Tudp_p& p) {
-                     p.wbyte(static_cast<uint8_t>(h.id));
-                     p.wbyte(static_cast<uint8_t>(h.health));
-                     p.wbyte(static_cast<uint8_t>(h.look));
-                     p.wbyte(static_cast<uint8_t>(h.follow));
-                     p.wshort(pos16(h.x));
-                     p.wshort(pos16(h.y));
+                     Record()
+                         .u8(static_cast<uint8_t>(h.id))
+                         .u8(static_cast<uint8_t>(h.health))
+                         .u8(static_cast<uint8_t>(h.look))
+                         .u8(static_cast<uint8_t>(h.follow))
+                         .u16(pos16(h.x))
+                         .u16(pos16(h.y))
+                         .to(p);
                  });
     list_section(con, 3, 80, Titem::list, [](const Titem& it) { return it.player == 0; },
                  [](const Titem& it, Tudp_p& p) {
-                     p.wshort(static_cast<uint16_t>(it.id));
-                     p.wbyte(static_cast<uint8_t>(it.typ));
-                     p.wshort(static_cast<uint16_t>(it.x));
-                     p.wshort(static_cast<uint16_t>(it.y));
-                     p.wshort(static_cast<uint16_t>(it.ammoin));
-                     p.wshort(static_cast<uint16_t>(it.ammo));
+                     Record()
+                         .u16(static_cast<uint16_t>(it.id))
+                         .u8(static_cast<uint8_t>(it.typ))
+                         .u16(static_cast<uint16_t>(it.x))
+                         .u16(static_cast<uint16_t>(it.y))
+                         .u16(static_cast<uint16_t>(it.ammoin))
+                         .u16(static_cast<uint16_t>(it.ammo))
+                         .to(p);
                  });
     list_section(con, 4, 180, Tee::list, [](const Tee&) { return true; }, [](const Tee& e, Tudp_p& p) {
-        p.wshort(static_cast<uint16_t>(e.x));
-        p.wshort(static_cast<uint16_t>(e.y));
-        p.wbyte(static_cast<uint8_t>(e.event));
+        Record().u16(static_cast<uint16_t>(e.x)).u16(static_cast<uint16_t>(e.y)).u8(static_cast<uint8_t>(e.event)).to(p);
     });
     join_section_dynobjects(con);
     join_section_projectiles(con);

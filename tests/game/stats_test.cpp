@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "app/frameloop.h"
@@ -351,6 +352,9 @@ protected:
 };
 
 TEST_F(StatsMinuteTest, EveryFifthMinuteWritesBothFilesAndThePage) {
+    auto ann = Tstats_user::getstats(0, 7, u"Ann <&>");
+    ann->score = 12;
+    ann->frags = 3;
     out([&] {
         for (int i = 0; i < 4; ++i) minute();
     });
@@ -374,6 +378,15 @@ TEST_F(StatsMinuteTest, EveryFifthMinuteWritesBothFilesAndThePage) {
     EXPECT_EQ(read_file("sys/stats/stats.dat"), hours);
     EXPECT_FALSE(std::filesystem::exists("sys/stats/stats.dat.tmp"));
     EXPECT_FALSE(std::filesystem::exists("serverstats.html.tmp"));
+    // The page the writer thread made from what the minute step took is the
+    // page made on the spot (but for the milliseconds it took).
+    const auto masked = [](const std::string& page) {
+        return std::regex_replace(page, std::regex("within [0-9]+ ms"), "within # ms");
+    };
+    const std::string page = read_file("serverstats.html");
+    EXPECT_NE(page.find("Ann &lt;&amp;&gt;"), std::string::npos);
+    out([] { stats_generateoutput(); });
+    EXPECT_EQ(masked(read_file("serverstats.html")), masked(page));
 }
 
 TEST_F(StatsMinuteTest, StatsOffWritesNothingButResetsTraffic) {
