@@ -131,7 +131,11 @@ TEST_F(Burst, SixteenHeadlessClientsStartedTogetherAllEnter) {
         clients[static_cast<size_t>(i)]->close_input();
     }
     int entered = 0;
-    for (auto& c : clients) entered += c->wait_for("----- Server joined -----", 40s) ? 1 : 0;
+    const auto deadline = Clock::now() + 40s;
+    for (auto& c : clients) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        entered += c->wait_for("----- Server joined -----", std::max(left, std::chrono::milliseconds(1))) ? 1 : 0;
+    }
     EXPECT_EQ(entered, n);
     for (int i = 1; i < n; i += 2)
         EXPECT_EQ(folders[static_cast<size_t>(i)]->read("maps/zk_outpost.map"), dir.read("maps/zk_outpost.map")) << i;
