@@ -75,9 +75,8 @@ inline constexpr std::u16string_view kJoinVersionKey = u"r4kd9wpq2m";
 inline constexpr std::u16string_view kJoinNonceKey = u"h8zt3nvy6c";
 inline constexpr std::u16string_view kJoinNameKey = u"qx7b";
 inline constexpr std::u16string_view kJoinSprayKey = u"m3f";
-// The two short texts a client puts into its join request after its spray
-// name; the server reads past them.
-inline constexpr std::u16string_view kJoinOpaque1 = u"zk";
+// The second short text a client puts into its join request after its
+// spray name (the first is the challenge's answer); the server reads past it.
 inline constexpr std::u16string_view kJoinOpaque2 = u"1";
 // When the process ends while it plays or hosts, its leave notices get this
 // long to be sent and acknowledged (one resend fits) before it exits.
@@ -104,6 +103,13 @@ inline constexpr std::size_t kRconFailsMax = 4096;
 // this many bytes, and forgotten after this long without a datagram from it.
 inline constexpr std::int64_t kLedgerCreditMax = 16384;
 inline constexpr int kLedgerIdleMs = 60000;
+// Beyond that credit a server browser gets one information answer and one
+// player list per address this often, and all addresses together at most
+// this many bytes of such answers a second (besides the per-second caps on
+// the answers' count): requests that did not earn their answers can draw no
+// more than that from the server.
+inline constexpr int kBrowserAllowanceMs = 4000;
+inline constexpr std::int64_t kBrowserAllowanceBytesPerSec = 32768;
 
 // Join nonces are digests of a process secret, this label, the server
 // start's random text and the joiner's address. A join that has not proven
@@ -112,6 +118,12 @@ inline constexpr int kLedgerIdleMs = 60000;
 inline constexpr std::u16string_view kJoinNonceLabel = u"zk:join-nonce:1";
 inline constexpr int kJoinUnprovenMs = 6000;
 inline constexpr int kJoinUnprovenMax = 8;
+// A join whose request proved its address (it echoed the challenge) waits
+// this long for its map check.
+inline constexpr int kJoinMapCheckMs = 20000;
+// The silence count (seconds, out of 11) a given-up joiner's connection is
+// left at, so that the word that it was given up leaves first.
+inline constexpr int kJoinDropNoticeTimeout = 8;
 
 // A join's file transfer that could not send one chunk for this long (its
 // player acknowledges nothing) is given up.

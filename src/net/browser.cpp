@@ -22,8 +22,12 @@ namespace zk {
 namespace {
 
 // An answer is written only when the address's ledger holds room for it (the
-// datagram's two id bytes counted with the message); the transport spends it.
-bool may_answer(int64_t bytes) { return Tsendledger::fits(udp_con->ip, bytes + 2); }
+// datagram's two id bytes counted with the message), or, for a browser's
+// information (kind 0) or player list (kind 1), when the browser allowance
+// grants it; the transport spends it.
+bool may_answer(int64_t bytes, int kind = -1) {
+    return Tsendledger::fits(udp_con->ip, bytes + 2) || Tsendledger::browser_allowance(udp_con->ip, kind, bytes + 2);
+}
 
 void write_info(Tudp_p& p, int mode, uint16_t marker) {
     int flags = 0;
@@ -70,10 +74,10 @@ void write_players(Tudp_p& p, int mode) {
 // Writes the answer into the sender's open unreliable packet when the ledger
 // allows it; the answer is built aside first to know its size.
 template <class Writer>
-void answer(Writer write) {
+void answer(Writer write, int kind = -1) {
     Tudp_p scratch;
     write(scratch);
-    if (!may_answer(scratch.size())) return;
+    if (!may_answer(scratch.size(), kind)) return;
     auto p = udp_con->Createpacket_fit(0, scratch.size());
     p->d.insert(p->d.end(), scratch.d.begin(), scratch.d.end());
 }
@@ -107,7 +111,7 @@ int n251_info() {
             if (TSimpleProt::InfoReq > TSimpleProt::LimitPerSec) return kNetOk;
             if (set_sv_floodprot == 1 && !Tfloodguard::guard(ip, 251, 60, 60000)) return kNetOk;
             if (!Tnamedguard::guard(u"inforeq", ip, 500, 5)) return kNetOk;
-            answer([&](Tudp_p& p) { write_info(p, mode, marker); });
+            answer([&](Tudp_p& p) { write_info(p, mode, marker); }, 0);
             return kNetOk;
         }
         case 3:
@@ -126,7 +130,7 @@ int n251_info() {
             if (TSimpleProt::InfoReqExt > TSimpleProt::LimitPerSecExt) return kNetOk;
             if (set_sv_floodprot == 1 && !Tfloodguard::guard(ip, 251, 20, 60000)) return kNetOk;
             if (!Tnamedguard::guard(mode == 4 ? u"playerlist" : u"playerlist-detailed", ip, 1500, 1)) return kNetOk;
-            answer([&](Tudp_p& p) { write_players(p, mode); });
+            answer([&](Tudp_p& p) { write_players(p, mode); }, 1);
             return kNetOk;
         default: return kNetNoHandler;
     }

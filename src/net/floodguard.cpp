@@ -107,9 +107,17 @@ String named_key(StringView id, int32_t ip) {
 struct Ledger {
     int64_t credit = 0;
     int32_t stamp = 0;
+    // When the address last had a browser answer of each kind beyond its
+    // credit, and whether it ever had one.
+    std::array<int32_t, 2> browsed{};
+    std::array<bool, 2> browsed_once{};
 };
 std::unordered_map<int32_t, Ledger> ledgers;
 size_t ledger_threshold = kSweepMin;
+// The browser answers given beyond the credit in the current second, all
+// addresses together.
+int32_t allowance_second = 0;
+int64_t allowance_spent = 0;
 
 bool ledger_idle(const Ledger& l) { return distance(ms, l.stamp) > constants::kLedgerIdleMs; }
 
@@ -268,10 +276,29 @@ void Tsendledger::grant(int32_t ip, int64_t bytes) {
     l.stamp = ms;
 }
 
+bool Tsendledger::browser_allowance(int32_t ip, int kind, int64_t bytes) {
+    auto it = ledgers.find(ip);
+    if (it == ledgers.end() || kind < 0 || kind > 1) return false;
+    Ledger& l = it->second;
+    const size_t k = static_cast<size_t>(kind);
+    if (l.browsed_once[k] && distance(ms, l.browsed[k]) < constants::kBrowserAllowanceMs) return false;
+    if (distance(ms, allowance_second) >= 1000) {
+        allowance_second = ms;
+        allowance_spent = 0;
+    }
+    if (allowance_spent + bytes > constants::kBrowserAllowanceBytesPerSec) return false;
+    allowance_spent += bytes;
+    l.browsed[k] = ms;
+    l.browsed_once[k] = true;
+    l.credit += std::max<int64_t>(bytes, 0);
+    return true;
+}
+
 size_t Tsendledger::size() { return ledgers.size(); }
 
 void Tsendledger::freeall() {
     ledgers.clear();
+    allowance_spent = 0;
     ledger_threshold = kSweepMin;
 }
 

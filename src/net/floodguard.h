@@ -87,6 +87,12 @@ struct Tsendledger {
     // Adds credit for output the address asked for with a proof of its own
     // (the output of an accepted remote command).
     static void grant(int32_t ip, int64_t bytes);
+    // A server browser's answer beyond the credit: an address that sent
+    // something may have one answer of each kind (0 server information, 1
+    // player list) every `kBrowserAllowanceMs`, and all addresses together
+    // at most `kBrowserAllowanceBytesPerSec` of them. When it may, the bytes
+    // are added to its credit for the answer to spend.
+    static bool browser_allowance(int32_t ip, int kind, int64_t bytes);
     static size_t size();
     static void freeall();
 };

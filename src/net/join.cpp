@@ -3,6 +3,7 @@
 // file-transfer steps.
 #include <algorithm>
 #include <array>
+#include <vector>
 #include <random>
 
 #include "console/con.h"
@@ -51,21 +52,28 @@ void fail_line(StringView name, const Tudp_con& c, StringView reason, const Stri
     con(prefix + who(name, c) + u" can't join (" + shown(reason) + u")");
 }
 
-// A player made by a join request, until its map check proves that it
-// receives at its address: when it was made, and the spray its request named
-// (the others hear of the player only once it is proven).
-struct Unproven {
+// A player made by a join request, until its map check: when it was made,
+// the spray its request named, and whether the request already proved that
+// its sender receives at its address (it echoed the challenge). An unproven
+// join is heard of by the others only once its map check proves it.
+struct Waiting {
     std::weak_ptr<Tpl> player;
     int32_t since = 0;
     String spray;
+    bool proven = false;
 };
-std::array<Unproven, 256> unproven;
+std::array<Waiting, 256> waiting;
 
-// The player made by a join request that has not passed its map check yet.
+Waiting* waiting_of(const std::shared_ptr<Tpl>& p) {
+    if (!p || p->net_mode == 1) return nullptr;
+    auto& w = waiting[static_cast<size_t>(p->id) & 0xFF];
+    return w.player.lock() == p ? &w : nullptr;
+}
+
+// The player made by a join request that has not proven its address yet.
 bool is_unproven(const std::shared_ptr<Tpl>& p) {
-    if (!p) return false;
-    const auto& u = unproven[static_cast<size_t>(p->id) & 0xFF];
-    return u.player.lock() == p && p->net_mode != 1;
+    const Waiting* w = waiting_of(p);
+    return w && !w->proven;
 }
 
 // The players that count against the server's slots and an address's limit:
@@ -76,11 +84,26 @@ int settled_players() {
     return n;
 }
 
-// The oldest unproven join leaves to make room: it never answered for its address.
-void drop_unproven(const std::shared_ptr<Tpl>& p, StringView reason) {
-    if (p->con) fail_line(p->name, *p->con, reason, kFailureSoft);
-    unproven[static_cast<size_t>(p->id) & 0xFF] = Unproven{};
+int32_t waited(const Waiting& w) {
+    return static_cast<int32_t>(static_cast<uint32_t>(ms) - static_cast<uint32_t>(w.since));
+}
+
+// A join the server gives up on before its map check is told so (the answer
+// to a map check, "server is full": its place went to others) and leaves.
+void drop_waiting(const std::shared_ptr<Tpl>& p, StringView reason) {
+    if (p->con) {
+        fail_line(p->name, *p->con, reason, kFailureSoft);
+        auto out = p->con->Createpacket(1, 0);
+        out->wbyte(252);
+        out->wbyte(4);
+        out->wbyte(3);
+    }
+    waiting[static_cast<size_t>(p->id) & 0xFF] = Waiting{};
+    const auto con_ptr = p->con;
     game_leave(p->id, 7, 1, String());
+    // The connection stays a few seconds more, so that the answer leaves
+    // (and is sent again once) before it goes.
+    if (con_ptr) con_ptr->timeout = con_ptr->kill = constants::kJoinDropNoticeTimeout;
 }
 
 std::shared_ptr<Tpl> oldest_unproven() {
@@ -88,8 +111,7 @@ std::shared_ptr<Tpl> oldest_unproven() {
     int32_t oldest_age = -1;
     for (const auto& p : Tpl::list) {
         if (!is_unproven(p)) continue;
-        const int32_t age = static_cast<int32_t>(static_cast<uint32_t>(ms) -
-                                                 static_cast<uint32_t>(unproven[static_cast<size_t>(p->id) & 0xFF].since));
+        const int32_t age = waited(waiting[static_cast<size_t>(p->id) & 0xFF]);
         if (age > oldest_age) {
             oldest_age = age;
             oldest = p;
@@ -113,8 +135,17 @@ const std::array<uint8_t, 32>& nonce_secret() {
     return secret;
 }
 
-bool guarded(int limit) {
-    return set_sv_floodprot == 1 && !Tfloodguard::guard(udp_con->ip, 252, static_cast<uint8_t>(limit), 60000);
+// The flood guard of the join steps. A step of a player's own connection
+// counts for that player; the steps of connections without a player count
+// for their address, which may hold up to `mp_maxclientsip` joiners (a LAN,
+// a shared address): it may ask at least three steps' worth for each.
+bool guarded(int limit, const std::shared_ptr<Tpl>& player = nullptr) {
+    if (set_sv_floodprot != 1) return false;
+    if (player)
+        return !Tfloodguard::iguard(static_cast<uint8_t>(player->id), udp_con->ip, 252, static_cast<uint8_t>(limit),
+                                    60000);
+    const int address_limit = std::min(255, std::max(limit, 3 * set_sv_maxclientsip));
+    return !Tfloodguard::guard(udp_con->ip, 252, static_cast<uint8_t>(address_limit), 60000);
 }
 
 // Texts of at most 255 characters: account and Steam names arrive as long
@@ -170,7 +201,7 @@ int step_request() {
     if (!need(1)) return kNetMalformed;
     r.spray = in.rsstr();
     if (!need(1)) return kNetMalformed;
-    in.rsstr();
+    const String proof = in.rsstr();
     if (!need(1)) return kNetMalformed;
     in.rsstr();
     if (!need(1)) return kNetMalformed;
@@ -276,7 +307,9 @@ int step_request() {
             return kNetOk;
         }
     }
-    join_create_player(r, con_ptr);
+    // A client that echoes the challenge's answer has shown that it receives
+    // at its address before anything is made for it.
+    join_create_player(r, con_ptr, secret_equal(proof, nonce_answer(c)));
     return kNetOk;
 }
 
@@ -288,12 +321,12 @@ int step_mapcheck() {
     const String answer = in.rsstr();
     if (in.avail() < 1) return kNetMalformed;
     const int download = in.rbyte();
-    if (guarded(60)) return kNetOk;
+    auto P = player_of_con();
+    if (guarded(60, P)) return kNetOk;
     const auto con_ptr = udp_con;
     auto out = con_ptr->Createpacket(1, 0);
     out->wbyte(252);
     out->wbyte(4);
-    auto P = player_of_con();
     const String name = P ? P->name : String(u"Player");
     const int J = P ? P->net_joinmode : 0;
     if (P) P->transfersetting = download;
@@ -306,14 +339,17 @@ int step_mapcheck() {
         return kNetOk;
     };
     if (!secret_equal(answer, nonce_answer(*con_ptr))) return failure(10, u"client verification failed");
-    if (P && is_unproven(P)) {
-        // Proven: from now on the player counts, the others hear of him and
-        // his statistics record is kept.
-        const String spray = unproven[static_cast<size_t>(P->id) & 0xFF].spray;
-        unproven[static_cast<size_t>(P->id) & 0xFF] = Unproven{};
-        game_playerjoins(P->id, P->name, spray, P->korbid, P->korbname, P->steamid, P->steamname, P->steamos);
-        P = Tpl::get(P->id);
-        if (!P) return kNetOk;
+    if (Waiting* w = waiting_of(P)) {
+        const bool announce = !w->proven;
+        const String spray = w->spray;
+        *w = Waiting{};
+        if (announce) {
+            // Proven: from now on the player counts, the others hear of him
+            // and his statistics record is kept.
+            game_playerjoins(P->id, P->name, spray, P->korbid, P->korbname, P->steamid, P->steamname, P->steamos);
+            P = Tpl::get(P->id);
+            if (!P) return kNetOk;
+        }
     }
 
     enum { Accept, Send } how = Accept;
@@ -325,11 +361,14 @@ int step_mapcheck() {
         else if (J == 0 || J == 1 || J == 2) return failure(11, u"map differs");
         else return failure(11, u"map differs - unknown join mode: " + str(int32_t(J)));
     }
+    // A joiner whose player was given up (its place went to others) hears
+    // it, instead of a go-ahead that leads nowhere.
+    if (!P) return failure(3, u"no place kept for this join");
     const int h = transfer_filelist_httpCount();
     if (how == Accept) {
         const int n = static_cast<int>(e_server_files.size());
         const int cache = lua_filetransfer_CacheCount();
-        if (P && transfer_on &&
+        if (transfer_on &&
             ((P->transferdone == 0 && checksum == u"tiles-missing") || (P->httptransferdone == 0 && h > 0) ||
              (n + cache - h > 0 && P->transferdone == 0))) {
             out->wbyte(13);
@@ -339,7 +378,7 @@ int step_mapcheck() {
         }
         return kNetOk;
     }
-    if (!P || (P->transferdone == 1 && (h == 0 || P->httptransferdone == 1))) {
+    if (P->transferdone == 1 && (h == 0 || P->httptransferdone == 1)) {
         out->wbyte(0);
         con(u"\u00A9255000000ERROR: " + who(name, *con_ptr) + u" re-requested files but already downloaded them!");
         return kNetOk;
@@ -353,9 +392,9 @@ int step_maploaded() {
     Tudp_p& in = *udp_p;
     if (in.avail() < 1) return kNetMalformed;
     const String loaded = in.rsstr();
-    if (guarded(30)) return kNetOk;
-    const auto con_ptr = udp_con;
     auto P = player_of_con();
+    if (guarded(30, P)) return kNetOk;
+    const auto con_ptr = udp_con;
     const String& map = set_sv_map[1];
     if (loaded != map) {
         auto out = con_ptr->Createpacket(1, 0);
@@ -386,7 +425,7 @@ int step_maploaded() {
     // Only a player of this connection that passed its map check gets the
     // game state: anyone else knowing the map's public checksum could pull it
     // or aim it at a forged address.
-    if (!P || is_unproven(P)) return kNetOk;
+    if (!P || waiting_of(P)) return kNetOk;
     P->net_mode = 1;
     join_send_snapshot(con_ptr, P->id);
     return kNetOk;
@@ -467,27 +506,30 @@ bool join_verified(int id) {
 }
 
 void join_drop_unproven() {
-    for (;;) {
-        auto p = oldest_unproven();
-        if (!p) return;
-        const int32_t age = static_cast<int32_t>(static_cast<uint32_t>(ms) -
-                                                 static_cast<uint32_t>(unproven[static_cast<size_t>(p->id) & 0xFF].since));
-        if (age <= constants::kJoinUnprovenMs) return;
-        drop_unproven(p, u"no map check in time");
+    std::vector<int> late;
+    for (const auto& p : Tpl::list) {
+        const Waiting* w = waiting_of(p);
+        if (w && waited(*w) > (w->proven ? constants::kJoinMapCheckMs : constants::kJoinUnprovenMs))
+            late.push_back(p->id);
     }
+    for (int id : late)
+        if (auto p = Tpl::get(id)) drop_waiting(p, u"no map check in time");
 }
 
-int join_create_player(const JoinRequest& r, const std::shared_ptr<Tudp_con>& con_ptr) {
+int join_create_player(const JoinRequest& r, const std::shared_ptr<Tudp_con>& con_ptr, bool proven) {
     // Joins that never answered for their address give way to a new one: at
-    // most a few wait at a time, and they never hold the last slots.
+    // most a few wait at a time, and they never hold the last slots. A join
+    // that proved its address never gives way to one that did not, so a
+    // sender of forged requests, who never hears the challenge, cannot push
+    // out a joiner who does.
     for (;;) {
-        int waiting = 0;
-        for (const auto& q : Tpl::list) waiting += is_unproven(q) ? 1 : 0;
-        if (waiting == 0) break;
-        if (waiting < constants::kJoinUnprovenMax && static_cast<int>(Tpl::list.size()) < set_sv_maxplayers[1] &&
-            static_cast<int>(Tpl::list.size()) < 32)
-            break;
-        drop_unproven(oldest_unproven(), u"no map check before the next joiner");
+        int unproven = 0;
+        for (const auto& q : Tpl::list) unproven += is_unproven(q) ? 1 : 0;
+        if (unproven == 0) break;
+        const bool room = static_cast<int>(Tpl::list.size()) < set_sv_maxplayers[1] &&
+                          static_cast<int>(Tpl::list.size()) < 32;
+        if (room && (proven || unproven < constants::kJoinUnprovenMax)) break;
+        drop_waiting(oldest_unproven(), u"no map check before the next joiner");
     }
     auto p = Tpl::add(1, -1);
     if (!p) {
@@ -519,7 +561,7 @@ int join_create_player(const JoinRequest& r, const std::shared_ptr<Tudp_con>& co
     p->screenWin = r.windowed;
     const int id = p->id;
     ready[static_cast<size_t>(id) & 0xFF] = 0;
-    unproven[static_cast<size_t>(id) & 0xFF] = Unproven{p, ms, r.spray};
+    waiting[static_cast<size_t>(id) & 0xFF] = Waiting{p, ms, r.spray, proven};
     hook_run(HOOK_CONNECT_INITPLAYER, id);
     join_write_admit(*con_ptr->Createpacket(1, 0), id);
     auto now = Tpl::get(id);
@@ -533,6 +575,11 @@ int join_create_player(const JoinRequest& r, const std::shared_ptr<Tudp_con>& co
         line += u" and no Steam";
     }
     con(line);
+    if (proven) {
+        if (auto now_p = Tpl::get(id))
+            game_playerjoins(id, now_p->name, r.spray, now_p->korbid, now_p->korbname, now_p->steamid,
+                             now_p->steamname, now_p->steamos);
+    }
     return id;
 }
 

@@ -29,11 +29,12 @@ struct JoinRequest {
 };
 
 // Makes the player of an accepted join request on `con`, answers
-// [252][2][0][id][map][nonce] into its open packet, prints the join line and
-// announces the player. Returns the new id, or 0 when no id is free (the
-// answer is then code 3). The online network's account confirmation calls it
-// too.
-int join_create_player(const JoinRequest& request, const std::shared_ptr<Tudp_con>& con);
+// [252][2][0][id][map][nonce] into its open packet and prints the join line.
+// A request that `proven` its sender's address announces the player at once;
+// any other is announced by its map check. Returns the new id, or 0 when no
+// id is free (the answer is then code 3). The online network's account
+// confirmation calls it too.
+int join_create_player(const JoinRequest& request, const std::shared_ptr<Tudp_con>& con, bool proven = false);
 
 // A joiner with a reserved account id on a full server: one player without a
 // reservation (or, when all have one, the first player) leaves.

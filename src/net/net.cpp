@@ -6,6 +6,7 @@
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/clock.h"
+#include "core/constants.h"
 #include "core/frameclock.h"
 #include "net/korb.h"
 #include "net/server_start.h"
@@ -188,6 +189,8 @@ int game_net_pid(int32_t ip, int port) {
 
 void game_net(int first) {
     if (!udp) return;
+    // Every joiner an address may have can be in its handshake at once.
+    udp_s_strangersPerAddress = std::max(constants::kUdpStrangersPerAddress, set_sv_maxclientsip);
     Fudp_update();
     if (first == 1 && e_server == 1 && sec_over) periodic_pings();
     game_net_process();

@@ -156,7 +156,8 @@ TEST_F(Join, RefusalsAnswerTheirCodeAndLine) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->u8(), 9);
 
-    // The right checksum from a connection without a player: accepted, no transfer, no snapshot.
+    // The right checksum from a connection without a player: told that no
+    // place is kept for it (never a go-ahead that leads nowhere).
     JoinClient stranger(port);
     const std::string nonce = stranger.challenge();
     ASSERT_EQ(nonce.size(), 10u);
@@ -165,7 +166,7 @@ TEST_F(Join, RefusalsAnswerTheirCodeAndLine) {
     EXPECT_EQ(m->u8(), 12);  // map transfer off
     m = stranger.mapcheck(zk::testkit::map_checksum(map_file()), zk::testkit::nonce_answer(nonce));
     ASSERT_TRUE(m);
-    EXPECT_EQ(m->u8(), 0);
+    EXPECT_EQ(m->u8(), 3);
     auto bad = stranger.mapcheck("x", "wrong");
     ASSERT_TRUE(bad);
     EXPECT_EQ(bad->u8(), 10);

@@ -2,10 +2,15 @@
 // information, remote control and a ban written and read back from the file.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "net/udp/test_peer.h"
+#include "testkit/join_client.h"
 #include "testkit/server_process.h"
 
 using zk::testkit::ServerProcess;
@@ -73,6 +78,42 @@ TEST_F(NetQueries, ListPingsAndServerInformation) {
     EXPECT_EQ(d->body[at + 2], 2);
     for (uint8_t mode : {0, 6}) browser.send(port, 1, {}, {251, mode});
     EXPECT_FALSE(browser.recv(500));
+}
+
+// A server browser from an address the server has never heard of: the
+// game's own information request (a session entry and the LAN marker, 9
+// bytes) is answered at once, and so is the detailed player list; asking
+// again within a few seconds earns only what the request pays for.
+TEST(BrowserQueries, ABrowsersFirstRequestsAreAnswered) {
+    WorkFolder dir{true};
+    ServerProcess server;
+    dir.write("sys/server.cfg", "sv_name " + std::string(30, 'N') + "\r\nsv_maxplayers 16\r\n");
+    const uint16_t port = server.host(dir.path(), "zk_outpost");
+    ASSERT_NE(port, 0);
+    std::vector<std::unique_ptr<zk::testkit::JoinClient>> players;
+    for (int i = 0; i < 3; ++i) {
+        players.push_back(std::make_unique<zk::testkit::JoinClient>(port, 0x7F000000 | (70 + i)));
+        zk::testkit::JoinFields f;
+        f.name = std::string(24, 'P') + std::to_string(i);
+        ASSERT_EQ(players.back()->join(dir.file("maps/zk_outpost.map"), f).code, 0);
+    }
+    Peer browser(0x7F000000 | 77);
+    browser.send(port, 1, {{3, 1234}}, {251, 1, 0xFA, 0x03});
+    auto d = browser.recv(2000);
+    ASSERT_TRUE(d);
+    ASSERT_GE(d->body.size(), 36u);
+    EXPECT_EQ(Bytes(d->body.begin(), d->body.begin() + 2), (Bytes{251, 1}));
+    EXPECT_EQ(d->body[3], 30);  // the server's name follows
+
+    Peer lister(0x7F000000 | 78);
+    lister.send(port, 1, {}, {251, 5});
+    d = lister.recv(2000);
+    ASSERT_TRUE(d);
+    ASSERT_GE(d->body.size(), 3u);
+    EXPECT_EQ(Bytes(d->body.begin(), d->body.begin() + 3), (Bytes{251, 5, 3}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));  // past the request guard
+    lister.send(port, 1, {}, {251, 5});
+    EXPECT_FALSE(lister.recv(1000));
 }
 
 TEST_F(NetQueries, RemoteControlRunsCommandsAndBansReachTheFile) {

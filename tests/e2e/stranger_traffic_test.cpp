@@ -1,8 +1,8 @@
 // Strangers and forged source addresses against the real server binary, each
 // host a loopback address of its own: what anyone can send without a proven
-// join earns at most three times its bytes back (resends included), a join
-// nonce proves only the address it was sent to, and joins that are never
-// followed up hold no slot.
+// join earns at most three times its bytes back (resends included) besides a
+// server browser's allowance, a join nonce proves only the address it was
+// sent to, and joins that are never followed up hold no slot.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -47,16 +47,19 @@ protected:
 // A stranger's datagrams, in order; each reliable one has its own id.
 struct Script {
     std::string what;
+    // A server browser's request: its first answer may exceed the 3x.
+    bool browser = false;
     std::vector<Bytes> datagrams;
     int32_t address = 0;
     size_t in = 0, out = 0, received = 0;
     std::vector<Datagram> got;
 };
 
-Script script(std::string what, std::vector<Bytes> datagrams) {
+Script script(std::string what, std::vector<Bytes> datagrams, bool browser = false) {
     Script s;
     s.what = std::move(what);
     s.datagrams = std::move(datagrams);
+    s.browser = browser;
     return s;
 }
 
@@ -100,7 +103,8 @@ bool any_body(const Script& s, const Bytes& prefix) {
 
 // Every request a stranger can send, each from a host of its own that never
 // acknowledges anything; all that comes back is counted until the server has
-// given up on every one of them.
+// given up on every one of them. A browser's request gets one answer of its
+// kind beyond the 3x, a second one nothing more.
 TEST_F(Strangers, EveryStrangerRequestEarnsAtMostThreeTimesItsBytes) {
     start("sv_name " + std::string(30, 'S') + "\r\nbot_count 6\r\nsv_maxplayers 16\r\nsv_rcon s3\r\n");
     JoinClient player(port, host(2));
@@ -120,11 +124,12 @@ TEST_F(Strangers, EveryStrangerRequestEarnsAtMostThreeTimesItsBytes) {
     bad_version.version = "1.0.0.0";
 
     std::vector<Script> scripts = {
-        script("251 mode 1", {unreliable({251, 1})}),
-        script("251 mode 2 + LAN marker", {unreliable({251, 2, 0xFA, 0x03})}),
+        script("251 mode 1", {unreliable({251, 1})}, true),
+        script("251 mode 2 + LAN marker", {unreliable({251, 2, 0xFA, 0x03})}, true),
         script("251 mode 3", {unreliable({251, 3})}),
-        script("251 mode 4", {unreliable({251, 4})}),
-        script("251 mode 5", {unreliable({251, 5})}),
+        script("251 mode 4", {unreliable({251, 4})}, true),
+        script("251 mode 5", {unreliable({251, 5})}, true),
+        script("251 mode 1 twice", {unreliable({251, 1}), unreliable({251, 1})}, true),
         script("250 ping", {unreliable({250, 1, 2, 3, 4})}),
         script("252 step 0, reliable", {reliable(2, {252, 0})}),
         script("252 step 0, unreliable", {unreliable({252, 0})}),
@@ -157,12 +162,16 @@ TEST_F(Strangers, EveryStrangerRequestEarnsAtMostThreeTimesItsBytes) {
     for (const auto& s : scripts) {
         std::cout << s.what << ": in " << s.in << " B, out " << s.received << " datagrams " << s.out << " B, "
                   << static_cast<double>(s.out) / static_cast<double>(s.in) << "x\n";
-        EXPECT_LE(s.out, 3 * s.in) << s.what;
+        const size_t allowance = s.browser && !s.got.empty() ? s.got.front().size : 0;
+        EXPECT_LE(s.out - allowance, 3 * s.in) << s.what;
+        if (s.browser) {
+            EXPECT_EQ(s.received, 1u) << s.what;
+        }
     }
     // Forged joins never reach the game state.
-    EXPECT_FALSE(any_body(scripts[15], {252, 6, 0}));
     EXPECT_FALSE(any_body(scripts[16], {252, 6, 0}));
-    EXPECT_FALSE(any_body(scripts[16], {252, 50, 5}));
+    EXPECT_FALSE(any_body(scripts[17], {252, 6, 0}));
+    EXPECT_FALSE(any_body(scripts[17], {252, 50, 5}));
 }
 
 // A nonce answers for the address and port it was sent to only: the answer

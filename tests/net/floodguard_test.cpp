@@ -156,6 +156,30 @@ TEST_F(netFloodguard, InfoCapReportsOnceASecond) {
               "attack.\n");
 }
 
+// Beyond the credit a browser gets one answer of each kind per address every
+// few seconds, and all addresses together no more than a second's budget.
+TEST_F(netFloodguard, BrowserAllowancePerAddressAndForAllAddresses) {
+    EXPECT_FALSE(Tsendledger::browser_allowance(kA, 0, 100));  // it sent nothing
+    Tsendledger::received(kA, 4);
+    EXPECT_TRUE(Tsendledger::browser_allowance(kA, 0, 100));
+    EXPECT_TRUE(Tsendledger::allow(kA, 100));
+    EXPECT_FALSE(Tsendledger::browser_allowance(kA, 0, 100));  // too soon
+    EXPECT_TRUE(Tsendledger::browser_allowance(kA, 1, 100));   // the other kind
+    ms += constants::kBrowserAllowanceMs;
+    EXPECT_TRUE(Tsendledger::browser_allowance(kA, 0, 100));
+
+    ms += 1000;
+    int64_t granted = 0;
+    for (int32_t n = 1; n <= 100; ++n) {
+        Tsendledger::received(kB + n, 4);
+        if (Tsendledger::browser_allowance(kB + n, 1, 1000)) granted += 1000;
+    }
+    EXPECT_EQ(granted, constants::kBrowserAllowanceBytesPerSec / 1000 * 1000);
+    ms += 1000;
+    Tsendledger::received(kB + 200, 4);
+    EXPECT_TRUE(Tsendledger::browser_allowance(kB + 200, 1, 1000));  // the next second
+}
+
 TEST_F(netFloodguard, LedgerKeepsEverythingSentWithinThreeTimesWhatCameIn) {
     // Nothing received: nothing may go, not even a first answer.
     EXPECT_FALSE(Tsendledger::allow(kA, 1));

@@ -206,17 +206,22 @@ TEST_F(netQueries, PlayerListsAndTheLedgerOfAFloodingAddress) {
     forget_written();
     // An address that sent nothing but its requests (4 bytes each, every
     // 1.6 s, past the named guard's quiet period) earns no detailed list of
-    // about 1157 bytes: the answer is not even written.
+    // about 1157 bytes beyond the browser allowance: one list every 4 s
+    // (at 1.6, 6.4, 11.2 and 16 s); the others are not even written.
     Tsendledger::freeall();
     int answers = 0;
     for (int i = 0; i < 12; ++i) {
         ms += 1600;
         Tsendledger::received(kLoopback, 4);
         inject({251, 5});
-        if (!written().empty()) ++answers;
+        if (!written().empty()) {
+            ++answers;
+            // The transport spends the credit as the answer leaves.
+            EXPECT_TRUE(Tsendledger::allow(kLoopback, static_cast<int64_t>(written().size()) + 2));
+        }
         forget_written();
     }
-    EXPECT_EQ(answers, 0);
+    EXPECT_EQ(answers, 4);
 }
 
 TEST_F(netQueries, AnswersToPassingPeersLeaveBeforeTheirConnectionGoes) {

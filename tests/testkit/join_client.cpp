@@ -208,6 +208,11 @@ std::optional<Reader> JoinClient::await(const Bytes& prefix, int ms, bool anywhe
     return std::nullopt;
 }
 
+void JoinClient::stay(int ms) {
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < until) pump(20);
+}
+
 std::vector<Bytes> JoinClient::drain(int quiet_ms) {
     std::vector<Bytes> all;
     while (auto b = next(quiet_ms)) all.push_back(*b);
@@ -227,7 +232,9 @@ std::string JoinClient::challenge() {
 }
 
 std::optional<Reader> JoinClient::request(const JoinFields& fields) {
-    send(fields.encode());
+    JoinFields f = fields;
+    if (f.echo_challenge && f.proof1.empty() && !nonce_.empty()) f.proof1 = nonce_answer(nonce_);
+    send(f.encode());
     return await({252, 2});
 }
 
@@ -474,10 +481,14 @@ JoinClient::Joined JoinClient::join(const std::string& map_file, const JoinField
     j.id = answer->u8();
     j.map = answer->sstr();
     const std::string checksum = map_checksum(map_file);
+    stay(mapcheck_delay_ms);  // a client loading its map
+    // A step without an answer leaves the join unfinished (code -1).
     auto mc = mapcheck(checksum, nonce_answer(nonce));
-    if (!mc || (j.code = mc->u8()) != 0) return j;
+    j.code = mc ? mc->u8() : -1;
+    if (j.code != 0) return j;
     auto ml = maploaded(j.map, checksum);
-    if (!ml || (j.code = ml->u8()) != 0) return j;
+    j.code = ml ? ml->u8() : -1;
+    if (j.code != 0) return j;
     // The settings block is the answer's body.
     Bytes rest(ml->bytes());
     rest.erase(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(ml->pos() - 3));

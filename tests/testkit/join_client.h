@@ -84,6 +84,9 @@ struct JoinFields {
     int64_t steamid = 0;
     std::string spray = "spray.bmp";
     std::string proof1, proof2;
+    // When proof1 is empty, the request carries the challenge's answer there
+    // (as the game's client sends it); off, the request proves nothing.
+    bool echo_challenge = true;
     std::string platform = std::string("\xFA") + "1";
     // The optional groups; each is written when set.
     std::optional<uint8_t> joinmode = 0;
@@ -171,6 +174,8 @@ public:
     std::optional<Reader> await(const Bytes& prefix, int ms = 3000, bool anywhere = false);
     // Everything that arrives until nothing came for `quiet_ms`.
     std::vector<Bytes> drain(int quiet_ms = 300);
+    // Receives and acknowledges for `ms` (what arrives waits for next()).
+    void stay(int ms);
     const std::vector<Bytes>& skipped() const { return skipped_; }
 
     // Single steps of the join.
@@ -194,6 +199,9 @@ public:
         Snapshot snapshot;
     };
     Joined join(const std::string& map_file, const JoinFields& fields = {});
+    // How long join() waits between the accepted request and its map check,
+    // as a client loading its map does.
+    int mapcheck_delay_ms = 0;
     // Joins as `name` and, when admitted and `team` is not 0, picks that
     // team; the join's result.
     Joined enter(const std::string& map_file, const std::string& name, uint8_t team);

@@ -97,6 +97,10 @@ void ServerProcess::start(const std::string& folder, const std::vector<std::stri
     std::string bin = env ? env : build_dir() + "/zentrik-dedicated";
     int in_pipe[2], out_pipe[2];
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) throw std::runtime_error("pipe failed");
+    // A process started again is a new one to wait for and to end.
+    exited_ = false;
+    status_ = -1;
+    pending_.clear();
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {

@@ -107,7 +107,11 @@ void challenge(Tudp_p& p, int sub) {
         con(String(kWarn) + u"NET: received incomplete join challenge (" + server_where() + u")");
         return;
     }
-    p.rsstr();  // the challenge itself: the server checks the answer's fields
+    // The challenge's answer rides in the request's first proof text: it
+    // shows the server that this client receives at its address, so that
+    // forged requests cannot take its place while it loads the map.
+    const String challenge = p.rsstr();
+    const String proof = korb_crypt(String(challenge.rbegin(), challenge.rend()), constants::kJoinNonceKey, 0);
     if (set_playername.size() > 25) set_playername = set_playername.substr(0, 25);
     auto out = answer();
     out->wbyte(252);
@@ -122,7 +126,7 @@ void challenge(Tudp_p& p, int sub) {
     out->wstr(steam_uname);
     out->wlong(steam_uid);
     out->wsstr(set_spraylogo);
-    out->wsstr(constants::kJoinOpaque1);
+    out->wsstr(proof);
     out->wsstr(constants::kJoinOpaque2);
     out->wsstr(u"\u00FA1");
     out->wbyte(static_cast<uint8_t>(e_server_joinmode));

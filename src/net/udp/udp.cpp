@@ -379,7 +379,7 @@ void Fudp_receive(const uint8_t* data, int size, int32_t ip, uint16_t port) {
     if (!con) {
         // One address cycling source ports only replaces its own connections.
         auto held = g_per_address.find(ip);
-        if (held != g_per_address.end() && held->second >= constants::kUdpStrangersPerAddress) {
+        if (held != g_per_address.end() && held->second >= udp_s_strangersPerAddress) {
             if (!make_room(ip, true)) return;
         } else if (static_cast<int64_t>(Tudp_con::list.size()) >= udp_s_conLimit && !make_room(ip, false)) {
             return;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/bank.h"
+#include "core/constants.h"
 #include "core/list.h"
 #include "core/text.h"
 
@@ -293,6 +294,9 @@ inline std::shared_ptr<Tudp_p> udp_p;
 // them every frame and sets them back to 0.
 inline int64_t udp_up = 0, udp_down = 0;
 inline int32_t udp_s_conLimit = 256;
+// Most connections without a player one address may hold (the network layer
+// raises it to the number of players an address may have).
+inline int32_t udp_s_strangersPerAddress = constants::kUdpStrangersPerAddress;
 inline int32_t udp_s_recvLimit = 5000;
 inline int32_t udp_s_rsdelay = 500;
 inline int32_t udp_s_rsdelaym = 5000;

@@ -117,7 +117,7 @@ TEST_F(ClientJoin, TheChallengeIsAnsweredWithTheJoinRequestInItsOrder) {
     EXPECT_EQ(r.lstr(), "");     // platform name
     EXPECT_EQ(r.i64(), 0);       // platform id
     r.sstr();                    // spray
-    EXPECT_EQ(r.sstr(), testkit::join_key(constants::kJoinOpaque1));
+    EXPECT_EQ(r.sstr(), testkit::nonce_answer("012345678"));  // the challenge's answer
     EXPECT_EQ(r.sstr(), testkit::join_key(constants::kJoinOpaque2));
     EXPECT_EQ(r.sstr(), "\xFA" "1");
     EXPECT_EQ(r.u8(), 0);  // join mode
