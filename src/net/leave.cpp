@@ -154,9 +154,10 @@ void game_leave(int id, int reason, int local, const String& text) {
         e_leavetimer->reset(0);
         if (e_player) e_player->team = 0;
     }
-    // The notice names nobody (id 0): a client that has no player of its
-    // own yet, in the middle of its join, has nothing to wait for and ends
-    // at once; one with a player waits for the server to go.
+    // This client's own player leaves: its game ends at once. A shutdown
+    // notice names nobody (id 0), which is this client's own only while it
+    // has no player yet (in the middle of its join); with a player it waits
+    // for the server to go instead.
     if (id == self) {
         e_player.reset();
         if (e_state_set != 0) {
