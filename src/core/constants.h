@@ -55,6 +55,12 @@ inline constexpr std::u16string_view kCommandReference = u"the command list in t
 // fails the request.
 inline constexpr std::size_t kHttpBodyLimit = 16u * 1024u * 1024u;
 
+// The longest a joining client's web download job may take, from its first
+// request to its last byte. At 4096 bytes a frame and 65 frames a second the
+// largest file a client takes (16 MiB) arrives in about a minute; a web host
+// that holds a job longer, by dripping its reply, is abandoned.
+inline constexpr int kHttpJobDeadlineMs = 120000;
+
 // A picture probed at an "http://" address is read at once: at most this many
 // bytes (the headers lie at the start) and for at most this many seconds.
 inline constexpr std::size_t kImageProbeHttpBytes = 1024u * 1024u;

@@ -53,15 +53,21 @@ int32_t resolve_blocking(const std::string& h) {
 
 }  // namespace
 
-int32_t GetHostIPInt(StringView host) {
+std::future<int32_t> host_lookup(StringView host) {
     std::string h = to_latin1(host);
-    in_addr a{};
-    if (inet_pton(AF_INET, h.c_str(), &a) == 1) return static_cast<int32_t>(ntohl(a.s_addr));
-    if (h.empty()) return 0;
-    // The system's lookup can hang for many seconds: it runs on a helper
-    // thread that owns its own state, and a late answer is simply dropped.
     auto answer = std::make_shared<std::promise<int32_t>>();
     std::future<int32_t> result = answer->get_future();
+    in_addr a{};
+    if (inet_pton(AF_INET, h.c_str(), &a) == 1) {
+        answer->set_value(static_cast<int32_t>(ntohl(a.s_addr)));
+        return result;
+    }
+    if (h.empty()) {
+        answer->set_value(0);
+        return result;
+    }
+    // The system's lookup can hang for many seconds: it runs on a helper
+    // thread that owns its own state, and a late answer is simply dropped.
     // The helper starts with every signal held back, so that SIGINT and
     // SIGTERM always reach the main thread's wait for input.
     sigset_t all, old;
@@ -69,6 +75,11 @@ int32_t GetHostIPInt(StringView host) {
     pthread_sigmask(SIG_BLOCK, &all, &old);
     std::thread([h, answer] { answer->set_value(resolve_blocking(h)); }).detach();
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return result;
+}
+
+int32_t GetHostIPInt(StringView host) {
+    std::future<int32_t> result = host_lookup(host);
     if (result.wait_for(std::chrono::milliseconds(constants::kHostLookupTimeoutMs)) != std::future_status::ready)
         return 0;
     return result.get();

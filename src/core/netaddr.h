@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 
 #include "core/text.h"
 
@@ -17,5 +18,9 @@ int32_t dotted_to_ip(StringView text);
 // resolved. A name is resolved off the main thread; one not answered within
 // constants::kHostLookupTimeoutMs counts as not resolved.
 int32_t GetHostIPInt(StringView host);
+// The same lookup without waiting for it: the answer (0 when the host cannot
+// be resolved) is ready at once for a dotted address and comes later from
+// the helper thread for a name. Dropping the future drops the answer.
+std::future<int32_t> host_lookup(StringView host);
 
 }  // namespace zk

@@ -51,16 +51,20 @@ int n056_weaponimpulse() {
 }
 
 int n057_flashlight() {
-    int pid = 0;
     if (e_server == 1) {
         int r;
-        if (!(pid = server_sender(1, r))) return r;
-        // Each change fans out to every joined player and runs the hook.
+        const int pid = server_sender(1, r);
+        if (!pid) return r;
+        // The state is read before the guard: a refused switch still leaves
+        // the next message of the datagram where it belongs. Each change fans
+        // out to every joined player and runs the hook.
+        const int state = udp_p->rbyte();
         if (!flood_pass(pid, 57, -1, r)) return r;
-    } else {
-        if (int r = client_check(2); r != kNetOk) return r;
-        pid = udp_p->rbyte();
+        game_flashlight(pid, state, 0);
+        return kNetOk;
     }
+    if (int r = client_check(2); r != kNetOk) return r;
+    const int pid = udp_p->rbyte();
     game_flashlight(pid, udp_p->rbyte(), 0);
     return kNetOk;
 }

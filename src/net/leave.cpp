@@ -30,19 +30,26 @@ namespace zk {
 
 namespace {
 
+enum class Teardown {
+    AtOnce,     // the server's word ended this client's game: said before the rest
+    AfterWait,  // the end of the wait for the others to go: said last
+};
+
 // The match and the world go; the process returns to run state 0.
-void teardown() {
+void teardown(Teardown when) {
+    const String said = u"\u00A9255255255----- Disconnected -----";
     e_state_set = 0;
     TPosSound::cleanup();
     Tgui_win::closeall();
     clear();
     e_leave = 0;
     flushinput();
+    if (when == Teardown::AtOnce) con(said);
     Tserversound::stopAll();
     TModLoader::ReloadMods(0);
-    con(u"\u00A9255255255----- Disconnected -----");
     clear_mod_cache();
     lua_filetransfer::CacheClear();
+    if (when == Teardown::AfterWait) con(said);
     // The next account step reports the new state to the online network.
     korb_user_update = 0;
 }
@@ -146,15 +153,18 @@ void game_leave(int id, int reason, int local, const String& text) {
         e_leave = 1;
         e_leavetimer->reset(0);
         if (e_player) e_player->team = 0;
-        return;
     }
+    // This client's own player leaves: its game ends at once. A shutdown
+    // notice names nobody (id 0), which is this client's own only while it
+    // has no player yet (in the middle of its join); with a player it waits
+    // for the server to go instead.
     if (id == self) {
         e_player.reset();
         if (e_state_set != 0) {
             e_state_set = 0;
             con(u"Disconnect Reason: " + leave_reason_label(reason, text) + u" (Code " + str(reason) + u")");
         }
-        teardown();
+        teardown(Teardown::AtOnce);
         game_leave_reconnect();
     }
 }
@@ -208,7 +218,7 @@ void game_leave_check() {
         if (e_server != 1 || korb_server_mode != 0) return;
     } else {
         if (e_server != 1 || korb_server_mode != 0) {
-            teardown();
+            teardown(Teardown::AfterWait);
             game_leave_reconnect();
             return;
         }
@@ -219,7 +229,7 @@ void game_leave_check() {
         if (!p->con) ++without_connection;
     if (without_connection == players || timed_out) {
         e_server = 0;
-        teardown();
+        teardown(Teardown::AfterWait);
         game_leave_reconnect();
     }
 }

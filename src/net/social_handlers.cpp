@@ -54,7 +54,12 @@ int n028_spray() {
                     game_spray(pid, at[0], at[1], at[2], 0);
                     return kNetOk;
                 case 2:
-                    if (!flood_pass(pid, 28, 2, result)) return result;
+                    if (!flood_pass(pid, 28, 2, result)) {
+                        // A refused chunk is passed over whole, so that the
+                        // datagram reads on after it.
+                        (void)udp_p->rbank();
+                        return result;
+                    }
                     Ttrans_spray::receive(pid);
                     return kNetOk;
                 default: return kNetBadSubtype;

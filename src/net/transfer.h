@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/bank.h"
+#include "core/constants.h"
 #include "core/frameclock.h"
 #include "core/list.h"
 #include "core/text.h"
@@ -158,10 +159,14 @@ struct Thttp {
     String file_url, file_dest;
 
     static inline TList<Thttp> list;
-    // The web servers' port; tests point it at a loopback server.
+    // The web servers' port. Nothing a server or a setting sends changes it;
+    // only tests point it at a loopback web server.
     static inline int port = 80;
-    // Connect and read time-out, in milliseconds.
+    // The longest wait for a connection, and for the next byte of a reply,
+    // in milliseconds.
     static inline int timeout_ms = 10000;
+    // The longest a job may take as a whole (tests shorten it).
+    static inline int deadline_ms = constants::kHttpJobDeadlineMs;
     static inline int max_redirects = 5;
 
     static inline int state = 0;

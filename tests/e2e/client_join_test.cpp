@@ -184,12 +184,14 @@ TEST_F(ClientJoin, EveryWayOfStoppingSendsTheShutdownNotice) {
     }
 }
 
+// The client of these tests is the server's test build, whose web
+// downloads reach the loopback web server's port instead of the web port.
 TEST_F(ClientJoin, AServerOfferingAWebFileIsJoined) {
     zk::testkit::HttpServer web;
     web.body("/files/a.png", "picture");
-    server_dir.write("sys/servertransfer.lst",
-                     "127.0.0.1:" + std::to_string(web.port()) + "/files/a.png>gfx/web/a.png\r\n");
+    server_dir.write("sys/servertransfer.lst", "127.0.0.1/files/a.png>gfx/web/a.png\r\n");
     host("sv_maptransfer 1\r\n");
+    client.use_web_test_build(web.port());
     join();
     ASSERT_TRUE(client.wait_for("File loaded (7 b)", 20s)) << printed();
     ASSERT_TRUE(client.wait_for("----- Server joined -----", 20s)) << printed();
@@ -197,6 +199,24 @@ TEST_F(ClientJoin, AServerOfferingAWebFileIsJoined) {
     const auto requests = web.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].rfind("GET /files/a.png HTTP/1.1\r\n", 0), 0u) << requests[0];
+}
+
+TEST_F(ClientJoin, AWebHostThatDripsItsReplyIsLeftAtTheDeadlineWhileTheClientGoesOn) {
+    zk::testkit::HttpServer web;
+    web.drip("/d.png", 200);
+    server_dir.write("sys/servertransfer.lst", "127.0.0.1/d.png>gfx/web/d.png\r\n");
+    host("sv_maptransfer 1\r\n");
+    client.use_web_test_build(web.port(), 4000);
+    join("", false);
+    ASSERT_TRUE(client.wait_for("HTTP download '127.0.0.1/d.png'", 20s)) << printed();
+    // Its frames go on while the web host drips: a typed line is run.
+    client.send_line("echo typed-while-downloading");
+    EXPECT_TRUE(client.wait_for("typed-while-downloading", 3s)) << printed();
+    EXPECT_FALSE(client_printed("HTTP Timeout"));
+    ASSERT_TRUE(client.wait_for("HTTP Timeout", 10s)) << printed();
+    // The job ended, the server is told and the join completes.
+    EXPECT_TRUE(client.wait_for("----- Server joined -----", 20s)) << printed();
+    EXPECT_FALSE(client_dir.exists("gfx/web/d.png"));
 }
 
 }  // namespace

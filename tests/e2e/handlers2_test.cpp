@@ -129,12 +129,13 @@ TEST_F(Handlers2, ChatReachesTheOtherPlayerWithinItsFloodLimit) {
 TEST_F(Handlers2, FlashlightSwitchesAreHeldToTheirFloodLimit) {
     start();
     // 100 switches in one datagram: 60 in three seconds run the hook and
-    // reach B, the rest nothing.
+    // reach B, the rest nothing; the line packed after them still comes.
     Bytes switches;
     for (int i = 0; i < 100; ++i) switches.insert(switches.end(), {57, static_cast<uint8_t>(i & 1)});
-    a->send(switches);
+    a->send(join_bytes(switches, chat(1, u"after57")));
     const auto bodies = b->drain(1000);
     EXPECT_EQ(occurrences(bodies, {57, a_id, 0}) + occurrences(bodies, {57, a_id, 1}), 60);
+    EXPECT_EQ(occurrences(bodies, relayed(a_id, 1, u"after57")), 1);
 }
 
 TEST_F(Handlers2, ABuyAndTheBombMessage) {

@@ -158,6 +158,30 @@ TEST_F(netHandlers, TheFloodGuardRefusesThe201stFireAndReadsOn) {
     EXPECT_EQ(me->random, 1);
 }
 
+// A message refused by its flood guard is still read whole: the message
+// packed after it in the same datagram is handled.
+TEST_F(netHandlers, TheMessageAfterARefusedOneIsHandled) {
+    struct Case {
+        const char* what;
+        Bytes message;
+        int limit;
+    } cases[] = {
+        {"flashlight switch", {57, 1}, 60},
+        // The chunk's first byte would read as an id without a route.
+        {"spray chunk", {28, 2, 3, 0, 3, 3, 3}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tfloodguard::freeall();
+        me->team = 0;
+        Bytes body;
+        for (int i = 0; i <= c.limit; ++i) body.insert(body.end(), c.message.begin(), c.message.end());
+        body.insert(body.end(), {20, 1, 1});
+        from_me(body);
+        EXPECT_EQ(me->team, 1);
+    }
+}
+
 TEST_F(netHandlers, TheServerStateIsTakenOnlyFromTheJoinedServer) {
     // No route leads to it: the id ends its datagram.
     EXPECT_EQ(game_net_routes[115], nullptr);

@@ -9,6 +9,7 @@
 #include "core/state.h"
 #include "core/transfer.h"
 #include "core/frameclock.h"
+#include "core/mods.h"
 #include "game/game.h"
 #include "game/player.h"
 #include "lua/lua_host.h"
@@ -174,6 +175,56 @@ TEST_F(netLeave, OnAClientTheServersWordFreesPlayersAndItsOwnTearsTheGameDown) {
     EXPECT_EQ(e_state_set, 0);
     EXPECT_FALSE(e_player);
     EXPECT_TRUE(Tpl::list.empty());
+}
+
+TEST_F(netLeave, AClientWithoutAPlayerOfItsOwnEndsAtOnceWhenTheServerShutsDown) {
+    e_server = 0;
+    e_server_ip = con_of(peer)->ip;
+    e_server_port = peer.port();
+    if (!e_leavetimer) e_leavetimer = Ttimer::set(0);
+    // A media reload says so, to show where it comes among the lines.
+    TModLoader::reloadMedia = [] { con(u"media reloaded"); };
+    auto shutdown_notice = [&] {
+        return printed([&] {
+            TModLoader::loadedMods.reset();
+            udp_con = con_of(peer);
+            udp_p = Tudp_p::Create();
+            udp_p->d = {0, 4};
+            EXPECT_EQ(n253_leave(), kNetOk);
+        });
+    };
+    auto position = [](const std::vector<std::string>& lines, const std::string& text) {
+        return std::find_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.find(text) != std::string::npos; }) -
+               lines.begin();
+    };
+    // In the middle of its join (no game yet, no player): confirmed and torn
+    // down at once, the line first.
+    e_state_set = 0;
+    auto lines = shutdown_notice();
+    EXPECT_TRUE(sent(con_of(peer), Bytes{253, 5}));
+    EXPECT_EQ(e_leave, 0);
+    EXPECT_LT(position(lines, "----- Disconnected -----"), position(lines, "media reloaded"))
+        << ::testing::PrintToString(lines);
+    EXPECT_EQ(position(lines, "Disconnect Reason"), static_cast<long>(lines.size()));
+
+    // With a player of its own it waits for the server to go; at the end of
+    // the wait the line comes last.
+    e_state_set = 2;
+    e_player = add_player(2, nullptr);
+    lines = shutdown_notice();
+    EXPECT_EQ(position(lines, "----- Disconnected -----"), static_cast<long>(lines.size()));
+    EXPECT_EQ(e_leave, 1);
+    e_leavetimer->time = ms - 5001;
+    lines = printed([] {
+        TModLoader::loadedMods.reset();
+        game_leave_check();
+    });
+    TModLoader::reloadMedia = nullptr;
+    EXPECT_EQ(e_leave, 0);
+    EXPECT_GT(position(lines, "----- Disconnected -----"), position(lines, "media reloaded"))
+        << ::testing::PrintToString(lines);
+    e_player.reset();
 }
 
 }  // namespace

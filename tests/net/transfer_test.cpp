@@ -4,9 +4,11 @@
 // check and the HTTP downloader against a loopback web server.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <thread>
 
 #include "client/menus/screens.h"
 #include "client/menus/windows.h"
@@ -471,11 +473,26 @@ protected:
         men_w_l_join = std::make_shared<Tgui_joinmen>();
         men_w_l_join->joinid = 7;
     }
-    // Steps until the jobs are done (at most `steps`); the console output.
-    std::string run(int32_t limit, int steps = 20) {
+    void TearDown() override {
+        Thttp::deadline_ms = constants::kHttpJobDeadlineMs;
+        Transfer::TearDown();
+    }
+    // Steps as frames do, a millisecond apart, until `done` or 10 s passed;
+    // `each` sees every step. The console output.
+    static std::string step_until(int32_t limit, const std::function<bool()>& done,
+                                  const std::function<void()>& each = [] {}) {
         return capture_stdout([&] {
-            for (int k = 0; k < steps && !Thttp::list.empty(); ++k) Thttp::get(limit);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!done() && std::chrono::steady_clock::now() < end) {
+                Thttp::get(limit);
+                each();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         });
+    }
+    // Steps until the jobs are done.
+    static std::string run(int32_t limit) {
+        return step_until(limit, [] { return Thttp::list.empty(); });
     }
     testkit::HttpServer web;
     testkit::ScratchFolder dir{"http_dl"};
@@ -486,15 +503,17 @@ TEST_F(HttpDownload, BodyIsReadInBlocksAndTheServerToldAtTheEnd) {
     Thttp::addjob(u"http://127.0.0.1/a b.png", u"gfx/dl/a b.png");
     Thttp::addjob(u"http://127.0.0.1/a b.png", u"gfx/dl/a b.png");  // waits once
     EXPECT_EQ(Thttp::list.size(), 1u);
-    std::string out = capture_stdout([] { Thttp::get(16777216); });
+    std::string out = step_until(16777216, [] { return Thttp::state == 1; });
     ASSERT_FALSE(web.requests().empty());
     EXPECT_EQ(web.requests()[0].substr(0, web.requests()[0].find("\r\n")), "GET /a%20b.png HTTP/1.1");
     EXPECT_NE(web.requests()[0].find("Host: 127.0.0.1\r\nUser-Agent: Zentrik\r\nAccept: */*"), std::string::npos);
+    // Each step takes one block of 4096 bytes at most.
     std::vector<int32_t> reads;
-    for (int k = 0; k < 3; ++k) {
-        Thttp::get(16777216);
-        reads.push_back(Thttp::read);
-    }
+    out += step_until(
+        16777216, [] { return Thttp::read == 10000; },
+        [&] {
+            if (reads.empty() || reads.back() != Thttp::read) reads.push_back(Thttp::read);
+        });
     EXPECT_EQ(reads, (std::vector<int32_t>{4096, 8192, 10000}));
     EXPECT_TRUE(udp_con->out.empty());
     out += capture_stdout([] { Thttp::get(16777216); });
@@ -532,6 +551,56 @@ TEST_F(HttpDownload, RefusalsEndTheJobWithoutWritingAnything) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "dl"));
     EXPECT_FALSE(std::filesystem::exists("/tmp/zk_abs.png"));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "sys/x.png"));
+}
+
+TEST_F(HttpDownload, AHostIsReachedOnTheWebPortOnly) {
+    // The port a host names is never connected to: the host does not
+    // resolve, and the job ends as a connection that never stood.
+    testkit::HttpServer other;
+    other.body("/a.png", "picture");
+    web.body("/a.png", "picture");
+    Thttp::addjob(from_utf8("127.0.0.1:" + std::to_string(other.port()) + "/a.png"), u"gfx/dl/a.png");
+    const std::string out = run(16777216);
+    EXPECT_NE(out.find("HTTP Timeout"), std::string::npos) << out;
+    EXPECT_TRUE(other.requests().empty());
+    EXPECT_TRUE(web.requests().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "gfx/dl/a.png"));
+    ASSERT_EQ(udp_con->out.size(), 1u);
+    EXPECT_EQ(udp_con->out[0]->d, (Bytes{252, 51, 7}));
+}
+
+TEST_F(HttpDownload, AWebHostThatDripsIsLeftAtTheDeadlineWithoutHoldingAStep) {
+    // One header byte every 50 ms: never silent long enough for the wait for
+    // the next byte to end it, so only the job's deadline does.
+    web.drip("/drip.png", 50);
+    web.body("/next.png", "next");
+    Thttp::timeout_ms = 1000;
+    Thttp::deadline_ms = 1500;
+    Thttp::addjob(u"127.0.0.1/drip.png", u"gfx/dl/drip.png");
+    Thttp::addjob(u"127.0.0.1/next.png", u"gfx/dl/next.png");
+    const auto begun = std::chrono::steady_clock::now();
+    auto last = begun;
+    std::chrono::steady_clock::duration longest{};
+    int steps = 0;
+    const std::string out = step_until(
+        16777216, [] { return Thttp::list.size() < 2; },
+        [&] {
+            const auto now = std::chrono::steady_clock::now();
+            longest = std::max(longest, now - last);
+            last = now;
+            ++steps;
+        });
+    const auto took = std::chrono::steady_clock::now() - begun;
+    EXPECT_NE(out.find("HTTP Timeout"), std::string::npos) << out;
+    EXPECT_GE(took, std::chrono::milliseconds(1500));
+    EXPECT_LT(took, std::chrono::seconds(8));
+    // The frames went on all the while: no step waited for the web host.
+    EXPECT_GT(steps, 10);
+    EXPECT_LT(longest, std::chrono::milliseconds(500));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "gfx/dl/drip.png"));
+    // The next job has a deadline of its own and is fetched.
+    EXPECT_NE(run(16777216).find("File loaded (4 b)"), std::string::npos);
+    EXPECT_EQ(std::filesystem::file_size(dir.path() / "gfx/dl/next.png"), 4u);
 }
 
 }  // namespace

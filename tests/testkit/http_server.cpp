@@ -53,6 +53,7 @@ HttpServer::~HttpServer() {
     (void)!::write(wake_[1], &stop, 1);
     thread_.join();
     for (int fd : held_) ::close(fd);
+    for (int fd : dripping_) ::close(fd);
     ::close(listen_fd_);
     ::close(wake_[0]);
     ::close(wake_[1]);
@@ -75,6 +76,12 @@ void HttpServer::hang(const std::string& path) {
     routes_[path] = Route{Route::Hang, ""};
 }
 
+void HttpServer::drip(const std::string& path, int every_ms) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    routes_[path] = Route{Route::Drip, ""};
+    drip_ms_ = every_ms;
+}
+
 std::vector<std::string> HttpServer::requests() {
     std::lock_guard<std::mutex> lock(mutex_);
     return requests_;
@@ -89,7 +96,12 @@ int HttpServer::closed_port() {
 void HttpServer::run() {
     for (;;) {
         pollfd p[2] = {{listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0) continue;
+        const int r = ::poll(p, 2, dripping_.empty() ? -1 : drip_ms_);
+        if (r < 0) continue;
+        if (r == 0) {
+            for (int fd : dripping_) ::send(fd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            continue;
+        }
         if (p[1].revents) return;
         if (p[0].revents & POLLIN) {
             int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -127,6 +139,11 @@ void HttpServer::serve(int fd) {
     }
     if (known && route.kind == Route::Hang) {
         held_.push_back(fd);
+        return;
+    }
+    if (known && route.kind == Route::Drip) {
+        send_all(fd, "HTTP/1.1 200 OK\r\n");
+        dripping_.push_back(fd);
         return;
     }
     std::string answer;

@@ -1,7 +1,8 @@
 // A small HTTP server for tests, listening on 127.0.0.1 on a port the system
 // chooses. Each path answers as it was set up: a fixed body (which may be
-// empty), a redirect, or never (the request is read and the connection held
-// open until the server stops). Other paths answer 404. It runs on a thread
+// empty), a redirect, never (the request is read and the connection held
+// open until the server stops), or by drips (a status line, then one byte of
+// a header line that never ends every so often). Other paths answer 404. It runs on a thread
 // of its own and keeps the request lines and headers it received.
 #pragma once
 
@@ -27,6 +28,7 @@ public:
     void body(const std::string& path, const std::string& content);
     void redirect(const std::string& path, const std::string& location);
     void hang(const std::string& path);
+    void drip(const std::string& path, int every_ms);
 
     // Every request received so far, head only (request line and headers).
     std::vector<std::string> requests();
@@ -36,7 +38,7 @@ public:
 
 private:
     struct Route {
-        enum Kind { Body, Redirect, Hang } kind;
+        enum Kind { Body, Redirect, Hang, Drip } kind;
         std::string value;
     };
     void run();
@@ -49,6 +51,8 @@ private:
     std::map<std::string, Route> routes_;
     std::vector<std::string> requests_;
     std::vector<int> held_;
+    std::vector<int> dripping_;
+    int drip_ms_ = 0;
     std::thread thread_;
 };
 

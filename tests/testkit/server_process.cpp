@@ -92,9 +92,15 @@ std::vector<std::string> WorkFolder::list(const std::string& rel) const {
 
 ServerProcess::~ServerProcess() { kill(); }
 
+void ServerProcess::use_web_test_build(int web_port, int deadline_ms) {
+    web_test_ = true;
+    env_ = {{"ZK_TEST_WEB_PORT", std::to_string(web_port)}};
+    if (deadline_ms > 0) env_.emplace_back("ZK_TEST_HTTP_DEADLINE_MS", std::to_string(deadline_ms));
+}
+
 void ServerProcess::start(const std::string& folder, const std::vector<std::string>& args) {
-    const char* env = std::getenv("ZK_SERVER_BIN");
-    std::string bin = env ? env : build_dir() + "/zentrik-dedicated";
+    const char* env = std::getenv(web_test_ ? "ZK_WEBTEST_BIN" : "ZK_SERVER_BIN");
+    std::string bin = env ? env : build_dir() + (web_test_ ? "/zentrik-dedicated-webtest" : "/zentrik-dedicated");
     int in_pipe[2], out_pipe[2];
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) throw std::runtime_error("pipe failed");
     // A process started again is a new one to wait for and to end.
@@ -112,6 +118,7 @@ void ServerProcess::start(const std::string& folder, const std::vector<std::stri
         close(out_pipe[0]);
         close(out_pipe[1]);
         if (chdir(folder.c_str()) != 0) _exit(127);
+        for (const auto& [name, value] : env_) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(bin.data());
         std::vector<std::string> copy = args;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zk::testkit {
@@ -50,6 +51,10 @@ public:
     // Starts the binary (ZK_SERVER_BIN, else build/zentrik-dedicated) in the
     // folder with the arguments; standard error joins standard output.
     void start(const std::string& folder, const std::vector<std::string>& args);
+    // Makes the next start run the server's test build (ZK_WEBTEST_BIN, else
+    // build/zentrik-dedicated-webtest), whose web downloads go to `web_port`
+    // and end after `deadline_ms` (0: the built-in deadline).
+    void use_web_test_build(int web_port, int deadline_ms = 0);
     // Hosts `map` offline from `folder` on a free loopback port, with `more`
     // arguments after; the port once the server said it started, else 0.
     uint16_t host(const std::string& folder, const std::string& map, const std::vector<std::string>& more = {});
@@ -74,6 +79,8 @@ public:
 
 private:
     pid_t pid_ = -1;
+    bool web_test_ = false;
+    std::vector<std::pair<std::string, std::string>> env_;
     int in_fd_ = -1;
     int out_fd_ = -1;
     std::string pending_;

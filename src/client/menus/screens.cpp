@@ -169,9 +169,7 @@ void Tgui_joinmen::step() {
             }
             break;
         case 10:
-            // The web downloads run once every file the server sends itself
-            // has arrived.
-            if (!Thttp::list.empty() && dlfnum >= dlftotal) {
+            if (web_downloads()) {
                 Thttp::get(download_budget(set_download));
                 dlperc = Thttp::bytestoread < 1
                              ? 0.0f
@@ -185,6 +183,8 @@ void Tgui_joinmen::step() {
         default: break;
     }
 }
+
+bool Tgui_joinmen::web_downloads() const { return !Thttp::list.empty() && dlfnum >= dlftotal; }
 
 // The window shows the same limit the download itself keeps.
 int Tgui_joinmen::download_budget(int setting) { return transfer_getsizelimit(setting); }
@@ -221,6 +221,15 @@ std::vector<String> Tgui_joinmen::text() const {
         }
         case 6: add(la(374, where)); break;
         case 10:
+            if (web_downloads()) {
+                // The job in hand counts among those still queued.
+                const int total = Thttp::total;
+                const int n = std::min(total, total - static_cast<int>(Thttp::list.size()) + 1);
+                out.push_back(dlfile);
+                out.push_back(u"File " + str(n) + u" of " + str(total));
+                out.push_back(dlprog);
+                break;
+            }
             out.push_back(dlfile + u" (" + str(dlfnum) + u" of " + str(dlftotal) + u")");
             out.push_back(dlprog);
             out.push_back(u"Download Speed: " + str(static_cast<int64_t>(DownloadSpeed / 1024)) + u" kb/s");

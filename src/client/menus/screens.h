@@ -56,6 +56,9 @@ struct Tgui_joinmen : Tgui {
 
 private:
     void holepunch_send();
+    // Whether the web downloads run: once every file the server sends itself
+    // has arrived, while any wait.
+    bool web_downloads() const;
     // Shows or hides the loading window's buttons, input and option group.
     void widgets(bool okay, bool input);
 };

@@ -12,6 +12,7 @@
 #include "game/modes.h"
 #include "net/korb.h"
 #include "net/net.h"
+#include "net/transfer.h"
 #include "net/udp/transport_fixture.h"
 #include "testkit/scratch.h"
 
@@ -36,6 +37,7 @@ protected:
         Tgui_qp::recentlyBanned.clear();
         Tkorb_clientname::list.clear();
         Tgui_spray::load = nullptr;
+        Thttp::reset();
     }
     // One frame at `t` ms after the join started.
     void frame_at(int32_t t) {
@@ -107,6 +109,19 @@ TEST_F(Screens, PromptsAndPhases) {
         int setting, bytes;
     } budgets[] = {{6, 256000}, {3, 16777216}, {4, 51200}, {10, 3145728}, {0, 16777216}};
     for (const auto& b : budgets) EXPECT_EQ(Tgui_joinmen::download_budget(b.setting), b.bytes);
+}
+
+TEST_F(Screens, WebDownloadsShowWhichFileOfHowMany) {
+    join->mapdownload();
+    for (const char16_t* name : {u"a", u"b", u"c"}) Thttp::addjob(u"127.0.0.1/" + String(name), u"gfx/" + String(name));
+    // The server's own files come first.
+    join->dlftotal = 1;
+    EXPECT_EQ(join->text().front(), u"Waiting for transmission... (0 of 1)");
+    join->dlfnum = 1;
+    std::vector<String> shown;
+    for (; !Thttp::list.empty(); Thttp::list.remove(Thttp::list.first())) shown.push_back(join->text().at(1));
+    EXPECT_EQ(shown, (std::vector<String>{u"File 1 of 3", u"File 2 of 3", u"File 3 of 3"}));
+    EXPECT_EQ(join->text().front(), u"Waiting for transmission... (1 of 1)");
 }
 
 TEST_F(Screens, FriendNames) {
