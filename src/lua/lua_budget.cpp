@@ -67,7 +67,7 @@ bool running_map_code(lua_State* L, lua_Debug* ar) {
 }
 
 void budget_hook(lua_State* L, lua_Debug* ar) {
-    if (lua_running == 0) return;  // the state is being set up
+    if (lua_running == 0) return;  // not a call of the program's (a test's direct call)
     const int64_t t = now_ns();
     if (lua_budget_fresh) {
         lua_budget_fresh = false;
