@@ -5,6 +5,7 @@
 #include "console/con.h"
 #include "console/parse.h"
 #include "console/settings_def.h"
+#include "lua/lua_sandbox.h"
 
 namespace zk {
 
@@ -287,6 +288,12 @@ std::unordered_map<String, Entry>& table() {
 }  // namespace
 
 bool command_run(StringView word) {
+    // A command text from map code stops at the first word it may not run.
+    if (lua_map_code_running() && !lua_map_word_allowed(word)) {
+        con(u"\u00A9255000000LUA ERROR: '" + String(word) + u"' cannot be run from a map script");
+        p_p = p_l;
+        return true;
+    }
     auto& m = table();
     auto it = m.find(String(word));
     if (it == m.end()) return false;

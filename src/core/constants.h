@@ -25,6 +25,19 @@ inline constexpr long long kMaxFileBytes = 0x7FFFFFFF;
 // from their bytes on each call, as any name once was.
 inline constexpr size_t kLuaCallNameCacheMax = 4096;
 
+// What one script call may take. Every call the program makes into Lua (a
+// hook, a timer, a script file, a console command) is stopped with an error
+// line once it has run this long; code a map brings is held to the shorter
+// time, since maps come from third parties. Calls a script makes into the
+// program that run scripts again have their own time, not counted twice.
+inline constexpr int kLuaCallBudgetMs = 1000;
+inline constexpr int kLuaMapCallBudgetMs = 200;
+// Lua instructions between two looks at the clock while a script runs.
+inline constexpr int kLuaBudgetCheckInstructions = 10000;
+// Memory all scripts of the server's Lua state may hold together (256 MiB);
+// an allocation beyond it fails as "not enough memory" for the script.
+inline constexpr std::size_t kLuaMemoryLimitBytes = 256u * 1024u * 1024u;
+
 // Seconds the program has, after SIGINT or SIGTERM, to end in order (leave the
 // game, write the log) before it is ended by the signal anyway.
 inline constexpr unsigned kStopGraceSeconds = 2;
@@ -61,10 +74,11 @@ inline constexpr std::size_t kHttpBodyLimit = 16u * 1024u * 1024u;
 // that holds a job longer, by dripping its reply, is abandoned.
 inline constexpr int kHttpJobDeadlineMs = 120000;
 
-// A picture probed at an "http://" address is read at once: at most this many
-// bytes (the headers lie at the start) and for at most this many seconds.
+// A picture probed at an "http://" address is read in the background: at most
+// this many bytes (the headers lie at the start). The answers of at most this
+// many addresses are kept (and as many requests run at once).
 inline constexpr std::size_t kImageProbeHttpBytes = 1024u * 1024u;
-inline constexpr long kImageProbeHttpSeconds = 5;
+inline constexpr std::size_t kImageProbeWebEntries = 64;
 
 // The two keys of the add cipher that hide the remote-control password and
 // command on the wire. Client and server must hold the same values.

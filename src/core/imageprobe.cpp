@@ -1,5 +1,6 @@
 #include "core/imageprobe.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -23,9 +24,35 @@ struct Fetched {
 };
 std::optional<Fetched> g_fetched;
 
+// Web pictures asked for: done once the answer came, with the body or none.
+struct WebPicture {
+    bool done = false;
+    std::optional<std::string> body;
+};
+std::map<String, WebPicture> g_web;
+
+// The body of a web picture whose answer has come; asks for it the first
+// time (nothing until then).
+const WebPicture* web_picture(StringView path) {
+    String key(path);
+    auto it = g_web.find(key);
+    if (it != g_web.end()) return &it->second;
+    if (g_web.size() >= constants::kImageProbeWebEntries) std::erase_if(g_web, [](const auto& e) { return e.second.done; });
+    if (g_web.size() >= constants::kImageProbeWebEntries) return nullptr;
+    g_web.emplace(key, WebPicture{});
+    auto done = [key](std::optional<std::string> body) {
+        auto at = g_web.find(key);
+        if (at == g_web.end()) return;
+        at->second.done = true;
+        at->second.body = std::move(body);
+    };
+    if (!http_read_later(to_latin1(key), constants::kImageProbeHttpBytes, done)) g_web[key].done = true;
+    return &g_web[key];
+}
+
 std::optional<std::string> web_body(StringView path) {
     if (g_fetched && g_fetched->path == path) return g_fetched->body;
-    return http_read_now(to_latin1(path), constants::kImageProbeHttpBytes, constants::kImageProbeHttpSeconds);
+    return std::nullopt;
 }
 
 std::unique_ptr<Stream> open_image(StringView path) {
@@ -287,7 +314,9 @@ std::optional<ImageInfo> probe(StringView path);
 
 std::optional<ImageInfo> GetImageInfo(StringView path) {
     if (is_web(path)) {
-        g_fetched = Fetched{String(path), web_body(path)};
+        const WebPicture* web = web_picture(path);
+        if (!web || !web->done) return std::nullopt;
+        g_fetched = Fetched{String(path), web->body};
         auto r = probe(path);
         g_fetched.reset();
         return r;

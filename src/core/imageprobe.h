@@ -18,8 +18,9 @@ struct ImageInfo {
 
 // By the file name's extension first, then by content (the description then
 // says what the file really is). None when the file is no readable picture.
-// A path beginning "http://" is read from the web at once through the HTTP
-// client: the caller waits for the answer (a few seconds at most).
+// A path beginning "http://" is read from the web in the background through
+// the HTTP client: until its answer has come (the frame loop takes it in) the
+// picture is answered as missing, then from the body kept.
 std::optional<ImageInfo> GetImageInfo(StringView path);
 
 std::optional<ImageInfo> GetJPEGInfo(StringView path);

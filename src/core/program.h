@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,9 +25,12 @@ int cachetimeout_setting();
 // Told after a language file was read, so that texts derived from it (the
 // game modes' team names) follow it (defined by the game rules).
 void language_loaded();
-// The body of an "http://" address, at most `limit` bytes within `seconds`
-// (defined by the network's HTTP client); nothing when it fails.
-std::optional<std::string> http_read_now(const std::string& url, std::size_t limit, long seconds);
+// Reads the start of a web address's body, at most `limit` bytes, while the
+// frame loop goes on (defined by the network's HTTP client): `done` is called
+// from the frame loop with the body, or with nothing when the request fails.
+// False, and `done` is never called, when no request can start.
+bool http_read_later(const std::string& url, std::size_t limit,
+                     std::function<void(std::optional<std::string>)> done);
 // Ends the program now: leaves the game, closes the log file with every
 // buffered line and exits with status 0 (defined by the program body).
 [[noreturn]] void program_quit();

@@ -455,7 +455,7 @@ void make_debug_text(Frame& f) {
 int LuaCall::params() { return here().nargs; }
 
 namespace {
-int failed(LuaCall& c, lua_State* L, int top, bool traceback, bool report_caller);
+int failed(LuaCall& c, lua_State* L, int top, int status, bool traceback, bool report_caller);
 }  // namespace
 
 int LuaCall::execute(Result kind, void* out, bool report_caller) {
@@ -487,7 +487,7 @@ int LuaCall::execute(Result kind, void* out, bool report_caller) {
     lua_leave();
     --level;
     current = &f;
-    if (status != 0) return failed(*this, L, top, traceback, report_caller);
+    if (status != 0) return failed(*this, L, top, status, traceback, report_caller);
     lua_settop(L, top);
     switch (kind) {
     case Result::None: break;
@@ -504,10 +504,11 @@ int LuaCall::execute(Result kind, void* out, bool report_caller) {
 namespace {
 
 // The error path of `execute`: prints the error and leaves the stack at `top`.
-int failed(LuaCall& c, lua_State* L, int top, bool traceback, bool report_caller) {
-    String message = traceback ? String() : lua_error_text(L, -1);
+int failed(LuaCall& c, lua_State* L, int top, int status, bool traceback, bool report_caller) {
+    // Lua calls no message handler when memory runs out.
+    String message = traceback && status != LUA_ERRMEM ? String() : lua_error_text(L, -1);
     lua_settop(L, top);
-    if (!traceback) lua_error_line(message);
+    if (!message.empty()) lua_error_line(message);
     if (report_caller) c.errorMessage();
     return 1;
 }

@@ -63,8 +63,11 @@ void extend_package_path(lua_State* L) {
 }
 
 lua_State* make_state() {
-    lua_State* L = luaL_newstate();
+    lua_State* L = lua_budget_newstate();
     if (!L) return nullptr;
+    // Set up in a window of its own: a reset from inside a long script call
+    // must not find the time of that call spent.
+    lua_enter();
     luaL_openlibs(L);
     lua_call_setup(L);
     script_register_all(L);
@@ -74,6 +77,7 @@ lua_State* make_state() {
     extend_package_path(L);
     lua_sandbox_setup(L);
     lua_settop(L, 0);
+    lua_leave();
     return L;
 }
 
@@ -125,7 +129,7 @@ void lua_collect_retired() {
     if (lua_running > 0) return;
     std::vector<lua_State*> old;
     old.swap(lua_retired);
-    for (lua_State* L : old) ::lua_close(L);
+    for (lua_State* L : old) lua_budget_close(L);
 }
 
 void lua_reset() {
@@ -134,7 +138,7 @@ void lua_reset() {
     Tluatimer::freeall();
     if (lua) {
         if (lua_running > 0) lua_retired.push_back(lua);
-        else ::lua_close(lua);
+        else lua_budget_close(lua);
         lua = nullptr;
     }
     lua_collect_retired();
@@ -144,7 +148,7 @@ void lua_reset() {
 void lua_close() {
     if (lua) {
         if (lua_running > 0) lua_retired.push_back(lua);
-        else ::lua_close(lua);
+        else lua_budget_close(lua);
         lua = nullptr;
     }
     lua_collect_retired();
@@ -226,6 +230,21 @@ int lua_load_script(lua_State* L, StringView path, std::string& error) {
 
 namespace {
 
+const String kNoMapEnv = u"map scripts cannot run: their environment is missing";
+
+// Gives the function on top of the stack the map environment; false (and
+// the function stays as it was) when the state has none: map code never
+// runs with the server's rights.
+bool put_in_map_env(lua_State* L) {
+    lua_push_map_env(L);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_setfenv(L, -2);
+    return true;
+}
+
 bool run_file(StringView path, bool map_code) {
     lua_State* L = lua;
     if (!L) return false;
@@ -233,12 +252,10 @@ bool run_file(StringView path, bool map_code) {
     std::string error;
     int status = lua_load_script(L, path, error);
     String message;
-    if (status == 0) {
-        if (map_code) {
-            lua_push_map_env(L);
-            if (lua_istable(L, -1)) lua_setfenv(L, -2);
-            else lua_pop(L, 1);
-        }
+    if (status == 0 && map_code && !put_in_map_env(L)) {
+        status = LUA_ERRRUN;
+        message = kNoMapEnv;
+    } else if (status == 0) {
         lua_enter();
         status = lua_pcall(L, 0, 0, 0);
         lua_leave();
@@ -293,10 +310,10 @@ void pcmd(const String& text, int nargs, int nresults, bool map_code) {
         lua_error_line(message);
         return;
     }
-    if (map_code) {
-        lua_push_map_env(L);
-        if (lua_istable(L, -1)) lua_setfenv(L, -2);
-        else lua_pop(L, 1);
+    if (map_code && !put_in_map_env(L)) {
+        lua_settop(L, base);
+        lua_error_line(kNoMapEnv);
+        return;
     }
     lua_insert(L, base + 1);
     lua_enter();

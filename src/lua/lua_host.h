@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "lua/lua_budget.h"
 
 struct lua_State;
 
@@ -104,10 +105,16 @@ bool lua_protected(LuaCFunction fn, void* data, String* error = nullptr);
 // Bookkeeping of calls into a state: every protected call made by the
 // program is bracketed by these, so that a reset during a call does not free
 // the state under it. Inline: every hook call pays them.
+// Each bracket is also a window of the time limit (lua_budget.h).
 inline int lua_running = 0;  // protected calls into any state still running
-inline void lua_enter() { ++lua_running; }
+inline void lua_enter() {
+    if (++lua_running == 1) lua_budget_fresh = true;
+    else lua_budget_nested_enter(lua_running);
+}
 inline void lua_leave() {
-    if (lua_running > 0) --lua_running;
+    if (lua_running <= 0) return;
+    if (lua_running > 1) lua_budget_nested_leave(lua_running);
+    --lua_running;
 }
 // Closes states that a reset replaced while they were running, once nothing
 // runs any more (called at frame start, reset and close).

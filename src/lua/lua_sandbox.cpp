@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "console/con.h"
 #include "lua/lua_helper.h"
@@ -20,6 +22,42 @@ const char* const kRefused = "precompiled chunks are not loaded";
 char map_env_key;
 // Console commands of map code that are running.
 int map_code_depth = 0;
+
+// The console words map code may run (`parse`): what a map needs to run its
+// game. Everything else is refused: settings that hold passwords, files,
+// addresses or the server's own limits, command files (`exec`), map changes,
+// `luareset`, `lua`, `quit`, bans, aliases and the remote-control words.
+constexpr std::u16string_view kMapWords[] = {
+    // Messages and sounds
+    u"say", u"sayteam", u"msg", u"sv_msg", u"sv_msg2", u"cmsg", u"echo", u"sv_sound", u"sv_sound2", u"sv_soundpos",
+    u"sv_stopsound", u"hudtxt", u"hudtxt2", u"hudtxtclear", u"hudtxtcolorfade", u"hudtxtalphafade", u"hudtxtmove",
+    // Players
+    u"slap", u"deathslap", u"maket", u"makect", u"makespec", u"spawnplayer", u"setpos", u"setmoney", u"sethealth",
+    u"setmaxhealth", u"setarmor", u"setmvp", u"setscore", u"setassists", u"setdeaths", u"equip", u"strip",
+    u"speedmod", u"setname", u"setweapon", u"setammo", u"shake", u"customkill", u"flashplayer", u"killplayer",
+    // The world
+    u"trigger", u"triggerposition", u"spawnitem", u"removeitem", u"explosion", u"damageobject", u"upgradeobject",
+    u"spawnobject", u"killobject", u"spawnnpc", u"flashposition", u"effect", u"endround", u"spawnprojectile",
+    u"freeprojectile", u"shoot", u"settile", u"damagetile", u"setteamscores", u"setbackground",
+    u"setbackgroundscroll", u"setbackgroundtiles", u"phys_spawnvehicle", u"restart", u"sv_restart", u"restartround",
+    u"sv_restartround",
+    // Bots
+    u"bot_add", u"bot_add_t", u"bot_add_ct", u"bot_kill", u"bot_remove", u"bot_remove_t", u"bot_remove_ct",
+    u"bot_remove_all", u"bot_freeze",
+    // Rules of the game
+    u"sv_fow", u"sv_friendlyfire", u"sv_forcelight", u"sv_daylighttime", u"sv_gamemode", u"sv_gm", u"sv_specmode",
+    u"sv_offscreendamage", u"sv_physics", u"mp_assist", u"mp_autoteambalance", u"mp_buymenu", u"mp_buytime",
+    u"mp_c4timer", u"mp_curtailedexplosions", u"mp_damagefactor", u"mp_deathdrop", u"mp_dispenser_health",
+    u"mp_dispenser_money", u"mp_dmspawnmoney", u"mp_dropgrenades", u"mp_flashlight", u"mp_freezetime",
+    u"mp_grenaderebuy", u"mp_hostagepenalty", u"mp_hovertext", u"mp_hud", u"mp_hudscale", u"mp_infammo", u"mp_kevlar",
+    u"mp_killbuildingmoney", u"mp_killbuildings", u"mp_killinfo", u"mp_killteambuildings", u"mp_mapgoalscore",
+    u"mp_mvp", u"mp_postspawn", u"mp_radar", u"mp_randomspawn", u"mp_recoil", u"mp_respawndelay", u"mp_roundlimit",
+    u"mp_roundtime", u"mp_shotweakening", u"mp_smokeblock", u"mp_startmoney", u"mp_supply_items",
+    u"mp_teamkillpenalty", u"mp_teleportreload", u"mp_timelimit", u"mp_tkpunish", u"mp_turretdamage",
+    u"mp_unbuildable", u"mp_unbuyable", u"mp_vulnerablehostages", u"mp_weaponfadeout", u"mp_winlimit",
+    u"mp_zombiedmg", u"mp_zombiekillequip", u"mp_zombiekillscore", u"mp_zombierecover", u"mp_zombiespeedmod",
+    u"mp_wpndmg", u"mp_wpndmg_z1", u"mp_wpndmg_z2", u"mp_building_price", u"mp_building_limit", u"mp_building_health",
+};
 
 bool is_precompiled(const char* data, size_t len) { return len > 0 && data[0] == LUA_SIGNATURE[0]; }
 
@@ -134,23 +172,24 @@ int map_parse(lua_State* L) {
 const char* const kSetup = R"lua(
 local map_parse = ...
 local G = _G
-local type, error, pairs, ipairs, tostring, setmetatable, setfenv, getfenv =
-      type, error, pairs, ipairs, tostring, setmetatable, setfenv, getfenv
-local loadstring, load, loadfile = loadstring, load, loadfile
-local addhook, timer, game = addhook, timer, game
-local gsub, gmatch, match, lower, concat = string.gsub, string.gmatch, string.match, string.lower, table.concat
-local io_open = io.open
+local type, error, pairs, ipairs, tostring, select, rawset, setmetatable, getmetatable, setfenv, getfenv =
+      type, error, pairs, ipairs, tostring, select, rawset, setmetatable, getmetatable, setfenv, getfenv
+local loadstring, load, loadfile, collectgarbage = loadstring, load, loadfile, collectgarbage
+local gsub, gmatch, match, find, sub, lower, concat =
+      string.gsub, string.gmatch, string.match, string.find, string.sub, string.lower, table.concat
+local io_open, io_lines, io_close = io.open, io.lines, io.close
 
 -- The Lua searcher of require over the loaders that take source only; `env`
--- becomes the environment of what it loads.
-local function searcher(pkg, env)
+-- becomes the environment of what it loads, and `allowed` says which files
+-- it may look at.
+local function searcher(pkg, env, allowed)
   return function(name)
     local path = pkg.path
     if type(path) ~= "string" then error("'package.path' must be a string", 2) end
     local file, tried = gsub(gsub(name, "%.", "/"), "%%", "%%%%"), {}
     for template in gmatch(path, "[^;]+") do
       local candidate = gsub(template, "%?", file)
-      local f = io_open(candidate, "r")
+      local f = (not allowed or allowed(candidate)) and io_open(candidate, "r")
       if f then
         f:close()
         local fn, err = loadfile(candidate)
@@ -167,15 +206,21 @@ local function searcher(pkg, env)
 end
 package.loaders[2] = searcher(package)
 
--- M stays empty: reads go to S (what M shows instead of the globals), then to
--- the globals; new globals go to the globals.
+-- Map code has globals of its own, M, which the server's globals never see
+-- and which never see them: a map function that server code calls, or
+-- server code that a map could call, would otherwise carry the one's rights
+-- to the other. Reads in M fall through to S: the base functions and the
+-- script interface as the state was made, own copies of the libraries
+-- (a map's changes stay with the map) and fenced io, os, debug, package and
+-- the functions that name files or web addresses. The host finds the map's
+-- hooks and timers under the global MAP, the only way from G to M.
+local MAP = "_zentrik_map"
 local M, S = {}, {}
 local map_envs = setmetatable({}, {__mode = "k"})
 map_envs[M] = true
-local function without(t, name)
+local function copy(t)
   local c = {}
   for k, v in pairs(t) do c[k] = v end
-  c[name] = nil
   return c
 end
 local function own(fn, err)
@@ -183,26 +228,87 @@ local function own(fn, err)
   return fn, err
 end
 
+for k, v in pairs(G) do
+  if type(v) == "function" then S[k] = v end
+end
+S._ZentrikVERSION = G._ZentrikVERSION
+for _, name in ipairs({"string", "table", "math", "coroutine"}) do S[name] = copy(G[name]) end
 S._G = M
-S.os = without(os, "execute")
-S.io = without(io, "popen")
+
+-- Files: read only, and only below maps/.
+local function in_maps(path)
+  if type(path) ~= "string" or find(path, "[%z\\:]") then return false end
+  path = gsub(path, "^%./", "")
+  local l = lower(path)
+  if l ~= "maps" and sub(l, 1, 5) ~= "maps/" then return false end
+  for part in gmatch(path, "[^/]+") do
+    if part == ".." then return false end
+  end
+  return true
+end
+local function check_path(path, level)
+  if not in_maps(path) then
+    error("'" .. tostring(path) .. "': map scripts may only read files in maps/", level + 1)
+  end
+end
+local function confined(fn)
+  return function(path, ...)
+    check_path(path, 2)
+    return fn(path, ...)
+  end
+end
+S.io = {
+  open = function(path, mode)
+    check_path(path, 2)
+    if mode ~= nil and mode ~= "r" and mode ~= "rb" then
+      error("map scripts may only open files for reading", 2)
+    end
+    return io_open(path, mode or "r")
+  end,
+  lines = confined(io_lines),
+  close = function(f)
+    if f == nil then error("bad argument #1 to 'close' (file expected)", 2) end
+    return io_close(f)
+  end,
+  type = io.type,
+  enumdir = confined(io.enumdir),
+  isdir = confined(io.isdir),
+}
+S.os = {clock = os.clock, time = os.time, date = os.date, difftime = os.difftime, millisecs = os.millisecs}
 S.debug = {traceback = debug.traceback}
-local mpackage = {path = package.path, cpath = "", preload = {}, loaded = {}}
+for _, name in ipairs({"checksumfile", "reqfiletransfer", "addfiletransfer", "removefiletransfer"}) do
+  S[name] = confined(G[name])
+end
+local image = G.image
+S.image = function(path, ...)
+  if type(path) == "string" and find(path, "://", 1, true) then
+    error("map scripts may not use web addresses", 2)
+  end
+  return image(path, ...)
+end
+S.reqhttp = function() error("map scripts may not use web addresses", 2) end
+
+local mpackage = {path = "maps/?.lua;maps/?/init.lua", cpath = "", preload = {}, loaded = {}}
 S.package = mpackage
-for _, name in ipairs({"string", "table", "math", "coroutine"}) do mpackage.loaded[name] = G[name] end
-mpackage.loaded._G, mpackage.loaded.os, mpackage.loaded.io = M, S.os, S.io
-mpackage.loaded.debug, mpackage.loaded.package = S.debug, mpackage
+for _, name in ipairs({"string", "table", "math", "coroutine", "os", "io", "debug"}) do
+  mpackage.loaded[name] = S[name]
+end
+mpackage.loaded._G, mpackage.loaded.package = M, mpackage
 S.module = function() error("module is not available to map scripts", 2) end
 
 S.loadstring = function(...) return own(loadstring(...)) end
 S.load = function(...) return own(load(...)) end
-S.loadfile = function(...) return own(loadfile(...)) end
-S.dofile = function(file)
-  local fn, err = own(loadfile(file))
+S.loadfile = function(path)
+  check_path(path, 2)
+  return own(loadfile(path))
+end
+S.dofile = function(path)
+  check_path(path, 2)
+  local fn, err = own(loadfile(path))
   if not fn then error(err, 0) end
   return fn()
 end
-local map_searcher = searcher(mpackage, M)
+local map_searcher = searcher(mpackage, M, in_maps)
 S.require = function(name)
   name = tostring(name)
   local loaded = mpackage.loaded
@@ -242,45 +348,72 @@ S.setfenv = function(f, t)
   local result = setfenv(f, t)
   return result
 end
+-- The metatables of texts and files are shared with server code.
+S.getmetatable = function(v)
+  local t = type(v)
+  if t == "string" or t == "userdata" then return nil end
+  return getmetatable(v)
+end
+-- Stopping the collector would let the whole state run out of memory.
+local collect_options = {collect = true, count = true, step = true}
+S.collectgarbage = function(option, ...)
+  if option ~= nil and not collect_options[option] then
+    error("collectgarbage('" .. tostring(option) .. "') is not available to map scripts", 2)
+  end
+  return collectgarbage(option, ...)
+end
 
 local secrets = {sv_rcon = true, sv_password = true}
+local game = G.game
 S.game = function(name, ...)
   if type(name) == "string" and secrets[lower(match(name, "^[^%z]*"))] then return "" end
   return game(name, ...)
 end
 S.parse = map_parse
 
--- What the host calls by name later is looked up in the globals: such a name
--- may not start with one that means something else to map code.
-local hidden = {addhook = true, timer = true}
-for k in pairs(S) do hidden[k] = true end
-local function check_name(name)
-  if type(name) == "string" and hidden[match(name, "^[^.%z]*")] then
-    error("'" .. name .. "' cannot be called by name from a map script", 3)
-  end
+-- Hooks and timers of map code name functions of M.
+local function mapped(name)
+  if type(name) == "string" or type(name) == "number" then return MAP .. "." .. name end
+  return name
 end
+local addhook, freehook, timer, freetimer = G.addhook, G.freehook, G.timer, G.freetimer
+-- These hooks see the operator's console and remote-control lines, passwords
+-- included.
+local private_hooks = {parse = true, rcon = true, log = true}
 S.addhook = function(hook, fn, ...)
-  check_name(fn)
-  return addhook(hook, fn, ...)
+  if private_hooks[hook] then error("hook '" .. hook .. "' is not available to map scripts", 2) end
+  return addhook(hook, mapped(fn), ...)
 end
+S.freehook = function(hook, fn, ...) return freehook(hook, mapped(fn), ...) end
+-- The timers map code made, so that freeing "every timer" frees only those.
+local timers = {}
 S.timer = function(ms, fn, ...)
-  check_name(fn)
-  return timer(ms, fn, ...)
+  local param = select(1, ...)
+  if type(fn) == "string" or type(fn) == "number" then
+    timers[tostring(fn) .. "\0" .. tostring(param or "")] = {mapped(fn), param or ""}
+  end
+  return timer(ms, mapped(fn), ...)
+end
+S.freetimer = function(fn, ...)
+  if fn == nil or fn == "" then
+    for key, t in pairs(timers) do
+      freetimer(t[1], t[2])
+      timers[key] = nil
+    end
+    return
+  end
+  return freetimer(mapped(fn), ...)
 end
 
-setmetatable(S, {__index = G})
 setmetatable(M, {
   __index = S,
-  __newindex = function(_, k, v)
-    if hidden[k] then
-      if v == nil then v = false end
-      S[k] = v
-    else
-      G[k] = v
-    end
+  -- The one global the host reads from map code: a Trigger_If condition's value.
+  __newindex = function(t, k, v)
+    if k == "_zentrik_trigger_if" then G[k] = v else rawset(t, k, v) end
   end,
   __metatable = false,
 })
+rawset(G, MAP, M)
 return M
 )lua";
 
@@ -324,5 +457,22 @@ void lua_push_map_env(lua_State* L) {
 }
 
 bool lua_map_code_running() { return map_code_depth > 0; }
+
+int lua_map_code_suspend() {
+    const int depth = map_code_depth;
+    map_code_depth = 0;
+    return depth;
+}
+
+void lua_map_code_resume(int depth) { map_code_depth = depth; }
+
+bool lua_map_word_allowed(StringView word) {
+    static const std::unordered_set<String> words = [] {
+        std::unordered_set<String> set;
+        for (std::u16string_view w : kMapWords) set.emplace(w);
+        return set;
+    }();
+    return words.count(lower(word)) > 0;
+}
 
 }  // namespace zk

@@ -7,14 +7,14 @@
 //
 // Maps come from third parties and the server hands them to every client, so
 // the code a map brings (its script and its Trigger_If conditions) runs in an
-// environment of its own: a table whose reads fall through to the globals and
-// whose new globals are stored there (hooks and timers find them by name), but
-// in which `os.execute`, `io.popen`, C modules, the debug library, `module`,
-// the real global table and the server's passwords (`game`) are out of reach.
-// Functions a map script loads or defines keep that environment wherever they
-// are called from. Names the host later calls by name (`addhook`, `timer`) may
-// not name what the environment hides, and a console command run by map code
-// (`parse`) may not be the `lua` command.
+// environment of its own: globals apart from the server's (a function of the
+// one is never found by the other), with the base functions and the script
+// interface as the state was made, own copies of the libraries, files read
+// only and only below maps/, `os` only for clocks and dates, no web addresses,
+// no passwords (`game`) and a `parse` that runs only the game's words
+// (`lua_map_word_allowed`). Functions a map script loads or defines keep that
+// environment wherever they are called from; its hooks and timers are found
+// in it.
 #pragma once
 
 #include <cstddef>
@@ -38,7 +38,13 @@ void lua_sandbox_setup(lua_State* L);
 // Pushes the map environment of the state (nil when it has none).
 void lua_push_map_env(lua_State* L);
 
-// True while a console command that map code gave (`parse`) runs.
+// True while a console command that map code gave (`parse`) runs. A call the
+// program makes into Lua meanwhile (a hook) is not map code: it puts the mark
+// aside (`suspend`, which returns what `resume` takes back) while it runs.
 bool lua_map_code_running();
+int lua_map_code_suspend();
+void lua_map_code_resume(int depth);
+// Whether map code may run the console word (any letter case).
+bool lua_map_word_allowed(StringView word);
 
 }  // namespace zk

@@ -3,11 +3,15 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <functional>
 #include <new>
+#include <optional>
+#include <vector>
 
 #include "console/con.h"
 #include "core/constants.h"
 #include "core/helpers.h"
+#include "core/program.h"
 
 namespace zk {
 
@@ -20,6 +24,13 @@ const String kFail = u"\u00A9255000000TSocket: '";
 
 CURLM* g_curlMulti = nullptr;
 
+// Readers of `http_read_later` and their requests.
+struct Waiting {
+    std::shared_ptr<TSmartSocket> request;
+    std::function<void(std::optional<std::string>)> done;
+};
+std::vector<Waiting> g_waiting;
+
 bool has_web_scheme(StringView text) {
     String l = lower(text);
     return starts_with(l, u"http://") || starts_with(l, u"https://");
@@ -30,6 +41,11 @@ size_t write_text(char* data, size_t size, size_t count, void* user) {
     auto* request = static_cast<TSmartSocket*>(user);
     size_t length = size * count;
     if (!request) return 0;
+    if (request->cut > 0 && length >= request->cut - request->received.size()) {
+        request->received.append(data, request->cut - request->received.size());
+        request->cut_reached = true;
+        return 0;  // enough: the transfer stops here
+    }
     if (length > constants::kHttpBodyLimit - request->received.size()) {
         request->too_large = true;
         return 0;
@@ -91,48 +107,6 @@ size_t WriteBankCallback(const char* data, size_t length, TSmartSocket* request)
 }
 
 String urlencode() { return String(); }
-
-namespace {
-
-struct Cut {
-    std::string body;
-    std::size_t limit = 0;
-    bool full = false;
-};
-
-size_t write_cut(char* data, size_t size, size_t count, void* user) {
-    auto* cut = static_cast<Cut*>(user);
-    const size_t length = size * count;
-    const size_t room = cut->limit - cut->body.size();
-    cut->body.append(data, std::min(length, room));
-    if (length <= room) return length;
-    cut->full = true;
-    return 0;  // enough: the transfer stops here
-}
-
-}  // namespace
-
-std::optional<std::string> http_read_now(const std::string& url, std::size_t limit, long seconds) {
-    CURL* easy = curl_easy_init();
-    if (!easy) return std::nullopt;
-    Cut cut;
-    cut.limit = limit;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT, seconds);
-    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Zentrik");
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write_cut);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &cut);
-    const CURLcode code = curl_easy_perform(easy);
-    curl_easy_cleanup(easy);
-    if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && cut.full)) return std::nullopt;
-    return std::move(cut.body);
-}
 
 TSmartSocket::~TSmartSocket() { CloseConnection(); }
 
@@ -228,7 +202,7 @@ void TSmartSocket::UpdateAll() {
             }
             r->CloseConnection();
             list.remove(r);
-            if (code != CURLE_OK || r->too_large) {
+            if ((code != CURLE_OK && !(code == CURLE_WRITE_ERROR && r->cut_reached)) || r->too_large) {
                 r->stage = -1;
                 if (r->ignoreEmptyResults != 1) {
                     String why = r->too_large ? u"response body larger than " + str(static_cast<int64_t>(constants::kHttpBodyLimit)) + u" bytes"
@@ -255,6 +229,27 @@ void TSmartSocket::UpdateAll() {
         std::shared_ptr<TSmartSocket> keep = r;
         keep->Update();
     }
+    // Readers waiting for a request that has ended are told, after the walk.
+    std::vector<Waiting> ended;
+    std::erase_if(g_waiting, [&](Waiting& w) {
+        if (w.request->GetState() == 0) return false;
+        ended.push_back(std::move(w));
+        return true;
+    });
+    for (auto& w : ended) {
+        std::optional<std::string> body;
+        if (w.request->GetState() == 1) body = to_latin1(w.request->GetResult());
+        w.done(std::move(body));
+    }
+}
+
+bool http_read_later(const std::string& url, std::size_t limit, std::function<void(std::optional<std::string>)> done) {
+    if (!has_web_scheme(latin1(url))) return false;
+    auto request = TSmartSocket::Create(latin1(url), u"", 0);
+    request->cut = limit;
+    request->ignoreEmptyResults = 1;
+    g_waiting.push_back({std::move(request), std::move(done)});
+    return true;
 }
 
 void TSmartSocket_UpdateAll() { TSmartSocket::UpdateAll(); }

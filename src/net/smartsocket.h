@@ -36,6 +36,10 @@ struct TSmartSocket {
     std::string received;
     // Set when the body grew past the limit and the transfer was stopped.
     bool too_large = false;
+    // When not 0, a text body is cut after this many bytes and the request
+    // ends done with that start (`cut_reached`).
+    std::size_t cut = 0;
+    bool cut_reached = false;
 
     static inline TList<TSmartSocket> list;
 
@@ -71,10 +75,6 @@ void* GetMulti();
 // number of bytes taken (anything else aborts the transfer).
 size_t WriteBankCallback(const char* data, size_t length, TSmartSocket* request);
 String urlencode();
-// Reads the start of a web address's body at once, waiting for the answer:
-// at most `limit` bytes (a longer body is cut there) and `seconds` seconds.
-// Nothing when the request fails or answers with an HTTP error status.
-std::optional<std::string> http_read_now(const std::string& url, std::size_t limit, long seconds);
 
 // Called by the frame loop.
 void TSmartSocket_UpdateAll();

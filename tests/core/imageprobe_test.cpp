@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include "net/smartsocket.h"
 #include "testkit/http_server.h"
 
 namespace zk {
@@ -141,21 +144,35 @@ TEST_F(ImageProbe, Detectors) {
 namespace zk {
 namespace {
 
-TEST(ImageProbeWeb, AWebPictureIsReadThroughTheHttpClient) {
+// The answer as the game sees it frame by frame: none at first, at once, then
+// the picture's once the frame loop has taken the web answer in.
+std::optional<ImageInfo> probe_over_frames(const String& url) {
+    auto first = GetImageInfo(url);
+    EXPECT_FALSE(first) << "answered before the request ran";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+        TSmartSocket_UpdateAll();
+        if (TSmartSocket::list.empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return GetImageInfo(url);
+}
+
+TEST(ImageProbeWeb, AWebPictureIsReadThroughTheFrameLoop) {
     testkit::HttpServer web;
     web.body("/p.png", png(40, 30, 8, 6));
     web.body("/wrong.jpg", png(7, 9, 8, 2));
     auto at = [&](const std::string& rest) { return latin1(web.url() + rest); };
-    auto info = GetImageInfo(at("/p.png"));
+    auto info = probe_over_frames(at("/p.png"));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->width, 40);
     EXPECT_EQ(info->height, 30);
     // The content check reads the same answer again: one request each.
-    info = GetImageInfo(at("/wrong.jpg"));
+    info = probe_over_frames(at("/wrong.jpg"));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->info, u"This is really a PNG file!");
     EXPECT_EQ(web.requests().size(), 2u);
-    EXPECT_FALSE(GetImageInfo(at("/missing.png")));
+    EXPECT_FALSE(probe_over_frames(at("/missing.png")));
 }
 
 }  // namespace

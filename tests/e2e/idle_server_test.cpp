@@ -78,7 +78,9 @@ TEST(IdleServer, MapChangeKeepsAPrivateConfigurationPrivate) {
     maps(dir, {"kc_a", "kb_a"}, false);
     dir.write("sys/server.cfg", "mp_luamap 1\r\nsv_map kc_a\r\n");
     ::chmod(dir.file("sys/server.cfg").c_str(), 0600);
-    dir.write("maps/kc_a.lua", "function go() parse('map kb_a') end\ntimer(200, 'go')\n");
+    // Map scripts may not change the map: the server's script does.
+    dir.write("sys/lua/autorun/go.lua",
+              "if game('sv_map') == 'kc_a' then\n  function go() parse('map kb_a') end\n  timer(200, 'go')\nend\n");
     dir.write("maps/kb_a.lua", "print('hosting kb_a')\n");
     ServerProcess p;
     p.start(dir.path(), {"-offline"});

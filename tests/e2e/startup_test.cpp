@@ -182,9 +182,9 @@ TEST(Startup, StopSignalsEndTheServerWithTheLogWritten) {
     }
 }
 
-// A main thread that never comes back to the frame loop (here an autorun
-// script in an endless loop) still ends on a stop signal: by that signal once
-// the short grace has passed, and at once on a second signal.
+// A main thread held in an autorun script's endless loop still ends on a stop
+// signal: in order once the time limit has stopped the script (or by the
+// signal, should the short grace run out first), and at once on a second.
 TEST(Startup, StopSignalsEndAServerWhoseScriptNeverReturns) {
     using std::chrono::milliseconds;
     struct Case {
@@ -203,7 +203,9 @@ TEST(Startup, StopSignalsEndAServerWhoseScriptNeverReturns) {
             ::kill(p.pid(), SIGTERM);
         }
         const auto sent = std::chrono::steady_clock::now();
-        EXPECT_EQ(p.wait_exit(c.within), 128 + SIGTERM) << c.signals;
+        const int status = p.wait_exit(c.within);
+        if (c.signals == 1) EXPECT_TRUE(status == 0 || status == 128 + SIGTERM) << status;
+        else EXPECT_EQ(status, 128 + SIGTERM);
         std::printf("%d stop signal(s): ended after %lld ms\n", c.signals,
                     static_cast<long long>(
                         std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - sent).count()));

@@ -31,7 +31,7 @@ TEST_F(luaHost, ServerStartRunsTheScriptsInTheirOrder) {
 
     // Autorun files in byte order of their names, ".lua" in any case; a
     // failing file stops only itself; AUTORUN is set only around autorun files.
-    EXPECT_EQ(eval("table.concat(order, ',')"), "server,A+,B+,b+,c+,mod-,map-");
+    EXPECT_EQ(eval("table.concat(order, ',')"), "server,A+,B+,b+,c+,mod-");
     EXPECT_EQ(eval("AUTORUN"), "nil");
     auto lines = output();
     EXPECT_TRUE(has_line(lines, "LUA ERROR: sys/lua/autorun/B_fails.lua:2: stop here"));
@@ -39,6 +39,8 @@ TEST_F(luaHost, ServerStartRunsTheScriptsInTheirOrder) {
     EXPECT_TRUE(has_line(lines, "parsing Lua autorun script 'sys/lua/autorun/c.LUA'"));
     EXPECT_FALSE(has_line_starting(lines, "parsing Lua autorun script 'sys/lua/autorun/d.txt'"));
     EXPECT_TRUE(has_line(lines, "parsing Lua map script 'maps/de_test.lua'"));
+    // The map script has globals of its own: it does not see the server's.
+    EXPECT_TRUE(has_line(lines, "map script nil"));
     EXPECT_TRUE(has_line(lines, "Warning: 'bots/Standard AI.lua' not found. Bots will not work properly."));
 }
 
@@ -193,6 +195,8 @@ TEST_F(luaHost, PrecompiledChunksAreRefusedByEveryLoaderAndSourceStillLoads) {
 TEST_F(luaHost, AMapScriptRunsWithoutCommandsCModulesOrPasswords) {
     set_sv_rcon[0] = set_sv_rcon[1] = u"secret-rcon";
     set_sv_password[0] = set_sv_password[1] = u"secret-pw";
+    write("sys/server.cfg", "sv_rcon secret-rcon\n");
+    write("sys/lua/autorun/s.lua", "function server_helper() return io.open end\nserver_table = {os = os}\n");
     struct Case {
         const char* probe;  // evaluated inside the map script
         const char* want;
@@ -212,29 +216,80 @@ TEST_F(luaHost, AMapScriptRunsWithoutCommandsCModulesOrPasswords) {
         {"getmetatable(_G)", "false"},
         {"pcall(setfenv, 0, {})", "false"},
         {"pcall(module, 'x', package.seeall)", "false"},
-        {"pcall(addhook, 'log', 'os.execute')", "false"},
-        {"pcall(timer, 1, 'parse', 'lua escaped = 1')", "false"},
+        {"(function() os = nil return type(os.execute) end)()", "nil"},
+        // Files: read only, below maps/ only.
+        {"io.open('maps/m.lua'):read(6)", "probes"},
+        {"select(2, pcall(io.open, 'sys/server.cfg')):match('may only read files in maps/') ~= nil", "true"},
+        {"pcall(io.open, 'maps/../sys/server.cfg')", "false"},
+        {"pcall(io.open, 'maps/new.txt', 'w')", "false"},
+        {"pcall(io.lines, 'sys/server.cfg')", "false"},
+        {"pcall(io.close)", "false"},
+        {"type(io.output) .. type(io.read) .. type(io.stdin)", "nilnilnil"},
+        {"pcall(loadfile, 'sys/lua/autorun/s.lua')", "false"},
+        {"pcall(dofile, 'sys/server.cfg')", "false"},
+        {"pcall(require, 'autorun.s')", "false"},
+        {"pcall(io.enumdir, 'sys')", "false"},
+        {"type(io.enumdir('maps'))", "function"},
+        {"pcall(checksumfile, 'sys/server.cfg')", "false"},
+        {"pcall(reqfiletransfer, 'sys/server.cfg', 1)", "false"},
+        {"pcall(addfiletransfer, 'sys/server.cfg')", "false"},
+        // os: clocks and dates only.
+        {"type(os.exit) .. type(os.getenv) .. type(os.remove) .. type(os.rename) .. type(os.tmpname)", "nilnilnilnilnil"},
+        {"type(os.clock) .. type(os.time) .. type(os.date) .. type(os.difftime)", "functionfunctionfunctionfunction"},
+        // No web addresses.
+        {"pcall(image, 'http://127.0.0.1:9/x.png', 0, 0, 1)", "false"},
+        {"pcall(reqhttp, '127.0.0.1', '/x')", "false"},
+        // Nothing of the server scripts' globals, nor of their shared tables.
+        {"type(server_helper) .. type(server_table)", "nilnil"},
+        {"getmetatable('')", "nil"},
+        {"pcall(collectgarbage, 'stop')", "false"},
         {"type(io.open) .. type(os.time) .. type(player)", "functionfunctionfunction"},
-        {"(function() os = nil return type(os) end)()", "boolean"},  // hidden still
     };
-    std::string script = "local function probe(f) local ok, v = pcall(f) return ok and tostring(v) or 'error' end\n"
-                         "probes = {}\n";
-    for (const auto& c : cases) script += std::string("probes[#probes + 1] = probe(function() return ") + c.probe + " end)\n";
+    std::string script = "probes = {}\nlocal function probe(f) local ok, v = pcall(f) return ok and tostring(v) or 'error' end\n";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        script += "print('probe " + std::to_string(i) + " ' .. probe(function() return " + cases[i].probe + " end))\n";
+    script += "string.from_map = true\nmapvar = 1\n";
     script += "parse('lua escaped = 2')\nfunction from_map() return type(io.popen) end\naddhook('say', 'from_map')\n";
     write("maps/m.lua", script);
     set_sv_luamap = 1;
     set_sv_map = {u"m", u"m"};
     lua_run_scripts();
+    auto lines = output();
     for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(eval("probes[" + std::to_string(i + 1) + "]"), cases[i].want) << cases[i].probe;
+        EXPECT_TRUE(has_line(lines, "probe " + std::to_string(i) + " " + cases[i].want)) << cases[i].probe;
     EXPECT_EQ(eval("escaped"), "nil");
-    EXPECT_TRUE(has_line(output(), "LUA ERROR: cannot run Lua script from a map script"));
-    // Its functions keep their environment when the host calls them; server
-    // code keeps what it has.
-    EXPECT_EQ(eval("from_map()"), "nil");
+    EXPECT_TRUE(has_line(lines, "LUA ERROR: 'lua' cannot be run from a map script"));
+    // Its functions keep their environment when the host calls them; what it
+    // sets stays with it; server code keeps what it has.
+    EXPECT_EQ(hook_string(HOOK_SAY, 1, u"hi"), u"nil");
+    EXPECT_EQ(eval("tostring(string.from_map) .. tostring(mapvar)"), "nilnil");
     EXPECT_EQ(eval("type(os.execute) .. type(io.popen) .. game('sv_rcon')"), "functionfunctionsecret-rcon");
     set_sv_rcon = {u"", u""};
     set_sv_password = {u"", u""};
+}
+
+// Hooks and timers of a map script name its own functions; freeing them
+// leaves the server scripts' alone.
+TEST_F(luaHost, AMapScriptsHooksAndTimersAreItsOwn) {
+    write("sys/lua/autorun/s.lua",
+          "function said() return 'server' end\naddhook('say', 'said')\ntimer(1000, 'said', 'x')\n");
+    write("maps/m.lua",
+          "function said() return 'map' end\n"
+          "function os.execute() return 'map os' end\n"
+          "addhook('say', 'said', 1)\naddhook('second', 'os.execute')\n"
+          "for _, h in ipairs({'parse', 'rcon', 'log'}) do print(h .. ' ' .. tostring(pcall(addhook, h, 'said'))) end\n"
+          "timer(1000, 'said')\nfreehook('say', 'said')\nfreetimer()\n"
+          "addhook('say', 'said', 1)\n");
+    set_sv_luamap = 1;
+    set_sv_map = {u"m", u"m"};
+    lua_run_scripts();
+    EXPECT_EQ(hook_string(HOOK_SAY, 1, u"hi"), u"map");
+    EXPECT_EQ(hook_list[HOOK_SAY].size(), 2u);
+    EXPECT_EQ(Tluatimer::count, 1);
+    EXPECT_EQ(hook_string(HOOK_SECOND), u"map os");
+    // Hooks that see the operator's lines are not for maps.
+    auto lines = output();
+    for (const char* h : {"parse", "rcon", "log"}) EXPECT_TRUE(has_line(lines, std::string(h) + " false")) << h;
 }
 
 }  // namespace

@@ -1,0 +1,134 @@
+#include "lua/lua_budget.h"
+
+#include <lua.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/constants.h"
+#include "lua/lua_host.h"
+#include "lua/lua_sandbox.h"
+
+namespace zk {
+
+namespace {
+
+int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+constexpr int64_t kCallNs = int64_t{constants::kLuaCallBudgetMs} * 1000000;
+constexpr int64_t kMapCallNs = int64_t{constants::kLuaMapCallBudgetMs} * 1000000;
+
+// The running window's start, and what an inner window put aside of the
+// windows around it. Windows nested deeper than the table share the window
+// that holds them.
+int64_t window_start = 0;
+struct Outer {
+    int64_t start;
+    bool fresh;
+    int map_code;
+};
+constexpr int kMaxNesting = 64;
+Outer outer[kMaxNesting];
+
+struct Memory {
+    size_t used = 0;
+};
+
+// Allocations are held to the limit only while a script runs: the program's
+// own pushes outside a protected call must not fail (an error there would
+// end the process).
+void* budget_alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
+    auto* m = static_cast<Memory*>(ud);
+    if (nsize == 0) {
+        std::free(ptr);
+        m->used -= osize;
+        return nullptr;
+    }
+    if (nsize > osize && lua_running > 0 && m->used - osize + nsize > constants::kLuaMemoryLimitBytes) return nullptr;
+    void* p = std::realloc(ptr, nsize);
+    if (!p) return nullptr;
+    m->used = m->used - osize + nsize;
+    return p;
+}
+
+// True when the function the hook interrupted runs in the map environment.
+bool running_map_code(lua_State* L, lua_Debug* ar) {
+    if (!lua_getinfo(L, "f", ar)) return false;
+    lua_getfenv(L, -1);
+    lua_push_map_env(L);
+    const bool map = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 3);
+    return map;
+}
+
+void budget_hook(lua_State* L, lua_Debug* ar) {
+    if (lua_running == 0) return;  // not a call of the program's (a test's direct call)
+    const int64_t t = now_ns();
+    if (lua_budget_fresh) {
+        lua_budget_fresh = false;
+        window_start = t;
+    }
+    const int64_t spent = t - window_start;
+    if (spent < kMapCallNs || (spent < kCallNs && !running_map_code(L, ar))) {
+        // After a stopped window the hook fired at every instruction.
+        if (lua_gethookcount(L) != constants::kLuaBudgetCheckInstructions)
+            lua_sethook(L, budget_hook, LUA_MASKCOUNT, constants::kLuaBudgetCheckInstructions);
+        return;
+    }
+    lua_sethook(L, budget_hook, LUA_MASKCOUNT, 1);
+    const int limit = spent < kCallNs ? constants::kLuaMapCallBudgetMs : constants::kLuaCallBudgetMs;
+    luaL_where(L, 0);
+    lua_pushfstring(L, "script stopped after running longer than %d ms", limit);
+    lua_concat(L, 2);
+    lua_error(L);
+}
+
+}  // namespace
+
+lua_State* lua_budget_newstate() {
+    auto* m = new Memory;
+    lua_State* L = lua_newstate(budget_alloc, m);
+    if (!L) {
+        delete m;
+        return nullptr;
+    }
+    lua_atpanic(L, [](lua_State* S) -> int {
+        std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", lua_tostring(S, -1));
+        return 0;
+    });
+    lua_sethook(L, budget_hook, LUA_MASKCOUNT, constants::kLuaBudgetCheckInstructions);
+    return L;
+}
+
+void lua_budget_close(lua_State* L) {
+    void* ud = nullptr;
+    lua_getallocf(L, &ud);
+    lua_enter();
+    ::lua_close(L);
+    lua_leave();
+    delete static_cast<Memory*>(ud);
+}
+
+void lua_budget_nested_enter(int depth) {
+    const int k = depth - 2;
+    if (k >= kMaxNesting) return;
+    outer[k] = {window_start, lua_budget_fresh, lua_map_code_suspend()};
+    window_start = now_ns();
+    lua_budget_fresh = false;
+}
+
+void lua_budget_nested_leave(int depth) {
+    const int k = depth - 2;
+    if (k >= kMaxNesting) return;
+    const int64_t spent = now_ns() - window_start;
+    window_start = outer[k].start + spent;
+    lua_budget_fresh = outer[k].fresh;
+    lua_map_code_resume(outer[k].map_code);
+}
+
+}  // namespace zk

@@ -1,0 +1,34 @@
+// Limits of the server's Lua state: the memory all scripts hold together and
+// the time one call into Lua may run.
+//
+// Every protected call the program makes is bracketed by `lua_enter` and
+// `lua_leave` (lua_host.h); each such call is a window with its own time. A
+// count hook looks at the clock every few thousand instructions and, once the
+// window has run past its time, raises an ordinary Lua error at the
+// instruction that runs: the call unwinds through Lua's own error handling
+// (only Lua frames and C functions that hold nothing with a destructor lie
+// between the hook and the program's protected call), the error line is
+// printed and the game goes on. From then on the hook fires at every
+// instruction until the window ends, so a script that catches the error with
+// `pcall` meets it again at its next instruction. A window opened inside
+// another (a script runs a command that calls hooks) does not count against
+// the outer one.
+#pragma once
+
+struct lua_State;
+
+namespace zk {
+
+// A new state whose allocations are held to the memory limit while a script
+// runs, with the time hook set. Null when no state can be made.
+lua_State* lua_budget_newstate();
+// Closes a state made by `lua_budget_newstate` (its finalizers run under the
+// time limit too) and frees what its allocator kept.
+void lua_budget_close(lua_State* L);
+
+// The window bookkeeping of `lua_enter` and `lua_leave`.
+inline bool lua_budget_fresh = false;  // the outermost window has not looked at the clock yet
+void lua_budget_nested_enter(int depth);
+void lua_budget_nested_leave(int depth);
+
+}  // namespace zk
