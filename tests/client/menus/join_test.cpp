@@ -63,6 +63,7 @@ protected:
         map_name = u"zk_outpost";
         map_loaderror.clear();
         map_xsize = map_ysize = 19;
+        map_create_arrays(20, 20);
         ms = 1000;
     }
     void TearDown() override {
@@ -72,6 +73,7 @@ protected:
         set_debug = 0;
         e_state_set = 0;
         map_xsize = map_ysize = 0;
+        map_create_arrays(0, 0);
         map_cycle_noDouble.clear();
     }
     Tgui_joinmen& js() { return *men_w_l_join; }
