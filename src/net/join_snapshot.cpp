@@ -54,9 +54,7 @@ public:
         return *this;
     }
     Record& u16(uint16_t v) { return u8(static_cast<uint8_t>(v)).u8(static_cast<uint8_t>(v >> 8)); }
-    void to(Tudp_p& p) const {
-        if (p.hasd) p.d.insert(p.d.end(), b_, b_ + n_);
-    }
+    void to(Tudp_p& p) const { p.wbytes(b_, n_); }
 
 private:
     uint8_t b_[16];
