@@ -9,10 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -256,18 +260,33 @@ uint16_t ServerProcess::host(const std::string& folder, const std::string& map,
     return wait_for("----- Server started -----") ? port : 0;
 }
 
+// Every socket that binds port 0 (test clients, fake masters, the tests of
+// other processes running beside this one) takes its port from the kernel's
+// ephemeral range, so a port picked there and closed again can be taken
+// before the server binds it; the server then runs without its socket. The
+// ports handed out here come from below that range instead, at random per
+// process, and are checked to be free for the wildcard address the server
+// binds.
 int free_udp_port() {
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    int port = ntohs(a.sin_port);
-    close(s);
-    return port;
+    int lo = 32768;
+    if (std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range"); range) range >> lo;
+    const int first = 10000, last = std::max(first + 1000, lo);
+    static std::mt19937 pick(static_cast<uint32_t>(getpid()) * 2654435761u ^
+                             static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    static std::mutex guard;
+    const std::lock_guard<std::mutex> hold(guard);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int port = std::uniform_int_distribution<int>(first, last - 1)(pick);
+        int s = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        const bool free = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(s);
+        if (free) return port;
+    }
+    throw std::runtime_error("no free UDP port below the ephemeral range");
 }
 
 }  // namespace zk::testkit
