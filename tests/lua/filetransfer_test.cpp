@@ -9,6 +9,7 @@
 #include "game/game_fixture.h"
 #include "lua/filetransfer.h"
 #include "script_eval.h"
+#include "testkit/scratch.h"
 
 namespace zk::gametest {
 namespace {
@@ -176,6 +177,7 @@ TEST_F(luaFileTransfer, RequestsStartOnlyTheRequestersOffersOnce) {
 }
 
 TEST_F(luaFileTransfer, OffersAreCheckedAndAnnounced) {
+    const zk::testkit::ScratchFolder scratch("lua_offers");
     std::filesystem::create_directories("gfx");
     for (const char* f : {"gfx/a.png", "gfx/a.txt", "gfx/a.pn", "gfx/noext"}) std::ofstream(f) << "data";
     auto a = player(1, true), b = player(2, true);

@@ -19,6 +19,7 @@
 #include "net/floodguard.h"
 #include "net/net.h"
 #include "script_eval.h"
+#include "testkit/scratch.h"
 
 namespace zk::gametest {
 namespace {
@@ -175,7 +176,10 @@ TEST_F(luaScriptInteraction, RequestsGoToJoinedClientsAndOthersAreAnsweredHere) 
 }
 
 TEST_F(luaScriptInteraction, FileAndModAnswersKeepToSafePaths) {
+    // The files live in a folder of their own, wherever the test is run from.
+    const zk::testkit::ScratchFolder scratch("lua_safe_paths");
     std::filesystem::create_directories("gfx");
+    std::filesystem::create_directories("maps");
     std::filesystem::create_directories("mods/modA");
     std::ofstream("gfx/a.png") << "png";
     std::ofstream("maps/x.map") << "map";
@@ -241,6 +245,7 @@ TEST_F(luaScriptInteraction, AnswersFromClientsReachTheHook) {
 }
 
 TEST_F(luaScriptInteraction, AClientAnswersItsServer) {
+    const zk::testkit::ScratchFolder scratch("lua_client_answers");
     be_client();
     std::filesystem::create_directories("gfx");
     std::ofstream("gfx/a.png") << "png";

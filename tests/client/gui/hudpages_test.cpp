@@ -17,6 +17,7 @@
 #include "game/player.h"
 #include "gui_fixture.h"
 #include "objects/weapons.h"
+#include "testkit/scratch.h"
 #include "world/mapfile.h"
 
 namespace zk {
@@ -139,6 +140,7 @@ TEST_F(HudPages, BotPageButtonsFollowTheCounts) {
 }
 
 TEST_F(HudPages, BotButtonsOnAClientNeedTheRemoteControlPassword) {
+    const testkit::ScratchFolder scratch("hud_bot_buttons");  // the console writes its log file
     set_silent = 1;
     set_sv_maxplayers[1] = 12;
     hud_w->open(0, 1);

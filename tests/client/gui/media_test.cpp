@@ -126,6 +126,7 @@ TEST(MediaLayer, SettingsTheLayerDerives) {
 }
 
 TEST(MediaLayer, SetupWindowFallsBackOnceAndReturns) {
+    const testkit::ScratchFolder scratch("media_window");  // the console writes its log file
     const auto old = std::tuple(set_cw, set_ch, set_win, set_bit, set_dx);
     set_cw = set_ch = set_win = 0;
     EXPECT_EQ(testkit::capture_stdout(setupwindow), "");
@@ -140,6 +141,7 @@ TEST(MediaLayer, SetupWindowFallsBackOnceAndReturns) {
 }
 
 TEST(MediaLayer, ConsoleAndStandardOutputLines) {
+    const testkit::ScratchFolder scratch("media_lines");  // the console writes its log file
     EXPECT_EQ(testkit::capture_stdout(screenshot), "ERROR: Dedicated server can't take screenshots!\n");
     EXPECT_EQ(testkit::capture_stdout([] { Notify(u"as is \u00E9"); }), "as is \xC3\xA9");
     EXPECT_EQ(testkit::capture_stdout([] { cons(u"\u00A9000255000green"); }), "green\n");
