@@ -78,12 +78,12 @@ gone=$(LC_ALL=C comm -13 <(printf '%s\n' "$found" | sed '/^$/d' | LC_ALL=C sort)
 status=0
 if [ -n "$new" ]; then
     echo "Includes that point up the layers (call through the folder's contract header instead):"
-    printf '  %s\n' $'\n'"$new" | sed '/^  $/d'
+    printf '%s\n' "$new" | sed 's/^/  /'
     status=1
 fi
 if [ -n "$gone" ]; then
     echo "No longer upward; take them out of $baseline:"
-    printf '  %s\n' $'\n'"$gone" | sed '/^  $/d'
+    printf '%s\n' "$gone" | sed 's/^/  /'
     status=1
 fi
 count=$(printf '%s\n' "$found" | sed '/^$/d' | wc -l)
