@@ -7,6 +7,7 @@
 
 #include "client/gui/media.h"
 #include "console/settings.h"
+#include "core/events.h"
 #include "core/frameclock.h"
 #include "core/helpers.h"
 #include "client/gui/declared_media.h"
@@ -17,7 +18,6 @@
 #include "game/modes.h"
 #include "game/player.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
 #include "world/entity.h"

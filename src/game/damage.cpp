@@ -7,11 +7,11 @@
 #include "client/gui/media.h"
 #include "console/settings.h"
 #include "client/gui/declared_media.h"
+#include "core/events.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
 

@@ -6,6 +6,7 @@
 
 #include "client/gui/media.h"
 #include "console/settings.h"
+#include "core/events.h"
 #include "core/frameclock.h"
 #include "core/helpers.h"
 #include "client/gui/declared_media.h"
@@ -14,7 +15,6 @@
 #include "core/state.h"
 #include "game/attack.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "objects/burstfire.h"
 #include "objects/item.h"
 #include "objects/shoot.h"

@@ -7,6 +7,7 @@
 
 #include "client/gui/media.h"
 #include "console/settings.h"
+#include "core/events.h"
 #include "core/frameclock.h"
 #include "core/helpers.h"
 #include "client/gui/declared_media.h"
@@ -16,7 +17,6 @@
 #include "game/game.h"
 #include "game/player.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "objects/item.h"
 #include "objects/projectile.h"
 #include "objects/weapons.h"

@@ -6,6 +6,7 @@
 
 #include "client/gui/media.h"
 #include "console/settings.h"
+#include "core/events.h"
 #include "core/frameclock.h"
 #include "core/language.h"
 #include "client/gui/declared_media.h"
@@ -13,7 +14,6 @@
 #include "core/state.h"
 #include "game/game.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "net/server_start.h"
 #include "objects/dynobject.h"
 #include "objects/hostage.h"

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "client/gui/media.h"
+#include "core/events.h"
 #include "core/frameclock.h"
 #include "client/gui/declared_media.h"
 #include "core/state.h"
@@ -12,7 +13,6 @@
 #include "game/modes.h"
 #include "game/player.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "objects/dynobject.h"
 #include "objects/hostage.h"
 #include "objects/item.h"
