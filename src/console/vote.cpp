@@ -7,16 +7,16 @@
 #include <array>
 
 #include "client/gui/hud.h"
-#include "client/gui/media.h"
 #include "console/cmd_rules.h"
 #include "console/commands.h"
 #include "console/con.h"
 #include "core/constants.h"
+#include "core/declared_media.h"
 #include "core/events.h"
 #include "core/files.h"
 #include "core/helpers.h"
 #include "core/language.h"
-#include "client/gui/declared_media.h"
+#include "core/media.h"
 #include "core/netaddr.h"
 #include "core/state.h"
 #include "game/game.h"

@@ -3,10 +3,10 @@
 // announcement (message 8).
 #include <cmath>
 
-#include "client/gui/media.h"
 #include "console/settings.h"
 #include "core/events.h"
 #include "core/frameclock.h"
+#include "core/media.h"
 #include "core/state.h"
 #include "game/attack.h"
 #include "game/modes.h"

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "client/gui/media.h"
 #include "console/settings.h"
+#include "core/declared_media.h"
 #include "core/events.h"
 #include "core/frameclock.h"
-#include "client/gui/declared_media.h"
+#include "core/media.h"
 #include "core/state.h"
 #include "game/attack.h"
 #include "game/bomb.h"

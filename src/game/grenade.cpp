@@ -5,12 +5,12 @@
 #include <cmath>
 #include <numbers>
 
-#include "client/gui/media.h"
 #include "console/settings.h"
+#include "core/declared_media.h"
 #include "core/events.h"
 #include "core/frameclock.h"
 #include "core/helpers.h"
-#include "client/gui/declared_media.h"
+#include "core/media.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "game/attack.h"

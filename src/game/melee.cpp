@@ -6,9 +6,9 @@
 #include <numbers>
 #include <vector>
 
-#include "client/gui/media.h"
 #include "core/events.h"
 #include "core/frameclock.h"
+#include "core/media.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "game/attack.h"

@@ -4,10 +4,10 @@
 // taking step.
 #include <algorithm>
 
-#include "client/gui/media.h"
 #include "console/settings.h"
-#include "client/gui/declared_media.h"
+#include "core/declared_media.h"
 #include "core/events.h"
+#include "core/media.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/modes.h"

@@ -3,12 +3,12 @@
 // flood limits of switches and reload steps.
 #include <algorithm>
 
-#include "client/gui/media.h"
 #include "console/con.h"
 #include "console/settings.h"
-#include "client/gui/declared_media.h"
+#include "core/declared_media.h"
 #include "core/events.h"
 #include "core/frameclock.h"
+#include "core/media.h"
 #include "core/netaddr.h"
 #include "core/state.h"
 #include "game/attack.h"

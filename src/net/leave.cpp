@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "client/gui/input.h"
-#include "client/gui/media.h"
 #include "client/gui/widgets.h"
 #include "console/commands.h"
 #include "console/con.h"
@@ -14,6 +13,7 @@
 #include "core/events.h"
 #include "core/frameclock.h"
 #include "core/language.h"
+#include "core/media.h"
 #include "core/mods.h"
 #include "core/state.h"
 #include "game/game.h"
