@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "console/settings.h"
+#include "core/declared_media.h"
 #include "core/frameclock.h"
-#include "client/gui/declared_media.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/modes.h"

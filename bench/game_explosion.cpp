@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "console/settings.h"
-#include "client/gui/declared_media.h"
+#include "core/declared_media.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/modes.h"

@@ -5,8 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include "console/settings.h"
+#include "core/declared_media.h"
 #include "core/frameclock.h"
-#include "client/gui/declared_media.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/modes.h"

@@ -3,7 +3,7 @@
 // across the crowd with lag compensation on.
 #include <benchmark/benchmark.h>
 
-#include "client/gui/declared_media.h"
+#include "core/declared_media.h"
 #include "core/random_table.h"
 #include "core/state.h"
 #include "game/modes.h"

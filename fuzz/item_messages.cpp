@@ -11,8 +11,8 @@
 #include <cstdlib>
 
 #include "console/settings.h"
+#include "core/declared_media.h"
 #include "core/frameclock.h"
-#include "client/gui/declared_media.h"
 #include "core/state.h"
 #include "game/modes.h"
 #include "game/player.h"

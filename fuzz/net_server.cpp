@@ -34,7 +34,7 @@
 #include "console/settings.h"
 #include "core/clock.h"
 #include "core/constants.h"
-#include "client/gui/declared_media.h"
+#include "core/declared_media.h"
 #include "core/state.h"
 #include "game/modes.h"
 #include "game/player.h"

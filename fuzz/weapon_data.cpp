@@ -8,8 +8,8 @@
 
 #include "console/settings.h"
 #include "core/bank.h"
+#include "core/declared_media.h"
 #include "core/frameclock.h"
-#include "client/gui/declared_media.h"
 #include "core/state.h"
 #include "net/udp/udp.h"
 #include "objects/dynobject.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "console/settings.h"
-#include "client/gui/declared_media.h"
+#include "core/declared_media.h"
 #include "core/state.h"
 #include "game/modes.h"
 #include "game/player.h"

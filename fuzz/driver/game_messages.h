@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "client/gui/declared_media.h"
+#include "core/declared_media.h"
 #include "core/state.h"
 #include "game/modes.h"
 #include "net/net.h"

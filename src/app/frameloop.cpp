@@ -7,12 +7,12 @@
 
 #include "client/gui/gui.h"
 #include "client/gui/input.h"
-#include "client/gui/media.h"
 #include "client/menus/menus.h"
 #include "console/con.h"
 #include "core/clock.h"
 #include "core/frameclock.h"
 #include "core/helpers.h"
+#include "core/media.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/player.h"

@@ -3,14 +3,14 @@
 // announcement (message 8).
 #include <cmath>
 
-#include "client/gui/media.h"
 #include "console/settings.h"
+#include "core/events.h"
 #include "core/frameclock.h"
+#include "core/media.h"
 #include "core/state.h"
 #include "game/attack.h"
 #include "game/modes.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "objects/item.h"
 #include "objects/shoot.h"
 #include "objects/weapons.h"

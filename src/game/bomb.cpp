@@ -6,10 +6,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "client/gui/media.h"
 #include "console/settings.h"
+#include "core/declared_media.h"
+#include "core/events.h"
 #include "core/frameclock.h"
-#include "client/gui/declared_media.h"
+#include "core/media.h"
 #include "core/state.h"
 #include "game/attack.h"
 #include "game/bomb.h"
@@ -19,7 +20,6 @@
 #include "game/modes.h"
 #include "game/round.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
 #include "world/entity.h"

@@ -9,12 +9,13 @@
 #include <numbers>
 #include <vector>
 
-#include "client/gui/media.h"
 #include "console/con.h"
 #include "console/settings.h"
+#include "core/declared_media.h"
+#include "core/events.h"
 #include "core/frameclock.h"
 #include "core/helpers.h"
-#include "client/gui/declared_media.h"
+#include "core/media.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "core/text.h"
@@ -22,7 +23,6 @@
 #include "game/game.h"
 #include "game/player.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "objects/dynobject.h"
 #include "objects/item.h"
 #include "objects/weapons.h"

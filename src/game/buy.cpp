@@ -5,11 +5,12 @@
 #include <array>
 #include <cstdlib>
 
-#include "client/gui/media.h"
 #include "console/settings.h"
+#include "core/declared_media.h"
+#include "core/events.h"
 #include "core/frameclock.h"
 #include "core/helpers.h"
-#include "client/gui/declared_media.h"
+#include "core/media.h"
 #include "core/state.h"
 #include "game/attack.h"
 #include "game/game.h"
@@ -17,7 +18,6 @@
 #include "game/modes.h"
 #include "game/player.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
 #include "world/entity.h"

@@ -6,6 +6,7 @@
 
 #include "console/con.h"
 #include "console/settings.h"
+#include "core/events.h"
 #include "core/frameclock.h"
 #include "core/language.h"
 #include "lua/bots.h"
@@ -14,7 +15,6 @@
 #include "game/game.h"
 #include "game/botcall.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "lua/lua_host.h"
 #include "net/net.h"
 #include "net/server_start.h"

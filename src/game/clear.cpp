@@ -3,8 +3,8 @@
 // a fixed order, so that the next game starts from nothing.
 #include "client/gui/effects.h"
 #include "client/gui/lightning.h"
-#include "client/gui/media.h"
 #include "core/frameclock.h"
+#include "core/media.h"
 #include "core/state.h"
 #include "core/transfer.h"
 #include "game/game.h"

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstdint>
 
-#include "client/gui/media.h"
 #include "console/settings.h"
-#include "client/gui/declared_media.h"
+#include "core/declared_media.h"
+#include "core/events.h"
+#include "core/media.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
 

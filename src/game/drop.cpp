@@ -4,9 +4,10 @@
 // server's answer.
 #include <algorithm>
 
-#include "client/gui/media.h"
 #include "console/settings.h"
-#include "client/gui/declared_media.h"
+#include "core/declared_media.h"
+#include "core/events.h"
+#include "core/media.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "game/attack.h"
@@ -14,7 +15,6 @@
 #include "game/modes.h"
 #include "game/player.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
 

@@ -4,17 +4,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "client/gui/media.h"
 #include "console/settings.h"
+#include "core/declared_media.h"
+#include "core/events.h"
 #include "core/frameclock.h"
 #include "core/helpers.h"
-#include "client/gui/declared_media.h"
+#include "core/media.h"
 #include "core/random.h"
 #include "core/random_table.h"
 #include "core/state.h"
 #include "game/attack.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "objects/burstfire.h"
 #include "objects/item.h"
 #include "objects/shoot.h"

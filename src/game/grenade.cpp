@@ -5,18 +5,18 @@
 #include <cmath>
 #include <numbers>
 
-#include "client/gui/media.h"
 #include "console/settings.h"
+#include "core/declared_media.h"
+#include "core/events.h"
 #include "core/frameclock.h"
 #include "core/helpers.h"
-#include "client/gui/declared_media.h"
+#include "core/media.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "game/attack.h"
 #include "game/game.h"
 #include "game/player.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "objects/item.h"
 #include "objects/projectile.h"
 #include "objects/weapons.h"

@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <vector>
 
-#include "client/gui/media.h"
 #include "console/settings.h"
+#include "core/declared_media.h"
+#include "core/events.h"
 #include "core/frameclock.h"
 #include "core/language.h"
-#include "client/gui/declared_media.h"
+#include "core/media.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "net/server_start.h"
 #include "objects/dynobject.h"
 #include "objects/hostage.h"

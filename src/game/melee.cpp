@@ -6,14 +6,14 @@
 #include <numbers>
 #include <vector>
 
-#include "client/gui/media.h"
+#include "core/events.h"
 #include "core/frameclock.h"
+#include "core/media.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "game/attack.h"
 #include "game/game.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "objects/dynobject.h"
 #include "objects/item.h"
 #include "objects/projectile.h"

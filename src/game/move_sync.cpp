@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "client/gui/media.h"
 #include "console/settings.h"
+#include "core/media.h"
 #include "core/state.h"
 #include "game/move.h"
 #include "game/player.h"

@@ -10,6 +10,7 @@
 
 #include "console/con.h"
 #include "console/settings.h"
+#include "core/events.h"
 #include "core/language.h"
 #include "core/random.h"
 #include "core/state.h"
@@ -18,7 +19,6 @@
 #include "game/modes.h"
 #include "game/move.h"
 #include "game/player.h"
-#include "lua/hooks.h"
 #include "objects/dynobject.h"
 #include "objects/item.h"
 #include "world/entity.h"

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "console/con.h"
+#include "core/events.h"
 #include "core/helpers.h"
 #include "core/language.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "net/net.h"
 #include "objects/item.h"
 #include "objects/weapons.h"

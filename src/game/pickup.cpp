@@ -4,15 +4,15 @@
 // taking step.
 #include <algorithm>
 
-#include "client/gui/media.h"
 #include "console/settings.h"
-#include "client/gui/declared_media.h"
+#include "core/declared_media.h"
+#include "core/events.h"
+#include "core/media.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/modes.h"
 #include "game/player.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
 #include "world/entity.h"

@@ -6,11 +6,11 @@
 
 #include "client/gui/hud.h"
 #include "client/gui/lighting.h"
-#include "client/gui/media.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/bank_compress.h"
 #include "core/frameclock.h"
+#include "core/media.h"
 #include "core/state.h"
 #include "game/modes.h"
 #include "net/udp/udp.h"

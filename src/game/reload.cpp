@@ -3,17 +3,17 @@
 // flood limits of switches and reload steps.
 #include <algorithm>
 
-#include "client/gui/media.h"
 #include "console/con.h"
 #include "console/settings.h"
-#include "client/gui/declared_media.h"
+#include "core/declared_media.h"
+#include "core/events.h"
 #include "core/frameclock.h"
+#include "core/media.h"
 #include "core/netaddr.h"
 #include "core/state.h"
 #include "game/attack.h"
 #include "game/modes.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "net/bans.h"
 #include "net/server_start.h"
 #include "objects/dynobject.h"

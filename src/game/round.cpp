@@ -6,6 +6,7 @@
 
 #include "console/con.h"
 #include "console/settings.h"
+#include "core/events.h"
 #include "core/frameclock.h"
 #include "core/language.h"
 #include "core/random.h"
@@ -14,7 +15,6 @@
 #include "game/game.h"
 #include "game/player.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "lua/script_general.h"
 #include "objects/hostage.h"
 #include "objects/item.h"

@@ -5,6 +5,7 @@
 
 #include "console/con.h"
 #include "console/settings.h"
+#include "core/events.h"
 #include "core/frameclock.h"
 #include "core/language.h"
 #include "core/random.h"
@@ -12,7 +13,6 @@
 #include "game/botcall.h"
 #include "game/game.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "lua/script_general.h"
 #include "objects/item.h"
 #include "objects/weapons.h"

@@ -1,7 +1,7 @@
 // The game step: one fixed sequence per frame while a game runs.
 #include "client/gui/flash.h"
-#include "client/gui/media.h"
 #include "core/frameclock.h"
+#include "core/media.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/move.h"

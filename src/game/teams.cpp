@@ -5,13 +5,13 @@
 
 #include "console/con.h"
 #include "console/settings.h"
+#include "core/events.h"
 #include "core/frameclock.h"
 #include "core/language.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "net/net.h"
 
 namespace zk {

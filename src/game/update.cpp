@@ -8,6 +8,7 @@
 
 #include "console/con.h"
 #include "console/settings.h"
+#include "core/events.h"
 #include "core/frameclock.h"
 #include "core/language.h"
 #include "core/state.h"
@@ -17,7 +18,6 @@
 #include "game/player.h"
 #include "game/round.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "net/server_start.h"
 #include "objects/item.h"
 #include "objects/weapons.h"

@@ -4,15 +4,15 @@
 #include <cmath>
 #include <numbers>
 
-#include "client/gui/media.h"
+#include "core/declared_media.h"
+#include "core/events.h"
 #include "core/frameclock.h"
-#include "client/gui/declared_media.h"
+#include "core/media.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/modes.h"
 #include "game/player.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "objects/dynobject.h"
 #include "objects/hostage.h"
 #include "objects/item.h"

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "client/gui/input.h"
-#include "client/gui/media.h"
 #include "console/commands.h"
 #include "console/settings.h"
 #include "core/digest.h"
 #include "core/files.h"
 #include "core/frameclock.h"
+#include "core/media.h"
 #include "core/mods.h"
 #include "core/state.h"
 #include "core/transfer.h"

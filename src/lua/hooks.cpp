@@ -148,6 +148,44 @@ void lua_hook(int n) {
     }
 }
 
+void hook_raise(int n, const EventArgs& args) {
+    EventArg list[kEventArgMax];
+    for (const auto& h : hook_list[static_cast<size_t>(n)]) {
+        args.read(args.values, list);
+        h->runPacked(list, args.count);
+    }
+}
+
+int hook_raise_int(int start, int n, const EventArgs& args) {
+    EventArg list[kEventArgMax];
+    int result = start;
+    for (const auto& h : hook_list[static_cast<size_t>(n)]) {
+        args.read(args.values, list);
+        h->runIntPacked(result, list, args.count);
+    }
+    return result;
+}
+
+float hook_raise_float(int n, const EventArgs& args) {
+    EventArg list[kEventArgMax];
+    float result = 0;
+    for (const auto& h : hook_list[static_cast<size_t>(n)]) {
+        args.read(args.values, list);
+        h->runFloatPacked(result, list, args.count);
+    }
+    return result;
+}
+
+String hook_raise_string(int n, const EventArgs& args) {
+    EventArg list[kEventArgMax];
+    String result;
+    for (const auto& h : hook_list[static_cast<size_t>(n)]) {
+        args.read(args.values, list);
+        h->runStringPacked(result, list, args.count);
+    }
+    return result;
+}
+
 void lua_time_hooks(int t100, int sec, int minute, int always, float frame_seconds) {
     lua_collect_retired();
     if (t100) lua_hook(HOOK_MS100);

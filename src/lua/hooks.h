@@ -1,7 +1,8 @@
-// Hooks: numbered slots with fixed names on which scripts register Lua
-// functions (`addhook`) and which game code calls at its events.
+// Hooks: the script side of the game events (core/events.h). Each event
+// number has a fixed name and a list of Lua functions that scripts register
+// on it (`addhook`); raising the event calls them in priority order.
 //
-// Calling a hook from game code, the general pattern:
+// Calling a hook by hand, the general pattern:
 //
 //     if (hook_active[50] == 1) {
 //         int result = 0;
@@ -14,9 +15,9 @@
 //         if (result == 1) ...  // the last function that ran without error decides
 //     }
 //
-// or with the helpers below: `int r = hook_int(50, victim, source);`. The
-// walks survive functions being added or removed (and the hooks being reset)
-// while they run.
+// or with the raising calls of core/events.h: `int r = hook_int(50, victim,
+// source);`. The walks survive functions being added or removed (and the
+// hooks being reset) while they run.
 #pragma once
 
 #include <array>
@@ -24,34 +25,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/events.h"
 #include "core/list.h"
 #include "core/text.h"
 #include "lua/lua_call.h"
 
 namespace zk {
-
-inline constexpr int kHookCount = 130;
-
-// Hook numbers that the program calls.
-enum HookNumber : int {
-    HOOK_CONNECT = 1, HOOK_LEAVE = 2, HOOK_TEAM = 3, HOOK_SPAWN = 4, HOOK_STARTROUND = 5, HOOK_ENDROUND = 6,
-    HOOK_SECOND = 7, HOOK_MINUTE = 8, HOOK_ALWAYS = 9, HOOK_NAME = 10, HOOK_MAPCHANGE = 11, HOOK_PARSE = 12,
-    HOOK_SERVERACTION = 13, HOOK_TRIGGER = 14, HOOK_TRIGGERENTITY = 15, HOOK_MS100 = 16, HOOK_RCON = 17,
-    HOOK_STARTROUND_PRESPAWN = 18, HOOK_JOIN = 19, HOOK_CLIENTSETTING = 20, HOOK_ONCOLLISION = 21,
-    HOOK_ONCOLLISIONHIT = 22, HOOK_ONHIT = 23, HOOK_DISCONNECT = 24, HOOK_CONNECT_ATTEMPT = 25,
-    HOOK_CONNECT_INITPLAYER = 26, HOOK_FRAME = 27, HOOK_POST_ENDROUND = 28, HOOK_BUY = 30, HOOK_COLLECT = 31,
-    HOOK_DROP = 32, HOOK_SELECT = 33, HOOK_RELOAD = 34, HOOK_ATTACK = 35, HOOK_ATTACK2 = 36, HOOK_WALKOVER = 37,
-    HOOK_PROJECTILE = 38, HOOK_MOVE = 39, HOOK_MOVETILE = 40, HOOK_ITEMFADEOUT = 41, HOOK_PROJECTILE_IMPACT = 42,
-    HOOK_HIT = 50, HOOK_KILL = 51, HOOK_DIE = 52, HOOK_BREAK = 53, HOOK_USEBUTTON = 54, HOOK_SUICIDE = 55,
-    HOOK_SHIELDHIT = 56, HOOK_ASSIST = 57, HOOK_USE = 60, HOOK_SAY = 61, HOOK_SAYTEAM = 62, HOOK_RADIO = 63,
-    HOOK_SPRAY = 64, HOOK_VOTE = 65, HOOK_BUILD = 66, HOOK_MENU = 67, HOOK_LOG = 68, HOOK_BUILDATTEMPT = 69,
-    HOOK_FLASHLIGHT = 70, HOOK_HTTPDATA = 71, HOOK_KEY = 72, HOOK_VOICE = 73, HOOK_SAYUTF8 = 74,
-    HOOK_SAYTEAMUTF8 = 75, HOOK_FLAGTAKE = 80, HOOK_FLAGCAPTURE = 81, HOOK_DOMINATE = 82, HOOK_BOMBPLANT = 83,
-    HOOK_BOMBDEFUSE = 84, HOOK_BOMBEXPLODE = 85, HOOK_VIPESCAPE = 86, HOOK_HOSTAGERESCUE = 87,
-    HOOK_OBJECTDAMAGE = 88, HOOK_OBJECTKILL = 89, HOOK_OBJECTUPGRADE = 90, HOOK_CLIENTDATA = 95,
-    HOOK_HITZONE = 96, HOOK_SPECSWITCH = 97, HOOK_SHUTDOWN = 98, HOOK_TURRETSCAN = 99, HOOK_HOSTAGEUSE = 100,
-    HOOK_HOSTAGEDAMAGE = 101, HOOK_HOSTAGEKILL = 102, HOOK_FILETRANSFER = 103,
-};
 
 // The fixed name of each hook number; empty for numbers without a hook.
 std::array<String, kHookCount> hook_names_table();
@@ -70,9 +49,8 @@ struct Thook : LuaCall {
     void errorMessage() override;
 };
 
-// The hook table, indexed by hook number.
+// The hook table, indexed by hook number (`hook_active` is in core/events.h).
 inline std::array<String, kHookCount> hook_name = hook_names_table();
-inline std::array<int, kHookCount> hook_active{};
 inline std::array<TList<Thook>, kHookCount> hook_list;
 
 // Fills the names and empties flags and lists (start-up).
@@ -97,54 +75,5 @@ void lua_hook(int n);
 // their flag is set, "frame" with the frame's length in seconds), then the
 // script timers. Called by the frame clock while a server game runs.
 void lua_time_hooks(int t100, int sec, int minute, int always, float frame_seconds);
-// Runs hook "shutdown" (end of the program).
-void lua_shutdown_hook();
-
-// Calls every function of hook n with the arguments, without result.
-template <class... A>
-void hook_run(int n, const A&... args) {
-    if (n < 0 || n >= kHookCount || hook_active[n] != 1) return;
-    for (const auto& h : hook_list[n]) {
-        h->runArgs(args...);
-    }
-}
-
-// Calls every function of hook n and gives the combined integer result: that
-// of the last function in calling order that ran without error (a function
-// returning nothing gives 0); `start` when none did.
-template <class... A>
-int hook_int_from(int start, int n, const A&... args) {
-    int result = start;
-    if (n < 0 || n >= kHookCount || hook_active[n] != 1) return result;
-    for (const auto& h : hook_list[n]) {
-        h->runIntArgs(result, args...);
-    }
-    return result;
-}
-
-template <class... A>
-int hook_int(int n, const A&... args) {
-    return hook_int_from(0, n, args...);
-}
-
-template <class... A>
-float hook_float(int n, const A&... args) {
-    float result = 0;
-    if (n < 0 || n >= kHookCount || hook_active[n] != 1) return result;
-    for (const auto& h : hook_list[n]) {
-        h->runFloatArgs(result, args...);
-    }
-    return result;
-}
-
-template <class... A>
-String hook_string(int n, const A&... args) {
-    String result;
-    if (n < 0 || n >= kHookCount || hook_active[n] != 1) return result;
-    for (const auto& h : hook_list[n]) {
-        h->runStringArgs(result, args...);
-    }
-    return result;
-}
 
 }  // namespace zk

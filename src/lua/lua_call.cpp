@@ -46,7 +46,7 @@ struct Frame {
     // The caller's arguments of a one-step call, pushed from where they are
     // (null for a call prepared with the push operations), and room for the
     // bytes of its longest text, sized before the protected call.
-    const LuaArg* views = nullptr;
+    const EventArg* views = nullptr;
     int nviews = 0;
     std::string scratch;
     // The argument text of error lines: that of the last call prepared while
@@ -156,12 +156,12 @@ int name_number(const std::string& part) {
 // Pushes one of the caller's arguments (numbers, booleans and texts only):
 // a text as its low bytes up to the first NUL, made in the frame's scratch
 // room, which `execute` sized beforehand.
-void push_view(lua_State* L, Frame& f, const LuaArg& v) {
+void push_view(lua_State* L, Frame& f, const EventArg& v) {
     switch (v.kind) {
-    case LuaArg::Int: lua_pushnumber(L, static_cast<lua_Number>(v.i)); break;
-    case LuaArg::Float: lua_pushnumber(L, v.d); break;
-    case LuaArg::Bool: lua_pushboolean(L, v.i != 0 ? 1 : 0); break;
-    case LuaArg::Text: {
+    case EventArg::Int: lua_pushnumber(L, static_cast<lua_Number>(v.i)); break;
+    case EventArg::Float: lua_pushnumber(L, v.d); break;
+    case EventArg::Bool: lua_pushboolean(L, v.i != 0 ? 1 : 0); break;
+    case EventArg::Text: {
         const char16_t* s = static_cast<const char16_t*>(v.p);
         char* out = f.scratch.data();
         size_t k = 0;
@@ -314,17 +314,17 @@ void record_bytes(Arg& a, const std::vector<uint8_t>& bytes) {
 }
 
 // Records a number or a boolean; false for the other kinds.
-bool record_scalar(Arg& a, const LuaArg& v) {
+bool record_scalar(Arg& a, const EventArg& v) {
     switch (v.kind) {
-    case LuaArg::Int:
+    case EventArg::Int:
         a.kind = Arg::Int;
         a.i = v.i;
         break;
-    case LuaArg::Float:
+    case EventArg::Float:
         a.kind = Arg::Float;
         a.d = v.d;
         break;
-    case LuaArg::Bool:
+    case EventArg::Bool:
         a.kind = Arg::Bool;
         a.b = v.i != 0;
         break;
@@ -335,10 +335,10 @@ bool record_scalar(Arg& a, const LuaArg& v) {
 
 // The copy of an argument that the debug text is made from; it is never
 // pushed (a call with a copy pushes from the caller).
-void keep_for_debug(Arg& a, const LuaArg& v) {
+void keep_for_debug(Arg& a, const EventArg& v) {
     if (record_scalar(a, v)) return;
     switch (v.kind) {
-    case LuaArg::Text:
+    case EventArg::Text:
         a.kind = Arg::Text;
         a.text_whole = false;
         // Resized only when the length changes: a hook usually gets texts of
@@ -378,27 +378,27 @@ void LuaCall::pushTableString(const std::vector<String>& list) { record_list(her
 
 void LuaCall::pushTableBytes(const std::vector<uint8_t>& bytes) { record_bytes(here().next_arg(), bytes); }
 
-int LuaCall::executeArgs(Result kind, void* out, const LuaArg* args, int count) {
+int LuaCall::executeArgs(Result kind, void* out, const EventArg* args, int count) {
     Frame& f = here();
     start(f, this);
     bool lists = false;
     size_t longest = 0;
     for (int k = 0; k < count; ++k) {
-        if (args[k].kind == LuaArg::Text) longest = std::max(longest, args[k].n);
-        lists |= args[k].kind == LuaArg::TextList || args[k].kind == LuaArg::ByteList;
+        if (args[k].kind == EventArg::Text) longest = std::max(longest, args[k].n);
+        lists |= args[k].kind == EventArg::TextList || args[k].kind == EventArg::ByteList;
     }
     // Lists are recorded and pushed as the push operations do; everything
     // else is pushed from the caller.
     if (lists) {
         if (f.args.size() < static_cast<size_t>(count)) f.args.resize(static_cast<size_t>(count));
         for (int k = 0; k < count; ++k) {
-            const LuaArg& v = args[k];
+            const EventArg& v = args[k];
             Arg& a = f.args[static_cast<size_t>(k)];
             if (record_scalar(a, v)) continue;
             switch (v.kind) {
-            case LuaArg::Text: record_text(a, static_cast<const char16_t*>(v.p), v.n); break;
-            case LuaArg::TextList: record_list(a, *static_cast<const std::vector<String>*>(v.p)); break;
-            case LuaArg::ByteList: record_bytes(a, *static_cast<const std::vector<uint8_t>*>(v.p)); break;
+            case EventArg::Text: record_text(a, static_cast<const char16_t*>(v.p), v.n); break;
+            case EventArg::TextList: record_list(a, *static_cast<const std::vector<String>*>(v.p)); break;
+            case EventArg::ByteList: record_bytes(a, *static_cast<const std::vector<uint8_t>*>(v.p)); break;
             default: break;  // numbers and booleans are recorded above
             }
         }

@@ -20,6 +20,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/events.h"
 #include "core/text.h"
 
 struct lua_State;
@@ -33,17 +34,6 @@ enum class LuaErrorReport {
     Traceback,
     // No handler: one line "LUA ERROR: " + message.
     Message,
-};
-
-// An argument of the one-step calls (`LuaCall::runArgs` and its siblings):
-// a view of the caller's value, recorded when the call starts.
-struct LuaArg {
-    enum Kind : uint8_t { Int, Float, Text, Bool, TextList, ByteList };
-    Kind kind = Int;
-    int64_t i = 0;  // Int, and Bool as 0 or 1
-    double d = 0;
-    const void* p = nullptr;  // the text's characters, or the list
-    size_t n = 0;             // the text's length
 };
 
 class LuaCall {
@@ -80,6 +70,18 @@ public:
     int runFloatArgs(float& out, const A&... args);
     template <class... A>
     int runStringArgs(String& out, const A&... args);
+    // The same with the arguments already read (see `event_arg`), `count`
+    // of them; they must stay valid until the call returns.
+    int runPacked(const EventArg* args, int count) { return executeArgs(Result::None, nullptr, args, count); }
+    int runIntPacked(int& out, const EventArg* args, int count) {
+        return executeArgs(Result::Int, &out, args, count);
+    }
+    int runFloatPacked(float& out, const EventArg* args, int count) {
+        return executeArgs(Result::Float, &out, args, count);
+    }
+    int runStringPacked(String& out, const EventArg* args, int count) {
+        return executeArgs(Result::String, &out, args, count);
+    }
 
     // Runs the prepared call. 0 on success; 1 after an error (printed) or
     // when there is no state. The result forms store into `out` only on
@@ -104,7 +106,7 @@ public:
 private:
     enum class Result { None, Int, Float, String };  // in this order: the frame keeps it as a number
     int execute(Result kind, void* out, bool report_caller);
-    int executeArgs(Result kind, void* out, const LuaArg* args, int count);
+    int executeArgs(Result kind, void* out, const EventArg* args, int count);
 
     String name_;
     std::vector<std::string> parts_;
@@ -131,54 +133,27 @@ void lua_push_args(LuaCall& c, const A&... args) {
     (lua_push_arg(c, args), ...);
 }
 
-// The view of an argument for the one-step calls, by the same types.
-template <class T>
-LuaArg lua_arg(const T& v) {
-    LuaArg a;
-    if constexpr (std::is_same_v<T, bool>) {
-        a.kind = LuaArg::Bool;
-        a.i = v ? 1 : 0;
-    } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
-        a.i = static_cast<int64_t>(v);
-    } else if constexpr (std::is_floating_point_v<T>) {
-        a.kind = LuaArg::Float;
-        a.d = static_cast<float>(v);
-    } else if constexpr (std::is_same_v<T, std::vector<String>>) {
-        a.kind = LuaArg::TextList;
-        a.p = &v;
-    } else if constexpr (std::is_same_v<T, std::vector<uint8_t>>) {
-        a.kind = LuaArg::ByteList;
-        a.p = &v;
-    } else {
-        StringView s(v);
-        a.kind = LuaArg::Text;
-        a.p = s.data();
-        a.n = s.size();
-    }
-    return a;
-}
-
 template <class... A>
 int LuaCall::runArgs(const A&... args) {
-    const LuaArg list[] = {lua_arg(args)..., LuaArg()};
+    const EventArg list[] = {event_arg(args)..., EventArg()};
     return executeArgs(Result::None, nullptr, list, static_cast<int>(sizeof...(A)));
 }
 
 template <class... A>
 int LuaCall::runIntArgs(int& out, const A&... args) {
-    const LuaArg list[] = {lua_arg(args)..., LuaArg()};
+    const EventArg list[] = {event_arg(args)..., EventArg()};
     return executeArgs(Result::Int, &out, list, static_cast<int>(sizeof...(A)));
 }
 
 template <class... A>
 int LuaCall::runFloatArgs(float& out, const A&... args) {
-    const LuaArg list[] = {lua_arg(args)..., LuaArg()};
+    const EventArg list[] = {event_arg(args)..., EventArg()};
     return executeArgs(Result::Float, &out, list, static_cast<int>(sizeof...(A)));
 }
 
 template <class... A>
 int LuaCall::runStringArgs(String& out, const A&... args) {
-    const LuaArg list[] = {lua_arg(args)..., LuaArg()};
+    const EventArg list[] = {event_arg(args)..., EventArg()};
     return executeArgs(Result::String, &out, list, static_cast<int>(sizeof...(A)));
 }
 

@@ -9,10 +9,10 @@
 
 #include "console/con.h"
 #include "console/settings.h"
+#include "core/events.h"
 #include "core/frameclock.h"
 #include "core/state.h"
 #include "game/player.h"
-#include "lua/hooks.h"
 #include "net/floodguard.h"
 #include "net/handlers.h"
 #include "net/net.h"

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "console/settings.h"
+#include "core/events.h"
 #include "core/frameclock.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/modes.h"
 #include "game/player.h"
-#include "lua/hooks.h"
 #include "objects/dynobject.h"
 #include "objects/item.h"
 #include "objects/shoot.h"

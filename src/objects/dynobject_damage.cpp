@@ -5,10 +5,10 @@
 #include <limits>
 
 #include "console/settings.h"
+#include "core/events.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/player.h"
-#include "lua/hooks.h"
 #include "objects/dynobject.h"
 #include "objects/weapons.h"
 #include "world/entity.h"

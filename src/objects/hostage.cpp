@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/settings.h"
+#include "core/events.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "game/game.h"
@@ -15,7 +16,6 @@
 #include "game/player.h"
 #include "game/round.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "lua/pathfind.h"
 #include "net/server_start.h"
 #include "objects/buildings.h"

@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <vector>
 
-#include "client/gui/media.h"
 #include "console/settings.h"
-#include "client/gui/declared_media.h"
+#include "core/declared_media.h"
+#include "core/events.h"
+#include "core/media.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/modes.h"
 #include "game/player.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "physics/world/smartphysics.h"
 #include "world/entity.h"
 #include "world/particles.h"

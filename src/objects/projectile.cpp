@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "console/settings.h"
+#include "core/events.h"
 #include "core/frameclock.h"
 #include "core/helpers.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/send.h"
-#include "lua/hooks.h"
 #include "objects/projectile_impl.h"
 #include "objects/weapons.h"
 #include "objects/wire.h"

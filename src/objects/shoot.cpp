@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "client/gui/lightning.h"
-#include "client/gui/media.h"
 #include "console/settings.h"
+#include "core/events.h"
+#include "core/media.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/modes.h"
 #include "game/player.h"
-#include "lua/hooks.h"
 #include "objects/dynobject.h"
 #include "objects/hostage.h"
 #include "objects/item.h"

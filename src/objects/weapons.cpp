@@ -5,8 +5,8 @@
 
 #include <cmath>
 
+#include "core/declared_media.h"
 #include "core/helpers.h"
-#include "client/gui/declared_media.h"
 
 namespace zk {
 

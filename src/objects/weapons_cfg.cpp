@@ -8,10 +8,10 @@
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/bank_compress.h"
+#include "core/declared_media.h"
 #include "core/files.h"
 #include "core/helpers.h"
-#include "client/gui/declared_media.h"
-#include "client/gui/media.h"
+#include "core/media.h"
 #include "objects/weapons.h"
 
 namespace zk {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "client/gui/flash.h"
-#include "client/gui/media.h"
 #include "console/settings.h"
 #include "core/frameclock.h"
+#include "core/media.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "game/game.h"

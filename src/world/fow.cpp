@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "client/gui/media.h"
 #include "console/settings.h"
+#include "core/media.h"
 #include "game/player.h"
 #include "objects/projectile.h"
 #include "world/entity.h"

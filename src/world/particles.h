@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "client/gui/lighting.h"
-#include "client/gui/media.h"
 #include "core/list.h"
+#include "core/media.h"
 
 namespace zk {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "console/settings.h"
+#include "core/declared_media.h"
 #include "core/frameclock.h"
-#include "client/gui/declared_media.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "game/player.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "console/settings.h"
-#include "client/gui/declared_media.h"
+#include "core/declared_media.h"
 #include "core/random.h"
 #include "game/game.h"
 #include "game/player.h"

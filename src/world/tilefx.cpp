@@ -6,8 +6,8 @@
 
 #include "console/con.h"
 #include "console/settings.h"
+#include "core/declared_media.h"
 #include "core/frameclock.h"
-#include "client/gui/declared_media.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "game/player.h"

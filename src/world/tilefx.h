@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "client/gui/media.h"
 #include "core/array.h"
 #include "core/list.h"
+#include "core/media.h"
 
 namespace zk {
 

@@ -7,7 +7,7 @@
 #include "console/settings_def.h"
 #include "console_test_util.h"
 #include "core/commandline.h"
-#include "client/gui/declared_media.h"
+#include "core/declared_media.h"
 #include "lua/bots.h"
 #include "core/state.h"
 #include "game/player.h"

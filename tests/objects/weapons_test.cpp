@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/gui/declared_media.h"
+#include "core/declared_media.h"
 #include "core/text.h"
 #include "objects/weapons.h"
 #include "testkit/server_process.h"

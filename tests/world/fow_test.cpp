@@ -3,7 +3,7 @@
 #include <tuple>
 #include <vector>
 
-#include "client/gui/media.h"
+#include "core/media.h"
 #include "objects/projectile.h"
 #include "world/fow.h"
 #include "world_fixture.h"

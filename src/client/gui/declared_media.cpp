@@ -1,4 +1,4 @@
-#include "client/gui/declared_media.h"
+#include "core/declared_media.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 // them.
 #pragma once
 
-#include "client/gui/media.h"
 #include "core/list.h"
+#include "core/media.h"
 
 namespace zk {
 

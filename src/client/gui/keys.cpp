@@ -2,11 +2,11 @@
 #include "client/gui/keys.h"
 
 #include "client/gui/input.h"
-#include "client/gui/media.h"
 #include "client/gui/widgets.h"
 #include "console/con.h"
 #include "console/parse.h"
 #include "core/frameclock.h"
+#include "core/media.h"
 
 namespace zk {
 

@@ -2,9 +2,9 @@
 // keep state on the server too.
 #include "client/gui/lighting.h"
 
-#include "client/gui/media.h"
 #include "console/settings.h"
-#include "client/gui/declared_media.h"
+#include "core/declared_media.h"
+#include "core/media.h"
 #include "game/player.h"
 
 namespace zk {

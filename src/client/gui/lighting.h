@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "client/gui/media.h"
 #include "core/list.h"
+#include "core/media.h"
 
 namespace zk {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "client/gui/media.h"
+#include "core/media.h"
 #include "core/random.h"
 #include "game/player.h"
 

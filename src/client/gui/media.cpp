@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "client/gui/media.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/commandline.h"
+#include "core/media.h"
 #include "core/state.h"
 #include "objects/weapons.h"
 

@@ -3,8 +3,8 @@
 // text, an empty array or null. A back end that draws and plays replaces
 // this file.
 #include "client/gui/lighting.h"
-#include "client/gui/media.h"
 #include "client/gui/radar.h"
+#include "core/media.h"
 
 namespace zk {
 

@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "client/gui/effects.h"
-#include "client/gui/media.h"
 #include "console/settings.h"
-#include "client/gui/declared_media.h"
+#include "core/declared_media.h"
+#include "core/media.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "game/player.h"

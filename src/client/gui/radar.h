@@ -4,7 +4,7 @@
 // follows one; the dedicated server never moves the origin.
 #pragma once
 
-#include "client/gui/media.h"
+#include "core/media.h"
 
 namespace zk {
 

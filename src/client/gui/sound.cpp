@@ -3,10 +3,10 @@
 // spent exactly as in a client, and the records' bookkeeping.
 #include <cmath>
 
-#include "client/gui/media.h"
 #include "console/settings.h"
+#include "core/declared_media.h"
 #include "core/files.h"
-#include "client/gui/declared_media.h"
+#include "core/media.h"
 #include "core/mods.h"
 #include "core/state.h"
 #include "game/player.h"

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "client/gui/media.h"
+#include "core/media.h"
 #include "core/text.h"
 
 namespace zk {

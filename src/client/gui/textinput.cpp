@@ -6,8 +6,8 @@
 #include "client/gui/input.h"
 #include "client/gui/widgets.h"
 #include "console/settings.h"
+#include "core/declared_media.h"
 #include "core/language.h"
-#include "client/gui/declared_media.h"
 #include "core/random.h"
 #include "core/state.h"
 

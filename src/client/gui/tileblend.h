@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "client/gui/media.h"
 #include "core/list.h"
+#include "core/media.h"
 #include "world/entity.h"
 
 namespace zk {

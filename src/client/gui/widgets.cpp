@@ -9,8 +9,8 @@
 #include "client/menus/menus.h"
 #include "console/settings.h"
 #include "core/commandline.h"
+#include "core/declared_media.h"
 #include "core/frameclock.h"
-#include "client/gui/declared_media.h"
 #include "core/state.h"
 
 namespace zk {

@@ -18,8 +18,8 @@
 #include <memory>
 #include <vector>
 
-#include "client/gui/media.h"
 #include "core/list.h"
+#include "core/media.h"
 #include "core/text.h"
 
 namespace zk {

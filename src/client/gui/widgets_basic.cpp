@@ -6,7 +6,7 @@
 #include "client/gui/input.h"
 #include "client/gui/widgets.h"
 #include "console/settings.h"
-#include "client/gui/declared_media.h"
+#include "core/declared_media.h"
 #include "core/random.h"
 #include "core/state.h"
 

@@ -6,8 +6,8 @@
 #include "client/gui/widgets.h"
 #include "console/settings.h"
 #include "core/commandline.h"
+#include "core/declared_media.h"
 #include "core/frameclock.h"
-#include "client/gui/declared_media.h"
 
 namespace zk {
 

@@ -2,16 +2,16 @@
 #include <utility>
 
 #include "client/gui/input.h"
-#include "client/gui/media.h"
 #include "client/gui/textbox.h"
 #include "client/menus/menus.h"
 #include "client/menus/platform.h"
 #include "client/menus/windows.h"
 #include "console/settings.h"
+#include "core/declared_media.h"
 #include "core/files.h"
 #include "core/helpers.h"
 #include "core/language.h"
-#include "client/gui/declared_media.h"
+#include "core/media.h"
 #include "net/korb.h"
 #include "net/net.h"
 #include "net/server_start.h"

@@ -4,7 +4,7 @@
 // the frame; only the menu music's stop runs there (console word menumusic).
 #pragma once
 
-#include "client/gui/media.h"
+#include "core/media.h"
 #include "core/text.h"
 
 namespace zk {

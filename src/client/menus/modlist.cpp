@@ -4,13 +4,13 @@
 #include <algorithm>
 
 #include "client/gui/input.h"
-#include "client/gui/media.h"
 #include "console/con.h"
 #include "console/settings.h"
+#include "core/declared_media.h"
 #include "core/files.h"
 #include "core/helpers.h"
 #include "core/language.h"
-#include "client/gui/declared_media.h"
+#include "core/media.h"
 #include "core/mods.h"
 #include "core/stream.h"
 

@@ -1,7 +1,7 @@
 // Collision events of platforms and the hits they record for scripts.
 #include <cmath>
 
-#include "lua/hooks.h"
+#include "core/events.h"
 #include "physics/world/smartphysics.h"
 
 namespace zk {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "client/gui/media.h"
+#include "core/media.h"
 #include "core/state.h"
 #include "game/move.h"
 #include "game/player.h"

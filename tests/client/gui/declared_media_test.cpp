@@ -1,6 +1,5 @@
 // The client's media declarations as the server keeps them, and the null
 // media layer's sound budget.
-#include "client/gui/declared_media.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 
 #include "console/settings.h"
 #include "core/commandline.h"
+#include "core/declared_media.h"
 #include "core/mods.h"
 #include "testkit/server_process.h"
 

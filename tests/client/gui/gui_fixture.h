@@ -8,7 +8,7 @@
 #include "client/gui/textbox.h"
 #include "client/gui/widgets.h"
 #include "core/commandline.h"
-#include "client/gui/declared_media.h"
+#include "core/declared_media.h"
 
 namespace zk::test {
 

@@ -12,7 +12,7 @@
 #include "console/con.h"
 #include "console/parse.h"
 #include "console/settings.h"
-#include "client/gui/declared_media.h"
+#include "core/declared_media.h"
 #include "core/state.h"
 #include "game/player.h"
 #include "gui_fixture.h"

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "client/gui/media.h"
 #include "console/settings.h"
-#include "client/gui/declared_media.h"
+#include "core/declared_media.h"
+#include "core/media.h"
 #include "game/player.h"
 
 namespace zk {

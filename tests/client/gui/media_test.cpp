@@ -1,6 +1,5 @@
 // The neutral media layer: the results its callers rely on, and the few
 // operations that do some work.
-#include "client/gui/media.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 
 #include "console/settings.h"
 #include "core/commandline.h"
+#include "core/media.h"
 #include "core/state.h"
 #include "testkit/scratch.h"
 

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "client/gui/media.h"
 #include "console/settings.h"
-#include "client/gui/declared_media.h"
+#include "core/declared_media.h"
+#include "core/media.h"
 #include "core/random.h"
 #include "game/player.h"
 #include "objects/item.h"

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "client/gui/media.h"
-#include "client/gui/declared_media.h"
+#include "core/declared_media.h"
+#include "core/media.h"
 #include "game/game.h"
 #include "game/player.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "client/gui/media.h"
+#include "core/media.h"
 #include "objects/item.h"
 #include "objects/projectile.h"
 #include "replication_fixture.h"

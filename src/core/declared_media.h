@@ -2,15 +2,16 @@
 // start-up with its file and frame layout and held in a named global; the
 // data is (re)loaded through the mod folders whenever the client mod list
 // changes. The server reads no picture or sound: it only resolves the paths,
-// and every picture holds a blank placeholder.
+// and every picture holds a blank placeholder. The declarations, loaders and
+// lists are defined by client/gui (declared_media.cpp).
 #pragma once
 
 #include <array>
 #include <memory>
 #include <vector>
 
-#include "client/gui/media.h"
 #include "core/list.h"
+#include "core/media.h"
 #include "core/text.h"
 
 namespace zk {

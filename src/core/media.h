@@ -1,14 +1,16 @@
 // The media layer: every drawing, image, pixmap, font, sound, channel, input,
-// window, graphics-mode, loading-screen and clipboard operation the client
-// code calls, with the shell types those operations hand around, and the
-// sound players on top of them.
+// window, graphics-mode, loading-screen and clipboard operation the program
+// calls, with the shell types those operations hand around, and the sound
+// players on top of them. Every layer may call it; the client's interface
+// folder (client/gui) defines it.
 //
 // In the server build the layer is neutral: nothing is decoded, drawn, heard
 // or read. Loaders give null, queries give 0, 0.0, the empty text or an empty
 // array, and every caller accepts null images, fonts and channels. The
-// neutral bodies all sit in media_null.cpp, so that a real back end replaces
-// that one file; media.cpp holds the few operations that do work, sound.cpp
-// the sound players with their per-frame budget.
+// neutral bodies all sit in client/gui/media_null.cpp, so that a real back
+// end replaces that one file; client/gui/media.cpp holds the few operations
+// that do work, client/gui/sound.cpp the sound players with their per-frame
+// budget.
 #pragma once
 
 #include <cstdint>
