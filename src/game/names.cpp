@@ -8,8 +8,8 @@
 #include "core/state.h"
 #include "game/game.h"
 #include "game/send.h"
+#include "game/session.h"
 #include "lua/hooks.h"
-#include "net/net.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
 

@@ -11,8 +11,8 @@
 #include "core/state.h"
 #include "game/game.h"
 #include "game/send.h"
+#include "game/session.h"
 #include "lua/hooks.h"
-#include "net/net.h"
 
 namespace zk {
 
