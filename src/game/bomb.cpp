@@ -14,7 +14,7 @@
 #include "core/state.h"
 #include "game/attack.h"
 #include "game/bomb.h"
-#include "game/botcall.h"
+#include "game/above.h"
 #include "game/game.h"
 #include "game/maplook.h"
 #include "game/modes.h"
@@ -105,7 +105,7 @@ void plant_completed(Tpl& planter) {
                        Titem::counttypeatplayer(id, kBombCarried) > 0 && in_bomb_spot(planter);
     TitemRef bomb;
     if (valid && hook_int(HOOK_BOMBPLANT, id, tx, ty) == 0 && Tpl::get(id)) bomb = game_plant_bomb(id, tx, ty);
-    if (valid) bot_script_call("ai_hear_radio", id, 4);
+    if (valid) bot_call_hear_radio(id, 4);
     alert_bots(id);
     if (!bomb) return;
     after_plant(id);

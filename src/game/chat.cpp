@@ -2,22 +2,18 @@
 // through `game_message`, which runs the hooks, applies the flood rules,
 // lets the bots hear it, prints chat for the operator and relays it to the
 // players the rules allow.
-#include <lua.hpp>
 
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/events.h"
 #include "core/frameclock.h"
 #include "core/language.h"
-#include "lua/bots.h"
 #include "core/state.h"
 #include "core/utf8.h"
+#include "game/above.h"
 #include "game/game.h"
-#include "game/botcall.h"
 #include "game/send.h"
-#include "lua/lua_host.h"
-#include "net/net.h"
-#include "net/server_start.h"
+#include "game/session.h"
 
 namespace zk {
 
@@ -35,24 +31,6 @@ bool mode_teams() {
 
 int side(const Tpl& p) { return p.team >= 2 ? 2 : p.team; }
 bool alive(const Tpl& p) { return p.team > 0 && p.health > 0; }
-
-// Whether a global of that name is a function (a raw look-up: no script
-// code runs).
-bool script_has_function(const char* name) {
-    if (!lua) return false;
-    struct Probe {
-        const char* name;
-        bool found;
-    } probe{name, false};
-    auto fn = [](lua_State* L) -> int {
-        auto* pr = static_cast<Probe*>(lua_touserdata(L, 1));
-        lua_pushstring(L, pr->name);
-        lua_rawget(L, LUA_GLOBALSINDEX);
-        pr->found = lua_isfunction(L, -1);
-        return 0;
-    };
-    return lua_protected(fn, &probe) && probe.found;
-}
 
 // The operator's copy of a player's chat: no control characters, so a
 // peer's text cannot make lines of its own on the console, in the log or
@@ -199,7 +177,7 @@ void game_message(int from, int kind, const String& text_in, int relay_it, int t
                 game_leave(from, 19, 1, String());
                 return;
             }
-            bot_script_call("ai_hear_chat", from, text, team ? 1 : 0);
+            bot_call_hear_chat(from, text, team ? 1 : 0);
             p = Tpl::get(from);
             if (!p) return;
             String line = p->name;
@@ -208,7 +186,7 @@ void game_message(int from, int kind, const String& text_in, int relay_it, int t
             con(line + u": " + console_safe(text));
         } else if (kind == 3) {
             if (hook_int(HOOK_RADIO, from, to_int(text)) == 1) return;
-            bot_script_call("ai_hear_radio", from, to_int(text));
+            bot_call_hear_radio(from, to_int(text));
         } else if (kind == 4) {
             hook_run(HOOK_SERVERACTION, from, to_int(text));
         }
@@ -242,14 +220,6 @@ void game_soundpos(int x, int y, const String& sound, int to) {
     };
     if (to == 0) send_joined(write);
     else send_to(to, write);
-}
-
-bool bot_script_function_exists(const char* name) { return script_has_function(name); }
-
-void bot_script_failed(const char* function) {
-    con(u"\u00A9255000000LUA ERROR (" + latin1(function) + u")");
-    con(u"\u00A9255000000Freezing bots to stop Lua error msg flood! Use 'bot_freeze 0' to unfreeze bots!");
-    bot_freeze = 1;
 }
 
 }  // namespace zk

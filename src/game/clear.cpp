@@ -1,23 +1,15 @@
 // Clearing the match: every player, object, entity, effect and transfer goes,
 // the loaded map's derived state is forgotten and the round state reset, in
 // a fixed order, so that the next game starts from nothing.
-#include "client/gui/effects.h"
-#include "client/gui/lightning.h"
 #include "core/frameclock.h"
 #include "core/media.h"
 #include "core/state.h"
 #include "core/transfer.h"
+#include "game/above.h"
 #include "game/game.h"
 #include "game/modes.h"
 #include "game/player.h"
-#include "lua/bind.h"
-#include "lua/filetransfer.h"
-#include "lua/lua_http.h"
-#include "lua/timers.h"
-#include "net/server_start.h"
-#include "net/serverinfo.h"
-#include "net/transfer.h"
-#include "net/voice.h"
+#include "game/session.h"
 #include "objects/burstfire.h"
 #include "objects/dynobject.h"
 #include "objects/hostage.h"
@@ -50,7 +42,7 @@ void clear() {
     Ttilefx::freeall();
     Ted::freeall();
     // 5. Script timers.
-    Tluatimer::freeall();
+    script_timers_clear();
     // 6. Process state.
     e_server = 0;
     e_leave = 0;
@@ -76,27 +68,16 @@ void clear() {
     game_winrow_t = game_winrow_ct = 0;
     game_roundend_mode(0, -1, 3000, 0);
     // 9. Server information shown to a client.
-    ServerInfoXML::objectList.clear();
-    ServerInfoImage::List.clear();
+    serverinfo_clear();
     // 10. Effects: delayed burst bullets, lightning, muzzle flashes, tweens.
     burstFire::list.clear();
-    TLightningSound::list.clear();
-    TLightningParticle::list.clear();
-    TLightningParticleSmall::list.clear();
-    MuzzleFlash::list.clear();
+    gui_effects_clear();
     Ttween::freeall();
     // 11. Script HTTP requests, key binds, file offers, their transfers and
     // the files known to be held.
-    lua_http::list.clear();
-    lua_bind::list.clear();
-    lua_filetransfer::freeall();
-    lua_filetransfer::CacheClear();
-    // 12. The voice receive slots.
-    TVoiceChatReiceivePacket::Reset();
-    // 13. File and spray transfers.
-    Ttrans::freeall();
-    Ttrans_recv::freeall();
-    Ttrans_spray::freeall();
+    script_requests_clear();
+    // 12, 13. The voice receive slots, file and spray transfers.
+    transfers_clear();
 }
 
 }  // namespace zk

@@ -9,12 +9,13 @@
 
 #include "console/settings.h"
 #include "core/state.h"
+#include "game/above.h"
 #include "game/game.h"
 #include "game/modes.h"
 #include "game/player.h"
+#include "game/session.h"
 #include "objects/dynobject.h"
 #include "objects/hostage.h"
-#include "physics/world/smartphysics.h"
 #include "world/entity.h"
 #include "world/tiles.h"
 #include "world/trigger.h"
@@ -133,7 +134,7 @@ struct Nested {
 void game_explosion(int x, int y, int attacker, int weapon, int fixed, int ignorewalls, float radius, float damage) {
     if (e_server != 1 || blast_depth >= kMaxNestedBlasts) return;
     const Nested nested;
-    if (SmartPhysics::enabled == 1) CreatePhysicsExplosion(static_cast<float>(x), static_cast<float>(y), damage * 10, radius);
+    if (physics_enabled == 1) CreatePhysicsExplosion(static_cast<float>(x), static_cast<float>(y), damage * 10, radius);
     Blast b{x, y, attacker, weapon, fixed, ignorewalls, radius, damage, 0, false};
     if (auto a = Tpl::get(attacker)) {
         b.attacker_exists = true;
@@ -167,7 +168,7 @@ int game_freeline(int buildings, float x1, float y1, float x2, float y2, float s
         return 0;
     const double a = std::atan2(static_cast<double>(x2) - x1, static_cast<double>(y1) - y2);
     const double s = std::sin(a), c = std::cos(a);
-    if (SmartPhysics::enabled == 1 && PhysicsBullet::LineCollidesObjects(x1, y1, x2, y2) == 1) return 0;
+    if (physics_enabled == 1 && physics_line_collides_objects(x1, y1, x2, y2) == 1) return 0;
     float x = x1, y = y1;
     int ptx = std::numeric_limits<int>::min(), pty = std::numeric_limits<int>::min();
     const float near = 2 * step;

@@ -1,18 +1,16 @@
 // Map change: the server announces the new map, the clients answer when
 // ready, and once all have (or 7500 ms passed) the match is torn down and
 // hosting starts again on the new map.
-#include "client/gui/input.h"
-#include "client/gui/widgets.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/events.h"
 #include "core/frameclock.h"
 #include "core/state.h"
+#include "game/above.h"
 #include "game/game.h"
 #include "game/player.h"
 #include "game/send.h"
-#include "net/net.h"
-#include "net/server_start.h"
+#include "game/session.h"
 #include "net/udp/udp.h"
 #include "world/mapfile.h"
 
@@ -77,11 +75,11 @@ void game_changemap_check() {
     } else if (!over) {
         return;
     }
-    Tgui_win::closeall();
+    gui_windows_close_all();
     e_state_set = 0;
     clear();
     e_changemap = 0;
-    flushinput();
+    gui_flushinput();
     con(u"\u00A9255255255----- Mapchange -----");
     set_sv_map[1] = e_changemapnewmap;
     // The server start hosts the map of slot 0, which the command that began

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "client/gui/keys.h"
 #include "console/settings.h"
 #include "core/declared_media.h"
 #include "core/events.h"
@@ -13,14 +12,15 @@
 #include "core/media.h"
 #include "core/random.h"
 #include "core/state.h"
+#include "game/above.h"
 #include "game/attack.h"
 #include "game/move.h"
 #include "game/player.h"
 #include "game/send.h"
+#include "game/session.h"
 #include "objects/dynobject.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
-#include "physics/world/smartphysics.h"
 #include "world/particles.h"
 #include "world/tilefx.h"
 #include "world/tiles.h"
@@ -152,7 +152,7 @@ void game_setpos(int id, int x, int y, int mode) {
     if (Tpl::get(id) != p) return;
     p->net_moved = 0;
     p->ai_path_nx = p->ai_path_ny = -100;
-    if (set_sv_physics[1] != 0 && SmartPhysics::running()) PhysicsPlayer::SetPosition(id, x, y);
+    if (set_sv_physics[1] != 0 && physics_running()) physics_player_set_position(id, x, y);
     if (e_server != 1) return;
     p->net_trace->reset(0);
     send_joined([&](Tudp_p& m) { write_pos(m, 15, id, p->x, p->y); });
@@ -220,10 +220,10 @@ void game_player_move() {
     const bool walking = in_down_speed != 0;
     if (set_sv_physics[1] != 0) {
         // The physics world moves the body; a walk pushes it more gently.
-        if (!SmartPhysics::running()) return;
-        PhysicsController::UpdateInput();
+        if (!physics_running()) return;
+        physics_controllers_update_input();
         const float f = walking ? (set_movement == 0 ? d / 6 : d / 2) : d;
-        PhysicsPlayer::SetForce(p->id, std::sin(rad(a)) * f, -std::cos(rad(a)) * f);
+        physics_player_set_force(p->id, std::sin(rad(a)) * f, -std::cos(rad(a)) * f);
         return;
     }
     if (walking) d /= 2;

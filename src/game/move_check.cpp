@@ -11,14 +11,12 @@
 #include "core/helpers.h"
 #include "core/netaddr.h"
 #include "core/state.h"
+#include "game/above.h"
 #include "game/game.h"
 #include "game/modes.h"
 #include "game/move.h"
 #include "game/player.h"
 #include "game/send.h"
-#include "lua/pathfind.h"
-#include "net/bans.h"
-#include "net/server_start.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
 #include "world/mapreset.h"
@@ -251,8 +249,7 @@ void game_svcheck_antispeederaction(int player) {
     if (!p) return;
     switch (set_sv_antispeeder) {
         case 1:
-            Tban::add(0, ip_to_dotted(p->ip), 1, String());
-            if (p->korbid != 0) Tban::add(2, str(int64_t(p->korbid)), 1, String());
+            ban_briefly(p->ip, p->korbid);
             [[fallthrough]];
         case 2: game_leave(player, 15, 1, String()); break;
         case 3: game_kill(player, 0, 0, 0, 0, 0, 0); break;

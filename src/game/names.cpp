@@ -9,7 +9,7 @@
 #include "core/state.h"
 #include "game/game.h"
 #include "game/send.h"
-#include "net/net.h"
+#include "game/session.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
 

@@ -4,14 +4,13 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "client/gui/hud.h"
-#include "client/gui/lighting.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/bank_compress.h"
 #include "core/frameclock.h"
 #include "core/media.h"
 #include "core/state.h"
+#include "game/above.h"
 #include "game/modes.h"
 #include "net/udp/udp.h"
 #include "objects/item.h"
@@ -98,11 +97,11 @@ int Tpl::free(int id) {
     auto p = get(id);
     if (!p) return 0;
     if (id >= 1 && id <= 32 && flashlights[static_cast<size_t>(id - 1)])
-        flashlights[static_cast<size_t>(id - 1)]->ChangeState(0);
+        light_switch_off(*flashlights[static_cast<size_t>(id - 1)]);
     p->release();
     list.remove(p);
     clear_votes();
-    Tgui_hudmen::updatevotescreen();
+    hud_vote_screen_update();
     return 1;
 }
 
@@ -113,7 +112,7 @@ void Tpl::freeall() {
         list.remove(it.link());
     }
     for (auto& light : flashlights)
-        if (light) light->ChangeState(0);
+        if (light) light_switch_off(*light);
 }
 
 namespace {

@@ -11,11 +11,10 @@
 #include "core/media.h"
 #include "core/netaddr.h"
 #include "core/state.h"
+#include "game/above.h"
 #include "game/attack.h"
 #include "game/modes.h"
 #include "game/send.h"
-#include "net/bans.h"
-#include "net/server_start.h"
 #include "objects/dynobject.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
@@ -31,8 +30,7 @@ int held_type(const Tpl& p) { return p.weapon && weapon_valid(p.weapon->typ) ? p
 // A flood far beyond the limit: a temporary ban by address and account, and
 // the player is removed.
 void flood_kick(Tpl& p, const char16_t* reason) {
-    Tban::add(0, ip_to_dotted(p.ip), 1, String());
-    if (p.korbid != 0) Tban::add(2, str(p.korbid), 1, String());
+    ban_briefly(p.ip, p.korbid);
     game_leave(p.id, 16, 1, String(reason));
 }
 

@@ -11,17 +11,16 @@
 #include "core/language.h"
 #include "core/random.h"
 #include "core/state.h"
+#include "game/above.h"
 #include "game/attack.h"
 #include "game/game.h"
 #include "game/player.h"
 #include "game/send.h"
-#include "lua/script_general.h"
+#include "game/session.h"
 #include "objects/hostage.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
 #include "net/udp/udp.h"
-#include "physics/world/smartphysics.h"
-#include "client/menus/menus.h"
 #include "world/entity.h"
 #include "world/mapcycle.h"
 #include "world/mapfile.h"
@@ -450,7 +449,7 @@ void game_startround() {
     }
     // The bodies follow the round start's positions.
     if (set_sv_physics[1] != 0)
-        for (const auto& p : Tpl::list) PhysicsPlayer::SetPosition(p->id, static_cast<int>(p->x), static_cast<int>(p->y));
+        for (const auto& p : Tpl::list) physics_player_set_position(p->id, static_cast<int>(p->x), static_cast<int>(p->y));
     // Everybody's position and look, then each receiver's own money and items.
     send_joined([&](Tudp_p& m, Tpl& receiver) {
         m.wbyte(22);
@@ -541,7 +540,7 @@ void game_startround(Tudp_p& m) {
         p->x = static_cast<float>(x);
         p->y = static_cast<float>(y);
         p->tilepos(1);
-        PhysicsPlayer::SetPosition(id, x, y);
+        physics_player_set_position(id, x, y);
         p->rot = std::isfinite(rot) ? rot : 0.0f;
         if (weapon_valid(held)) p->setweapon(held, 1);
         p->armor = armor;

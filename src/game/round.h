@@ -56,9 +56,6 @@ void game_step_physics();
 void game_update_dead();
 // Whom a dead player or spectator follows (message 67, the console).
 void game_syncspec(int player, int target);
-// The per-frame synchronisation of player states, by the physics world while
-// it is on.
-void physics_sync();
 void game_player_sync_server();
 void game_player_sync_client();
 void game_step_burstfire();

@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "game/player.h"
-#include "net/net.h"
+#include "game/session.h"
 #include "net/udp/udp.h"
 
 namespace zk {

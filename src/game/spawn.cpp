@@ -10,13 +10,12 @@
 #include "core/language.h"
 #include "core/random.h"
 #include "core/state.h"
-#include "game/botcall.h"
+#include "game/above.h"
 #include "game/game.h"
 #include "game/send.h"
-#include "lua/script_general.h"
+#include "game/session.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
-#include "physics/world/smartphysics.h"
 #include "world/entity.h"
 #include "world/mapreset.h"
 #include "world/tiles.h"
@@ -151,7 +150,7 @@ void game_spawnplayer(int id, Tudp_p* packet, int mode, int x, int y) {
                 const int typ = packet->rbyte();
                 if (p == e_player && weapon_valid(typ)) Titem::give(id, typ, -1, -1);
             }
-            PhysicsPlayer::SetPosition(id, px, py);
+            physics_player_set_position(id, px, py);
             p->x = static_cast<float>(px);
             p->y = static_cast<float>(py);
             p->tilepos(1);
@@ -190,7 +189,7 @@ void game_spawnplayer(int id, Tudp_p* packet, int mode, int x, int y) {
     p->health = 100;
     // The body goes wherever the player was put; otherwise the next physics
     // frame would copy its old place back into the record.
-    PhysicsPlayer::SetPosition(id, static_cast<int>(p->x), static_cast<int>(p->y));
+    physics_player_set_position(id, static_cast<int>(p->x), static_cast<int>(p->y));
     if (mode == 1) {
         // The commands the spawn hook issues wait for the end of this spawn.
         lua_parsebuffer.clear();
@@ -222,9 +221,7 @@ void game_spawnplayer(int id, Tudp_p* packet, int mode, int x, int y) {
         if (!p) return;
     }
     if (p->bot == 1) {
-        const bool was_frozen = bot_freeze == 1;
-        bot_script_call("ai_onspawn", id);
-        if (!was_frozen && bot_freeze == 1) return;
+        if (!bot_call_onspawn(id)) return;
     }
     if (mode == 1)
         if (auto q = Tpl::get(id)) q->firetimer->reset(1000);

@@ -6,9 +6,9 @@
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/helpers.h"
+#include "game/above.h"
 #include "game/player.h"
 #include "game/stats.h"
-#include "net/leaderboard.h"
 
 namespace zk {
 
@@ -123,7 +123,7 @@ void LeaderboardPlayer::add(int id, const String& name, int userType, int64_t us
 
 void leaderboard_clear() {
     LeaderboardPlayer::Clear();
-    LeaderboardRequest::Clear();
+    leaderboard_requests_clear();
 }
 
 }  // namespace zk

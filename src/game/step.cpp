@@ -1,15 +1,13 @@
 // The game step: one fixed sequence per frame while a game runs.
-#include "client/gui/flash.h"
 #include "core/frameclock.h"
 #include "core/media.h"
 #include "core/state.h"
+#include "game/above.h"
 #include "game/game.h"
 #include "game/move.h"
 #include "game/player.h"
 #include "game/round.h"
-#include "net/bans.h"
-#include "net/server_start.h"
-#include "net/transfer.h"
+#include "game/session.h"
 #include "world/world_tick.h"
 
 namespace zk {

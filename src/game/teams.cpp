@@ -12,7 +12,7 @@
 #include "core/state.h"
 #include "game/game.h"
 #include "game/send.h"
-#include "net/net.h"
+#include "game/session.h"
 
 namespace zk {
 

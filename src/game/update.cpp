@@ -12,16 +12,15 @@
 #include "core/frameclock.h"
 #include "core/language.h"
 #include "core/state.h"
+#include "game/above.h"
 #include "game/attack.h"
 #include "game/bomb.h"
 #include "game/game.h"
 #include "game/player.h"
 #include "game/round.h"
 #include "game/send.h"
-#include "net/server_start.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
-#include "physics/world/smartphysics.h"
 
 namespace zk {
 
@@ -237,7 +236,7 @@ void game_syncspec(int player, int target) {
 void game_step_physics() { physics_update(); }
 
 void round_physics_start() {
-    if (set_sv_physics[1] != 0) SmartPhysics::StartRound();
+    if (set_sv_physics[1] != 0) physics_start_round();
 }
 
 void game_update_dead() {

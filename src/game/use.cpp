@@ -9,6 +9,7 @@
 #include "core/frameclock.h"
 #include "core/media.h"
 #include "core/state.h"
+#include "game/above.h"
 #include "game/game.h"
 #include "game/modes.h"
 #include "game/player.h"
@@ -16,7 +17,6 @@
 #include "objects/dynobject.h"
 #include "objects/hostage.h"
 #include "objects/item.h"
-#include "physics/world/smartphysics.h"
 #include "world/entity.h"
 #include "world/tiles.h"
 
@@ -251,7 +251,7 @@ void game_use(int id, int kind, int value, int x, int y, int direct) {
     auto p = Tpl::get(id);
     if (!p || p->health <= 0 || p->team < 1) return;
     // The local player's use key first enters or leaves a vehicle in reach.
-    if (e_player && e_player->id == id) PhysicsController::UseUpdate(id);
+    if (e_player && e_player->id == id) physics_controller_use(id);
     const Use u{kind, value, x, y};
     if (direct == 1) use_direct(p, u);
     else if (e_server == 1) use_received_server(p, u);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <numbers>
 
+#include <lua.hpp>
+
 #include "console/commands.h"
 #include "console/con.h"
 #include "console/settings.h"
@@ -17,11 +19,13 @@
 #include "core/language.h"
 #include "core/random.h"
 #include "core/state.h"
+#include "game/above.h"
 #include "game/game.h"
 #include "game/player.h"
 #include "game/round.h"
 #include "lua/hooks.h"
 #include "lua/lua_call.h"
+#include "lua/lua_host.h"
 #include "net/server_start.h"
 
 namespace zk {
@@ -274,6 +278,55 @@ void bot_update_autofill() {
         if (const int side = larger_team(); side != 0) bot_remove(side);
     }
 }
+
+namespace {
+
+// Whether a global of that name is a function (a raw look-up: no script
+// code runs).
+bool script_has_function(const char* name) {
+    if (!lua) return false;
+    struct Probe {
+        const char* name;
+        bool found;
+    } probe{name, false};
+    auto fn = [](lua_State* L) -> int {
+        auto* pr = static_cast<Probe*>(lua_touserdata(L, 1));
+        lua_pushstring(L, pr->name);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        pr->found = lua_isfunction(L, -1);
+        return 0;
+    };
+    return lua_protected(fn, &probe) && probe.found;
+}
+
+// Calls a bot-script function, protected, unless the bots are frozen or the
+// state has no such function (no bot script runs). An error prints its
+// traceback and "LUA ERROR (<function>)" and freezes the bots until
+// `bot_freeze 0`, so one broken script cannot flood the console.
+template <class... A>
+void bot_script_call(const char* function, const A&... args) {
+    if (bot_freeze == 1 || !script_has_function(function)) return;
+    LuaCall c(latin1(function));
+    c.call();
+    lua_push_args(c, args...);
+    if (c.run() != 0) {
+        con(u"\u00A9255000000LUA ERROR (" + latin1(function) + u")");
+        con(u"\u00A9255000000Freezing bots to stop Lua error msg flood! Use 'bot_freeze 0' to unfreeze bots!");
+        bot_freeze = 1;
+    }
+}
+
+}  // namespace
+
+bool bot_call_onspawn(int id) {
+    const bool was_frozen = bot_freeze == 1;
+    bot_script_call("ai_onspawn", id);
+    return was_frozen || bot_freeze != 1;
+}
+
+void bot_call_hear_radio(int id, int radio) { bot_script_call("ai_hear_radio", id, radio); }
+
+void bot_call_hear_chat(int id, const String& text, int team) { bot_script_call("ai_hear_chat", id, text, team); }
 
 void bot_update() {
     if (bot_pfcd > 0) --bot_pfcd;

@@ -8,8 +8,11 @@
 #include "core/files.h"
 #include "core/state.h"
 #include "core/transfer.h"
+#include "game/above.h"
 #include "game/send.h"
+#include "lua/bind.h"
 #include "lua/hooks.h"
+#include "lua/lua_http.h"
 #include "net/join.h"
 #include "net/transfer.h"
 
@@ -274,5 +277,12 @@ std::vector<ScriptFileOffer> lua_filetransfer_offers(int player) {
     return out;
 }
 void lua_filetransfer_update() { TLuaFileTransferInstance::Update(); }
+
+void script_requests_clear() {
+    lua_http::list.clear();
+    lua_bind::list.clear();
+    lua_filetransfer::freeall();
+    lua_filetransfer::CacheClear();
+}
 
 }  // namespace zk

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "game/above.h"
 #include "world/mapreset.h"  // Tpf
 
 namespace zk {
@@ -57,9 +58,8 @@ int pf_heap_pop(int& x, int& y);
 // the expansion limit. A randomness of 1 or more makes every step cost
 // 1 + a random whole number from 0 to it.
 std::vector<Tpf> pf_findpath(int x1, int y1, int x2, int y2, int prepend, int randomness);
-// A path from start to goal whose cost stays within `bound`, without
-// teleporters, randomness or expansion limit; none when there is none.
-std::optional<std::vector<Tpf>> pf_short(int x1, int y1, int x2, int y2, int bound);
+// The bounded path search the game's jump check uses (`pf_short`) is
+// declared in game/above.h.
 // The path cost searching below `bound`: 0 for the same tile, kPfNoDistance
 // when there is none. pf_distance follows teleporters, pf_distance_s not.
 int pf_distance(int x1, int y1, int x2, int y2, int bound);

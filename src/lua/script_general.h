@@ -5,16 +5,14 @@
 #include <vector>
 
 #include "core/text.h"
+#include "game/above.h"
+#include "game/session.h"
 #include "lua/script_api.h"
 
 namespace zk {
 
-// 1 while command lines from scripts are held back (the round start sets it
-// around its "spawn" hook walk); the held lines, in order.
-inline int lua_postparse = 0;
-inline std::vector<String> lua_parsebuffer;
-// Runs every held line through `parse` in order and empties the buffer.
-void lua_runpostparse();
+// The held-back script lines (`lua_postparse`, `lua_parsebuffer`) are in
+// game/session.h, the run of them (`lua_runpostparse`) in game/above.h.
 
 void script_print(const ScriptArgs& a, ScriptResults& out);
 // Server texts to every player, or to one.

@@ -1,6 +1,7 @@
 #include "lua/timers.h"
 
 #include "core/state.h"
+#include "game/above.h"
 
 namespace zk {
 
@@ -53,5 +54,7 @@ void Tluatimer::update() {
         }
     }
 }
+
+void script_timers_clear() { Tluatimer::freeall(); }
 
 }  // namespace zk

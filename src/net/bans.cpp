@@ -346,4 +346,9 @@ void ban_second(int second_counter) {
     if (second_counter % 5 == 0) Tban::reload();
 }
 
+void ban_briefly(int32_t ip, int64_t account) {
+    Tban::add(0, ip_to_dotted(ip), 1, String());
+    if (account != 0) Tban::add(2, str(account), 1, String());
+}
+
 }  // namespace zk

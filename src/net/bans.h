@@ -10,6 +10,7 @@
 
 #include "core/list.h"
 #include "core/text.h"
+#include "game/above.h"
 
 namespace zk {
 
@@ -51,8 +52,7 @@ struct Tban {
     static String path();
 };
 
-// The game step's part, on every full second: the temporary bans on every
-// third, the file's change test on every fifth.
-void ban_second(int second_counter);
+// The game step's part on every full second (`ban_second`) and its brief
+// bans (`ban_briefly`) are declared in game/above.h.
 
 }  // namespace zk

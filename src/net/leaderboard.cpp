@@ -3,6 +3,7 @@
 
 #include "console/con.h"
 #include "core/state.h"
+#include "game/above.h"
 #include "game/stats.h"
 #include "net/net.h"
 #include "net/udp/udp.h"
@@ -75,5 +76,7 @@ void LeaderboardRequest::update() {
     }
     list.remove(r);
 }
+
+void leaderboard_requests_clear() { LeaderboardRequest::Clear(); }
 
 }  // namespace zk

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/text.h"
+#include "game/session.h"
 #include "net/udp/udp.h"
 
 namespace zk {
@@ -47,10 +48,9 @@ void Tudp_ignore_update(int n);
 
 // Seconds since the last ping and the last ping list (server).
 inline int32_t e_pingtimer = 0, e_pinglisttimer = 0;
-// The server this process joined as a client, and how it joins (0 normal,
-// 1 and 2 the answers to the join screen's map question).
-inline int32_t e_server_ip = 0;
-inline int e_server_port = 0;
+// How this process joins the server it joined (0 normal, 1 and 2 the answers
+// to the join screen's map question); the server's address is in
+// game/session.h.
 inline int e_server_joinmode = 0;
 // Whether the message being read came from the server this process joined.
 inline bool net_from_joined_server() {

@@ -5,6 +5,8 @@
 
 #include "core/netaddr.h"
 #include "core/text.h"
+#include "game/above.h"
+#include "game/session.h"
 
 namespace zk {
 
@@ -23,22 +25,17 @@ inline int e_competitive_join = 0;
 // itself to the master on the next one-second step.
 inline int korb_user_update = 0, korb_server_update = 0, korb_server_mode = 0;
 
-// 1 while a completed map change starts the new map.
-inline int e_changemap_starting = 0;
+// The leave and map-change flags (`e_leave`, `e_changemap_starting`) are in
+// game/session.h.
 
-// 1 while this process is leaving its game.
-inline int e_leave = 0;
-
-// Starts hosting the map named by slot 0 of `sv_map`.
-void game_start_server();
+// Starting a hosted game (`game_start_server`) and joining a server
+// (`game_join`) are declared in game/above.h.
 // Client: enters a joined server's game once the join handshake finished.
 void game_start_client();
 // Client: the game password of the server being joined.
 inline String e_server_pw;
 // Client: the server a running client moves to after `connect`, and its password.
 inline String e_server_connect_address, e_server_connect_pw;
-// Client: starts joining the server in e_server_ip / e_server_port.
-void game_join(int delay);
 // Sets e_server_ip and e_server_port from "host" or "host:port".
 void game_net_serverdata(const String& address);
 void net_join_showUserInfo(const String& name, int32_t ip, int port, int32_t korbid, int64_t steamid,
@@ -49,10 +46,9 @@ String makeJoinNonce(int n);
 // when the name gives none.
 int autogamemode_for(const String& map);
 
-// Leaving: see leave.cpp.
-void game_leave(int id, int reason, int local, const String& text);
+// Leaving: see leave.cpp (`game_leave` and `game_leave_check` in
+// game/above.h).
 int n253_leave();
-void game_leave_check();
 void game_leave_reconnect();
 // Before the process ends: sends what the leave wrote and waits a short,
 // bounded time for the reliable part to be acknowledged.

@@ -15,6 +15,7 @@
 #include "core/files.h"
 #include "core/helpers.h"
 #include "core/random.h"
+#include "game/above.h"
 
 namespace zk {
 
@@ -315,6 +316,11 @@ void ServerInfoImage::UpdateAll() {
         --e->tries;
         e->process = GetImageProcess::Create(e->path, e);
     }
+}
+
+void serverinfo_clear() {
+    ServerInfoXML::objectList.clear();
+    ServerInfoImage::List.clear();
 }
 
 }  // namespace zk

@@ -17,6 +17,7 @@
 #include "net/net.h"
 #include "net/server_start.h"
 #include "net/udp/udp.h"
+#include "net/voice.h"
 #include "world/mapfile.h"
 #include "world/tiles.h"
 
@@ -409,6 +410,13 @@ void transfer_server_update() {
         if (!Ttrans_spray::list.empty()) Ttrans_spray::send();
     }
     lua_filetransfer_update();
+}
+
+void transfers_clear() {
+    TVoiceChatReiceivePacket::Reset();
+    Ttrans::freeall();
+    Ttrans_recv::freeall();
+    Ttrans_spray::freeall();
 }
 
 }  // namespace zk

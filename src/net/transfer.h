@@ -15,6 +15,7 @@
 #include "core/frameclock.h"
 #include "core/list.h"
 #include "core/text.h"
+#include "game/above.h"
 
 namespace zk {
 
@@ -105,9 +106,8 @@ struct Ttrans {
     bool waiting() const;
 };
 
-// The per-frame transfer step of a hosting server: join files, the spray
-// relay and the script file transfers, each in 100 ms steps.
-void transfer_server_update();
+// The per-frame transfer step of a hosting server (`transfer_server_update`)
+// is declared in game/above.h.
 
 // ------------------------------------------------------------ client
 

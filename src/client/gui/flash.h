@@ -7,6 +7,7 @@
 
 #include "client/gui/keys.h"
 #include "core/text.h"
+#include "game/above.h"
 
 namespace zk {
 
@@ -32,7 +33,9 @@ inline float RecordingTick = 0;
 // The talk keys of the frame (`in_down_voicesay`, `in_down_voicesayteam`)
 // and the open chat input (`hud_chat`) live with the other input flags.
 
-void game_microphone();
+// The per-step talk keys and recording (`game_microphone`) are declared in
+// game/above.h.
+
 // Queues a finished recording for sending; see the rules in flash.cpp.
 int game_voicemessage(const std::shared_ptr<const TVoiceStream>& stream, int relayed, int mode, int playerId);
 void game_voice_setmute(int id, int mute);

@@ -17,6 +17,7 @@
 #include "core/language.h"
 #include "core/netaddr.h"
 #include "core/state.h"
+#include "game/above.h"
 #include "game/game.h"
 #include "game/modes.h"
 #include "game/player.h"
@@ -439,5 +440,7 @@ void game_escape() {
     Tgui_win::closeall();
     hud_w->tofront();
 }
+
+void hud_vote_screen_update() { Tgui_hudmen::updatevotescreen(); }
 
 }  // namespace zk

@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "game/above.h"
+
 namespace zk {
 
 // Mouse position of the frame and its movement since the last frame.
@@ -35,9 +37,8 @@ inline int in_cursort = 0;
 // The client's screen size.
 inline int scrw = 640, scrh = 480;
 
-// Clears the frame's mouse and key input (buttons, keys, wheel, typed
-// character) so that a click taken by one widget reaches no other.
-void gui_flushinput();
+// The clearing of the frame's input (`gui_flushinput`) is declared in
+// game/above.h.
 // The same, under the name the menus and the game call it by.
 inline void flushinput() { gui_flushinput(); }
 

@@ -9,6 +9,7 @@
 
 #include "core/list.h"
 #include "core/text.h"
+#include "game/session.h"
 
 namespace zk {
 
@@ -23,10 +24,7 @@ void keynames_setup();
 // empty name).
 int keycode(StringView name);
 
-// Action flags the bindings set for the player input of a client frame.
-inline int in_down_attack = 0, in_down_attack2 = 0, in_down_forward = 0, in_down_back = 0, in_down_left = 0,
-           in_down_right = 0, in_down_speed = 0, in_down_use = 0, in_hit_use = 0, in_down_showscores = 0,
-           in_down_voicesay = 0, in_down_voicesayteam = 0;
+// The action flags the bindings set (`in_down_*`) are in game/session.h.
 // Which of two opposite movement keys was hit last: 0 forward / left,
 // 1 back / right.
 inline int in_lasthit_fb = 0, in_lasthit_lr = 0;

@@ -5,6 +5,7 @@
 #include "console/settings.h"
 #include "core/declared_media.h"
 #include "core/media.h"
+#include "game/above.h"
 #include "game/player.h"
 
 namespace zk {
@@ -67,5 +68,7 @@ void drawPlayerShadows(float scale) {
 }
 
 void Tileset::ResetAnimationArray() { Tileset::animationArray.fill(0); }
+
+void light_switch_off(TLightSource& light) { light.ChangeState(0); }
 
 }  // namespace zk

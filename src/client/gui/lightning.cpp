@@ -3,8 +3,10 @@
 
 #include <cmath>
 
+#include "client/gui/effects.h"
 #include "core/media.h"
 #include "core/random.h"
+#include "game/above.h"
 #include "game/player.h"
 
 namespace zk {
@@ -192,6 +194,13 @@ void TLightningParticleSmall::Draw() {
 void lightning_setup() {
     particle_lightning = std::make_shared<TLightning>();
     particle_lightningsmall = std::make_shared<TLightning>();
+}
+
+void gui_effects_clear() {
+    TLightningSound::list.clear();
+    TLightningParticle::list.clear();
+    TLightningParticleSmall::list.clear();
+    MuzzleFlash::list.clear();
 }
 
 }  // namespace zk

@@ -12,6 +12,7 @@
 #include "core/declared_media.h"
 #include "core/frameclock.h"
 #include "core/state.h"
+#include "game/above.h"
 
 namespace zk {
 
@@ -407,5 +408,7 @@ void gui_reinit() {
 }
 
 int gui_request_visible() { return gui_req_w && gui_req_w->visible == 1 ? 1 : 0; }
+
+void gui_windows_close_all() { Tgui_win::closeall(); }
 
 }  // namespace zk

@@ -263,4 +263,8 @@ void PhysicsController::UpdateAll() {
     }
 }
 
+void physics_controllers_update_input() { PhysicsController::UpdateInput(); }
+
+void physics_controller_use(int player_id) { PhysicsController::UseUpdate(player_id); }
+
 }  // namespace zk

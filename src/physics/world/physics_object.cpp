@@ -342,4 +342,8 @@ bool physics_handle_of(int id, int& typ, int& typid) {
     return true;
 }
 
+int physics_line_collides_objects(float x1, float y1, float x2, float y2) {
+    return PhysicsBullet::LineCollidesObjects(x1, y1, x2, y2);
+}
+
 }  // namespace zk

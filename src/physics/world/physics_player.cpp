@@ -142,4 +142,8 @@ void PhysicsPlayer::UpdateAll() {
             if (PhysicsPlayer* p = GetByID(id)) p->Disable();
 }
 
+void physics_player_set_position(int id, int x, int y) { PhysicsPlayer::SetPosition(id, x, y); }
+
+void physics_player_set_force(int id, float fx, float fy) { PhysicsPlayer::SetForce(id, fx, fy); }
+
 }  // namespace zk

@@ -210,4 +210,8 @@ void physics_update() {
     }
 }
 
+bool physics_running() { return SmartPhysics::running(); }
+
+void physics_start_round() { SmartPhysics::StartRound(); }
+
 }  // namespace zk

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "core/text.h"
+#include "game/above.h"
+#include "game/session.h"
 #include "physics/engine/body.h"
 #include "physics/engine/geom.h"
 #include "physics/engine/math.h"
@@ -133,8 +135,9 @@ public:
 // The holder of the one simulator and of the physics frame.
 struct SmartPhysics {
     static inline std::unique_ptr<TPhysicsSimulator> physics;
-    // 1 while the world runs; follows slot 1 of the physics setting.
-    static inline int enabled = 1;
+    // 1 while the world runs; follows slot 1 of the physics setting. The
+    // switch itself is game state (`physics_enabled`), read by the rules.
+    static inline int& enabled = physics_enabled;
     static inline float cameraX = 0, cameraY = 0;
     // Per item type: 1 pins a dropped item of that type to its tile centre.
     static inline std::array<int, 256> unMovableItems{};
@@ -161,9 +164,8 @@ struct SmartPhysics {
 
 // `enabled` from slot 1 of the physics setting.
 void physics_enable_from_setting();
-// The enable rule, then one physics frame when enabled: once in the frame
-// loop and once in the game step.
-void physics_update();
+// The frame loop's and the game step's physics frame (`physics_update`) is
+// declared in game/above.h.
 // The simulated lengths of the sub-steps of one frame at that frame factor:
 // 0.025 s each, the rest last.
 std::vector<float> physics_substeps(float frameFactor);
@@ -251,9 +253,7 @@ struct PhysicsProjectile {
     static PhysicsProjectile* Create(const std::shared_ptr<Tpro>& projectile, int x, int y);
 };
 
-// Pushes and spins the item and projectile bodies within the radius (on the
-// server, while the world runs).
-void CreatePhysicsExplosion(float x, float y, float power, float radius);
+// The explosion push (`CreatePhysicsExplosion`) is declared in game/above.h.
 
 // A static box standing for one wall or obstacle tile near something that
 // moves.

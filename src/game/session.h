@@ -1,0 +1,37 @@
+// Process state the game reads and the folders above it set: the server this
+// process joined, the leave and map-change flags, the physics switch, the
+// input flags of a client frame and the script lines held back during a
+// spawn. It lives here, in the lowest layer that reads it, so that the game
+// reaches none of those folders for plain values.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/text.h"
+
+namespace zk {
+
+// The server this process joined as a client.
+inline int32_t e_server_ip = 0;
+inline int e_server_port = 0;
+
+// 1 while this process is leaving its game.
+inline int e_leave = 0;
+// 1 while a completed map change starts the new map.
+inline int e_changemap_starting = 0;
+
+// 1 while the physics world runs; follows slot 1 of the physics setting.
+inline int physics_enabled = 1;
+
+// Action flags the bindings set for the player input of a client frame.
+inline int in_down_attack = 0, in_down_attack2 = 0, in_down_forward = 0, in_down_back = 0, in_down_left = 0,
+           in_down_right = 0, in_down_speed = 0, in_down_use = 0, in_hit_use = 0, in_down_showscores = 0,
+           in_down_voicesay = 0, in_down_voicesayteam = 0;
+
+// 1 while command lines from scripts are held back (the round start sets it
+// around its "spawn" hook walk); the held lines, in order.
+inline int lua_postparse = 0;
+inline std::vector<String> lua_parsebuffer;
+
+}  // namespace zk
