@@ -2,6 +2,7 @@
 // checks, the round end with its MVP and the round start with its money.
 #pragma once
 
+#include "console/above.h"
 #include "core/text.h"
 
 namespace zk {
@@ -54,8 +55,6 @@ namespace zk {
 // Stages of the game step.
 void game_step_physics();
 void game_update_dead();
-// Whom a dead player or spectator follows (message 67, the console).
-void game_syncspec(int player, int target);
 // The per-frame synchronisation of player states, by the physics world while
 // it is on.
 void physics_sync();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "console/above.h"
 #include "core/netaddr.h"
 #include "core/text.h"
 
@@ -29,18 +30,12 @@ inline int e_changemap_starting = 0;
 // 1 while this process is leaving its game.
 inline int e_leave = 0;
 
-// Starts hosting the map named by slot 0 of `sv_map`.
-void game_start_server();
 // Client: enters a joined server's game once the join handshake finished.
 void game_start_client();
 // Client: the game password of the server being joined.
 inline String e_server_pw;
 // Client: the server a running client moves to after `connect`, and its password.
 inline String e_server_connect_address, e_server_connect_pw;
-// Client: starts joining the server in e_server_ip / e_server_port.
-void game_join(int delay);
-// Sets e_server_ip and e_server_port from "host" or "host:port".
-void game_net_serverdata(const String& address);
 void net_join_showUserInfo(const String& name, int32_t ip, int port, int32_t korbid, int64_t steamid,
                            const String& steamname);
 // A random text of n digits and ASCII letters.
@@ -49,8 +44,7 @@ String makeJoinNonce(int n);
 // when the name gives none.
 int autogamemode_for(const String& map);
 
-// Leaving: see leave.cpp.
-void game_leave(int id, int reason, int local, const String& text);
+// Leaving: see leave.cpp (`game_leave` in console/above.h).
 int n253_leave();
 void game_leave_check();
 void game_leave_reconnect();

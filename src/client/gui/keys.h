@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "console/actions.h"
 #include "core/list.h"
 #include "core/text.h"
 
@@ -23,10 +24,6 @@ void keynames_setup();
 // empty name).
 int keycode(StringView name);
 
-// Action flags the bindings set for the player input of a client frame.
-inline int in_down_attack = 0, in_down_attack2 = 0, in_down_forward = 0, in_down_back = 0, in_down_left = 0,
-           in_down_right = 0, in_down_speed = 0, in_down_use = 0, in_hit_use = 0, in_down_showscores = 0,
-           in_down_voicesay = 0, in_down_voicesayteam = 0;
 // Which of two opposite movement keys was hit last: 0 forward / left,
 // 1 back / right.
 inline int in_lasthit_fb = 0, in_lasthit_lr = 0;
