@@ -3,28 +3,28 @@
 #include <utility>
 #include <vector>
 
+#include "console/above.h"
+#include "console/ban.h"
 #include "console/cmd_rules.h"
 #include "console/commands.h"
 #include "console/con.h"
 #include "core/helpers.h"
 #include "core/netaddr.h"
 #include "core/state.h"
-#include "game/player.h"
-#include "net/bans.h"
-#include "net/server_start.h"
 #include "net/udp/udp.h"
 
 namespace zk {
 
 namespace {
 
-std::shared_ptr<Tpl> find_player(const String& text) {
-    for (const auto& p : Tpl::list)
-        if (p->name == text) return p;
-    for (const auto& p : Tpl::list)
-        if (p->con && ip_to_dotted(p->con->ip) == text) return p;
+std::optional<PlayerFacts> find_player(const String& text) {
+    const auto players = players_facts();
+    for (const auto& p : players)
+        if (p.name == text) return p;
+    for (const auto& p : players)
+        if (p.con && ip_to_dotted(p.con->ip) == text) return p;
     int id = to_int(text);
-    return id != 0 ? Tpl::get(id) : nullptr;
+    return id != 0 ? player_facts(id) : std::nullopt;
 }
 
 }  // namespace
@@ -44,10 +44,10 @@ void cmd_ban(int kind, const String& value, const String& duration, const String
     if (!hosting()) return;
     // Who matches, and by which ban, first: leaving changes the player list.
     std::vector<std::pair<int, String>> matched;
-    for (const auto& p : Tpl::list) {
-        String address = p->con ? ip_to_dotted(p->con->ip) : String(u"0");
-        if (Tban::banned(address, p->name, p->korbid, p->steamid) == 1)
-            matched.emplace_back(p->id, Tban::lastban->reason);
+    for (const auto& p : players_facts()) {
+        String address = p.con ? ip_to_dotted(p.con->ip) : String(u"0");
+        if (Tban::banned(address, p.name, p.korbid, p.steamid) == 1)
+            matched.emplace_back(p.id, Tban::lastban->reason);
     }
     for (const auto& [id, ban_reason] : matched) game_leave(id, 6, 1, ban_reason);
 }
@@ -57,7 +57,7 @@ void cmd_reroute(const String& player, const String& address) {
     int id = to_int(player);
     const String target = trimstr(address);
     if (id == 0 || target.empty()) return;
-    if (Tpl::get(id)) game_leave(id, 17, 1, target);
+    if (player_facts(id)) game_leave(id, 17, 1, target);
 }
 
 void cmd_listbans() {

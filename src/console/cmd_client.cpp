@@ -1,6 +1,7 @@
 // Client commands for remote control and display. The dedicated server only
 // explains why `rcon` cannot be used and accepts the display words without
 // effect.
+#include "console/above.h"
 #include "console/cmd_rules.h"
 #include "console/commands.h"
 #include "console/con.h"
@@ -10,7 +11,6 @@
 #include "core/files.h"
 #include "core/helpers.h"
 #include "core/state.h"
-#include "net/rcon.h"
 
 namespace zk {
 

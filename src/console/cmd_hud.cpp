@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "client/gui/hudtext.h"
+#include "console/above.h"
 #include "console/cmd_rules.h"
 #include "console/commands.h"
 #include "console/con.h"
+#include "console/hudtext.h"
+#include "console/tween.h"
 #include "core/state.h"
-#include "game/player.h"
-#include "game/send.h"
-#include "objects/tween.h"
+#include "net/udp/udp.h"
 
 namespace zk {
 
@@ -34,13 +34,15 @@ int text_id(StringView command, const String& id) {
 
 // Whether the player argument names the local player (a client's own
 // screen): 0 is everybody.
-bool for_local(int to) { return e_player && (to == 0 || to == e_player->id); }
+bool for_local(int to) {
+    const auto me = local_player();
+    return me && (to == 0 || to == me->id);
+}
 
 // Writes one message to every joined player (player 0) or to one player.
-template <class F>
-void send_hud(int to, F&& write, int isnew) {
-    if (to == 0) send_joined(write, 1, isnew);
-    else send_to(to, write, 1, isnew);
+void send_hud(int to, const std::function<void(Tudp_p&)>& write, int isnew) {
+    if (to == 0) send_to_joined(write, 1, isnew);
+    else send_to_player(to, write, 1, isnew);
 }
 
 // Sends the tween to its receivers (player 0: every joined player) and, on a

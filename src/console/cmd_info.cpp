@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "client/gui/tileblend.h"
+#include "console/above.h"
 #include "console/cmd_rules.h"
 #include "console/commands.h"
 #include "console/con.h"
@@ -15,15 +15,7 @@
 #include "core/netaddr.h"
 #include "core/state.h"
 #include "core/transfer.h"
-#include "game/player.h"
-#include "game/stats.h"
 #include "net/udp/udp.h"
-#include "objects/item.h"
-#include "objects/weapons.h"
-#include "world/entity.h"
-#include "world/mapfile.h"
-#include "world/tilefx.h"
-#include "world/tiles.h"
 
 namespace zk {
 
@@ -42,9 +34,9 @@ String kb(int64_t bytes) { return str(bytes / 1024) + u" kb (" + str(bytes) + u"
 
 int64_t bank_size(const std::shared_ptr<Bank>& b) { return b ? static_cast<int64_t>(b->size()) : 0; }
 
-String item_line(const String& head, const Titem& item, int owner) {
+String item_line(const String& head, const ItemFacts& item, int owner) {
     String type = str(int32_t(item.typ));
-    String name = weapon_name.valid(item.typ) ? weapon_name[item.typ] : String();
+    String name = item.typ >= 0 && item.typ < weapon_types() ? weapon_name_of(item.typ) : String();
     return head + str(int32_t(item.id)) + u", pl: " + str(int32_t(owner)) + u", typ: " + type + u" (" + name +
            u"), a: " + str(int32_t(item.ammoin)) + u"|" + str(int32_t(item.ammo)) + u", m: " + str(int32_t(item.mode));
 }
@@ -74,7 +66,8 @@ void cmd_aliases() {
 
 void cmd_players() {
     con(u"----- List of Players -----");
-    for (const auto& p : Tpl::list) {
+    for (const auto& player : players_facts()) {
+        const PlayerFacts* p = &player;
         String line;
         switch (p->team) {
             case 0: line = u"\u00A9180180180"; break;
@@ -122,25 +115,25 @@ void cmd_maps() {
 }
 
 void cmd_mapinfo() {
-    if (map_name.empty()) {
+    const MapFacts map = map_facts();
+    if (map.name.empty()) {
         con(kRed + u"MAPINFO: no map loaded!");
         return;
     }
     con(u"----- Map Info -----");
-    con(u"name: " + map_name);
-    con(u"file-size: " + kb(std::max<int64_t>(0, file_size(u"maps/" + map_name + u".map"))));
-    con(u"map-dimensions: " + str(int32_t(map_xsize + 1)) + u" x " + str(int32_t(map_ysize + 1)) + u" tiles");
-    con(u"tileset: " + map_tls_name + u" (" + str(int32_t(map_tls_c)) + u" tiles)");
-    con(u"tile fx: " + str(static_cast<int64_t>(Ttilefx::list.size())));
-    con(u"tile blendings: " + str(static_cast<int64_t>(Ttileblend::list.size())));
-    con(u"background-image: " + (map_back.empty() ? String(u"none") : map_back));
+    con(u"name: " + map.name);
+    con(u"file-size: " + kb(std::max<int64_t>(0, file_size(u"maps/" + map.name + u".map"))));
+    con(u"map-dimensions: " + str(int32_t(map.last_x + 1)) + u" x " + str(int32_t(map.last_y + 1)) + u" tiles");
+    con(u"tileset: " + map.tileset + u" (" + str(int32_t(map.tiles)) + u" tiles)");
+    con(u"tile fx: " + str(map.tile_fx));
+    con(u"tile blendings: " + str(tile_blends()));
+    con(u"background-image: " + (map.background.empty() ? String(u"none") : map.background));
     con(u"ext. ressources: " + str(int32_t(Tres::counttype(1))) + u" image(s), " + str(int32_t(Tres::counttype(2))) +
         u" sound(s)");
-    con(u"entities: " + str(static_cast<int64_t>(Te::list.size())) + u" (l0: " + str(int32_t(Te::level0)) +
-        u", l1: " + str(int32_t(Te::level1)) + u")");
+    con(u"entities: " + str(map.entities) + u" (l0: " + str(int32_t(map.level0)) + u", l1: " +
+        str(int32_t(map.level1)) + u")");
     if (!hosting()) return;
-    int64_t total = bank_size(map_buffer_map) + bank_size(map_buffer_bg) + bank_size(map_buffer_briefing) +
-                    bank_size(map_buffer_tileset) + bank_size(map_buffer_lua);
+    int64_t total = map.buffer_bytes;
     for (const auto& r : Tres::list) total += bank_size(r->buffer);
     con(u"total transmission size (compressed): " + kb(total));
 }
@@ -166,37 +159,39 @@ void cmd_resources() {
 void cmd_entities() {
     if (!hosting()) return;
     con(u"----- Entities -----");
-    con(u"entities total: " + str(static_cast<int64_t>(Te::clist.size())));
-    con(u"entities currently: " + str(static_cast<int64_t>(Te::list.size())));
-    for (const auto& e : Te::list) {
-        const String at = u" @ (" + str(int32_t(e->x)) + u"|" + str(int32_t(e->y));
-        if (!e_name.valid(e->typ)) {
-            con(u"* UNKNOWN TYPE: " + str(int32_t(e->typ)) + at + u")");
+    const auto entities = entities_facts();
+    con(u"entities total: " + str(entities_created()));
+    con(u"entities currently: " + str(static_cast<int64_t>(entities.size())));
+    for (const auto& e : entities) {
+        const String at = u" @ (" + str(int32_t(e.x)) + u"|" + str(int32_t(e.y));
+        const auto name = entity_type_name(e.typ);
+        if (!name) {
+            con(u"* UNKNOWN TYPE: " + str(int32_t(e.typ)) + at + u")");
             continue;
         }
-        con(u"* " + e_name[e->typ] + at + (e->res ? u"), res: " + e->res->file : String(u")")));
+        con(u"* " + *name + at + (e.res ? u"), res: " + e.res->file : String(u")")));
     }
 }
 
 void cmd_items() {
     if (!hosting()) return;
     con(u"----- Items -----");
-    for (const auto& i : Titem::list) con(item_line(u"Titem: #", *i, i->player));
-    for (const auto& p : Tpl::list)
-        if (p->weapon) con(item_line(u"Tpl.weapon: #", *p->weapon, p->id));
+    for (const auto& i : items_facts()) con(item_line(u"Titem: #", i, i.player));
+    for (const auto& p : players_facts())
+        if (const auto held = held_item(p.id)) con(item_line(u"Tpl.weapon: #", *held, p.id));
 }
 
 void cmd_debugstats() {
     con(u"----- Debug Stats -----");
     con(u"Players:");
-    for (const auto& s : Tstats_user::list)
-        con(s->name + u" #" + str(s->userID) + u" -> frags: " + str(int32_t(s->frags)) + u", deaths: " +
-            str(int32_t(s->deaths)) + u", score: " + str(int32_t(s->score)) + u", played (sec): " + str(int32_t(s->secs)));
+    for (const auto& s : stats_users())
+        con(s.name + u" #" + str(s.userID) + u" -> frags: " + str(int32_t(s.frags)) + u", deaths: " +
+            str(int32_t(s.deaths)) + u", score: " + str(int32_t(s.score)) + u", played (sec): " + str(int32_t(s.secs)));
     con(u"Cached Hours: ");
-    for (const auto& h : Tstats_general::list)
-        con(str(int32_t(h->day)) + u"." + str(int32_t(h->month)) + u"." + str(int32_t(h->year)) + u", h " +
-            str(int32_t(h->hour)) + u" -> up: " + str(h->up) + u", down: " + str(h->down) + u", players: " +
-            str(int32_t(h->players)));
+    for (const auto& h : stats_hours())
+        con(str(int32_t(h.day)) + u"." + str(int32_t(h.month)) + u"." + str(int32_t(h.year)) + u", h " +
+            str(int32_t(h.hour)) + u" -> up: " + str(h.up) + u", down: " + str(h.down) + u", players: " +
+            str(int32_t(h.players)));
 }
 
 void cmd_memory() {

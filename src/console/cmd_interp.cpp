@@ -4,12 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "client/gui/gui.h"
-#include "client/gui/hud.h"
-#include "client/gui/keys.h"
-#include "client/menus/menuloop.h"
-#include "client/menus/menus.h"
-#include "client/menus/modlist.h"
+#include "console/above.h"
+#include "console/ban.h"
 #include "console/cmd_rules.h"
 #include "console/commands.h"
 #include "console/con.h"
@@ -22,19 +18,7 @@
 #include "core/helpers.h"
 #include "core/language.h"
 #include "core/program.h"
-#include "lua/bots.h"
-#include "net/bans.h"
-#include "net/korb.h"
-#include "net/server_start.h"
 #include "core/state.h"
-#include "game/game.h"
-#include "game/player.h"
-#include "lua/lua_host.h"
-#include "lua/lua_sandbox.h"
-#include "net/net.h"
-#include "objects/dynobject.h"
-#include "objects/item.h"
-#include "world/mapfile.h"
 
 namespace zk {
 
@@ -64,7 +48,7 @@ void sayteam() {
     // An empty text would open the client's chat input.
     if (!in_game() || text.empty()) return;
     int mode = set_sv_gamemode[1];
-    int kind = gmode_teams.valid(mode) && gmode_teams[mode] != 0 ? 2 : 1;
+    int kind = gmode_has_teams(mode) ? 2 : 1;
     game_message(0, kind, text, 1, 0);
 }
 
@@ -119,7 +103,7 @@ void sv_mods() {
     String list = t();
     set_cmdMods = 1;
     // While the menus read option files the list stays as it is.
-    if (men_w_modlist && men_w_modlist->reload_mods != 1) return;
+    if (modlist_reading()) return;
     set_cmdModList.clear();
     for (const auto& item : split(list, u","))
         if (!item.empty()) set_cmdModList.push_back(item);
@@ -177,17 +161,17 @@ void ban() {
 void killplayer() {
     int id = to_int(w());
     if (!hosting() || !in_game()) return;
-    auto p = Tpl::get(id);
+    auto p = player_facts(id);
     if (p && p->health > 0) game_kill(id, 0, 0, 0, 0, 0, 0);
 }
 
 // These two read their argument only while hosting a game.
 void removeitem() {
-    if (hosting() && in_game()) Titem::fadeout(to_int(w()));
+    if (hosting() && in_game()) item_fadeout(to_int(w()));
 }
 
 void killobject() {
-    if (hosting() && in_game()) Tdo::kill(to_int(w()), 0);
+    if (hosting() && in_game()) object_kill(to_int(w()));
 }
 
 void lua_word() {
@@ -212,11 +196,11 @@ void exit_word() {
 }
 
 String server_text() {
-    return u"Server: " + set_sv_name[1] + u" " + ip_to_dotted(e_server_ip) + u":" + str(e_server_port);
+    return u"Server: " + set_sv_name[1] + u" " + ip_to_dotted(joined_server_ip()) + u":" + str(joined_server_port());
 }
 
 void retry() {
-    if (e_server_ip == 0) {
+    if (joined_server_ip() == 0) {
         con(String(kRed) + u"ERROR: Can't reconnect. No server joined yet.");
         return;
     }
@@ -228,19 +212,18 @@ void connect() {
     String address = w();
     String pw = w();
     if (in_game()) {
-        e_server_connect_address = address;
-        e_server_connect_pw = pw;
+        server_connect_later(address, pw);
         parse(u"disconnect");
         return;
     }
     con(u"Connecting via 'connect' command. Address: '" + address + u"'");
     game_net_serverdata(address);
-    e_server_pw = pw;
+    server_password_set(pw);
     game_join(0);
 }
 
 void botfreeze() {
-    bot_freeze = parse_v_bool(w(), bot_freeze);
+    bots_set_freeze(parse_v_bool(w(), bots_freeze()));
     cmd_botfreeze();
 }
 
@@ -270,7 +253,7 @@ void cmd_map_to(String word, String name) {
     if (in_game()) {
         if (!hosting()) return;
         if (word == u"sv_map" && name == old) return;
-        if (e_changemap != 0) return;
+        if (map_change_pending()) return;
         // A map that cannot be loaded is found out before anything changes:
         // the running game goes on and the server configuration keeps its map.
         if (!map_check(name, u"maps/")) {
@@ -424,7 +407,7 @@ void commands_add_interpreter(void (*add)(StringView, void (*)())) {
     add(u"bot", hud_cmd_bots);
     add(u"specplayer", hud_cmd_specplayer);
     add(u"serverinfo", hud_cmd_serverinfo);
-    add(u"close", [] { Tgui_win::closeall(); });
+    add(u"close", [] { windows_close_all(); });
     // The in-game pages; without a local player most of them change nothing.
     add(u"chooseteam", hud_cmd_chooseteam);
     add(u"team", hud_cmd_chooseteam);
@@ -453,9 +436,9 @@ void commands_add_interpreter(void (*add)(StringView, void (*)())) {
     add(u"bind", [] {
         const String key = w();
         const String script = w();
-        Tbind::Create(key, script);
+        bind_key(key, script);
     });
-    add(u"unbindall", [] { Tbind::unbindall(); });
+    add(u"unbindall", [] { unbind_all(); });
     add(u"console", console_toggle);
     add(u"clear", con_clear);
     add(u"serveraction1", [] { game_message(0, 4, u"1", 1, 0); });

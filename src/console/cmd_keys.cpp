@@ -2,50 +2,43 @@
 // frame and make the local player act (a joined client's actions go to its
 // server as requests). A dedicated server has no local player, so there they
 // only set flags nothing reads.
-#include "client/gui/gamepad.h"
-#include "client/gui/keys.h"
-#include "client/gui/tileblend.h"
+#include "console/above.h"
+#include "console/actions.h"
 #include "console/cmd_rules.h"
 #include "console/commands.h"
 #include "console/settings.h"
 #include "core/state.h"
-#include "game/attack.h"
-#include "game/game.h"
-#include "game/maplook.h"
-#include "game/player.h"
-#include "game/round.h"
-#include "game/send.h"
-#include "objects/item.h"
+#include "net/udp/udp.h"
 
 namespace zk {
 
 namespace {
 
 // The local player while a game runs, else none.
-Tpl* actor() { return in_game() && e_player ? e_player.get() : nullptr; }
+std::optional<PlayerFacts> actor() { return in_game() ? local_player() : std::nullopt; }
 
 template <int Type>
 void buy() {
-    if (Tpl* me = actor()) game_buy(me->id, Type, 0, 1, 0);
+    if (const auto me = actor()) game_buy(me->id, Type, 0, 1, 0);
 }
 
 void kill_self() {
-    Tpl* me = actor();
+    const auto me = actor();
     if (!me) return;
     if (hosting()) game_kill(255, 0, 0, 0, 0, 0, 0);
-    else send_server([](Tudp_p& m) { m.wbyte(19); }, 1);
+    else send_to_server([](Tudp_p& m) { m.wbyte(19); }, 1);
 }
 
 void nightvision() {
-    Tpl* me = actor();
+    const auto me = actor();
     if (!me || me->health <= 0) return;
-    if (me->nv == 1 || (me->team == 1 && set_sv_gamemode[1] == 4)) e_nv = e_nv == 1 ? 0 : 1;
-    else e_nv = 0;
+    if (me->nv == 1 || (me->team == 1 && set_sv_gamemode[1] == 4)) nightvision_toggle();
+    else nightvision_off();
 }
 
 void specmode() {
     if (!in_game() || set_sv_specmode[1] != 1) return;
-    hud_specmode = hud_specmode == 1 ? 2 : 1;
+    hud_specmode_toggle();
     game_syncspec(0, 0);
 }
 
@@ -63,18 +56,18 @@ void commands_add_client_keys(void (*add)(StringView, void (*)())) {
     add(u"voicesay", [] { in_down_voicesay = 1; });
     add(u"voicesayteam", [] { in_down_voicesayteam = 1; });
     add(u"use", [] { in_hit_use = 1; });
-    add(u"rebuy", [] { hud_rebuystate = 1; });
+    add(u"rebuy", [] { hud_rebuy_arm(); });
     add(u"reload", [] {
-        if (Tpl* me = actor()) game_reload(me->id, 1, 1);
+        if (const auto me = actor()) game_reload(me->id, 1, 1);
     });
     add(u"drop", [] {
-        if (Tpl* me = actor(); me && me->weapon) game_drop(me->id, me->weapon->typ, 0, 0, 0, 0, 0, 0, 0, 1);
+        if (const auto me = actor(); me && me->weapon >= 0) game_drop(me->id, me->weapon, 0, 0, 0, 0, 0, 0, 0, 1);
     });
     add(u"spray", [] {
-        if (Tpl* me = actor()) game_spray(me->id, 0, 0, 0, 1);
+        if (const auto me = actor()) game_spray(me->id, 0, 0, 0, 1);
     });
     add(u"flashlight", [] {
-        if (Tpl* me = actor()) game_flashlight(me->id, me->flashlight == 1 ? 0 : 1, 1);
+        if (const auto me = actor()) game_flashlight(me->id, me->flashlight == 1 ? 0 : 1, 1);
     });
     add(u"kill", kill_self);
     add(u"nightvision", nightvision);

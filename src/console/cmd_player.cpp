@@ -3,8 +3,7 @@
 // leave every game rule (limits, hooks, messages) to the game functions.
 #include <algorithm>
 
-#include "client/gui/flash.h"
-#include "client/gui/hud.h"
+#include "console/above.h"
 #include "console/cmd_rules.h"
 #include "console/commands.h"
 #include "console/con.h"
@@ -12,24 +11,17 @@
 #include "core/files.h"
 #include "core/helpers.h"
 #include "core/language.h"
-#include "game/attack.h"
-#include "game/game.h"
-#include "game/maplook.h"
-#include "game/player.h"
-#include "objects/item.h"
-#include "objects/weapons.h"
-#include "world/tiles.h"
 
 namespace zk {
 
 namespace {
 
-std::shared_ptr<Tpl> living(int id) {
-    auto p = Tpl::get(id);
-    return p && p->health > 0 ? p : nullptr;
+bool living(int id) {
+    auto p = player_facts(id);
+    return p && p->health > 0;
 }
 
-bool in_team_alive(const Tpl& p) { return p.team > 0 && p.health > 0; }
+bool in_team_alive(const PlayerFacts& p) { return p.team > 0 && p.health > 0; }
 
 // Item types that are no inventory item of their own but the armour value.
 int armour_of(int typ) {
@@ -41,7 +33,7 @@ int armour_of(int typ) {
     }
 }
 
-bool weapon_table_holds(int typ) { return typ >= 1 && typ < weapon_name.size(); }
+bool weapon_table_holds(int typ) { return typ >= 1 && typ < weapon_types(); }
 
 // The value setters: one numbered player value, told to the clients.
 void set_value(const String& player, int field, int value) {
@@ -52,8 +44,8 @@ String two_digits(int id) { return id < 10 && id >= 0 ? u"0" + str(id) : str(id)
 
 }  // namespace
 
-std::shared_ptr<Tpl> player_named(const String& text) {
-    auto p = Tpl::getbystring(text);
+std::optional<PlayerFacts> player_named(const String& text) {
+    auto p = player_by_text(text);
     if (!p) con(u"Player '" + text + u"' not found.");
     return p;
 }
@@ -90,7 +82,7 @@ void cmd_sethealth(const String& p, const String& n) {
 void cmd_setname(const String& player, const String& given, const String& hide) {
     if (!hosting_in_game()) return;
     const int id = to_int(player);
-    auto p = Tpl::get(id);
+    auto p = player_facts(id);
     if (!p) return;
     String name = trimstr(mid(given, 0, 25));
     if (name.empty()) name = l[36];
@@ -100,7 +92,7 @@ void cmd_setname(const String& player, const String& given, const String& hide) 
 void cmd_setpos(const String& player, const String& tx, const String& ty) {
     if (!hosting_in_game()) return;
     const int x = to_int(tx), y = to_int(ty);
-    if (x < -31 || y < -31 || x / 32 > map_xsize || y / 32 > map_ysize) {
+    if (x < -31 || y < -31 || x / 32 > map_last_x() || y / 32 > map_last_y()) {
         con(kRed + u"ERROR: setpos - position is out of map bounds!");
         return;
     }
@@ -109,14 +101,14 @@ void cmd_setpos(const String& player, const String& tx, const String& ty) {
 
 void cmd_setweapon(const String& player, const String& type) {
     if (!hosting_in_game()) return;
-    const int typ = Titem::GetTypeID(type);
+    const int typ = item_type_id(type);
     if (!weapon_table_holds(typ)) {
         con(kRed + u"ERROR: setweapon - item with type id " + str(typ) + u" does not exist!");
         return;
     }
-    auto p = Tpl::get(to_int(player));
+    auto p = player_facts(to_int(player));
     if (!p || !in_team_alive(*p)) return;
-    if (!p->getweapon(typ)) {
+    if (!player_has_item(p->id, typ)) {
         con(kRed + u"ERROR: setweapon - player does not have the item " + str(typ) + u"!");
         return;
     }
@@ -124,21 +116,21 @@ void cmd_setweapon(const String& player, const String& type) {
 }
 
 void cmd_setammo(const String& player, const String& type, const String& ammoin, const String& ammo) {
-    if (hosting()) game_setammo(to_int(player), Titem::GetTypeID(type), to_int(ammoin), to_int(ammo));
+    if (hosting()) game_setammo(to_int(player), item_type_id(type), to_int(ammoin), to_int(ammo));
 }
 
 void cmd_equip(const String& player, const String& type) {
     if (!hosting_in_game()) return;
-    const int typ = Titem::GetTypeID(type);
-    if (!weapon_table_holds(typ) || weapon_name[typ].empty()) {
+    const int typ = item_type_id(type);
+    if (!weapon_table_holds(typ) || weapon_name_of(typ).empty()) {
         con(kRed + u"ERROR: equip - item with type id " + type + u" does not exist!");
         return;
     }
-    auto p = Tpl::get(to_int(player));
+    auto p = player_facts(to_int(player));
     if (!p) return;
     static constexpr int kRefused[] = {55, 56, 59, 60, 70, 71};
     if (std::find(std::begin(kRefused), std::end(kRefused), typ) != std::end(kRefused)) {
-        con(kRed + u"ERROR: equip - cannot equip " + type + u" - " + weapon_name[typ] +
+        con(kRed + u"ERROR: equip - cannot equip " + type + u" - " + weapon_name_of(typ) +
             u" (this would lead to problems)!");
         return;
     }
@@ -149,13 +141,13 @@ void cmd_equip(const String& player, const String& type) {
 
 void cmd_strip(const String& player, const String& type) {
     if (!hosting_in_game()) return;
-    auto p = Tpl::get(to_int(player));
+    auto p = player_facts(to_int(player));
     if (!p) return;
-    const int typ = Titem::GetTypeID(type);
+    const int typ = item_type_id(type);
     // A name that matches no type is refused rather than read as 0, which
     // would take every item.
     const bool unknown_name = typ == 0 && to_int(type) == 0 && !trimstr(type).empty() && trimstr(type) != u"0";
-    if (typ < 0 || typ >= weapon_name.size() || unknown_name) {
+    if (typ < 0 || typ >= weapon_types() || unknown_name) {
         con(kRed + u"ERROR: strip - item with type id " + type + u" does not exist!");
         return;
     }
@@ -163,12 +155,13 @@ void cmd_strip(const String& player, const String& type) {
         game_playerdata(p->id, 3, 0);
         return;
     }
-    if (typ != 0 && weapon_slot[typ] < 1) {
-        con(kRed + u"ERROR: strip - cannot strip " + str(typ) + u" - " + weapon_name[typ] + u" (no inventory item)!");
+    if (typ != 0 && weapon_slot_of(typ) < 1) {
+        con(kRed + u"ERROR: strip - cannot strip " + str(typ) + u" - " + weapon_name_of(typ) +
+            u" (no inventory item)!");
         return;
     }
     if (typ == 55) {
-        con(kRed + u"ERROR: strip - cannot strip " + str(typ) + u" - " + weapon_name[typ] +
+        con(kRed + u"ERROR: strip - cannot strip " + str(typ) + u" - " + weapon_name_of(typ) +
             u" (this would lead to problems)!");
         return;
     }
@@ -191,9 +184,9 @@ void cmd_slap(const String& text, int damage) {
 void cmd_customkill(const String& killer_id, const String& text, const String& victim_id) {
     if (!hosting_in_game()) return;
     const int victim = to_int(victim_id);
-    auto v = Tpl::get(victim);
+    auto v = player_facts(victim);
     if (!v || !in_team_alive(*v)) return;
-    const int killer = Tpl::get(to_int(killer_id)) ? to_int(killer_id) : 0;
+    const int killer = player_facts(to_int(killer_id)) ? to_int(killer_id) : 0;
     game_message(0, 4, two_digits(killer) + two_digits(victim) + text, 1, 0);
     game_kill(victim, killer, 0, 250, 0, 0, 0);
 }
@@ -206,7 +199,7 @@ void cmd_team(const String& text, int team) {
 void cmd_spawnplayer(const String& player, const String& x, const String& y) {
     if (!hosting_in_game()) return;
     const int id = to_int(player);
-    auto p = Tpl::get(id);
+    auto p = player_facts(id);
     if (!p) {
         con(kRed + u"ERROR: spawnplayer - player #" + str(id) + u" does not exist!");
         return;
@@ -220,52 +213,51 @@ void cmd_spawnplayer(const String& player, const String& x, const String& y) {
 
 void cmd_flashplayer(const String& player, const String& intensity) {
     const int id = to_int(player), value = clamped9(intensity, 0, 100);
-    if (e_player && (id == 0 || id == e_player->id)) e_flash = std::max(e_flash, static_cast<float>(value) / 100.0f);
+    if (auto me = local_player(); me && (id == 0 || id == me->id)) flash_at_least(static_cast<float>(value) / 100.0f);
     // Kind 5 carries the player in its x field.
     if (hosting()) game_fx(5, id, 0, value, 0, 0, 0, 0, String());
 }
 
 void cmd_shake(const String& player, const String& power) {
     const int id = to_int(player);
-    if (!Tpl::get(id) || !hosting_in_game()) return;
+    if (!player_facts(id) || !hosting_in_game()) return;
     game_fx(2, 0, 0, id, to_int(power), 0, 0, 0, String());
 }
 
 void cmd_lastinv() {
-    if (!in_game() || !e_player) return;
-    auto& me = *e_player;
-    if (me.prevwpn != 0 && me.getweapon(me.prevwpn)) {
-        game_selectweapon(me.id, me.prevwpn, 255, 1);
+    if (!in_game()) return;
+    const auto me = local_player();
+    if (!me) return;
+    if (me->prevwpn != 0 && player_has_item(me->id, me->prevwpn)) {
+        game_selectweapon(me->id, me->prevwpn, 255, 1);
         return;
     }
-    const int melee = gmode_melee(me.team);
-    if (!me.weapon || me.weapon->typ != melee) game_selectweapon(me.id, melee, 255, 1);
+    const int melee = gmode_melee(me->team);
+    if (me->weapon < 0 || me->weapon != melee) game_selectweapon(me->id, melee, 255, 1);
 }
 
 void cmd_weapon(const String& text) {
     const String wanted = lower(text);
     int typ = 0;
-    for (int i = 1; i < weapon_name.size() && typ == 0; ++i)
-        if (!weapon_name[i].empty() && lower(weapon_name[i]) == wanted) typ = i;
+    for (int i = 1; i < weapon_types() && typ == 0; ++i)
+        if (!weapon_name_of(i).empty() && lower(weapon_name_of(i)) == wanted) typ = i;
     if (typ == 0) {
         typ = to_int(text);
-        if (!weapon_table_holds(typ) || weapon_name[typ].empty()) typ = 0;
+        if (!weapon_table_holds(typ) || weapon_name_of(typ).empty()) typ = 0;
     }
-    if (typ != 0 && e_player && in_team_alive(*e_player) && e_player->getweapon(typ))
-        game_selectweapon(e_player->id, typ, 255, 1);
-    hud_slot = 0;
+    const auto me = local_player();
+    if (typ != 0 && me && in_team_alive(*me) && player_has_item(me->id, typ)) game_selectweapon(me->id, typ, 255, 1);
+    hud_slot_reset();
 }
 
 void cmd_autobuy() {
-    hud_autobuystate = hud_autobuy_primary = hud_autobuy_secondary = 0;
-    hud_autobuy.clear();
-    const auto lines = read_lines(set_sysfolder + u"/autobuy.cfg");
-    if (!lines) return;
-    for (const auto& line : *lines) {
-        const String buy = trimstr(line);
-        if (!buy.empty() && !starts_with(line, u"//")) hud_autobuy.push_back(buy);
-    }
-    if (!hud_autobuy.empty()) hud_autobuystate = 1;
+    std::vector<String> buys;
+    if (const auto lines = read_lines(set_sysfolder + u"/autobuy.cfg"))
+        for (const auto& line : *lines) {
+            const String buy = trimstr(line);
+            if (!buy.empty() && !starts_with(line, u"//")) buys.push_back(buy);
+        }
+    hud_autobuy_set(std::move(buys));
 }
 
 }  // namespace zk

@@ -2,14 +2,13 @@
 // player-text argument names, and short numbers read from text.
 #pragma once
 
-#include <memory>
+#include <optional>
 
+#include "console/above.h"
 #include "core/state.h"
 #include "core/text.h"
 
 namespace zk {
-
-struct Tpl;
 
 // This process runs the game as server.
 inline bool hosting() { return e_server == 1; }
@@ -19,7 +18,7 @@ inline bool hosting_in_game() { return hosting() && in_game(); }
 
 // The player a player-text argument names: the exact name, else a plain
 // positive id. None prints "Player '<text>' not found.".
-std::shared_ptr<Tpl> player_named(const String& text);
+std::optional<PlayerFacts> player_named(const String& text);
 
 // The first 9 characters of a text read as a whole number, so a long digit
 // string cannot overflow into another value.

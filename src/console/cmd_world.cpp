@@ -3,6 +3,7 @@
 // subsystems.
 #include <algorithm>
 
+#include "console/above.h"
 #include "console/cmd_rules.h"
 #include "console/commands.h"
 #include "console/con.h"
@@ -11,32 +12,21 @@
 #include "core/frameclock.h"
 #include "core/files.h"
 #include "core/helpers.h"
-#include "lua/bots.h"
+#include "core/bank.h"
 #include "core/state.h"
-#include "game/game.h"
-#include "game/maplook.h"
-#include "game/player.h"
-#include "game/send.h"
-#include "lua/lua_host.h"
-#include "objects/dynobject.h"
-#include "objects/item.h"
-#include "objects/projectile.h"
-#include "objects/weapons.h"
-#include "world/entity.h"
-#include "world/tiles.h"
-#include "world/trigger.h"
+#include "net/udp/udp.h"
 
 namespace zk {
 
 void cmd_spawnitem(const String& type, const String& tx, const String& ty, const String& ammoin, const String& ammo) {
     if (!hosting_in_game()) return;
-    const int typ = Titem::GetTypeID(type);
+    const int typ = item_type_id(type);
     if (!weapon_valid(typ)) {
         con(u"\u00A9255000000ERROR: spawnitem - item with type id " + type + u" does not exist!");
         return;
     }
     const int x = to_int(tx), y = to_int(ty);
-    if (x < 0 || y < 0 || x > map_xsize || y > map_ysize) {
+    if (x < 0 || y < 0 || x > map_last_x() || y > map_last_y()) {
         con(u"\u00A9255000000ERROR: spawnitem - position is out of map bounds!");
         return;
     }
@@ -48,11 +38,10 @@ namespace {
 
 // Why an object cannot stand on a tile, or empty; told only while debugging.
 String tile_refusal(const String& word, int tx, int ty, bool check_objects) {
-    if (!map_in_bounds(tx, ty) || !map_mode.valid(tx, ty)) return u"\u00A9255000000ERROR: " + word + u" - position is out of map bounds!";
-    const int m = map_mode(tx, ty);
-    if (!map_tls_wlkbl.valid(m) || map_tls_wlkbl[m] != 1)
+    if (!map_in_bounds(tx, ty) || !tile_valid(tx, ty)) return u"\u00A9255000000ERROR: " + word + u" - position is out of map bounds!";
+    if (tile_walk_class(tx, ty) != 1)
         return u"\u00A9255000000ERROR: " + word + u" - wrong tile properties!";
-    if (check_objects && Tdo::getatpos(tx, ty, -1))
+    if (check_objects && object_at(tx, ty))
         return u"\u00A9255000000ERROR: " + word + u" - there already is an object!";
     return {};
 }
@@ -63,12 +52,12 @@ void cmd_spawnobject(const String& type, const String& x, const String& y, const
                      const String& team, const String& player) {
     if (!hosting_in_game()) return;
     const int typ = to_int(type);
-    if (!do_iname.valid(typ) || do_iname[typ].empty()) {
+    if (!object_type_exists(typ)) {
         con(u"\u00A9255000000ERROR: spawnobject - object type " + str(typ) + u" does not exist!");
         return;
     }
     int px = to_int(x), py = to_int(y);
-    if (do_type.valid(typ) && (do_type[typ] == DO_BUILDING || do_type[typ] == DO_MINE)) {
+    if (object_type_on_tile(typ)) {
         // Buildings, mines and portals are placed on tiles.
         const String refusal = tile_refusal(u"spawnobject", px, py, true);
         if (!refusal.empty()) {
@@ -78,7 +67,7 @@ void cmd_spawnobject(const String& type, const String& x, const String& y, const
         px *= 32;
         py *= 32;
     }
-    Tdo::spawn(-1, typ, px, py, to_float(rot), to_int(mode), to_int(team), to_int(player), 1);
+    object_spawn(typ, px, py, to_float(rot), to_int(mode), to_int(team), to_int(player));
 }
 
 void cmd_spawnnpc(const String& type, const String& tx, const String& ty, const String& rot) {
@@ -89,25 +78,25 @@ void cmd_spawnnpc(const String& type, const String& tx, const String& ty, const 
         if (set_debug != 0) con(refusal);
         return;
     }
-    Tdo::spawn(-1, 30, x * 32 + 16, y * 32 + 16, to_float(rot), 0, 0, to_int(type), 1);
+    object_spawn(30, x * 32 + 16, y * 32 + 16, to_float(rot), 0, 0, to_int(type));
 }
 
 void cmd_damageobject(const String& id, const String& damage, const String& player) {
     if (!hosting_in_game()) return;
-    if (auto o = Tdo::get(to_int(id))) o->damage(to_int(damage), to_int(player), 1);
+    object_damage(to_int(id), to_int(damage), to_int(player));
 }
 
 void cmd_upgradeobject(const String& id, const String& progress, const String& player) {
     if (!hosting_in_game()) return;
-    if (auto o = Tdo::get(to_int(id))) o->doupgrade(to_int(player), to_int(progress));
+    object_upgrade(to_int(id), to_int(player), to_int(progress));
 }
 void cmd_spawnprojectile(const String& player, const String& weapon, const String& x, const String& y,
                          const String& flydist, const String& rot) {
     if (!hosting()) return;
-    Tpro::spawnprojectile(to_int(player), to_int(weapon), -1, to_int(x), to_int(y), to_int(flydist), to_float(rot));
+    projectile_spawn(to_int(player), to_int(weapon), to_int(x), to_int(y), to_int(flydist), to_float(rot));
 }
 void cmd_freeprojectile(const String& id, const String& player) {
-    if (hosting()) Tpro::kill(to_int(id), to_int(player));
+    if (hosting()) projectile_free(to_int(id), to_int(player));
 }
 // Accepted for the scripts that use it; a shot by command does nothing.
 void cmd_shoot(const String&, const String&, const String&) {}
@@ -139,17 +128,9 @@ void cmd_damagetile(const String& x, const String& y, const String& amount) {
     if (!hosting() || damage <= 0) return;
     // The last column and row cannot be damaged.
     const int tx = std::clamp(to_int(x), 0, 16000), ty = std::clamp(to_int(y), 0, 16000);
-    if (tx >= map_xsize || ty >= map_ysize || !map_mode.valid(tx, ty)) return;
-    const int mode = map_mode(tx, ty);
-    const bool wall = map_tls_wlkbl.valid(mode) && map_tls_wlkbl[mode] == 0;
-    if (wall && map_entity(tx, ty) != 0) {
-        if (auto e = Te::get(tx, ty); e && e->typ == 25) {
-            e->ints[1] -= damage;
-            if (e->ints[1] < 1) Tee::run(tx, ty, 1, 0, 1, 0, 0);
-        }
-    }
-    if (auto o = Tdo::getatpos(tx, ty, -1); o && (o->cls() == DO_BUILDING || o->cls() == DO_MINE))
-        o->damage(damage, 0, 0);
+    if (tx >= map_last_x() || ty >= map_last_y() || !tile_valid(tx, ty)) return;
+    if (tile_walk_class(tx, ty) == 0) breakable_damage(tx, ty, damage);
+    building_damage(tx, ty, damage);
 }
 
 void cmd_trigger(const String& names) {
@@ -158,27 +139,18 @@ void cmd_trigger(const String& names) {
         const String name = trimstr(raw);
         if (hook_int(HOOK_TRIGGER, name, true) == 1) return;
         if (name.empty()) continue;
-        // The walk survives entities leaving the list while they fire.
-        for (auto it = Te::list.begin(); it != Te::list.end(); ++it) {
-            TeRef e = *it;
-            if (e->name == name) Tee::run(e->x, e->y, 1, 0, 1, 1, 0);
-        }
+        entities_trigger_named(name);
     }
 }
 
 void cmd_triggerposition(const String& x, const String& y) {
     if (!hosting_in_game()) return;
-    const int tx = to_int(x), ty = to_int(y);
-    for (const auto& e : Te::list)
-        if (e->x == tx && e->y == ty) {
-            Tee::run(tx, ty, 1, 0, 1, 1, 0);
-            return;
-        }
+    entity_trigger_at(to_int(x), to_int(y));
 }
 void cmd_explosion(const String& x, const String& y, const String& size, const String& damage, const String& source) {
     if (!hosting_in_game()) return;
     int from = to_int(source);
-    auto p = Tpl::get(from);
+    auto p = player_facts(from);
     if (!p || p->team < 1) from = 0;
     const int px = to_int(x), py = to_int(y), radius = to_int(size);
     game_fx(1, px, py, radius, 0, 0, 0, 0, String());
@@ -219,15 +191,15 @@ void cmd_setteamscores(const String& t, const String& ct) {
     if (hosting()) game_setteamscores(clamped9(t, 0, 65535), clamped9(ct, 0, 65535));
 }
 void cmd_restart(const String& text) {
-    if (!hosting_in_game() || game_roundend_mode_set != 0) return;
+    if (!hosting_in_game() || round_ending()) return;
     const int delay = clamped9(text, 0, 10);
     if (delay > 0) game_message(0, 2, u"Round Restart in " + str(delay) + u" sec", 1, 0);
     else game_message(0, 20, u"5", 1, 0);
-    if (game_roundend) game_roundend->reset(0);
+    round_end_timer_reset();
     game_roundend_mode(5, 0, delay * 1000, 0);
 }
 void cmd_endround(const String& text) {
-    if (!hosting_in_game() || game_roundend_mode_set != 0) return;
+    if (!hosting_in_game() || round_ending()) return;
     const int mode = to_int(text);
     if (mode == 1 || mode == 2) game_roundend_mode(mode, mode, 5000, 0);
     else game_roundend_mode(3, 3, 5000, 0);
@@ -239,10 +211,11 @@ void cmd_loadweaponcfg() {
     }
     weapons_loadValuesFromFile();
     con(u"weapon config loaded");
-    send_joined(
-        [](Tudp_p& p) {
+    const auto data = weapon_data_compressed();
+    send_to_joined(
+        [&](Tudp_p& p) {
             p.wbyte(69);
-            p.wbank(weaponDataCompressed.get());
+            p.wbank(data.get());
         },
         1, 1);
 }
@@ -255,8 +228,7 @@ void cmd_wpndmg(int table, const String& weapon, const String& damage) {
     }
     value = std::min(value, 100000);
     if (const int typ = weapon_find_typedname(text); typ != 0) {
-        auto& column = table == 1 ? weapon_damage_z1 : (table == 2 ? weapon_damage_z2 : weapon_damage);
-        column[typ] = value;
+        weapon_set_damage(table, typ, value);
         return;
     }
     con(u"\u00A9255000000ERROR: wpndmg - weapon '" + text + u"' does not exist!");
@@ -267,19 +239,12 @@ void cmd_building(int table, const String& building, const String& value) {
         con(u"\u00A9255000000ERROR: building '" + building + u"' does not exist!");
         return;
     }
-    const int v = to_int(value);
-    auto& column = table == 0 ? do_price : (table == 1 ? do_limit : do_health);
-    if (!column.valid(typ)) return;
-    column[typ] = v;
-    if (table == 2) {
-        for (const auto& o : Tdo::list)
-            if (o->typ == typ && o->health > v) o->health = v;
-    }
+    building_value_set(table, typ, to_int(value));
 }
 void cmd_botfreeze() {
     // Unfreezing loads the bot script again, mended or not.
     const String script = u"bots/Standard AI.lua";
-    if (bot_freeze == 0 && hosting() && is_readable_file(script)) lua_run_file(script);
+    if (bots_freeze() == 0 && hosting() && is_readable_file(script)) lua_run_file(script);
 }
 
 // "default" gives the built-in list; otherwise each entry names an item
@@ -292,11 +257,11 @@ String cmd_supplyitems(const String& text) {
         if (out.size() > 8) break;
         const String entry = trimstr(raw);
         int typ = 0;
-        for (int i = 0; i < weapon_name.size() && typ == 0; ++i)
-            if (!weapon_name[i].empty() && equals_nocase(weapon_name[i], entry)) typ = i;
+        for (int i = 0; i < weapon_types() && typ == 0; ++i)
+            if (!weapon_name_of(i).empty() && equals_nocase(weapon_name_of(i), entry)) typ = i;
         if (typ == 0) {
             typ = to_int(entry);
-            if (!weapon_name.valid(typ) || weapon_name[typ].empty()) typ = 0;
+            if (typ < 0 || typ >= weapon_types() || weapon_name_of(typ).empty()) typ = 0;
         }
         out += static_cast<char16_t>(typ);
     }

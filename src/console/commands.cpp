@@ -2,10 +2,10 @@
 
 #include <unordered_map>
 
+#include "console/above.h"
 #include "console/con.h"
 #include "console/parse.h"
 #include "console/settings_def.h"
-#include "lua/lua_sandbox.h"
 
 namespace zk {
 

@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <unordered_map>
 
-#include "client/menus/menus.h"
+#include "console/above.h"
 #include "console/cmd_rules.h"
 #include "console/commands.h"
 #include "console/con.h"
@@ -13,11 +13,7 @@
 #include "core/commandline.h"
 #include "core/helpers.h"
 #include "core/program.h"
-#include "lua/bots.h"
 #include "core/state.h"
-#include "game/game.h"
-#include "game/player.h"
-#include "net/rcon.h"
 #include "net/udp/udp.h"
 
 namespace zk {
@@ -72,14 +68,14 @@ void settings_after_conlimit(bool) { udp_s_conLimit = set_sv_connectionlimit; }
 
 void settings_after_rcon(bool changed) {
     if (!changed) return;
-    for (const auto& p : Tpl::list) p->validrconpw = 0;
+    players_forget_rcon();
 }
 
 void settings_after_maxrconfails(bool) {
-    if (set_sv_maxrconfails == 0) Trconfail::freeall();
+    if (set_sv_maxrconfails == 0) rcon_forget_fails();
 }
 
-void settings_after_jointeam(bool) { bot_join_team = set_bot_jointeam; }
+void settings_after_jointeam(bool) { bots_set_join_team(set_bot_jointeam); }
 
 void settings_after_filter(bool) { menu_setfilterbutton(); }
 

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <array>
 
-#include "client/gui/hud.h"
+#include "console/above.h"
+#include "console/ban.h"
 #include "console/cmd_rules.h"
 #include "console/commands.h"
 #include "console/con.h"
+#include "console/settings.h"
 #include "core/constants.h"
 #include "core/declared_media.h"
 #include "core/events.h"
@@ -19,12 +21,7 @@
 #include "core/media.h"
 #include "core/netaddr.h"
 #include "core/state.h"
-#include "game/game.h"
-#include "game/player.h"
-#include "game/send.h"
-#include "net/bans.h"
-#include "net/server_start.h"
-#include "world/mapcycle.h"
+#include "net/udp/udp.h"
 
 namespace zk {
 
@@ -32,11 +29,22 @@ namespace {
 
 bool accepting() { return e_state_set >= 1 && e_state_set <= 4; }
 
+int self_id() {
+    const auto me = local_player();
+    return me ? me->id : 0;
+}
+
+// A vote field of a player, in the console's copy and in his record.
+void set_lastvote(PlayerFacts& p, int value) {
+    p.lastvote = value;
+    player_set_lastvote(p.id, value);
+}
+
 // The cycle entry at that index, or the empty text outside the list. An entry
 // the map-name check refuses is no votable map: it would reach file paths.
 String votable_map(int index) {
-    if (index < 0 || index >= static_cast<int>(map_cycle_noDouble.size())) return String();
-    const String& name = map_cycle_noDouble[static_cast<size_t>(index)];
+    if (index < 0 || index >= static_cast<int>(map_cycle_unique().size())) return String();
+    const String& name = map_cycle_unique()[static_cast<size_t>(index)];
     return map_name_is_safe(name) ? name : String();
 }
 
@@ -45,25 +53,25 @@ String votable_map(int index) {
 void announce(const String& line) {
     if (!hosting()) {
         play(sfx_vote.get(), 0, 1.0f);
-        Thud_msg::add_action(line, constants::kHudVoteRed, constants::kHudVoteGreen, constants::kHudVoteBlue,
-                             set_hud_saytext_time);
+        hud_notice(line, constants::kHudVoteRed, constants::kHudVoteGreen, constants::kHudVoteBlue,
+                   set_hud_saytext_time);
     }
     con(line);
 }
 
-int human_count() { return Tpl::count_t_nobot() + Tpl::count_ct_nobot(); }
+int human_count() { return humans_in_teams(); }
 
 // A refused vote: a short cooldown and the code to everyone.
-void reply(Tpl& voter, int mode, int code) {
-    voter.lastvote = std::max(voter.lastvote, 1);
+void reply(PlayerFacts& voter, int mode, int code) {
+    set_lastvote(voter, std::max(voter.lastvote, 1));
     TVote::forwardVoteAsServer(voter.id, mode, code);
 }
 
 // The checks of a vote cast by this process's own command: the cooldown and
 // the team; a client sends its vote on. True when the vote goes on here.
-bool own_vote(Tpl& voter, int mode, int value) {
+bool own_vote(PlayerFacts& voter, int mode, int value) {
     if (voter.lastvote > 0) return false;
-    voter.lastvote = 1;
+    set_lastvote(voter, 1);
     if (voter.team <= 0) return false;
     if (!hosting()) {
         TVote::sendVoteAsClient(mode, value);
@@ -77,40 +85,40 @@ bool own_vote(Tpl& voter, int mode, int value) {
 void cmd_vote(const String& text) {
     if (!accepting()) return;
     const String name = trimstr(text);
-    std::shared_ptr<Tpl> target;
-    for (const auto& p : Tpl::list)
-        if (p->name == name) {
+    std::optional<PlayerFacts> target;
+    for (const auto& p : players_facts())
+        if (p.name == name) {
             target = p;
             break;
         }
-    if (!target && to_int(name) != 0) target = Tpl::get(to_int(name));
+    if (!target && to_int(name) != 0) target = player_facts(to_int(name));
     if (!target) {
         con(kRed + u"ERROR: Player with ID/name '" + text + u"' not found. Can't vote for it!");
         return;
     }
-    TVote::votekick(player_self(), target->id, 1);
+    TVote::votekick(self_id(), target->id, 1);
 }
 
 void cmd_votemap(const String& text) {
     if (!accepting()) return;
     const String name = lower(trimstr(text));
     int index = -1;
-    for (size_t i = 0; i < map_cycle_noDouble.size() && index < 0; ++i)
-        if (lower(map_cycle_noDouble[i]) == name && !votable_map(static_cast<int>(i)).empty())
+    for (size_t i = 0; i < map_cycle_unique().size() && index < 0; ++i)
+        if (lower(map_cycle_unique()[i]) == name && !votable_map(static_cast<int>(i)).empty())
             index = static_cast<int>(i);
     if (index < 0) {
         con(kRed + u"ERROR: The map '" + name + u"' is not in the map cycle of the server. Can't vote for it!");
         return;
     }
-    TVote::votemap(player_self(), index, 1);
+    TVote::votemap(self_id(), index, 1);
 }
 
 void TVote::votekick(int voter_id, int value, int own) {
-    auto voter = Tpl::get(voter_id);
+    auto voter = player_facts(voter_id);
     if (!voter) return;
     if (own == 1 && !own_vote(*voter, MODE_KICK, value)) return;
     const bool host = hosting();
-    std::shared_ptr<Tpl> target = Tpl::get(value);
+    const std::optional<PlayerFacts> target = player_facts(value);
     if (host) {
         if (!target || target->team <= 0 || target->bot != 0) return;
         const float kp = set_sv_kickpercent;
@@ -128,18 +136,18 @@ void TVote::votekick(int voter_id, int value, int own) {
     }
     announce(voter->name + u" " + l[723] + u" " + (target ? target->name : String()));
     if (host && hook_int(HOOK_VOTE, voter->id, int(MODE_KICK), str(int32_t(value))) == 1) return;
-    voter->votekick = value;
+    player_set_votekick(voter->id, value);
     if (!host) {
-        Tgui_hudmen::updatevotescreen();
+        hud_vote_screen_update();
         return;
     }
-    voter->lastvote = std::max(voter->lastvote, 15);
+    set_lastvote(*voter, std::max(voter->lastvote, 15));
     forwardVoteAsServer(voter->id, MODE_KICK, value);
     tryKickPlayerWithVotes();
 }
 
 void TVote::votemap(int voter_id, int value, int own) {
-    auto voter = Tpl::get(voter_id);
+    auto voter = player_facts(voter_id);
     if (!voter) return;
     const String name = votable_map(value);
     if (own == 1 && !own_vote(*voter, MODE_MAP, value)) return;
@@ -147,7 +155,7 @@ void TVote::votemap(int voter_id, int value, int own) {
     const float ratio = set_sv_mapvoteratio;
     int code = 0;
     if (host) {
-        if (ratio <= 0 || map_cycle_noDouble.empty()) code = voter->lastvote > 1 ? ERR_WAIT : ERR_MAP_DISABLED;
+        if (ratio <= 0 || map_cycle_unique().empty()) code = voter->lastvote > 1 ? ERR_WAIT : ERR_MAP_DISABLED;
         else if (voter->lastvote > 1) code = ERR_WAIT;
         if (code != 0) reply(*voter, MODE_MAP, code);
     } else if (value > ERR_LIMIT) {
@@ -158,14 +166,14 @@ void TVote::votemap(int voter_id, int value, int own) {
             announce(voter->name + u" " + l[725] + u" " + name);
             if (host && hook_int(HOOK_VOTE, voter->id, int(MODE_MAP), name) == 1) return;
         }
-        voter->votemap = value;
-        if (!host) Tgui_hudmen::updatevotescreen();
+        player_set_votemap(voter->id, value);
+        if (!host) hud_vote_screen_update();
         if (host) {
-            voter->lastvote = std::max(voter->lastvote, 15);
+            set_lastvote(*voter, std::max(voter->lastvote, 15));
             forwardVoteAsServer(voter->id, MODE_MAP, value);
         }
     }
-    if (host && ratio > 0 && e_changemap == 0 && !map_cycle_noDouble.empty()) tryChangeMapWithVotes();
+    if (host && ratio > 0 && !map_change_pending() && !map_cycle_unique().empty()) tryChangeMapWithVotes();
 }
 
 void TVote::tryKickPlayerWithVotes() {
@@ -173,11 +181,11 @@ void TVote::tryKickPlayerWithVotes() {
     const int humans = human_count();
     if (humans <= 0) return;
     std::array<int, 33> votes{};
-    for (const auto& p : Tpl::list)
-        if (p->team > 0 && p->votekick >= 0 && p->votekick <= 32 && Tpl::get(p->votekick)) ++votes[p->votekick];
+    for (const auto& p : players_facts())
+        if (p.team > 0 && p.votekick >= 0 && p.votekick <= 32 && player_facts(p.votekick)) ++votes[p.votekick];
     for (int id = 0; id <= 32; ++id) {
-        if (votes[id] <= 1 || id == player_self()) continue;
-        auto p = Tpl::get(id);
+        if (votes[id] <= 1 || id == self_id()) continue;
+        auto p = player_facts(id);
         if (!p || p->bot != 0) continue;
         if (static_cast<float>(votes[id]) / static_cast<float>(humans) < set_sv_kickpercent) continue;
         const int32_t ip = p->ip != 0 ? p->ip : (p->con ? p->con->ip : 0);
@@ -189,10 +197,10 @@ void TVote::tryKickPlayerWithVotes() {
 }
 
 void TVote::tryChangeMapWithVotes() {
-    if (set_sv_mapvoteratio <= 0 || e_changemap != 0 || map_cycle_noDouble.empty()) return;
+    if (set_sv_mapvoteratio <= 0 || map_change_pending() || map_cycle_unique().empty()) return;
     const int humans = human_count();
     if (humans <= 0) return;
-    for (int i = 0; i < static_cast<int>(map_cycle_noDouble.size()); ++i) {
+    for (int i = 0; i < static_cast<int>(map_cycle_unique().size()); ++i) {
         const int votes = getVotesForMap(i);
         const String name = votable_map(i);
         if (votes < 1 || name.empty()) continue;
@@ -205,20 +213,20 @@ void TVote::tryChangeMapWithVotes() {
 
 int TVote::getVotesForPlayer(int id) {
     int n = 0;
-    for (const auto& p : Tpl::list)
-        if (p->team > 0 && p->votekick == id) ++n;
+    for (const auto& p : players_facts())
+        if (p.team > 0 && p.votekick == id) ++n;
     return n;
 }
 
 int TVote::getVotesForMap(int index) {
     int n = 0;
-    for (const auto& p : Tpl::list)
-        if (p->team > 0 && p->votemap == index) ++n;
+    for (const auto& p : players_facts())
+        if (p.team > 0 && p.votemap == index) ++n;
     return n;
 }
 
 void TVote::forwardVoteAsServer(int voter, int mode, int value) {
-    send_joined(
+    send_to_joined(
         [&](Tudp_p& p) {
             p.wbyte(43);
             p.wbyte(static_cast<uint8_t>(voter));
@@ -229,7 +237,7 @@ void TVote::forwardVoteAsServer(int voter, int mode, int value) {
 }
 
 void TVote::sendVoteAsClient(int mode, int value) {
-    auto c = Tudp_con::get(e_server_ip, static_cast<uint16_t>(e_server_port), 1);
+    auto c = server_connection();
     if (!c) return;
     auto p = c->Createpacket(1, 1);
     p->wbyte(43);

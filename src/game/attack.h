@@ -3,6 +3,8 @@
 // script or the console.
 #pragma once
 
+#include "console/above.h"
+
 namespace zk {
 
 struct Tpl;
@@ -31,12 +33,6 @@ int shot_spread(int index, int disp, int left, int right);
 // the last angle the player sent (his rotation when he never sent one).
 void game_attack_buffered(int id);
 
-// Reload steps: 1 start, 2 finish a magazine, 3 refused, 4 one round, 100
-// the portal gun's portals, 101 a round on the client's own account.
-void game_reload(int id, int step, int direct);
-// Sets an item's ammunition: a player's item of `typ`, or with `typ` 0 the
-// ground item `id`. A value above 999 leaves that count unchanged.
-void game_setammo(int id, int typ, int magazine, int reserve);
 
 // The attacks built elsewhere (melee strikes, throwing, the bomb, placing
 // mines, the portal gun, satchels, timed actions).

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "console/above.h"
 #include "console/settings.h"
 #include "core/array.h"
 #include "core/text.h"
@@ -19,10 +20,6 @@ struct Tpl;
 
 // The game step, once per frame while a game runs.
 void game();
-// Copies slot 0 of every two-slot setting into slot 1 (id 0), or announces one
-// setting's value in force to the joined players (ids 1..25); a client takes
-// the received value or text into force.
-void game_serversettings(int id, int value, const String& text);
 
 // Game timers created by the start-up sequence (the round timers are in
 // game/modes.h).
@@ -43,59 +40,25 @@ namespace zk {
 // Frees every match and world object before a new map.
 void clear();
 
-// Game rules the world's entities use.
-// Harm to a player (a negative damage heals): weapon -1 is the attacker's
-// held item, ignore_armour 1 goes straight to health.
-void game_damage(int victim, int attacker, int damage, int armour, int weapon, int ignore_armour, int object);
-// A death: killer 0 is nobody; `cause` a weapon type or a code of 100 or more.
-void game_kill(int victim, int killer, int assist, int cause, int x, int y, int object);
+// Game rules the world's entities use (harm and death: console/above.h).
 // Runs the suicide hook for the player; non-zero when a script cancels the
 // suicide.
 int game_kill_suicidehook(int id);
 // The local player's suicide (victim 255): the id to kill, or -1. A client
 // sends its server the request (message 19) and answers -1.
 int game_kill_handle_suiciderequest();
-// One blast at a whole-unit point: `fixed` 1 gives every target the full
-// damage, otherwise it falls off linearly to 0 at the radius; `ignorewalls`
-// not 0 skips the cover test.
-void game_explosion(int x, int y, int attacker, int weapon, int fixed, int ignorewalls, float radius, float damage);
 // 1 when the straight line from (x1, y1) reaches (x2, y2) unblocked; walls
 // with a building or a breakable on them let it through when `buildings` is 1.
 int game_freeline(int buildings, float x1, float y1, float x2, float y2, float step);
-// A new ground item of a type on tile (x, y); id -1 takes the lowest free
-// id, dropped 1 lets it fade, a negative amount is the type's default.
-void game_spawnitem(int typ, int x, int y, int id, int dropped, int ammoin, int ammo);
-// Every chat, radio and server text: `from` 0 is the server; `relay` 1 passes
-// it on; `to` 0 every allowed receiver, else one player.
-void game_message(int from, int kind, const String& text, int relay, int to);
-// Ends the round (mode 0 clears a pending end); a mode below 0 only asks for
-// the mode in force. 0 for every other call.
-int game_roundend_mode(int mode, int type, int delay, int player);
-// Map change: mode 1 begins a change to `name` on a server, mode 2 records
-// that the client of `player` is ready.
-void game_changemap(int player, int mode, const String& name);
 // Completes a pending change once every player is ready or 7500 ms passed.
 void game_changemap_check();
 inline String e_changemapnewmap;
-// Drops the player's item (or equipment) of that type onto his tile. On the
-// server `ammoin` and `ammo` limit a client's request (`local` 0); `local` 1
-// is a drop the server itself decided. On a client `local` 1 sends the
-// request and `local` 0 applies message 24 with the remaining fields.
-void game_drop(int player, int typ, int ammoin, int ammo, int mode, int id, int x, int y, int held, int local);
 // Picks up the ground item `item` (the tile step calls it for every item on
 // the tile a player enters). The server reads only the first two; a client
 // applies message 25 with the rest.
 void game_collect(int player, int item, int typ, int ammoin, int ammo, int mode);
-// A purchase. On the server `money` and `net` are not read, `flag` is
-// echoed in the answer (message 23) and the result is 1 when the type was
-// bought. On a client `net` 1 asks the server and `net` 0 applies its answer
-// (`typ` the result code, `money` the buyer's new money).
-int game_buy(int player, int typ, int money, int net, int flag);
 // Reads the buyer's money; the display it served is gone, so it does nothing.
 void game_buy_showSpentMoney(int player, int money);
-// A team change: `send` 1 tells the others, `force` skips the limits,
-// `balance` 1 when the team balance moves him.
-void game_team(int id, int team, int look, int send, int force, int balance);
 // Evens out the teams at a round start; deals zombies and survivors anew.
 void game_teambalance();
 // Removes the player's buildings and projectiles (he leaves).
@@ -112,19 +75,12 @@ inline int e_changemap = 0;
 
 namespace zk {
 
-// A sound at a map position on the clients of every joined player (to 0)
-// or of one player; `sound` is the path, optionally ";" and a volume.
-void game_soundpos(int x, int y, const String& sound, int to);
 // Whether a player's message of that kind reaches another player (always
 // for the server's, from 0).
 int game_message_submit(int from, int to, int kind, const String& text);
 // Clears the carried flags of side 1 (T) or 2 (CT and VIP).
 void game_message_flagremove(int side);
 
-// Puts a player into the world: mode 1 a single spawn (equipment, money,
-// message 21), mode 0 a round-start spawn (position and health only); x and
-// y -1 let the server choose. A client passes the received message.
-void game_spawnplayer(int id, Tudp_p* packet, int mode, int x, int y);
 // The spawn hook's item text for a player ("" without the hook); the
 // commands its scripts issue meanwhile wait in the postponed-command buffer,
 // which the caller empties before and runs after.
@@ -142,17 +98,6 @@ void game_playerjoins(int id, const String& name, const String& sprayname, int k
                       int64_t steamid, const String& steamname, int steamos);
 // The sanitised, unique form of a requested name.
 String player_getName(const String& requested);
-// A rename: `send` 1 on a client asks the server; `force` skips the
-// once-per-life limit and the alive condition; `silent` 1: clients show no notice.
-void game_changename(int id, const String& name, int send, int force, int silent);
-// Sets one numbered player value (0 health .. 11 rank) and tells the clients.
-void game_playerdata(int id, int field, int value);
-// Switches the held weapon (source 1 this side, 2 a client's request, 0 the
-// server's announcement on a client).
-void game_selectweapon(int id, int typ, int mode, int source);
-// Teleports a player to a world position without checks; `mode` is passed
-// to the tile logic. The server tells every joined player (message 15).
-void game_setpos(int id, int x, int y, int mode);
 
 }  // namespace zk
 
@@ -162,11 +107,6 @@ namespace zk {
 // received use of `kind` (0 nothing found, 1/2 lead or stop a hostage, 3
 // defuse, 100 a use trigger, 150 a supply's mode) with its value and tile.
 void game_use(int id, int kind, int value, int x, int y, int direct);
-// A spray: `direct` 1 at the player's own tile in his colour, 0 a received
-// spray at (x, y) in `colour`. Zombies spray blood that heals zombies.
-void game_spray(int id, int x, int y, int colour, int direct);
-// Switches the flashlight; `direct` 1 on a client asks the server.
-void game_flashlight(int id, int state, int direct);
 // Whether tile (tx, ty) next to the player may take a building (mode 0) or
 // a mine (mode 1): 1 yes, 0 no, -1 another player stands too close.
 int hud_buildplaceok(const Tpl& player, int tx, int ty, int mode);

@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "console/above.h"
 #include "core/array.h"
 #include "core/text.h"
 
@@ -31,8 +32,6 @@ inline int gmode_flag(const Array<int>& table, int gm) { return table.valid(gm) 
 void gmode_setup();
 // The game mode in force, clamped into 0..4.
 int gmode_current();
-// The melee item the mode in force gives a player of that team.
-int gmode_melee(int team);
 
 // Spray colours 0..7: red, green, blue.
 inline std::array<std::array<int, 3>, 8> set_sc{};

@@ -7,15 +7,13 @@
 
 #include <cstdint>
 
+#include "console/above.h"
+
 namespace zk {
 
 struct Tpl;
 struct Tudp_p;
 
-// Teleports player id to (x, y) without any check; `mode` goes to
-// `Tpl::tilepos` (0 for every teleport the tile rules make, so teleports do
-// not chain). On the server everybody, the player too, is told (message 15).
-void game_setpos(int id, int x, int y, int mode);
 
 // The script hook "move" after an accepted move: (id, x, y, walking).
 void player_move_hook(const Tpl& p, int walking);

@@ -2,6 +2,8 @@
 // checks, the round end with its MVP and the round start with its money.
 #pragma once
 
+#include "console/above.h"
+#include "game/above.h"
 #include "core/text.h"
 
 namespace zk {
@@ -54,8 +56,6 @@ namespace zk {
 // Stages of the game step.
 void game_step_physics();
 void game_update_dead();
-// Whom a dead player or spectator follows (message 67, the console).
-void game_syncspec(int player, int target);
 void game_player_sync_server();
 void game_player_sync_client();
 void game_step_burstfire();

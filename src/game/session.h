@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/actions.h"
 #include "core/text.h"
 
 namespace zk {
@@ -23,11 +24,6 @@ inline int e_changemap_starting = 0;
 
 // 1 while the physics world runs; follows slot 1 of the physics setting.
 inline int physics_enabled = 1;
-
-// Action flags the bindings set for the player input of a client frame.
-inline int in_down_attack = 0, in_down_attack2 = 0, in_down_forward = 0, in_down_back = 0, in_down_left = 0,
-           in_down_right = 0, in_down_speed = 0, in_down_use = 0, in_hit_use = 0, in_down_showscores = 0,
-           in_down_voicesay = 0, in_down_voicesayteam = 0;
 
 // 1 while command lines from scripts are held back (the round start sets it
 // around its "spawn" hook walk); the held lines, in order.

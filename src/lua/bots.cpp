@@ -11,6 +11,7 @@
 
 #include <lua.hpp>
 
+#include "console/above.h"
 #include "console/commands.h"
 #include "console/con.h"
 #include "console/settings.h"
@@ -361,5 +362,9 @@ void bot_update() {
         }
     }
 }
+
+void bots_set_join_team(int team) { bot_join_team = team; }
+int bots_freeze() { return bot_freeze; }
+void bots_set_freeze(int value) { bot_freeze = value; }
 
 }  // namespace zk

@@ -10,6 +10,7 @@
 #include <array>
 #include <vector>
 
+#include "console/above.h"
 #include "core/text.h"
 
 namespace zk {
@@ -41,14 +42,6 @@ void bot_tables_setup();
 void bot_loadnames();
 String bot_getname();
 
-// Adds one bot (team 0 the smaller team, 1 T, 2 CT; "" for a generated
-// name): 1 when added, 0 when refused. On a client it asks the joined server.
-int bot_add(int team, const String& name);
-// Removes one bot of any team (0), of team 1 (1), of team 2 or 3 (2), or
-// every bot (below 0).
-void bot_remove(int kind);
-// Kills every living bot in a team.
-void bot_killall();
 // Bots: kind 0 all, 1 team 1, 2 teams 2 and 3; `living` 1 only the living
 // ones in a team. On a client a player with ping 65534 counts as a bot.
 int bot_count(int kind, int living);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "console/above.h"
 #include "core/text.h"
 #include "lua/lua_budget.h"
 
@@ -25,23 +26,11 @@ inline lua_State* lua = nullptr;
 // Hook numbers switched on by `addhook`; tells clients that the server uses scripts.
 inline int lua_activehooks = 0;
 
-// Sets `lua_activehooks` to 0, empties the hooks and the script timers,
-// closes the state and, while this process hosts a game (`e_server` 1), makes
-// a new one with the whole script interface, `_ZentrikVERSION` and the
-// extended `package.path`. Safe to call from inside a running script (a
-// script that runs "luareset" or changes the map): the old state then stays
-// open until the running call has returned and is closed at the next frame.
-void lua_reset();
 // Closes the state, if one exists (end of the program).
 void lua_close();
 // 1 when `lua_activehooks` is above 0.
 int lua_enabled();
 
-// Runs a script file in the server's state: loaded (via the file layer, so a
-// name is also found in another letter case) and called protected without
-// message handler. A failure prints "LUA ERROR: " + the message. Returns true
-// when the file loaded and ran without error. Nothing without a state.
-bool lua_run_file(StringView path);
 // The same for a map's script: it runs in the map environment (lua_sandbox.h).
 bool lua_run_map_file(StringView path);
 // The same, only while this process hosts a game.
@@ -61,11 +50,6 @@ int luaL_dofile2(lua_State* L, StringView path);
 // (slot 1) and `set_debug`.
 void lua_run_scripts(const std::function<void()>& mod_scripts = {});
 
-// The console command `lua`: compiles the text and runs it protected with
-// `nargs` arguments from the stack. A compile or run error prints
-// "LUA ERROR: " + the message. Only while this process hosts a game. The
-// stack is left as it was before the arguments.
-void lua_pcmd(const String& text, int nargs = 0, int nresults = -1);
 // The same for code a map brings (Trigger_If conditions): it runs in the map
 // environment.
 void lua_pmapcmd(const String& text);

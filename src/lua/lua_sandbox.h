@@ -19,6 +19,7 @@
 
 #include <cstddef>
 
+#include "console/above.h"
 #include "core/text.h"
 
 struct lua_State;
@@ -38,13 +39,11 @@ void lua_sandbox_setup(lua_State* L);
 // Pushes the map environment of the state (nil when it has none).
 void lua_push_map_env(lua_State* L);
 
-// True while a console command that map code gave (`parse`) runs. A call the
-// program makes into Lua meanwhile (a hook) is not map code: it puts the mark
-// aside (`suspend`, which returns what `resume` takes back) while it runs.
-bool lua_map_code_running();
+// While a console command that map code gave runs (`lua_map_code_running`,
+// console/above.h), a call the program makes into Lua (a hook) is not map
+// code: it puts the mark aside (`suspend`, which returns what `resume` takes
+// back) while it runs.
 int lua_map_code_suspend();
 void lua_map_code_resume(int depth);
-// Whether map code may run the console word (any letter case).
-bool lua_map_word_allowed(StringView word);
 
 }  // namespace zk

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "console/above.h"
 #include "core/list.h"
 #include "core/text.h"
 #include "net/udp/udp.h"
@@ -51,9 +52,6 @@ void korb_readserverlist();
 void korb_punchhole(int32_t ip, int port);
 void korb_natholepunching();
 void korb_readipcheck();
-// Console words.
-void korb_checkip(const String& host);
-void korb_getname(const String& id);
 
 // ---- network data file and stored login ----
 
@@ -134,8 +132,6 @@ void game_join_refresh_korb_login();
 void korb_logout();
 void korb_forcelogin();
 void korb_requestusernews();
-// The stored login changed: logged out, the next account step logs in.
-void korb_login_reset();
 // The master's replies 10, 11, 12, 16 and 17.
 int korb_read_ping();
 int korb_read_login();

@@ -185,6 +185,8 @@ void Trconfail::freeall() {
     fail_index.clear();
 }
 
+void rcon_forget_fails() { Trconfail::freeall(); }
+
 int Trconfail::attempts(int32_t ip) {
     auto found = fail_index.find(ip);
     return found == fail_index.end() ? 0 : found->second->attempts;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/above.h"
 #include "core/text.h"
 
 namespace zk {
@@ -45,9 +46,6 @@ void game_rcon(const String& password, const String& command, int ext);
 void game_rcon_serve(const String& password, const String& command, int ext);
 // Client: the remote-control window's send.
 void game_rconsend(const String& address, const String& password, const String& command);
-// Client: the `rcon` console command's message to the joined server (its
-// connection made when needed); the command checks password and state.
-void rcon_send_command(const String& command);
 
 // Client: reads the lines of a remote `players` listing to learn the
 // addresses and account numbers of the joined game's players.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "console/above.h"
 #include "core/netaddr.h"
 #include "core/text.h"
 #include "game/above.h"
@@ -29,15 +30,15 @@ inline int korb_user_update = 0, korb_server_update = 0, korb_server_mode = 0;
 // game/session.h.
 
 // Starting a hosted game (`game_start_server`) and joining a server
-// (`game_join`) are declared in game/above.h.
+// (`game_join`) are declared in the contracts of the console and the game.
 // Client: enters a joined server's game once the join handshake finished.
 void game_start_client();
 // Client: the game password of the server being joined.
 inline String e_server_pw;
 // Client: the server a running client moves to after `connect`, and its password.
 inline String e_server_connect_address, e_server_connect_pw;
-// Sets e_server_ip and e_server_port from "host" or "host:port".
-void game_net_serverdata(const String& address);
+// Setting e_server_ip and e_server_port from "host" or "host:port"
+// (`game_net_serverdata`) is declared in console/above.h.
 void net_join_showUserInfo(const String& name, int32_t ip, int port, int32_t korbid, int64_t steamid,
                            const String& steamname);
 // A random text of n digits and ASCII letters.
@@ -46,8 +47,8 @@ String makeJoinNonce(int n);
 // when the name gives none.
 int autogamemode_for(const String& map);
 
-// Leaving: see leave.cpp (`game_leave` and `game_leave_check` in
-// game/above.h).
+// Leaving: see leave.cpp (`game_leave` in the contracts of the console and the
+// game, `game_leave_check` in game/above.h).
 int n253_leave();
 void game_leave_reconnect();
 // Before the process ends: sends what the leave wrote and waits a short,

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "console/above.h"
 #include "core/array.h"
 #include "core/list.h"
 #include "core/text.h"
@@ -232,9 +233,6 @@ inline Array<int> npc_hp;
 
 // Fills the type table and `npc_hp` (start-up, after the language table).
 void do_setup();
-// The first type whose internal or display name equals the text in any
-// case, -1 for none.
-int do_find(StringView name);
 // A type id that names a type (inside the table with a display name).
 bool do_known(int typ);
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "console/above.h"
 #include "core/array.h"
 #include "core/bank.h"
 #include "core/text.h"
@@ -23,10 +24,6 @@ void weapons_setup_recoil_deprecated();
 void weapon_setupstuff(int index);
 // Builds the building tables, then their set-up, and the NPC health table.
 void do_setup();
-// Reads the weapon value file (sys/weapons_recoil.cfg with the recoil
-// setting on, else sys/weapons.cfg) into the table, rebuilds `weaponData`
-// and `weaponDataCompressed` and returns the compressed bank.
-std::shared_ptr<Bank> weapons_loadValuesFromFile();
 // Client: applies `weaponDataCompressed` to the table.
 void weapons_loadValuesFromCompressedBank();
 // Writes weapons_exported.cfg: a value file of the current values.
@@ -49,21 +46,11 @@ inline std::shared_ptr<Bank> weaponDataCompressed;
 // Number of type ids (0..99); 0 stands for no type.
 inline int weapon_count = 100;
 
-// Whether `typ` names an item type: 1..99 with a non-empty name. Every type
-// that comes from a script, a command or a peer passes this test before a
-// column is read.
-bool weapon_valid(int typ);
 // The slot of a type, 0 for anything that is not a type.
 int weapon_slotof(int typ);
 // A name reduced for comparison: blanks, "-" and "." removed, lower case
 // ("Mac 10" gives mac10, "Kevlar+Helm" kevlar+helm).
 String weapon_basename(StringView name);
-// A weapon name as operators type it in settings and commands, reduced for
-// comparison: lower case, blanks and "_" removed, then trimmed.
-String weapon_typedname(StringView text);
-// The first type whose name, in lower case without blanks, equals a reduced
-// text (`weapon_typedname`); 0 for none.
-int weapon_find_typedname(StringView reduced);
 
 // The columns (see the table in weapons.cpp).
 inline Array<String> weapon_name, weapon_iname;

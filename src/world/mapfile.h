@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "console/above.h"
 #include "core/bank.h"
 #include "core/text.h"
 
@@ -42,9 +43,6 @@ constexpr int kMaxMapEntities = 100000;
 constexpr int kMaxMapIndex = 1000;
 
 int map_load(StringView name, StringView folder);
-// Whether the map can be loaded, found out without touching the running game;
-// when it cannot, prints the load error and sets map_loaderror as map_load does.
-bool map_check(StringView name, StringView folder);
 int map_save(StringView name, StringView folder, int silent);
 void map_createblank(int width, int height, StringView tileset, int bigtiles);
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "console/above.h"
 #include "core/array.h"
 #include "core/text.h"
 
@@ -60,7 +61,6 @@ void map_tables_create();
 // Start-up: the tile mode tables.
 void map_modes_create();
 
-int map_in_bounds(int x, int y);
 String map_tls_modename(int mode);
 int map_tls_defaultHeight(int tile);
 int map_tls_area(int x, int y);

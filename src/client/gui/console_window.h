@@ -8,6 +8,7 @@
 
 #include "client/gui/textbox.h"
 #include "client/gui/widgets.h"
+#include "console/above.h"
 #include "core/list.h"
 
 namespace zk {
@@ -45,12 +46,8 @@ void console_setup();
 void con_history_add(StringView line, int resetIndex);
 // Recalls an older (up key) or newer (down key) command line.
 void con_history_update();
-void con_clear();
 // Adds a line to the console text box, dropping the oldest beyond
 // `kConsoleLines`, and scrolls to the end.
 void con_txt_add(StringView line);
-// The `console` word: closes the window when it is shown, else opens it with
-// the command line focused.
-void console_toggle();
 
 }  // namespace zk

@@ -126,7 +126,7 @@ bool steers_menu(int page) {
     }
 }
 
-int weapon_slot_of(int typ) { return weapon_slot.valid(typ) ? weapon_slot[typ] : 0; }
+int slot_of_type(int typ) { return weapon_slot.valid(typ) ? weapon_slot[typ] : 0; }
 
 // The slots 1..10 the local player owns.
 std::array<bool, 11> owned_slots() {
@@ -134,7 +134,7 @@ std::array<bool, 11> owned_slots() {
     if (!e_player) return owned;
     for (const auto& item : Titem::list) {
         if (item->player != e_player->id) continue;
-        const int slot = weapon_slot_of(item->typ);
+        const int slot = slot_of_type(item->typ);
         if (slot >= 1 && slot <= 10) owned[static_cast<size_t>(slot)] = true;
     }
     return owned;
@@ -161,7 +161,7 @@ void weapons_step() {
     if (!e_player || !e_player->weapon) return;
     const int step = hit(B::DPAD_LEFT) ? 1 : hit(B::DPAD_RIGHT) ? -1 : 0;
     if (step != 0) {
-        const int from = hud_slot != 0 ? hud_slot : weapon_slot_of(e_player->weapon->typ);
+        const int from = hud_slot != 0 ? hud_slot : slot_of_type(e_player->weapon->typ);
         const int to = gamepad_cycle_slot(from, step, owned_slots());
         if (to != hud_slot && to >= 1 && to <= 10) {
             hud_subslot = 0;
@@ -181,7 +181,7 @@ void aim_step() {
     const int typ = e_player->weapon ? e_player->weapon->typ : 0;
     float radius = 192;
     if (typ == 74) radius = 32;
-    else if (typ == 49 || weapon_slot_of(typ) == 4)
+    else if (typ == 49 || slot_of_type(typ) == 4)
         radius = 385 * std::sqrt(gamepad_last_aim_x * gamepad_last_aim_x + gamepad_last_aim_y * gamepad_last_aim_y);
     gamepad_last_aim_radius += (radius - gamepad_last_aim_radius) * 0.2f;
     gamepad_last_mx = -1;
@@ -464,7 +464,7 @@ int gamepad_owned_weapon_count() {
     int n = 0;
     for (const auto& item : Titem::list) {
         if (item->player != e_player->id) continue;
-        const int slot = weapon_slot_of(item->typ);
+        const int slot = slot_of_type(item->typ);
         if (slot >= 1 && slot <= 10) ++n;
     }
     return n;

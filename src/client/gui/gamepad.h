@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "console/above.h"
 #include "core/text.h"
 
 namespace zk {
@@ -115,7 +116,6 @@ inline int hud_specmode = 1;
 
 // The start-up tables: the polled button codes and a reset state.
 void gamepad_setup();
-void gamepad_reset();
 // 1 while a radial page of the in-game menu is open.
 int gamepad_poll();
 void gamepad_apply();

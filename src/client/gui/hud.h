@@ -16,6 +16,7 @@
 #include "client/gui/lists.h"
 #include "client/gui/textbox.h"
 #include "client/gui/widgets.h"
+#include "console/above.h"
 #include "core/list.h"
 #include "core/text.h"
 
@@ -125,22 +126,11 @@ void game_luamenu(int id, const String& title, int button, int local);
 void hud_menu_setup();
 // The Escape key's action on the in-game windows.
 void game_escape();
-// The console words that open in-game pages. None acts without a game; those
-// that need a living local player do nothing in the dedicated server.
-void hud_cmd_chooseteam();
-void hud_cmd_buy(int page);
-void hud_cmd_radio(int page);
-void hud_cmd_votemenu();
-// The bot page, for the host or a client logged in to remote control.
-void hud_cmd_bots();
-// Opens the server information window, or closes it when it is open.
-void hud_cmd_serverinfo();
+// The console words that open in-game pages (`hud_cmd_...`) are declared in
+// console/above.h.
 // The server information window shown from its first line, when the server
 // sent any.
 void hud_open_serverinfo();
-// A watching local player (spectator or dead) follows the next living player
-// he may watch, in list order and round, and tells the server.
-void hud_cmd_specplayer();
 
 // Every colour code ("©" and nine characters) removed.
 String hud_advanced_strip(StringView text);

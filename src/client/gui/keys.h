@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "console/actions.h"
 #include "core/list.h"
 #include "core/text.h"
 #include "game/session.h"
@@ -24,7 +25,6 @@ void keynames_setup();
 // empty name).
 int keycode(StringView name);
 
-// The action flags the bindings set (`in_down_*`) are in game/session.h.
 // Which of two opposite movement keys was hit last: 0 forward / left,
 // 1 back / right.
 inline int in_lasthit_fb = 0, in_lasthit_lr = 0;

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "console/above.h"
 #include "core/list.h"
 #include "core/media.h"
 #include "core/text.h"
@@ -415,8 +416,6 @@ int gui_focus_input();
 void gui_input();
 // Draws and runs every window (client frames only).
 void gui_draw();
-// Drops every window and builds the GUI again.
-void gui_reinit();
 void gui_color();
 void gui_mcolor();
 int gui_request_visible();

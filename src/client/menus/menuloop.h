@@ -4,6 +4,7 @@
 // the frame; only the menu music's stop runs there (console word menumusic).
 #pragma once
 
+#include "console/above.h"
 #include "core/media.h"
 #include "core/text.h"
 
@@ -14,7 +15,6 @@ inline TChannelRef men_themechan;
 inline TSoundRef sfx_menu_theme;
 
 void menu_theme();
-void menu_theme_stop();
 
 // The menu's fade level (0..2; the main entries react only at 2) and its
 // direction: 0 in, 1 down to 1, 2 out to 0.

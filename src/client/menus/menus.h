@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "console/above.h"
 #include "core/list.h"
 #include "core/text.h"
 #include "game/above.h"
@@ -15,7 +16,7 @@ void menu_setup();
 // Runs the mods' option files, loads the stored login and runs sys/more.cfg.
 void menu_loadoptions();
 // The rewrite of the sv_map line (`menu_changeserveroptionsmap`) is declared
-// in game/above.h.
+// in the contracts of the console and the game.
 // Runs the server configuration file (client main menu).
 void menu_loadserveroptions();
 // Writes the whole server configuration file from the create-server dialog
@@ -25,8 +26,6 @@ void menu_saveserveroptions();
 // the configuration file first when no game runs) and shows a tab: 0 server,
 // 1 map, 2 settings, 3 bots, 4 mods, 5 more settings.
 void menu_setserver(int tab);
-// Shows the server browser's filter state on its filter button.
-void menu_setfilterbutton();
 // The network step while no game runs (run states 0 and 4): every datagram
 // of the game socket, from the master or from game servers. With 1 the
 // connections' idle seconds are counted too.

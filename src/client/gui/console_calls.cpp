@@ -1,0 +1,40 @@
+// What the console's words change on the local screen (console/above.h).
+#include <algorithm>
+#include <utility>
+
+#include "client/gui/flash.h"
+#include "client/gui/gamepad.h"
+#include "client/gui/hud.h"
+#include "client/gui/keys.h"
+#include "client/gui/tileblend.h"
+#include "console/above.h"
+
+namespace zk {
+
+void flash_at_least(float intensity) { e_flash = std::max(e_flash, intensity); }
+
+void hud_specmode_toggle() { hud_specmode = hud_specmode == 1 ? 2 : 1; }
+
+void nightvision_toggle() { e_nv = e_nv == 1 ? 0 : 1; }
+void nightvision_off() { e_nv = 0; }
+
+void hud_notice(StringView text, int r, int g, int b, int seconds) { Thud_msg::add_action(text, r, g, b, seconds); }
+
+void hud_vote_screen_update() { Tgui_hudmen::updatevotescreen(); }
+
+int64_t tile_blends() { return static_cast<int64_t>(Ttileblend::list.size()); }
+
+void windows_close_all() { Tgui_win::closeall(); }
+
+void bind_key(StringView key, StringView script) { Tbind::Create(key, script); }
+void unbind_all() { Tbind::unbindall(); }
+
+void hud_slot_reset() { hud_slot = 0; }
+
+void hud_autobuy_set(std::vector<String> items) {
+    hud_autobuystate = hud_autobuy_primary = hud_autobuy_secondary = 0;
+    hud_autobuy = std::move(items);
+    if (!hud_autobuy.empty()) hud_autobuystate = 1;
+}
+
+}  // namespace zk
