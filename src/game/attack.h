@@ -3,6 +3,8 @@
 // script or the console.
 #pragma once
 
+#include "objects/above.h"
+
 namespace zk {
 
 struct Tpl;
@@ -19,8 +21,6 @@ void game_attack2(int id, int mode, int direct);
 // and its relay.
 void game_weapon_firearm(Tpl& p, int direct, int mode);
 void game_weapon_firearm_recoil(Tpl& p, int direct, int mode, float angle);
-// The held item's attack sound at the player.
-void game_weapon_firearm_sfx(Tpl& p);
 
 // The spread of one bullet in whole degrees: table entry `index` (each
 // term -1 beyond the table) spread over -disp..disp-1, moved left by up to

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "game/modes.h"
 #include "game/stats.h"
+#include "objects/above.h"
 
 namespace zk {
 
@@ -40,40 +41,16 @@ inline int stats_savecounter = 0;
 
 namespace zk {
 
-// Frees every match and world object before a new map.
-void clear();
+// The rules the world and the objects call (harm, deaths, blasts, ground
+// items, messages, round ends, map changes, `clear`) are declared in their
+// contracts, world/above.h and objects/above.h.
 
-// Game rules the world's entities use.
-// Harm to a player (a negative damage heals): weapon -1 is the attacker's
-// held item, ignore_armour 1 goes straight to health.
-void game_damage(int victim, int attacker, int damage, int armour, int weapon, int ignore_armour, int object);
-// A death: killer 0 is nobody; `cause` a weapon type or a code of 100 or more.
-void game_kill(int victim, int killer, int assist, int cause, int x, int y, int object);
 // Runs the suicide hook for the player; non-zero when a script cancels the
 // suicide.
 int game_kill_suicidehook(int id);
 // The local player's suicide (victim 255): the id to kill, or -1. A client
 // sends its server the request (message 19) and answers -1.
 int game_kill_handle_suiciderequest();
-// One blast at a whole-unit point: `fixed` 1 gives every target the full
-// damage, otherwise it falls off linearly to 0 at the radius; `ignorewalls`
-// not 0 skips the cover test.
-void game_explosion(int x, int y, int attacker, int weapon, int fixed, int ignorewalls, float radius, float damage);
-// 1 when the straight line from (x1, y1) reaches (x2, y2) unblocked; walls
-// with a building or a breakable on them let it through when `buildings` is 1.
-int game_freeline(int buildings, float x1, float y1, float x2, float y2, float step);
-// A new ground item of a type on tile (x, y); id -1 takes the lowest free
-// id, dropped 1 lets it fade, a negative amount is the type's default.
-void game_spawnitem(int typ, int x, int y, int id, int dropped, int ammoin, int ammo);
-// Every chat, radio and server text: `from` 0 is the server; `relay` 1 passes
-// it on; `to` 0 every allowed receiver, else one player.
-void game_message(int from, int kind, const String& text, int relay, int to);
-// Ends the round (mode 0 clears a pending end); a mode below 0 only asks for
-// the mode in force. 0 for every other call.
-int game_roundend_mode(int mode, int type, int delay, int player);
-// Map change: mode 1 begins a change to `name` on a server, mode 2 records
-// that the client of `player` is ready.
-void game_changemap(int player, int mode, const String& name);
 // Completes a pending change once every player is ready or 7500 ms passed.
 void game_changemap_check();
 inline String e_changemapnewmap;
@@ -105,8 +82,6 @@ void player_objects_remove(int player);
 void game_roundsystem_playercheck(int joined);
 // The flood guard of leave messages: 10 per 10000 ms; false refuses.
 bool leave_floodguard(int player);
-// 1 while a map change is pending.
-inline int e_changemap = 0;
 
 }  // namespace zk
 
@@ -115,9 +90,6 @@ namespace zk {
 // A sound at a map position on the clients of every joined player (to 0)
 // or of one player; `sound` is the path, optionally ";" and a volume.
 void game_soundpos(int x, int y, const String& sound, int to);
-// Whether a player's message of that kind reaches another player (always
-// for the server's, from 0).
-int game_message_submit(int from, int to, int kind, const String& text);
 // Clears the carried flags of side 1 (T) or 2 (CT and VIP).
 void game_message_flagremove(int side);
 
@@ -145,8 +117,6 @@ String player_getName(const String& requested);
 // A rename: `send` 1 on a client asks the server; `force` skips the
 // once-per-life limit and the alive condition; `silent` 1: clients show no notice.
 void game_changename(int id, const String& name, int send, int force, int silent);
-// Sets one numbered player value (0 health .. 11 rank) and tells the clients.
-void game_playerdata(int id, int field, int value);
 // Switches the held weapon (source 1 this side, 2 a client's request, 0 the
 // server's announcement on a client).
 void game_selectweapon(int id, int typ, int mode, int source);

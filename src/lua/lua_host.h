@@ -13,6 +13,7 @@
 
 #include "core/text.h"
 #include "lua/lua_budget.h"
+#include "world/above.h"
 
 struct lua_State;
 
@@ -66,9 +67,8 @@ void lua_run_scripts(const std::function<void()>& mod_scripts = {});
 // "LUA ERROR: " + the message. Only while this process hosts a game. The
 // stack is left as it was before the arguments.
 void lua_pcmd(const String& text, int nargs = 0, int nresults = -1);
-// The same for code a map brings (Trigger_If conditions): it runs in the map
-// environment.
-void lua_pmapcmd(const String& text);
+// The same for code a map brings (Trigger_If conditions), in the map
+// environment: `lua_pmapcmd` (world/above.h).
 
 // The protected call with traceback for a function and its `nargs` arguments
 // on the stack: removes every value below the function, calls with

@@ -6,13 +6,13 @@
 
 #include "console/settings.h"
 #include "core/state.h"
-#include "game/game.h"
-#include "game/player.h"
 #include "lua/hooks.h"
+#include "objects/above.h"
 #include "objects/dynobject.h"
 #include "objects/weapons.h"
 #include "world/entity.h"
 #include "world/particles.h"
+#include "world/player.h"
 #include "world/tiles.h"
 #include "world/trigger.h"
 

@@ -6,6 +6,7 @@
 #include "console/settings.h"
 #include "client/gui/declared_media.h"
 #include "game/player.h"
+#include "world/above.h"
 
 namespace zk {
 
@@ -67,5 +68,15 @@ void drawPlayerShadows(float scale) {
 }
 
 void Tileset::ResetAnimationArray() { Tileset::animationArray.fill(0); }
+
+void light_return(const std::shared_ptr<TLightSource>& light) { Tp_lightpool::ReturnLight(light); }
+
+void light_remove(const std::shared_ptr<TLightSource>& light) { light->Remove(); }
+
+void light_engine_unsupported() { light_engine_unsupported_warning = 30000; }
+
+void light_day_shadow_brightness(int value) { TSmartLighting::SETTING_DAYSHADOWBRIGHTNESS = value; }
+
+void light_change_radius(const std::shared_ptr<TLightSource>& light, float radius) { light->ChangeRadius(radius); }
 
 }  // namespace zk

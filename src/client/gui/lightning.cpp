@@ -6,6 +6,7 @@
 #include "client/gui/media.h"
 #include "core/random.h"
 #include "game/player.h"
+#include "objects/above.h"
 
 namespace zk {
 
@@ -192,6 +193,11 @@ void TLightningParticleSmall::Draw() {
 void lightning_setup() {
     particle_lightning = std::make_shared<TLightning>();
     particle_lightningsmall = std::make_shared<TLightning>();
+}
+
+void lightning_beam(const std::shared_ptr<Tpl>& shooter, int x0, int y0, int x1, int y1) {
+    TLightningSound::Create(shooter);
+    TLightningParticle::Create(shooter, x0, y0, x1, y1);
 }
 
 }  // namespace zk

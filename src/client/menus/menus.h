@@ -7,14 +7,13 @@
 
 #include "core/list.h"
 #include "core/text.h"
+#include "world/above.h"  // menu_changeserveroptionsmap
 
 namespace zk {
 
 void menu_setup();
 // Runs the mods' option files, loads the stored login and runs sys/more.cfg.
 void menu_loadoptions();
-// Rewrites the sv_map line of the server configuration file.
-void menu_changeserveroptionsmap();
 // Runs the server configuration file (client main menu).
 void menu_loadserveroptions();
 // Writes the whole server configuration file from the create-server dialog
