@@ -4,6 +4,7 @@
 #pragma once
 
 #include "console/above.h"
+#include "objects/above.h"
 
 namespace zk {
 
@@ -21,8 +22,6 @@ void game_attack2(int id, int mode, int direct);
 // and its relay.
 void game_weapon_firearm(Tpl& p, int direct, int mode);
 void game_weapon_firearm_recoil(Tpl& p, int direct, int mode, float angle);
-// The held item's attack sound at the player.
-void game_weapon_firearm_sfx(Tpl& p);
 
 // The spread of one bullet in whole degrees: table entry `index` (each
 // term -1 beyond the table) spread over -disp..disp-1, moved left by up to

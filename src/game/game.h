@@ -11,6 +11,7 @@
 #include "core/text.h"
 #include "game/modes.h"
 #include "game/stats.h"
+#include "objects/above.h"
 
 namespace zk {
 
@@ -37,19 +38,16 @@ inline int stats_savecounter = 0;
 
 namespace zk {
 
-// Frees every match and world object before a new map.
-void clear();
+// The rules the world and the objects call (harm, deaths, blasts, ground
+// items, messages, round ends, map changes, `clear`) are declared in their
+// contracts, world/above.h and objects/above.h.
 
-// Game rules the world's entities use (harm and death: console/above.h).
 // Runs the suicide hook for the player; non-zero when a script cancels the
 // suicide.
 int game_kill_suicidehook(int id);
 // The local player's suicide (victim 255): the id to kill, or -1. A client
 // sends its server the request (message 19) and answers -1.
 int game_kill_handle_suiciderequest();
-// 1 when the straight line from (x1, y1) reaches (x2, y2) unblocked; walls
-// with a building or a breakable on them let it through when `buildings` is 1.
-int game_freeline(int buildings, float x1, float y1, float x2, float y2, float step);
 // Completes a pending change once every player is ready or 7500 ms passed.
 void game_changemap_check();
 inline String e_changemapnewmap;
@@ -68,16 +66,11 @@ void player_objects_remove(int player);
 void game_roundsystem_playercheck(int joined);
 // The flood guard of leave messages: 10 per 10000 ms; false refuses.
 bool leave_floodguard(int player);
-// 1 while a map change is pending.
-inline int e_changemap = 0;
 
 }  // namespace zk
 
 namespace zk {
 
-// Whether a player's message of that kind reaches another player (always
-// for the server's, from 0).
-int game_message_submit(int from, int to, int kind, const String& text);
 // Clears the carried flags of side 1 (T) or 2 (CT and VIP).
 void game_message_flagremove(int side);
 

@@ -5,6 +5,8 @@
 #include "console/above.h"
 #include "game/above.h"
 #include "core/text.h"
+#include "objects/above.h"
+#include "objects/step.h"
 
 namespace zk {
 
@@ -15,8 +17,6 @@ struct Tudp_p;
 void game_roundsystem();
 // The planted bomb's countdown, beeps and explosion.
 void game_roundsystem_bomb();
-// After each hostage rescue: ends the round once enough hostages are rescued.
-void game_roundsystem_hostagecheck();
 // Turns the ended round into scores and money and starts the next one.
 void game_startround();
 // Client: reads the server's round start (message 22) and starts the round.
@@ -53,13 +53,11 @@ void game_bomb_beep();
 }  // namespace zk
 
 namespace zk {
-// Stages of the game step.
+// Stages of the game step (the objects' stages are in objects/step.h).
 void game_step_physics();
 void game_update_dead();
 void game_player_sync_server();
 void game_player_sync_client();
-void game_step_burstfire();
-void game_step_tweens();
 void game_step_serverlist();
 void bot_update();
 }  // namespace zk

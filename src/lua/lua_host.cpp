@@ -18,6 +18,7 @@
 #include "lua/lua_sandbox.h"
 #include "lua/script_api.h"
 #include "lua/timers.h"
+#include "world/above.h"
 
 namespace zk {
 
@@ -384,5 +385,7 @@ void lua_run_scripts(const std::function<void()>& mod_scripts) {
     if (is_readable_file(bot_script)) lua_run_file(bot_script);
     else con(u"Warning: 'bots/Standard AI.lua' not found. Bots will not work properly.");
 }
+
+lua_State* lua_state() { return lua; }
 
 }  // namespace zk

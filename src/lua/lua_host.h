@@ -14,6 +14,7 @@
 #include "console/above.h"
 #include "core/text.h"
 #include "lua/lua_budget.h"
+#include "world/above.h"
 
 struct lua_State;
 
@@ -50,9 +51,8 @@ int luaL_dofile2(lua_State* L, StringView path);
 // (slot 1) and `set_debug`.
 void lua_run_scripts(const std::function<void()>& mod_scripts = {});
 
-// The same for code a map brings (Trigger_If conditions): it runs in the map
-// environment.
-void lua_pmapcmd(const String& text);
+// The same for code a map brings (Trigger_If conditions), in the map
+// environment: `lua_pmapcmd` (world/above.h).
 
 // The protected call with traceback for a function and its `nargs` arguments
 // on the stack: removes every value below the function, calls with

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "game/above.h"
+#include "objects/above.h"  // pf_findpath
 #include "world/mapreset.h"  // Tpf
 
 namespace zk {
@@ -52,12 +53,7 @@ void pf_heap_push(int x, int y, int64_t f);
 // The tile of the smallest f into (x, y) and 1; 0 when the heap is empty.
 int pf_heap_pop(int& x, int& y);
 
-// The path between two tiles; `prepend` 1 lists it from start to goal, 0 from
-// goal to start. Nodes are numbered from the goal (c = 1). Empty when a tile
-// is outside the map, the goal is not walkable or no path is found within
-// the expansion limit. A randomness of 1 or more makes every step cost
-// 1 + a random whole number from 0 to it.
-std::vector<Tpf> pf_findpath(int x1, int y1, int x2, int y2, int prepend, int randomness);
+// The path between two tiles: `pf_findpath` (objects/above.h).
 // The bounded path search the game's jump check uses (`pf_short`) is
 // declared in game/above.h.
 // The path cost searching below `bound`: 0 for the same tile, kPfNoDistance

@@ -2,15 +2,15 @@
 // and news, the public listing, the browser's server list, hole punching and
 // the master branch of the dispatcher.
 #include "client/gui/input.h"
-#include "net/korb.h"
 #include "net/floodguard.h"
+#include "net/korb.h"
 
 #include "client/menus/browser.h"
 #include "client/menus/menus.h"
 #include "console/con.h"
 #include "console/settings.h"
-#include "core/commandline.h"
 #include "core/clock.h"
+#include "core/commandline.h"
 #include "core/constants.h"
 #include "core/frameclock.h"
 #include "core/helpers.h"
@@ -20,6 +20,7 @@
 #include "net/net.h"
 #include "net/server_start.h"
 #include "net/svlist.h"
+#include "world/above.h"
 
 namespace zk {
 
@@ -445,5 +446,7 @@ void korb_getname(const String& id) {
         p->wint(to_int(id));
     }
 }
+
+int korb_user_id() { return korb_uid; }
 
 }  // namespace zk

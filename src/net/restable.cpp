@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/transfer.h"
+#include "objects/above.h"
 
 namespace zk {
 
@@ -55,5 +56,7 @@ String Trestable::longversion(StringView text) {
     if (found.empty()) return String(text);
     return found + String(text.substr(3));
 }
+
+String restable_shorten(StringView path) { return Trestable::shorten(path); }
 
 }  // namespace zk

@@ -10,13 +10,13 @@
 #include "core/frameclock.h"
 #include "core/random.h"
 #include "core/state.h"
-#include "game/game.h"
-#include "game/modes.h"
-#include "game/player.h"
+#include "objects/above.h"
 #include "objects/dynobject.h"
 #include "objects/item.h"
 #include "objects/shoot.h"
 #include "objects/weapons.h"
+#include "world/match.h"
+#include "world/player.h"
 #include "world/tiles.h"
 
 namespace zk {

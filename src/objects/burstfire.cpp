@@ -6,10 +6,10 @@
 
 #include "core/frameclock.h"
 #include "core/random.h"
-#include "game/attack.h"
-#include "game/player.h"
-#include "game/round.h"
+#include "objects/above.h"
 #include "objects/item.h"
+#include "objects/step.h"
+#include "world/player.h"
 
 namespace zk {
 

@@ -1,8 +1,8 @@
 // Collision boxes of characters and script images.
 #include <cmath>
 
-#include "game/player.h"
 #include "objects/dynobject.h"
+#include "world/player.h"
 
 namespace zk {
 

@@ -18,10 +18,10 @@
 #include "core/language.h"
 #include "core/random.h"
 #include "core/state.h"
-#include "game/modes.h"
-#include "game/player.h"
 #include "objects/tween.h"
 #include "world/entity.h"
+#include "world/match.h"
+#include "world/player.h"
 #include "world/tiles.h"
 
 namespace zk {

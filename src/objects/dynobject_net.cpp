@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "core/helpers.h"
-#include "game/send.h"
 #include "objects/dynobject.h"
+#include "world/send.h"
 
 namespace zk {
 

@@ -11,15 +11,12 @@
 #include "core/events.h"
 #include "core/random.h"
 #include "core/state.h"
-#include "game/game.h"
-#include "game/modes.h"
-#include "game/player.h"
-#include "game/round.h"
-#include "game/send.h"
-#include "lua/pathfind.h"
-#include "net/server_start.h"
+#include "objects/above.h"
 #include "objects/buildings.h"
 #include "world/entity.h"
+#include "world/match.h"
+#include "world/player.h"
+#include "world/send.h"
 
 namespace zk {
 

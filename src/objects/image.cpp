@@ -8,7 +8,7 @@
 #include "console/con.h"
 #include "core/state.h"
 #include "core/transfer.h"
-#include "net/restable.h"
+#include "objects/above.h"
 #include "objects/tween.h"
 #include "objects/wire.h"
 
@@ -111,7 +111,7 @@ int image_create(const String& path, int mode, int player, float x, float y) {
     if (!res) res = Tres::add(path, 1, 1, 0);
     const bool builtin = starts_with(path, u"<") || ends_with(path, u">");
     // A path too long for its message could never reach the clients whole.
-    if ((!res && !builtin) || Trestable::shorten(path).size() > 255) {
+    if ((!res && !builtin) || restable_shorten(path).size() > 255) {
         con(u"\u00A9255000000LUA ERROR: image - can't load image at '" + path + u"'");
         return 0;
     }
@@ -126,7 +126,7 @@ int dimg_create(const String& path, int id, int mode, int player, float x, float
     o->player = player;
     o->iniimage();
     tell(*o, 0, [&](Tudp_p& p) {
-        p.wsstr(Trestable::shorten(o->path));
+        p.wsstr(restable_shorten(o->path));
         p.wshort(static_cast<uint16_t>(o->id));
         wcoord(p, o->x);
         wcoord(p, o->y);

@@ -8,8 +8,9 @@
 #include <memory>
 
 #include "core/text.h"
-#include "game/send.h"
+#include "objects/above.h"
 #include "objects/dynobject.h"
+#include "world/send.h"
 
 namespace zk {
 
@@ -64,10 +65,7 @@ void dimg_draw(Tdo& image);
 void dimg_drawifvisible(Tdo& image);
 void dimg_drawshadow(Tdo& image);
 
-// The physics handle of a thing by kind and id within kind, or null.
-std::shared_ptr<PhysicsUniqueID> image_physics_handle(int typ, int typid);
-// The kind and id within kind of the physics handle with a script's physics
-// id; false when there is none (or it is the body of an empty player slot).
-bool physics_handle_of(int id, int& typ, int& typid);
+// The physics handles of things: `image_physics_handle`, `physics_handle_of`
+// (objects/above.h).
 
 }  // namespace zk

@@ -9,16 +9,14 @@
 #include "core/events.h"
 #include "core/media.h"
 #include "core/state.h"
-#include "game/game.h"
-#include "game/modes.h"
-#include "game/player.h"
-#include "game/send.h"
-#include "physics/world/smartphysics.h"
+#include "objects/above.h"
+#include "objects/weapons.h"
 #include "world/entity.h"
 #include "world/particles.h"
+#include "world/player.h"
+#include "world/send.h"
 #include "world/tiles.h"
 #include "world/trigger.h"
-#include "objects/weapons.h"
 
 namespace zk {
 
@@ -43,7 +41,7 @@ void return_flag(int side) {
 TitemRef Titem::add(int id, int typ, int x, int y) {
     auto item = std::make_shared<Titem>();
     item->id = id == -1 ? getnextfreeid() : id;
-    if (set_sv_physics[1] != 0) PhysicsItem::Set(item, static_cast<float>(x * 32 + 16), static_cast<float>(y * 32 + 16));
+    if (set_sv_physics[1] != 0) physics_item_set(item, static_cast<float>(x * 32 + 16), static_cast<float>(y * 32 + 16));
     item->typ = typ;
     item->x = x;
     item->y = y;
@@ -260,7 +258,7 @@ void Titem::fadeout(int id) {
     fx->fx = static_cast<float>(item->water);
     fx->rot = item->rot;
     if (set_sv_physics[1] != 0)
-        if (auto body = PhysicsItem::GetByID(item->id)) fx->rot += body->body->GetRotation() * 57.2958f;
+        if (float rotation = 0; physics_item_rotation(item->id, rotation)) fx->rot += rotation * 57.2958f;
     list.remove(item);
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "console/settings.h"
-#include "game/player.h"
+#include "world/player.h"
 
 namespace zk {
 

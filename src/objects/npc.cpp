@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/state.h"
-#include "game/game.h"
-#include "game/player.h"
+#include "objects/above.h"
 #include "objects/buildings.h"
 #include "objects/dynobject.h"
+#include "world/player.h"
 #include "world/tiles.h"
 
 namespace zk {

@@ -11,11 +11,11 @@
 #include "core/helpers.h"
 #include "core/random.h"
 #include "core/state.h"
-#include "game/game.h"
-#include "game/send.h"
+#include "objects/above.h"
 #include "objects/projectile_impl.h"
 #include "objects/weapons.h"
 #include "objects/wire.h"
+#include "world/send.h"
 
 namespace zk {
 

@@ -10,13 +10,12 @@
 #include "console/settings.h"
 #include "core/frameclock.h"
 #include "core/state.h"
-#include "game/game.h"
-#include "game/player.h"
+#include "objects/above.h"
 #include "objects/dynobject.h"
 #include "objects/hostage.h"
 #include "objects/projectile.h"
 #include "objects/projectile_impl.h"
-#include "physics/world/smartphysics.h"
+#include "world/player.h"
 
 namespace zk {
 
@@ -135,7 +134,7 @@ void step_thrown(const TproRef& p, float dx, float dy) {
         land(p);
         return;
     }
-    if (PhysicsBullet::CheckProjectile(*p, dx, dy) == 1) {
+    if (physics_bullet_check(*p, dx, dy) == 1) {
         if (p->typ == 73) {
             p->flydist = 0;
         } else {
@@ -165,7 +164,7 @@ void step_thrown(const TproRef& p, float dx, float dy) {
 // The first thing a rocket's point meets: 0 a wall or physics body, 1 a
 // player, 2 a hostage, -1 nothing.
 int straight_hit(const Tpro& p) {
-    if (pro::in_wall(p.x, p.y) || PhysicsObject::ContainsPoint(p.x, p.y) == 1) return 0;
+    if (pro::in_wall(p.x, p.y) || physics_object_contains(p.x, p.y) == 1) return 0;
     for (const auto& pl : Tpl::list)
         if (pl->health > 0 && pl->team > 0 && pl->id != p.player && std::fabs(pl->x - p.x) < 20 &&
             std::fabs(pl->y - p.y) < 20)

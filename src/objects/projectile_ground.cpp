@@ -5,19 +5,18 @@
 #include <algorithm>
 #include <cmath>
 
-#include "client/gui/flash.h"
 #include "console/settings.h"
 #include "core/frameclock.h"
 #include "core/helpers.h"
 #include "core/random.h"
 #include "core/state.h"
-#include "game/game.h"
-#include "game/player.h"
+#include "objects/above.h"
 #include "objects/hostage.h"
 #include "objects/projectile.h"
 #include "objects/projectile_impl.h"
 #include "objects/weapons.h"
-#include "physics/world/smartphysics.h"
+#include "world/particles.h"
+#include "world/player.h"
 
 namespace zk {
 
@@ -105,7 +104,7 @@ bool behave(const TproRef& p) {
 }
 
 void step(const TproRef& p) {
-    PhysicsProjectile::Set(p, pro::whole(p->x), pro::whole(p->y));
+    physics_projectile_set(p, pro::whole(p->x), pro::whole(p->y));
     if (!p->alive || !behave(p)) return;
     if (p->domove > 0) {
         p->x = p->movetox;

@@ -9,22 +9,20 @@
 #include <numbers>
 #include <vector>
 
-#include "client/gui/lightning.h"
 #include "console/settings.h"
 #include "core/events.h"
 #include "core/media.h"
 #include "core/random.h"
 #include "core/state.h"
-#include "game/game.h"
-#include "game/modes.h"
-#include "game/player.h"
+#include "objects/above.h"
 #include "objects/dynobject.h"
 #include "objects/hostage.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
-#include "physics/world/smartphysics.h"
 #include "world/entity.h"
+#include "world/match.h"
 #include "world/particles.h"
+#include "world/player.h"
 #include "world/tiles.h"
 #include "world/trigger.h"
 
@@ -192,7 +190,7 @@ void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int
     }
 
     bool physics_pending = false;
-    if (SmartPhysics::enabled != 0) {
+    if (physics_enabled() != 0) {
         float hx = 0, hy = 0;
         if (shot_physics_hit(x, y, x + s * static_cast<float>(dist), y - c * static_cast<float>(dist), s, -c, hx,
                              hy)) {
@@ -400,9 +398,8 @@ void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int
     // The beam and its sound, which follow the shooter on a drawing client.
     if (mode == SHOT_LIGHTNING && shooter)
         if (auto self = Tpl::get(shooter->id); self.get() == shooter) {
-            TLightningSound::Create(self);
-            TLightningParticle::Create(self, static_cast<int>(w.startx), static_cast<int>(w.starty),
-                                       static_cast<int>(px), static_cast<int>(py));
+            lightning_beam(self, static_cast<int>(w.startx), static_cast<int>(w.starty), static_cast<int>(px),
+                           static_cast<int>(py));
         }
 
     // A physics body met at the end of the reach.

@@ -3,6 +3,8 @@
 // resolved on the frame it is fired.
 #pragma once
 
+#include "objects/above.h"
+
 namespace zk {
 
 struct Tpl;
@@ -43,8 +45,7 @@ struct Tshoot {
 // rounded up exactly (weakening is held to 0..100).
 int shot_weaken(int damage, int weakening);
 
-// Where the segment first meets a physics body, for the walk's physics
-// stage; false when none does (or the physics world does not run).
-bool shot_physics_hit(float x1, float y1, float x2, float y2, float dx, float dy, float& hx, float& hy);
+// Where the segment first meets a physics body: `shot_physics_hit`
+// (objects/above.h).
 
 }  // namespace zk

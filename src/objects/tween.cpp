@@ -9,9 +9,9 @@
 #include "console/con.h"
 #include "core/frameclock.h"
 #include "core/state.h"
-#include "game/round.h"
 #include "net/udp/udp.h"
 #include "objects/dynobject.h"
+#include "objects/step.h"
 #include "objects/wire.h"
 
 namespace zk {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "client/gui/tileblend.h"
+#include "world/above.h"
 #include "world/mapfile.h"
 
 namespace zk {
@@ -43,7 +43,7 @@ void Tcustomtile::add(int x, int y, int tile, int rotation, int red, int green, 
     d->b = static_cast<uint8_t>(blue);
     d->overlay = static_cast<uint8_t>(overlay);
     map_data(x, y) = d;
-    Ttileblend::updatetile(x, y);
+    tileblend_update(x, y);
 }
 
 void Tcustomtile::addcheck(int x, int y, int tile, int rotation, int red, int green, int blue, int overlay,
@@ -76,7 +76,7 @@ void Tcustomtile::addcheck(int x, int y, int tile, int rotation, int red, int gr
     d->g = static_cast<uint8_t>(green);
     d->b = static_cast<uint8_t>(blue);
     d->overlay = static_cast<uint8_t>(overlay);
-    Ttileblend::updatetile(x, y);
+    tileblend_update(x, y);
     if (tile == r->oldvalue && m == r->oldmodifier) {
         bool plain = (red & green & blue) == 255 && frame == 0 && overlay == 0 && !r->olddata;
         bool same = r->olddata && Tmap_d::comp(r->olddata.get(), d.get()) == 1;

@@ -9,18 +9,16 @@
 #include <cstdlib>
 #include <vector>
 
-#include "client/gui/flash.h"
 #include "console/settings.h"
 #include "core/frameclock.h"
 #include "core/media.h"
 #include "core/random.h"
 #include "core/state.h"
-#include "game/game.h"
-#include "game/player.h"
-#include "objects/item.h"
+#include "world/above.h"
 #include "world/entity.h"
 #include "world/fow.h"
 #include "world/particles.h"
+#include "world/player.h"
 #include "world/trigger.h"
 
 namespace zk {
@@ -44,16 +42,12 @@ void flag_rule(Te& e) {
     if (++e.ints[5] <= 9) return;
     e.ints[5] = 0;
     Tee::run(e.x, e.y, 1, 0, 1, 0, 0);
-    const int item_type = e.ints[0] == 0 ? 70 : 71;
-    std::vector<int> ids;
-    for (const auto& i : Titem::list)
-        if (i->player == 0 && i->typ == item_type) ids.push_back(i->id);
-    for (int id : ids) Titem::fadeout(id);
+    items_fadeout_ground(e.ints[0] == 0 ? 70 : 71);
 }
 
 void item_spot_rule(Te& e) {
     if (e_server != 1 || e.state != 0 || e.ints[1] != 2 || sec_over != 1) return;
-    if (Titem::getattile(e.x, e.y, 0) != 0) {
+    if (item_at_tile(e.x, e.y, 0) != 0) {
         e.ints[9] = 0;
         return;
     }

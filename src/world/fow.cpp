@@ -4,9 +4,9 @@
 
 #include "console/settings.h"
 #include "core/media.h"
-#include "game/player.h"
-#include "objects/projectile.h"
+#include "world/above.h"
 #include "world/entity.h"
+#include "world/player.h"
 #include "world/tiles.h"
 
 namespace zk {
@@ -92,10 +92,10 @@ void fow_calc(const Tpl& player, int halfangle) {
     }
 
     // Ground projectiles: a light lights its 3 x 3 cells, smoke blocks them.
-    for (const auto& p : Tpro::glist) {
-        const bool light = p->typ == 54, smoke = p->typ == 53 && set_sv_smokeblock[1] >= 1;
-        if (!light && !smoke) continue;
-        const int pc = static_cast<int>(p->x / 32.0f) - c0, pr = static_cast<int>(p->y / 32.0f) - r0;
+    ground_projectiles_each([&](int typ, float x, float y) {
+        const bool light = typ == 54, smoke = typ == 53 && set_sv_smokeblock[1] >= 1;
+        if (!light && !smoke) return;
+        const int pc = static_cast<int>(x / 32.0f) - c0, pr = static_cast<int>(y / 32.0f) - r0;
         for (int c = pc - 1; c <= pc + 1; ++c)
             for (int r = pr - 1; r <= pr + 1; ++r) {
                 if (!written_cell(c, r)) continue;
@@ -108,7 +108,7 @@ void fow_calc(const Tpl& player, int halfangle) {
                     cell = 2;
                 }
             }
-    }
+    });
 
     const int base = static_cast<int>(player.rot) / 8 * 8;
     for (int a = base - halfangle; a <= base + halfangle; a += 4) cast_ray(player.x, player.y, a, c0, r0);

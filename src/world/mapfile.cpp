@@ -7,24 +7,21 @@
 #include <utility>
 #include <vector>
 
-#include "client/gui/hud.h"
-#include "client/gui/tileblend.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/bank_compress.h"
 #include "core/clock.h"
-#include "core/frameclock.h"
 #include "core/constants.h"
 #include "core/error.h"
 #include "core/files.h"
+#include "core/frameclock.h"
 #include "core/helpers.h"
 #include "core/state.h"
-#include "game/game.h"
-#include "net/net.h"
+#include "world/above.h"
 #include "world/customtile.h"
 #include "world/entity.h"
-#include "world/tiles.h"
 #include "world/tilefx.h"
+#include "world/tiles.h"
 #include "world/tileset.h"
 #include "world/world.h"
 
@@ -369,12 +366,11 @@ int map_load(StringView name, StringView folder) {
     }
 
     // The briefing of the new map (client parts; nothing is drawn here).
-    if (hud_w_br_tb) hud_w_br_tb->loadfile(base + u".txt", 1);
+    briefing_load(base + u".txt");
     // Tile animations of the new map.
     Ttilefx::freeall();
     if (set_tileanimations == 1) Ttilefx::createall();
-    Ttileblend::freeall();
-    Ttileblend::ini(0);
+    tileblend_reset();
 
     Te::clist.clear();
     for (const auto& e : Te::list) Te::clist.add(Te::copy(*e));
@@ -400,7 +396,7 @@ int map_save(StringView name, StringView folder, int silent) {
                             static_cast<uint8_t>(map_back_scr_tilesize), 0, 0, 0, 0, 0, 0};
     for (uint8_t b : hb) s.write_byte(b);
     s.write_int(now);
-    s.write_int(static_cast<int32_t>(static_cast<uint32_t>(korb_uid) + 51u));
+    s.write_int(static_cast<int32_t>(static_cast<uint32_t>(korb_user_id()) + 51u));
     s.write_int(map_daylighttime + 1000);
     for (int i = 3; i < 10; ++i) s.write_int(0);
     s.write_line(set_playername);

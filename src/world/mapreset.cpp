@@ -3,13 +3,10 @@
 #include "console/con.h"
 #include "core/frameclock.h"
 #include "core/random.h"
-#include "game/player.h"
-#include "objects/dynobject.h"
-#include "objects/item.h"
-#include "objects/projectile.h"
-#include "objects/weapons.h"
+#include "world/above.h"
 #include "world/entity.h"
 #include "world/particles.h"
+#include "world/player.h"
 #include "world/tiles.h"
 #include "world/trigger.h"
 
@@ -22,45 +19,10 @@ bool walkable(int x, int y) {
     return map_tls_wlkbl.valid(mode) && map_tls_wlkbl[mode] == 1;
 }
 
-void place_item(const Te& e) {
-    const int typ = e.ints[0];
-    if (e.ints[1] == 3 || typ < 0 || typ >= weapon_name.size() || weapon_name[typ].empty()) return;
-    auto item = Titem::add(-1, typ, e.x, e.y);
-    const int slot = weapon_slot.valid(typ) ? weapon_slot[typ] : 0;
-    if ((slot == 4 || slot == 5 || slot == 6) && typ != 55) {
-        item->ammoin = 1;
-        item->ammo = 0;
-    } else {
-        item->ammoin = weapon_ammoin.valid(typ) ? weapon_ammoin[typ] : 0;
-        item->ammo = weapon_ammo.valid(typ) ? weapon_ammo[typ] : 0;
-    }
-    item->rot = static_cast<float>(Rand(1, 360));
-}
-
-void place_building(const Te& e) {
-    const int typ = e.ints[0];
-    if (!map_in_bounds(e.x, e.y) || typ < 0 || typ >= do_name.size() || !do_iname.valid(typ) || do_iname[typ].empty())
-        return;
-    auto o = Tdo::spawn(-1, typ, e.x * 32, e.y * 32, static_cast<float>(e.ints[2]), 0, e.ints[1], 0, 0);
-    if (o) o->entity = {1, e.x, e.y};
-}
-
-void place_npc(const Te& e) {
-    if (e.ints[3] != 0 || !map_in_bounds(e.x, e.y)) return;
-    auto o = Tdo::add(-1, 30, e.x * 32 + 16, e.y * 32 + 16);
-    if (!o) return;
-    o->rot = o->m_rot = static_cast<float>(e.ints[0]);
-    o->player = e.ints[1];
-    if (npc_hp.valid(e.ints[1])) o->health = npc_hp[e.ints[1]];
-    if (e.ints[2] > 0) o->health = e.ints[2];
-    o->entity = {1, e.x, e.y};
-}
-
 }  // namespace
 
 void map_reset() {
-    Titem::freedropped(-1);
-    Tpro::freeall();
+    objects_round_reset();
     Tp::freeall();
 
     // The last round's entities go with their sounds and timers; the draw
@@ -82,12 +44,7 @@ void map_reset() {
     for (auto it = Te::list.begin(); it != Te::list.end(); ++it) {
         TeRef e = *it;
         if (e->state != 0) continue;
-        switch (e->typ) {
-            case 21: place_item(*e); break;
-            case 30: place_building(*e); break;
-            case 31: place_npc(*e); break;
-            default: break;
-        }
+        if (e->typ == 21 || e->typ == 30 || e->typ == 31) entity_objects_place(*e);
     }
     map_update(1, 1, 1, -1, -1, -1, -1);
 }

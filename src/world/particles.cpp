@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/random.h"
+#include "world/above.h"
 
 namespace zk {
 
@@ -241,7 +242,7 @@ void Tp::freeall() {
     for (auto& layer : l) {
         for (const auto& p : layer)
             if (p->light) {
-                p->light->Remove();
+                light_remove(p->light);
                 p->light = nullptr;
             }
         layer.clear();

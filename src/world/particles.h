@@ -12,11 +12,13 @@
 #include <memory>
 #include <vector>
 
-#include "client/gui/lighting.h"
 #include "core/list.h"
 #include "core/media.h"
 
 namespace zk {
+
+struct TLightSource;
+using TLightSourceRef = std::shared_ptr<TLightSource>;
 
 struct Tpl;
 struct Tp;
@@ -101,6 +103,9 @@ struct Tp {
 // Strength of the client's screen shake; an explosion near the local player
 // raises it.
 inline float e_quake = 0;
+// Blindness of the local player, 0..1 (client): flash-bangs and lightning
+// raise it.
+inline float e_flash = 0;
 
 // Start-up: the nine empty layers, the counters at 0 and the scratch particle.
 void particles_create();

@@ -8,12 +8,11 @@
 #include "core/frameclock.h"
 #include "core/random.h"
 #include "core/state.h"
-#include "game/player.h"
-#include "objects/hostage.h"
-#include "objects/projectile.h"
+#include "world/above.h"
 #include "world/entity.h"
 #include "world/fow.h"
 #include "world/particles.h"
+#include "world/player.h"
 #include "world/tiles.h"
 
 namespace zk {
@@ -282,8 +281,7 @@ bool step(Tp& p, int level, bool visible, bool& moved) {
         case 27:
             p.rot += p.rots * f;
             if (set_particles < 3)
-                for (const auto& g : Tpro::glist)
-                    if (g->id == static_cast<int>(p.frame) && g->player == static_cast<int>(p.age)) return false;
+                if (ground_projectile_exists(static_cast<int>(p.frame), static_cast<int>(p.age))) return false;
             p.a -= 0.01f * f;
             return p.a < 0;
         case 28:
@@ -307,15 +305,15 @@ bool step(Tp& p, int level, bool visible, bool& moved) {
         case 31:
             p.fx -= p.fy * f;
             if (p.fx <= 16) {
-                Tp_lightpool::ReturnLight(p.light);
+                light_return(p.light);
                 p.light = nullptr;
                 return true;
             }
-            if (p.light) p.light->ChangeRadius(p.fx);
+            if (p.light) light_change_radius(p.light, p.fx);
             return false;
         case 100: {
             const int who = static_cast<int>(p.age);
-            const bool exists = who > 0 ? Tpl::get(who) != nullptr : Thostage::get(-who) != nullptr;
+            const bool exists = who > 0 ? Tpl::get(who) != nullptr : hostage_exists(-who);
             if (!exists) p.a = 0;
             p.y -= 0.2f * f;
             p.a -= 0.01f * f;

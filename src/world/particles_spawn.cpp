@@ -8,9 +8,9 @@
 #include "console/settings.h"
 #include "core/declared_media.h"
 #include "core/random.h"
-#include "game/game.h"
-#include "game/player.h"
+#include "world/match.h"
 #include "world/particles.h"
+#include "world/player.h"
 #include "world/tiles.h"
 
 namespace zk {

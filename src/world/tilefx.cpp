@@ -10,10 +10,11 @@
 #include "core/frameclock.h"
 #include "core/random.h"
 #include "core/state.h"
-#include "game/player.h"
+#include "world/above.h"
 #include "world/entity.h"
 #include "world/mapfile.h"
 #include "world/particles.h"
+#include "world/player.h"
 #include "world/tiles.h"
 
 namespace zk {
@@ -251,11 +252,11 @@ void map_light_disableAllSmartBufferStuff() {
     set_light = 0;
     set_mapshadows = 1;
     set_drawradar = 1;
-    if (p_boot != 1) light_engine_unsupported_warning = 30000;
+    if (p_boot != 1) light_engine_unsupported();
 }
 
 void map_light_updatesettings() {
-    TSmartLighting::SETTING_DAYSHADOWBRIGHTNESS = 255 - static_cast<int>(set_shadows * 2.55);
+    light_day_shadow_brightness(255 - static_cast<int>(set_shadows * 2.55));
 }
 
 void map_light_init_once() {}

@@ -4,7 +4,7 @@
 
 #include "console/con.h"
 #include "core/state.h"
-#include "objects/dynobject.h"
+#include "world/above.h"
 #include "world/entity.h"
 
 namespace zk {
@@ -203,16 +203,15 @@ void map_update(int modes, int /*reserved*/, int entities, int x1, int y1, int x
 
     // Objects give their tile its mode. Tiles outside the rectangle kept the
     // modes their objects gave them, except where a dynamic wall just set one.
-    auto object_mode = [](Tdo& o) {
-        int m = object_tile_mode(o.typ);
+    auto object_mode = [](int typ, int tx, int ty) {
+        int m = object_tile_mode(typ);
         if (m < 0) return;
-        int tx = o.tilex(), ty = o.tiley();
         if (map_in_bounds(tx, ty)) map_mode(tx, ty) = m;
     };
-    Tdo::each_on_tiles(x1, y1, x2, y2, object_mode);
+    objects_each_on_tiles(x1, y1, x2, y2, object_mode);
     for (const auto& e : Te::list)
         if (e->typ == 71 && e->state == 0 && (e->x < x1 || e->x > x2 || e->y < y1 || e->y > y2))
-            Tdo::each_on_tiles(e->x, e->y, e->x, e->y, object_mode);
+            objects_each_on_tiles(e->x, e->y, e->x, e->y, object_mode);
     for (const auto& e : Te::list)
         if (e->typ == 25 && map_in_bounds(e->x, e->y)) map_mode(e->x, e->y) = 1;
 }

@@ -5,7 +5,6 @@
 
 #include <lua.hpp>
 
-#include "client/menus/menus.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/events.h"
@@ -13,17 +12,14 @@
 #include "core/frameclock.h"
 #include "core/helpers.h"
 #include "core/state.h"
-#include "game/game.h"
-#include "game/player.h"
-#include "game/send.h"
-#include "lua/lua_host.h"
 #include "net/udp/udp.h"
-#include "objects/dynobject.h"
-#include "objects/hostage.h"
-#include "objects/item.h"
+#include "world/above.h"
 #include "world/entity.h"
 #include "world/mapfile.h"
+#include "world/match.h"
 #include "world/particles.h"
+#include "world/player.h"
+#include "world/send.h"
 #include "world/tiles.h"
 
 namespace zk {
@@ -42,20 +38,6 @@ bool hosting() { return e_server == 1; }
 void toggle(Te& e, int& c) {
     e.state = 1 - e.state;
     c = e.state;
-}
-
-// Dynamic objects of building class 1 or 2 standing exactly on tile (x, y).
-std::vector<TdoRef> buildings_on(int x, int y) {
-    std::vector<TdoRef> out;
-    for (const auto& o : Tdo::list) {
-        if (static_cast<int>(o->x / 32) != x || static_cast<int>(o->y / 32) != y) continue;
-        if (do_type.valid(o->typ) && (do_type[o->typ] == 1 || do_type[o->typ] == 2)) out.push_back(o);
-    }
-    return out;
-}
-
-bool usable_object_type(int typ) {
-    return typ >= 0 && typ < do_name.size() && do_iname.valid(typ) && !do_iname[typ].empty();
 }
 
 void kill_team(int which) {
@@ -125,13 +107,13 @@ bool script_condition(const Te& e) {
         con(String(kRed) + u"TRIGGER ERROR: Trigger_If @ tile " + str(e.x) + u"|" + str(e.y) + u" has no condition!");
         return false;
     }
-    if (!lua) {
+    if (!lua_state()) {
         con(String(kRed) + u"TRIGGER ERROR: Failed to check Trigger_If condition. Lua engine not initialized.");
         return false;
     }
     if (set_sv_luamap != 1) return false;
     lua_pmapcmd(u"_zentrik_trigger_if=" + e.strs[0]);
-    return lua && trigger_if_global(lua) != 0;
+    return lua_state() && trigger_if_global(lua_state()) != 0;
 }
 
 // Remaining round time in seconds, as the round clock shows it.
@@ -166,10 +148,10 @@ bool condition(const Te& e) {
         case 8: return Tpl::count_living(2) <= i[1];
         case 9: return !mode_has_timer() || round_time_left() >= static_cast<double>(i[1]);
         case 10: return mode_has_timer() && round_time_left() <= static_cast<double>(i[1]);
-        case 11: return Titem::countAtTile(i[2], i[3], 0) >= i[1];
-        case 12: return Titem::countAtTile(i[2], i[3], 0) <= i[1];
-        case 13: return Tdo::getatpos(i[1], i[2], 1) != nullptr;
-        case 14: return Tdo::getatpos(i[1], i[2], 1) == nullptr;
+        case 11: return items_count_at_tile(i[2], i[3], 0) >= i[1];
+        case 12: return items_count_at_tile(i[2], i[3], 0) <= i[1];
+        case 13: return object_at_tile(i[1], i[2], 1);
+        case 14: return !object_at_tile(i[1], i[2], 1);
         default: return false;
     }
 }
@@ -211,13 +193,7 @@ bool dynwall_may_close(const Te& e) {
         victims.push_back(p);
     }
     for (const auto& p : victims) game_kill(p->id, 0, 0, 239, 0, 0, 0);
-    std::vector<ThostageRef> hurt;
-    for (const auto& h : Thostage::list) {
-        if (h->health <= 0 || h->tilex != e.x || h->tiley != e.y) continue;
-        if (e.ints[2] != 0) return false;
-        hurt.push_back(h);
-    }
-    for (const auto& h : hurt) h->damage(0, 1000);
+    if (!hostages_let_wall_close(e.x, e.y, e.ints[2])) return false;
     return !blocked;
 }
 
@@ -303,7 +279,7 @@ void Tee::run(int x, int y, int event, int replay, int broadcast, int hook, int 
                     t.state = event;
                     return;
                 }
-                if (t.ints[1] == 3 && Titem::getattile(x, y, t.ints[0]) == 0) game_spawnitem(t.ints[0], x, y, -1, 0, -1, -1);
+                if (t.ints[1] == 3 && item_at_tile(x, y, t.ints[0]) == 0) game_spawnitem(t.ints[0], x, y, -1, 0, -1, -1);
                 toggle(t, c);
                 break;
             case 23:
@@ -347,25 +323,13 @@ void Tee::run(int x, int y, int event, int replay, int broadcast, int hook, int 
                     t.state = event;
                     return;
                 }
-                auto standing = buildings_on(x, y);
-                t.state = standing.empty() ? 0 : 1;
-                if (t.state == 1) {
-                    for (const auto& o : standing) Tdo::kill(o->id, 0);
-                } else if (map_in_bounds(x, y) && usable_object_type(t.ints[0])) {
-                    Tdo::spawn(-1, t.ints[0], x * 32, y * 32, static_cast<float>(t.ints[2]), 0, t.ints[1], 0, 1);
-                }
+                buildings_toggle(x, y, t.ints[0], static_cast<float>(t.ints[2]), t.ints[1], t.state);
                 return;
             }
             case 31: {
                 if (!server) return;
-                if (map_in_bounds(x, y)) {
-                    auto o = Tdo::spawn(-1, 30, static_cast<int>(cx), static_cast<int>(cy),
-                                        static_cast<float>(t.ints[0]), 0, 0, t.ints[1], 1);
-                    if (o) {
-                        if (t.ints[2] > 0) o->health = t.ints[2];
-                        o->entity = {1, x, y};
-                    }
-                }
+                if (map_in_bounds(x, y))
+                    npc_trigger_spawn(x, y, cx, cy, static_cast<float>(t.ints[0]), t.ints[1], t.ints[2]);
                 return;
             }
             case 33:

@@ -4,13 +4,10 @@
 #include "world/world_tick.h"
 
 #include "core/state.h"
-#include "game/player.h"
-#include "objects/dynobject.h"
-#include "objects/hostage.h"
-#include "objects/item.h"
-#include "objects/projectile.h"
+#include "world/above.h"
 #include "world/entity.h"
 #include "world/particles.h"
+#include "world/player.h"
 #include "world/trigger.h"
 
 namespace zk {
@@ -18,20 +15,11 @@ namespace zk {
 void dedicated_draw() {
     Ted::update();
     if (Te::level0 > 0) Te::draw(640, 480, 0, 0);
-    Tdo::hudobjects = 0;
-    Tdo::imageCount = 0;
-    Tdo::imageCountRendered = 0;
-    if (!Tdo::list.empty()) Tdo::draw_ground();
-    Tpro::draw_ground(0);
-    Tpro::draw_ground(1);
-    Tpro::draw_ground(2);
-    Tdo::draw_obstacle();
-    Titem::draw();
+    objects_draw_ground();
     if (Te::level1 > 0) Te::draw(640, 480, 1, 0);
-    Thostage::draw();
+    hostages_draw();
     Tpl::drawAll();
-    Tpro::draw_flying();
-    if (!Tdo::list.empty()) Tdo::draw_wall();
+    objects_draw_flying();
     Te::draw(640, 480, 2, 0);
     if (t100_over == 1) Tp::freeall();
 }

@@ -3,6 +3,7 @@
 #include <tuple>
 #include <vector>
 
+#include "client/gui/lighting.h"
 #include "core/random.h"
 #include "world/particles.h"
 #include "world/tilefx.h"

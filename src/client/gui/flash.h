@@ -8,19 +8,13 @@
 #include "client/gui/keys.h"
 #include "core/text.h"
 #include "game/above.h"
+#include "objects/above.h"  // game_setflash
+#include "world/particles.h"  // e_flash
 
 namespace zk {
 
 struct TVoiceStream;
 
-// Blindness of the local player, 0..1 (client).
-inline float e_flash = 0;
-
-// Stores a player's flash strength and passes it on: the server tells every
-// joined player who watches without playing (spectators and the dead); a
-// client with `report` 1 tells its server. An id without a player does
-// nothing.
-void game_setflash(int id, int value, int report);
 // Lets the local blindness fade (client frame drawing).
 void game_draw_flash();
 

@@ -17,6 +17,7 @@
 #include "game/player.h"
 #include "game/round.h"
 #include "net/rcon.h"
+#include "world/above.h"
 
 namespace zk {
 
@@ -194,6 +195,10 @@ void lua_font::SetFont(int size) {
     // A font that did not load is tried again at the next call.
     if (!list[slot]) list[slot] = LoadImageFont(u"gfx/fonts/" + font, static_cast<int>(slot));
     SetImageFont(list[slot]);
+}
+
+void briefing_load(const String& path) {
+    if (hud_w_br_tb) hud_w_br_tb->loadfile(path, 1);
 }
 
 }  // namespace zk

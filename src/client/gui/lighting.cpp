@@ -7,6 +7,7 @@
 #include "core/media.h"
 #include "game/above.h"
 #include "game/player.h"
+#include "world/above.h"
 
 namespace zk {
 
@@ -71,4 +72,13 @@ void Tileset::ResetAnimationArray() { Tileset::animationArray.fill(0); }
 
 void light_switch_off(TLightSource& light) { light.ChangeState(0); }
 
+void light_return(const std::shared_ptr<TLightSource>& light) { Tp_lightpool::ReturnLight(light); }
+
+void light_remove(const std::shared_ptr<TLightSource>& light) { light->Remove(); }
+
+void light_engine_unsupported() { light_engine_unsupported_warning = 30000; }
+
+void light_day_shadow_brightness(int value) { TSmartLighting::SETTING_DAYSHADOWBRIGHTNESS = value; }
+
+void light_change_radius(const std::shared_ptr<TLightSource>& light, float radius) { light->ChangeRadius(radius); }
 }  // namespace zk

@@ -8,6 +8,7 @@
 #include "core/random.h"
 #include "game/above.h"
 #include "game/player.h"
+#include "objects/above.h"
 
 namespace zk {
 
@@ -201,6 +202,11 @@ void gui_effects_clear() {
     TLightningParticle::list.clear();
     TLightningParticleSmall::list.clear();
     MuzzleFlash::list.clear();
+}
+
+void lightning_beam(const std::shared_ptr<Tpl>& shooter, int x0, int y0, int x1, int y1) {
+    TLightningSound::Create(shooter);
+    TLightningParticle::Create(shooter, x0, y0, x1, y1);
 }
 
 }  // namespace zk

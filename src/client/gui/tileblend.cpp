@@ -12,6 +12,7 @@
 #include "objects/hostage.h"
 #include "objects/item.h"
 #include "objects/projectile.h"
+#include "world/above.h"
 #include "world/entity.h"
 #include "world/particles.h"
 #include "world/tilefx.h"
@@ -189,5 +190,12 @@ void game_draw_light() {
 }
 
 void DrawFPSDebug() {}
+
+void tileblend_update(int x, int y) { Ttileblend::updatetile(x, y); }
+
+void tileblend_reset() {
+    Ttileblend::freeall();
+    Ttileblend::ini(0);
+}
 
 }  // namespace zk

@@ -9,6 +9,7 @@
 #include "core/list.h"
 #include "core/text.h"
 #include "game/above.h"
+#include "world/above.h"  // menu_changeserveroptionsmap
 
 namespace zk {
 
