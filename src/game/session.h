@@ -10,6 +10,7 @@
 
 #include "console/actions.h"
 #include "core/text.h"
+#include "world/match.h"
 
 namespace zk {
 
@@ -21,9 +22,6 @@ inline int e_server_port = 0;
 inline int e_leave = 0;
 // 1 while a completed map change starts the new map.
 inline int e_changemap_starting = 0;
-
-// 1 while the physics world runs; follows slot 1 of the physics setting.
-inline int physics_enabled = 1;
 
 // 1 while command lines from scripts are held back (the round start sets it
 // around its "spawn" hook walk); the held lines, in order.

@@ -60,9 +60,6 @@ std::vector<Tpf> pf_findpath(int x1, int y1, int x2, int y2, int prepend, int ra
 
 // ---- the physics world ----
 
-// Whether the physics world runs (its `enabled` flag) (defined by the physics
-// world).
-int physics_enabled();
 // Finds the item's body (by item id) or makes one, and places it at the pixel
 // position; nothing while the world is off (defined by the physics world).
 void physics_item_set(const std::shared_ptr<Titem>& item, float x, float y);

@@ -190,7 +190,7 @@ void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int
     }
 
     bool physics_pending = false;
-    if (physics_enabled() != 0) {
+    if (physics_enabled != 0) {
         float hx = 0, hy = 0;
         if (shot_physics_hit(x, y, x + s * static_cast<float>(dist), y - c * static_cast<float>(dist), s, -c, hx,
                              hy)) {

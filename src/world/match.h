@@ -27,6 +27,9 @@ inline Array<String> gmode_equip1, gmode_equip2, gmode_name1, gmode_name2;
 // before start-up built the tables).
 inline int gmode_flag(const Array<int>& table, int gm) { return table.valid(gm) ? table[gm] : 0; }
 
+// 1 while the physics world runs; follows slot 1 of the physics setting.
+inline int physics_enabled = 1;
+
 // Round state.
 // 0 freeze time, 1 round running, 2 (a client's snapshot) a clock without time-outs.
 inline int game_phase = 0;

@@ -5,8 +5,6 @@
 
 namespace zk {
 
-int physics_enabled() { return SmartPhysics::enabled; }
-
 void physics_item_set(const std::shared_ptr<Titem>& item, float x, float y) { PhysicsItem::Set(item, x, y); }
 
 bool physics_item_rotation(int id, float& radians) {

@@ -136,7 +136,7 @@ public:
 struct SmartPhysics {
     static inline std::unique_ptr<TPhysicsSimulator> physics;
     // 1 while the world runs; follows slot 1 of the physics setting. The
-    // switch itself is game state (`physics_enabled`), read by the rules.
+    // switch itself is match state (`physics_enabled`), read by the rules and the objects.
     static inline int& enabled = physics_enabled;
     static inline float cameraX = 0, cameraY = 0;
     // Per item type: 1 pins a dropped item of that type to its tile centre.
