@@ -18,6 +18,13 @@ const String kDebugPrefix = u"\u00A9115110255Lua: ";
 // The "parse" hook, as the command interpreter runs it for every text.
 int run_parse_hook(const String& text) { return hook_int(HOOK_PARSE, text); }
 
+// Room for the arguments of one raise, left unset: each listener's read
+// writes the ones it passes.
+union ArgRoom {
+    EventArg list[kEventArgMax];
+    ArgRoom() {}
+};
+
 // Set while the "log" hook runs: a log function that prints would otherwise
 // ask itself about its own lines without end.
 bool log_hook_running = false;
@@ -149,7 +156,8 @@ void lua_hook(int n) {
 }
 
 void hook_raise(int n, const EventArgs& args) {
-    EventArg list[kEventArgMax];
+    ArgRoom room;
+    EventArg* list = room.list;
     for (const auto& h : hook_list[static_cast<size_t>(n)]) {
         args.read(args.values, list);
         h->runPacked(list, args.count);
@@ -157,7 +165,8 @@ void hook_raise(int n, const EventArgs& args) {
 }
 
 int hook_raise_int(int start, int n, const EventArgs& args) {
-    EventArg list[kEventArgMax];
+    ArgRoom room;
+    EventArg* list = room.list;
     int result = start;
     for (const auto& h : hook_list[static_cast<size_t>(n)]) {
         args.read(args.values, list);
@@ -167,7 +176,8 @@ int hook_raise_int(int start, int n, const EventArgs& args) {
 }
 
 float hook_raise_float(int n, const EventArgs& args) {
-    EventArg list[kEventArgMax];
+    ArgRoom room;
+    EventArg* list = room.list;
     float result = 0;
     for (const auto& h : hook_list[static_cast<size_t>(n)]) {
         args.read(args.values, list);
@@ -177,7 +187,8 @@ float hook_raise_float(int n, const EventArgs& args) {
 }
 
 String hook_raise_string(int n, const EventArgs& args) {
-    EventArg list[kEventArgMax];
+    ArgRoom room;
+    EventArg* list = room.list;
     String result;
     for (const auto& h : hook_list[static_cast<size_t>(n)]) {
         args.read(args.values, list);
