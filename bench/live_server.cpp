@@ -20,8 +20,15 @@
 // clients' start; they wait five seconds before joining), --server-cpus=<list>
 // and --client-cpus=<list> pin the server with the reference and the clients
 // (`taskset` lists such as 4 or 5-7), --server=<program> measures another build.
+// BM_LiveSendFloor (below) is the kernel's floor of the server's sending; its
+// flags --floor-datagrams=, --floor-bytes=, --floor-calls=, --floor-peers= and
+// --floor-incoming= say what it moves; the loop runs on --server-cpus, the
+// peers on --client-cpus.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -194,6 +201,152 @@ void BM_LiveServer(benchmark::State& state) {
 }
 BENCHMARK(BM_LiveServer)->Arg(0)->Arg(8)->Arg(16)->Arg(31)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
+// The kernel's floor of what the server sends: a bare loop that wakes
+// `floor_calls` times a second and sends that turn's share of
+// `floor_datagrams` datagrams a second of `floor_bytes` bytes with one
+// sendmmsg, round robin to `floor_peers` sockets on 127.0.0.1, each held by a
+// process of its own that sleeps in poll until something comes, as a client
+// does (on loopback the sender's system call delivers the datagram and wakes
+// the receiver: that work is charged to the sender). With
+// `floor_incoming` > 0 the peers also send that many datagrams a second of
+// kIncomingBytes to the loop, which wakes for them and takes them with
+// recvmmsg, as the server's frame limiter does. The loop's processor share
+// is reported beside the reference started in the same run. The defaults are
+// what the server sent with 16 clients and 16 bots: about 950 datagrams a
+// second of 87 payload bytes on average in 55 sendmmsg calls a second
+// (counted on the server process with perf's tracepoints net:net_dev_xmit
+// and syscalls:sys_enter_sendmmsg).
+int floor_datagrams = 950, floor_bytes = 87, floor_calls = 55, floor_peers = 16, floor_incoming = 0;
+constexpr int kIncomingBytes = 40;
+
+int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int bound_socket(uint16_t* port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    *port = ntohs(a.sin_port);
+    return fd;
+}
+
+sockaddr_in loopback(uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    return a;
+}
+
+// Sleeps in ppoll on `fd` until `deadline` (ns) or a datagram; takes every
+// waiting datagram. Returns at the deadline.
+void wait_taking(int fd, int64_t deadline) {
+    static uint8_t sink[64][2048];
+    for (;;) {
+        const int64_t left = deadline - now_ns();
+        if (left <= 0) return;
+        timespec ts{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+        pollfd p{fd, POLLIN, 0};
+        if (::ppoll(&p, 1, &ts, nullptr) <= 0) continue;
+        mmsghdr msgs[64];
+        iovec iov[64];
+        for (int i = 0; i < 64; ++i) {
+            iov[i] = iovec{sink[i], sizeof sink[i]};
+            msgs[i] = mmsghdr{};
+            msgs[i].msg_hdr.msg_iov = &iov[i];
+            msgs[i].msg_hdr.msg_iovlen = 1;
+        }
+        while (::recvmmsg(fd, msgs, 64, 0, nullptr) == 64) {
+        }
+    }
+}
+
+[[noreturn]] void floor_peer(uint16_t peer_port, uint16_t loop_port, int sends_per_second) {
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    sockaddr_in self = loopback(peer_port);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&self), sizeof self);
+    const sockaddr_in to = loopback(loop_port);
+    uint8_t datagram[kIncomingBytes] = {};
+    const int64_t step = sends_per_second > 0 ? 1000000000LL / sends_per_second : 1000000000LL;
+    for (int64_t next = now_ns() + step;; next += step) {
+        wait_taking(fd, next);
+        if (sends_per_second > 0)
+            ::sendto(fd, datagram, sizeof datagram, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+}
+
+[[noreturn]] void floor_loop(int fd, const std::vector<sockaddr_in>& peers) {
+    std::vector<uint8_t> datagram(static_cast<size_t>(floor_bytes), 7);
+    std::vector<mmsghdr> msgs;
+    std::vector<iovec> iov;
+    const int64_t step = 1000000000LL / std::max(1, floor_calls);
+    size_t peer = 0;
+    int64_t owed = 0;  // datagrams times floor_calls not yet sent
+    for (int64_t next = now_ns() + step;; next += step) {
+        wait_taking(fd, next);
+        owed += floor_datagrams;
+        const size_t n = static_cast<size_t>(owed / std::max(1, floor_calls));
+        owed -= static_cast<int64_t>(n) * std::max(1, floor_calls);
+        msgs.assign(n, mmsghdr{});
+        iov.assign(n, iovec{datagram.data(), datagram.size()});
+        for (size_t i = 0; i < n; ++i) {
+            msgs[i].msg_hdr.msg_name = const_cast<sockaddr_in*>(&peers[peer]);
+            msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+            msgs[i].msg_hdr.msg_iov = &iov[i];
+            msgs[i].msg_hdr.msg_iovlen = 1;
+            peer = (peer + 1) % peers.size();
+        }
+        for (size_t at = 0; at < n;) {
+            const int r = ::sendmmsg(fd, msgs.data() + at, static_cast<unsigned>(n - at), 0);
+            if (r <= 0) break;
+            at += static_cast<size_t>(r);
+        }
+    }
+}
+
+void BM_LiveSendFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<pid_t> peers;
+        std::vector<sockaddr_in> addresses;
+        uint16_t loop_port = 0;
+        const int loop_fd = bound_socket(&loop_port);
+        for (int i = 0; i < floor_peers; ++i) {
+            uint16_t port = 0;
+            ::close(bound_socket(&port));  // a port that was free a moment ago
+            addresses.push_back(loopback(port));
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                bench::pin(client_cpus);
+                floor_peer(port, loop_port, floor_incoming / std::max(1, floor_peers));
+            }
+            peers.push_back(pid);
+        }
+        const pid_t loop = ::fork();
+        if (loop == 0) {
+            bench::pin(server_cpus);
+            floor_loop(loop_fd, addresses);
+        }
+        ::close(loop_fd);
+        const pid_t reference = bench::start_reference(server_cpus);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        bench::measure_shares(state, loop, reference, window_seconds);
+        bench::stop(reference, SIGKILL);
+        bench::stop(loop, SIGKILL);
+        for (pid_t pid : peers) bench::stop(pid, SIGKILL);
+        state.counters["datagrams_s"] = floor_datagrams;
+        state.counters["bytes"] = floor_bytes;
+        state.counters["sends_s"] = floor_calls;
+        state.counters["incoming_s"] = floor_incoming;
+    }
+}
+BENCHMARK(BM_LiveSendFloor)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,6 +356,11 @@ int main(int argc, char** argv) {
         else if (a.rfind("--server-cpus=", 0) == 0) server_cpus = a.substr(14);
         else if (a.rfind("--client-cpus=", 0) == 0) client_cpus = a.substr(14);
         else if (a.rfind("--server=", 0) == 0) program = a.substr(9);
+        else if (a.rfind("--floor-datagrams=", 0) == 0) floor_datagrams = std::max(0, std::atoi(a.c_str() + 18));
+        else if (a.rfind("--floor-bytes=", 0) == 0) floor_bytes = std::clamp(std::atoi(a.c_str() + 14), 1, 2048);
+        else if (a.rfind("--floor-calls=", 0) == 0) floor_calls = std::max(1, std::atoi(a.c_str() + 14));
+        else if (a.rfind("--floor-peers=", 0) == 0) floor_peers = std::max(1, std::atoi(a.c_str() + 14));
+        else if (a.rfind("--floor-incoming=", 0) == 0) floor_incoming = std::max(0, std::atoi(a.c_str() + 17));
         else return false;
         return true;
     });

@@ -4,19 +4,25 @@
 // process). Each iteration of a case runs every column once, one after the
 // other, and the counters give each column's figures and the ratios.
 //
-// Cases (argument: 0 packed, 1 one message per packet, 2 the same with loss):
+// Cases (argument: 0 packed, 1 one message per packet, 2 the same with loss,
+// 3 packed, one packet per turn):
 // - packed: 64 messages of 16 bytes per reliable packet, the way the game
 //   writes a frame's messages into the open packet (ENet gets the 64 messages
-//   as one packet);
+//   as one packet); in each turn a sender writes as many packets as its
+//   window has room for, as in the one-per-packet case, and then lets its
+//   transport send them;
 // - one reliable packet per message;
 // - lossy: as the last with kLossyMessages, every kLossEvery-th datagram
-//   dropped in the receiving socket layer of both endpoints.
+//   dropped in the receiving socket layer of both endpoints;
+// - packed, one packet per turn: as packed, but a sender writes one packet a
+//   turn, so that every datagram leaves with a system call of its own.
 // Both senders hold at most kInFlight unacknowledged reliable packets (this
 // transport's sender also keeps its newest packet fewer than kMaxAhead ids
 // ahead of its oldest unacknowledged one: a receiver drops packets further
 // ahead). Both senders and both receivers wait the same way: when they cannot
 // go on they wait on their socket for at most a millisecond, then let their
-// transport do all it can without waiting. The receiving connection carries a
+// transport do all it can without waiting (a receiver goes on without a wait
+// while its last turn took something). The receiving connection carries a
 // player, as in the game.
 //
 // The floor columns move the same datagrams (the id bytes and the payload of
@@ -72,10 +78,16 @@ constexpr int kLossyMessages = 2000;
 constexpr int32_t kLoopback = 0x7F000001;
 constexpr int kAnswerSize = 5;
 
-enum Case { kPacked = 0, kPerMessage = 1, kLossy = 2 };
+enum Case { kPacked = 0, kPerMessage = 1, kLossy = 2, kPackedOnePerTurn = 3 };
+
+bool packed(Case c) { return c == kPacked || c == kPackedOnePerTurn; }
 
 int messages_of(Case c) { return c == kLossy ? kLossyMessages : kMessages; }
-int per_packet(Case c) { return c == kPacked ? kBatch : 1; }
+int per_packet(Case c) { return packed(c) ? kBatch : 1; }
+// Packets a sender writes in one turn when its window has room: as many as
+// the room allows, as a frame's messages fill its packets before one network
+// step sends them all; one in kPackedOnePerTurn.
+size_t turn_packets(Case c, size_t room) { return c == kPackedOnePerTurn ? std::min<size_t>(room, 1) : room; }
 
 using Clock = std::chrono::steady_clock;
 
@@ -216,9 +228,15 @@ void zk_receiver(int to_parent, int loss, int messages) {
     int64_t bytes = 0;
     bool told = false;
     std::shared_ptr<zk::Tudp_con> sender;
+    bool took = false;
     for (;;) {
-        wait_readable(zk::udp->fd(), 1);
+        // As ENet's receiver goes on servicing while events come, and as the
+        // server's frame limiter follows a step that received at once: it
+        // waits only when its last update took nothing.
+        if (!took) wait_readable(zk::udp->fd(), 1);
+        const int64_t down = zk::udp_down;
         zk::Fudp_update();
+        took = zk::udp_down != down;
         while (auto p = zk::Fudp_process()) {
             bytes += p->size();
             sender = zk::udp_con;
@@ -248,10 +266,16 @@ Run run_zk(Case c) {
     bool done = false;
     while (!done) {
         const size_t room = written < total ? zk_room(*con) : 0;
-        if (c == kPacked && room > 0) {
-            for (int i = 0; i < kBatch && written < total; ++i, ++written)
-                con->Createpacket_fit(1, kMessageSize)->wbytes(msg, sizeof msg);
-        } else if (c != kPacked && room > 0) {
+        if (packed(c) && room > 0) {
+            for (size_t k = turn_packets(c, room); k > 0 && written < total; --k) {
+                // A packet of its own for each kBatch messages; the messages
+                // after the first go into it as a list's do.
+                con->Createpacket(1, 1)->wbytes(msg, sizeof msg);
+                ++written;
+                for (int i = 1; i < kBatch && written < total; ++i, ++written)
+                    con->Createpacket_fit(1, kMessageSize)->wbytes(msg, sizeof msg);
+            }
+        } else if (!packed(c) && room > 0) {
             for (size_t i = 0; i < room && written < total; ++i, ++written)
                 con->Createpacket(1, 1)->wbytes(msg, sizeof msg);
         } else {
@@ -337,8 +361,8 @@ Run run_enet(Case c) {
     enet_initialize();
     uint8_t msg[kMessageSize];
     std::memset(msg, 7, sizeof msg);
-    uint8_t packed[kBatch * kMessageSize];
-    std::memset(packed, 7, sizeof packed);
+    uint8_t block[kBatch * kMessageSize];
+    std::memset(block, 7, sizeof block);
     Child child = spawn([loss, total](int fd) { enet_receiver(fd, loss, total); });
     uint16_t port = read_value<uint16_t>(child.from_child);
     ENetHost* host = enet_host_create(nullptr, 1, 1, 0, 0);
@@ -359,11 +383,13 @@ Run run_enet(Case c) {
     bool done = false;
     while (!done) {
         const size_t in_flight = written < total ? enet_in_flight(peer) : kInFlight;
-        if (c == kPacked && in_flight < kInFlight) {
-            int n = std::min(kBatch, total - written);
-            enet_peer_send(peer, 0, enet_packet_create(packed, size_t(n) * kMessageSize, ENET_PACKET_FLAG_RELIABLE));
-            written += n;
-        } else if (c != kPacked && in_flight < kInFlight) {
+        if (packed(c) && in_flight < kInFlight) {
+            for (size_t k = turn_packets(c, kInFlight - in_flight); k > 0 && written < total; --k) {
+                int n = std::min(kBatch, total - written);
+                enet_peer_send(peer, 0, enet_packet_create(block, size_t(n) * kMessageSize, ENET_PACKET_FLAG_RELIABLE));
+                written += n;
+            }
+        } else if (!packed(c) && in_flight < kInFlight) {
             for (size_t i = in_flight; i < kInFlight && written < total; ++i, ++written)
                 enet_peer_send(peer, 0, enet_packet_create(msg, sizeof msg, ENET_PACKET_FLAG_RELIABLE));
         } else {
@@ -568,6 +594,7 @@ BENCHMARK(BM_Transport)
     ->Arg(kPacked)
     ->Arg(kPerMessage)
     ->Arg(kLossy)
+    ->Arg(kPackedOnePerTurn)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
