@@ -5,12 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include "client/gui/above.h"
+#include "client/gui/control_rows.h"
 #include "core/list.h"
 #include "core/text.h"
 
 namespace zk {
 
-void menu_setup();
 // Runs the mods' option files, loads the stored login and runs sys/more.cfg.
 void menu_loadoptions();
 // Rewrites the sv_map line of the server configuration file.
@@ -104,8 +105,5 @@ void menu_updateAudioDriverSetting();
 
 // Map types: name prefixes and their descriptions, in file order.
 inline std::vector<String> set_map_prefix, set_map_descr;
-// Control rows: command, description and bound key (0: none).
-inline std::vector<String> set_ctrl_bind, set_ctrl_info;
-inline std::vector<int> set_ctrl_key;
 
 }  // namespace zk
