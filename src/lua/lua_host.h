@@ -13,6 +13,7 @@
 
 #include "core/text.h"
 #include "lua/lua_budget.h"
+#include "net/above.h"
 
 struct lua_State;
 
@@ -31,11 +32,10 @@ inline int lua_activehooks = 0;
 // extended `package.path`. Safe to call from inside a running script (a
 // script that runs "luareset" or changes the map): the old state then stays
 // open until the running call has returned and is closed at the next frame.
-void lua_reset();
+// `lua_reset` is declared in net/above.h.
 // Closes the state, if one exists (end of the program).
 void lua_close();
-// 1 when `lua_activehooks` is above 0.
-int lua_enabled();
+// 1 when `lua_activehooks` is above 0: `lua_enabled` (net/above.h).
 
 // Runs a script file in the server's state: loaded (via the file layer, so a
 // name is also found in another letter case) and called protected without
@@ -58,8 +58,7 @@ int luaL_dofile2(lua_State* L, StringView path);
 // (`maps/<map in force>.lua`, when `mp_luamap` is 1, in the map environment)
 // and the bot script.
 // Reads `set_sysfolder`, `set_sv_luaserver`, `set_sv_luamap`, `set_sv_map`
-// (slot 1) and `set_debug`.
-void lua_run_scripts(const std::function<void()>& mod_scripts = {});
+// (slot 1) and `set_debug`. Declared in net/above.h.
 
 // The console command `lua`: compiles the text and runs it protected with
 // `nargs` arguments from the stack. A compile or run error prints

@@ -9,6 +9,7 @@
 #include "client/gui/textbox.h"
 #include "client/gui/widgets.h"
 #include "core/list.h"
+#include "net/above.h"
 
 namespace zk {
 
@@ -46,9 +47,8 @@ void con_history_add(StringView line, int resetIndex);
 // Recalls an older (up key) or newer (down key) command line.
 void con_history_update();
 void con_clear();
-// Adds a line to the console text box, dropping the oldest beyond
-// `kConsoleLines`, and scrolls to the end.
-void con_txt_add(StringView line);
+// Adding a line to the console text box, dropping the oldest beyond
+// `kConsoleLines` and scrolling to the end, is `con_txt_add` (net/above.h).
 // The `console` word: closes the window when it is shown, else opens it with
 // the command line focused.
 void console_toggle();

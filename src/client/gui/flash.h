@@ -7,6 +7,7 @@
 
 #include "client/gui/keys.h"
 #include "core/text.h"
+#include "net/above.h"
 
 namespace zk {
 
@@ -18,8 +19,7 @@ inline float e_flash = 0;
 // Stores a player's flash strength and passes it on: the server tells every
 // joined player who watches without playing (spectators and the dead); a
 // client with `report` 1 tells its server. An id without a player does
-// nothing.
-void game_setflash(int id, int value, int report);
+// nothing. Declared in net/above.h.
 // Lets the local blindness fade (client frame drawing).
 void game_draw_flash();
 
@@ -36,7 +36,6 @@ void game_microphone();
 // Queues a finished recording for sending; see the rules in flash.cpp.
 int game_voicemessage(const std::shared_ptr<const TVoiceStream>& stream, int relayed, int mode, int playerId);
 void game_voice_setmute(int id, int mute);
-void game_voice_client_init();
 // Sets listener id's whole row of the voice mute table (ids 1..32 only).
 void InitPlayerVoice(int id, int value);
 

@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "net/above.h"
+
 namespace zk {
 
 // Mouse position of the frame and its movement since the last frame.
@@ -35,9 +37,9 @@ inline int in_cursort = 0;
 // The client's screen size.
 inline int scrw = 640, scrh = 480;
 
-// Clears the frame's mouse and key input (buttons, keys, wheel, typed
-// character) so that a click taken by one widget reaches no other.
-void gui_flushinput();
+// `gui_flushinput` (net/above.h) clears the frame's mouse and key input
+// (buttons, keys, wheel, typed character) so that a click taken by one widget
+// reaches no other.
 // The same, under the name the menus and the game call it by.
 inline void flushinput() { gui_flushinput(); }
 

@@ -9,6 +9,7 @@
 #include "client/gui/control_rows.h"
 #include "core/list.h"
 #include "core/text.h"
+#include "net/above.h"
 
 namespace zk {
 
@@ -58,14 +59,9 @@ inline int e_competitive = 0;
 
 // ---- online-network windows ----
 
-// The news window's text: emptied, a line added, the window opened.
-void menu_news_clear();
-void menu_news_add(const String& line);
-void menu_news_show();
-
-// Shows a help topic in the help window (a web link changes nothing); the
-// last topic asked for.
-void menu_helplink(const String& topic);
+// The news window (`menu_news_clear`, `menu_news_add`, `menu_news_show`) and
+// the help window's topic (`menu_helplink`, a web link changes nothing) are
+// declared in net/above.h. The last help topic asked for:
 inline String men_helptopic;
 
 // The login-state icons below the menu title, on the row at y (menu scale
@@ -76,9 +72,8 @@ inline String men_helptopic;
 void menu_korbloginstate(float y, float s);
 void menu_steamloginstate(float y, float s);
 
-// The server browser's internet list has arrived: the browser's own title
-// and a refreshed list.
-void menu_serverlist_arrived();
+// The server browser's internet list has arrived (`menu_serverlist_arrived`,
+// net/above.h): the browser's own title and a refreshed list.
 
 // ---- client option files ----
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "net/above.h"
 #include "physics/engine/body.h"
 #include "physics/engine/geom.h"
 #include "physics/engine/math.h"
@@ -159,8 +160,8 @@ struct SmartPhysics {
     static bool running() { return enabled == 1 && physics != nullptr; }
 };
 
-// `enabled` from slot 1 of the physics setting.
-void physics_enable_from_setting();
+// `enabled` from slot 1 of the physics setting: `physics_enable_from_setting`
+// (net/above.h).
 // The enable rule, then one physics frame when enabled: once in the frame
 // loop and once in the game step.
 void physics_update();
