@@ -1,15 +1,14 @@
 // Script key binds.
 #include "lua/bind.h"
 
-#include "client/gui/console_window.h"
-#include "client/gui/input.h"
-#include "client/gui/keys.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/state.h"
 #include "game/send.h"
+#include "lua/above.h"
 #include "lua/hooks.h"
 #include "net/join.h"
+#include "net/key_codes.h"
 
 namespace zk {
 
@@ -23,7 +22,7 @@ std::shared_ptr<lua_bind> lua_bind::AddBindString(StringView name) {
     if (unified.empty()) return nullptr;
     int code = -1;
     for (int i = 0; i < kKeyCodes; ++i)
-        if (zk::keyname[static_cast<size_t>(i)] == unified) {
+        if (key_name(i) == unified) {
             code = i;
             break;
         }
@@ -51,7 +50,7 @@ void lua_bind::AddBindNumber(int code) {
     if (code < 0 || code >= kKeyCodes) return;
     auto b = std::make_shared<lua_bind>();
     b->key = code;
-    b->keyname = zk::keyname[static_cast<size_t>(code)];
+    b->keyname = key_name(code);
     list.add(b);
 }
 
@@ -77,7 +76,7 @@ void lua_bind::HandleServersideInput(int player, const String& name, int state) 
 
 void lua_bind::ServerReceiveHook(int player, int code, int state) {
     if (code < 0 || code >= kKeyCodes || hook_active[HOOK_KEY] != 1) return;
-    HandleServersideInput(player, zk::keyname[static_cast<size_t>(code)], state);
+    HandleServersideInput(player, key_name(code), state);
 }
 
 void lua_bind::ClientSend(int code, int state) {
@@ -102,17 +101,17 @@ void report(const lua_bind& b, int state) {
 }  // namespace
 
 void lua_bind::UpdateAll() {
-    if (list.empty() || hud_chat != 0 || (con_w && con_w->visible)) return;
+    if (list.empty() || key_polling_blocked()) return;
     // Walked by copies of the fields: a hook may change the list.
     for (auto it = list.begin(); it != list.end(); ++it) {
         const auto b = *it;
         if (b->key == 290 || b->key == 291) {
-            const int now = (b->key == 290 ? in_mscroll < 0 : in_mscroll > 0) ? 1 : 0;
+            const int now = (b->key == 290 ? mouse_wheel() < 0 : mouse_wheel() > 0) ? 1 : 0;
             if (now == b->state) continue;
             b->state = now;
             if (now == 1) report(*b, 1);
         } else {
-            const int now = Tbind::CheckInput(b->key) != 0 ? 1 : 0;
+            const int now = key_state(b->key) != 0 ? 1 : 0;
             if (now == b->state) continue;
             b->state = now;
             report(*b, now);

@@ -17,13 +17,13 @@
 #include "game/modes.h"
 #include "game/move.h"
 #include "game/player.h"
+#include "lua/above.h"
 #include "lua/bots.h"
 #include "lua/pathfind.h"
 #include "objects/dynobject.h"
 #include "objects/hostage.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
-#include "physics/world/smartphysics.h"
 #include "world/particles.h"
 #include "world/tiles.h"
 
@@ -266,8 +266,8 @@ int bot_move(Tpl& bot, int walk, float angle) {
     const float ox = bot.x, oy = bot.y;
     if (set_sv_physics[1] == 0) {
         bot.move(static_cast<float>(tx), static_cast<float>(ty), walk == 1 ? 0 : 1, 1);
-    } else if (SmartPhysics::enabled == 1) {
-        PhysicsPlayer::SetForce(id, static_cast<float>(tx - ox), static_cast<float>(ty - oy));
+    } else {
+        physics_push_player(id, static_cast<float>(tx - ox), static_cast<float>(ty - oy));
     }
     if (Tpl::get(id) != self || (bot.x == ox && bot.y == oy)) return 0;
     bot.net_moved = walk == 1 ? 2 : 1;

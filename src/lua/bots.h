@@ -12,6 +12,7 @@
 
 #include "console/above.h"
 #include "core/text.h"
+#include "net/above.h"
 
 namespace zk {
 
@@ -44,7 +45,7 @@ String bot_getname();
 
 // Bots: kind 0 all, 1 team 1, 2 teams 2 and 3; `living` 1 only the living
 // ones in a team. On a client a player with ping 65534 counts as a bot.
-int bot_count(int kind, int living);
+// `bot_count` is declared in net/above.h.
 
 // The per-frame driver of the game step.
 void bot_update();

@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "client/gui/input.h"
 #include "console/commands.h"
 #include "console/settings.h"
 #include "core/digest.h"
@@ -14,6 +13,7 @@
 #include "core/state.h"
 #include "core/transfer.h"
 #include "game/send.h"
+#include "lua/above.h"
 #include "lua/hooks.h"
 #include "world/entity.h"
 
@@ -69,8 +69,11 @@ String clientdata_file_digest(const String& path) {
 void lua_internal_clientcursorpos(int& x, int& y) {
     // The HUD of this build fills the whole screen without margins.
     const float px = 0, py = 0;
+    int scrw = 0, scrh = 0, cx = 0, cy = 0;
+    screen_size(scrw, scrh);
+    mouse_position(cx, cy);
     const float w = static_cast<float>(scrw), h = static_cast<float>(scrh);
-    const float mx = static_cast<float>(in_mx), my = static_cast<float>(in_my);
+    const float mx = static_cast<float>(cx), my = static_cast<float>(cy);
     float fx = mx - px, fy = my - py;
     switch (set_sv_hudscale[1]) {
         case 1:

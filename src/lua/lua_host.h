@@ -14,6 +14,7 @@
 #include "console/above.h"
 #include "core/text.h"
 #include "lua/lua_budget.h"
+#include "net/above.h"
 #include "world/above.h"
 
 struct lua_State;
@@ -27,10 +28,10 @@ inline lua_State* lua = nullptr;
 // Hook numbers switched on by `addhook`; tells clients that the server uses scripts.
 inline int lua_activehooks = 0;
 
+// Resetting the state (`lua_reset`) is declared in the console's and the network's contracts.
 // Closes the state, if one exists (end of the program).
 void lua_close();
-// 1 when `lua_activehooks` is above 0.
-int lua_enabled();
+// 1 when `lua_activehooks` is above 0: `lua_enabled` (net/above.h).
 
 // The same for a map's script: it runs in the map environment (lua_sandbox.h).
 bool lua_run_map_file(StringView path);
@@ -48,8 +49,7 @@ int luaL_dofile2(lua_State* L, StringView path);
 // (`maps/<map in force>.lua`, when `mp_luamap` is 1, in the map environment)
 // and the bot script.
 // Reads `set_sysfolder`, `set_sv_luaserver`, `set_sv_luamap`, `set_sv_map`
-// (slot 1) and `set_debug`.
-void lua_run_scripts(const std::function<void()>& mod_scripts = {});
+// (slot 1) and `set_debug`. Declared in net/above.h.
 
 // The same for code a map brings (Trigger_If conditions), in the map
 // environment: `lua_pmapcmd` (world/above.h).

@@ -4,9 +4,8 @@
 
 #include <algorithm>
 
-#include "client/gui/hud.h"
-#include "client/gui/widgets.h"
 #include "core/state.h"
+#include "lua/above.h"
 #include "core/utf8.h"
 #include "game/send.h"
 #include "lua/hooks.h"
@@ -70,18 +69,7 @@ void lua_menu_show(StringView text) {
     lua_menu_style = m.style;
     lua_menu_button = m.button;
     lua_menu_button2 = m.button2;
-    if (!hud_w || !hud_w_m) return;
-    if (m.style == 1) {
-        hud_w->w = 600;
-        hud_w->center(-1000, -1000);
-    } else {
-        hud_w->w = 272;
-        hud_w->center(-1000, -1000);
-        hud_w->x = m.style == 0 ? 20 : 10000;
-    }
-    hud_w_m->menu = 120;
-    hud_w->open(0, 0);
-    ++gui_wins;
+    hud_script_menu_open(m.style);
 }
 
 void lua_menu_wtext(Tudp_p& p, StringView text) {

@@ -19,6 +19,12 @@ struct LuaMenu {
     std::array<String, 10> button, button2;  // entries 1..9: text and right-hand text
 };
 
+// The script menu on page 120: title, style (0 narrow at the left, 1 wide,
+// 2 off screen) and the texts of buttons 1..9 with their right-hand texts.
+inline String lua_menu_title;
+inline int lua_menu_style = 0;
+inline std::array<String, 10> lua_menu_button, lua_menu_button2;
+
 // Parses a menu text: fields separated by ",", the title first.
 LuaMenu lua_menu_parse(StringView text);
 

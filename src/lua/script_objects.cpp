@@ -7,13 +7,13 @@
 #include <string>
 
 #include "game/player.h"
+#include "lua/above.h"
 #include "lua/script_values.h"
 #include "objects/dynobject.h"
 #include "objects/hostage.h"
 #include "objects/item.h"
 #include "objects/projectile.h"
 #include "objects/weapons.h"
-#include "physics/world/smartphysics.h"
 
 namespace zk {
 
@@ -55,9 +55,7 @@ const ValueTable<ItemValue>& item_values() {
         {"droptimer", [](const Titem& i, ScriptResults& o) { o.integer(i.droptimer); }},
         {"physicsid",
          [](const Titem& i, ScriptResults& o) {
-             // A switched-off body no longer belongs to the item of its old id.
-             const PhysicsItem* h = PhysicsItem::GetByID(i.id);
-             o.integer(h && h->item.get() == &i && h->physId ? h->physId->id : 0);
+             o.integer(physics_id_of_item(i));
          }},
     };
     return table;
@@ -147,8 +145,7 @@ const ValueTable<ProjectileValue>& projectile_values() {
         {"time", [](const Tpro& p, ScriptResults& o) { o.number(p.time); }},
         {"physicsid",
          [](const Tpro& p, ScriptResults& o) {
-             const PhysicsProjectile* h = PhysicsProjectile::GetByID(p.id, p.player);
-             o.integer(h && h->projectile.get() == &p && h->physId ? h->physId->id : 0);
+             o.integer(physics_id_of_projectile(p));
          }},
     };
     return table;

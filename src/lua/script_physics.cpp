@@ -5,58 +5,38 @@
 #include <cmath>
 #include <string_view>
 
-#include "core/constants.h"
+#include "lua/above.h"
 #include "lua/script_general.h"
 #include "lua/script_physics.h"
-#include "lua/script_values.h"
-#include "physics/world/physics_ops.h"
+#include "physics/engine/body.h"
+#include "physics/engine/vertices.h"
 
 namespace zk {
-
-namespace {
-
-// The kind a list mode of `physics(0, mode)` asks for: 0 every kind, -1 no
-// list mode.
-int list_kind(std::string_view mode) {
-    if (mode == "table") return 0;
-    if (mode == "players") return PhysicsUniqueID::player;
-    if (mode == "items") return PhysicsUniqueID::item;
-    if (mode == "projectiles") return PhysicsUniqueID::projectile;
-    if (mode == "platforms") return PhysicsUniqueID::platform;
-    if (mode == "controllers") return PhysicsUniqueID::controller;
-    if (mode == "objects") return PhysicsUniqueID::physObject;
-    return -1;
-}
-
-}  // namespace
 
 void script_physics(const ScriptArgs& a, ScriptResults& out) {
     if (!script_physics_open(out)) return;
     const int id = a.integer(1);
     const std::string_view value = a.bytes(2);
     if (id == 0) {
-        if (const int kind = list_kind(value); kind >= 0) {
-            std::vector<int32_t> ids;
-            for (const auto& h : PhysicsUniqueID::list)
-                if (!h->destroyed && (kind == 0 || h->typ == kind)) ids.push_back(h->id);
+        if (std::vector<int32_t> ids; physics_list(value, ids)) {
             out.list(ids);
             return;
         }
     }
-    const PhysicsUniqueID* h = PhysicsUniqueID::GetByID(id);
-    if (!h) {
+    const int typ = physics_type(id);
+    if (typ < 0) {
         out.boolean(false);
         return;
     }
     if (value == "type") {
-        out.number(h->typ);
+        out.number(typ);
         return;
     }
     if (value == "typename") {
-        out.text(h->GetTypeName());
+        out.text(physics_type_name(id));
         return;
     }
-    const TBody* body = h->GetBody();
+    const TBody* body = physics_body(id);
     if (!body) {
         out.boolean(false);
         return;
@@ -79,7 +59,7 @@ namespace {
 // false as the function's row says.
 template <class T>
 void answer_made(ScriptResults& out, const T* thing, bool zero) {
-    if (thing) out.number(thing->physId->id);
+    if (thing) out.number(physics_id(*thing));
     else if (zero) out.number(0);
     else out.boolean(false);
 }
@@ -194,70 +174,14 @@ void script_physics_cleartorque(const ScriptArgs& a, ScriptResults& out) {
     if (script_physics_open(out)) answer_done(out, phys_clearTorque(a.integer(1)));
 }
 
-namespace {
-
-void add_wheel(std::vector<std::shared_ptr<PhysicsUniqueID>>& wheels, double id) {
-    if (auto h = PhysicsUniqueID::GetShared(static_cast<int>(std::clamp<int64_t>(script_integer_of(id), 0, INT32_MAX))))
-        wheels.push_back(std::move(h));
-}
-
-// The controller attributes a script may set.
-using ControllerSetter = void (*)(PhysicsController&, double);
-
-const ValueTable<ControllerSetter>& controller_attributes() {
-    static const ValueTable<ControllerSetter> table = {
-        {"force_right", [](PhysicsController& c, double v) { c.force_right = static_cast<float>(v); }},
-        {"force_left", [](PhysicsController& c, double v) { c.force_left = static_cast<float>(v); }},
-        {"force_up", [](PhysicsController& c, double v) { c.force_up = static_cast<float>(v); }},
-        {"force_down", [](PhysicsController& c, double v) { c.force_down = static_cast<float>(v); }},
-        {"force_front_up", [](PhysicsController& c, double v) { c.force_front_up = static_cast<float>(v); }},
-        {"force_front_down", [](PhysicsController& c, double v) { c.force_front_down = static_cast<float>(v); }},
-        {"force_rear_up",
-         [](PhysicsController& c, double v) { c.force_rear_up = static_cast<int>(script_integer_of(v)); }},
-        {"force_rear_down",
-         [](PhysicsController& c, double v) { c.force_rear_down = static_cast<int>(script_integer_of(v)); }},
-        {"steering_angle", [](PhysicsController& c, double v) { c.steeringAngle = static_cast<float>(v); }},
-        {"steering_sensitivity",
-         [](PhysicsController& c, double v) { c.steeringSensitivity = static_cast<float>(v); }},
-        {"add_frontwheel", [](PhysicsController& c, double v) { add_wheel(c.vehicle_wheels_front, v); }},
-        {"add_rearwheel", [](PhysicsController& c, double v) { add_wheel(c.vehicle_wheels_rear, v); }},
-    };
-    return table;
-}
-
-}  // namespace
-
 void script_physics_setattribute(const ScriptArgs& a, ScriptResults& out) {
     if (!script_physics_open(out)) return;
-    const PhysicsUniqueID* h = PhysicsUniqueID::GetByID(a.integer(1));
+    const int id = a.integer(1);
     const std::string_view name = a.bytes(2);
-    auto value = [&] {
+    out.boolean(physics_setattribute(id, name, [&] {
         if (!a.present(3)) throw ScriptError("bad argument #3 to 'physics_setattribute' (number expected, got no value)");
         return a.number(3);
-    };
-    if (h && h->typ == PhysicsUniqueID::controller) {
-        PhysicsController* c = PhysicsController::GetByID(h->typId);
-        if (!c) return out.boolean(false);
-        if (name == "force_clear") {
-            c->force_up = c->force_down = c->force_left = c->force_right = 0;
-            c->force_front_up = c->force_front_down = 0;
-            c->force_rear_up = c->force_rear_down = 0;
-            return out.boolean(true);
-        }
-        const ControllerSetter* set = find_value(controller_attributes(), name);
-        if (!set) return out.boolean(false);
-        const double v = value();
-        // Forces and angles stay within the bound of every other physics
-        // number, so the engine can take them and the step stays finite.
-        if (!std::isfinite(v) || std::fabs(v) > constants::kPhysicsMaxExtent) return out.boolean(false);
-        (*set)(*c, v);
-        return out.boolean(true);
-    }
-    if (h && h->typ == PhysicsUniqueID::physObject && name == "property") {
-        const double v = value();
-        return out.boolean(phys_setproperty(h->id, static_cast<int>(std::clamp<int64_t>(script_integer_of(v), INT32_MIN, INT32_MAX))) == 1);
-    }
-    out.boolean(false);
+    }));
 }
 
 }  // namespace zk

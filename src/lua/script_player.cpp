@@ -11,9 +11,9 @@
 #include "core/netaddr.h"
 #include "game/player.h"
 #include "game/stats.h"
+#include "lua/above.h"
 #include "lua/script_values.h"
 #include "objects/item.h"
-#include "physics/world/smartphysics.h"
 #include "world/mapcycle.h"
 
 namespace zk {
@@ -113,8 +113,7 @@ const ValueTable<PlayerValue>& player_values() {
          }},
         {"physicsid",
          [](const Tpl& p, ScriptResults& o) {
-             const PhysicsPlayer* h = PhysicsPlayer::GetByID(p.id);
-             o.integer(h && h->physId ? h->physId->id : 0);
+             o.integer(physics_id_of_player(p.id));
          }},
     };
     return table;

@@ -4,14 +4,12 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "client/menus/browser.h"
 #include "console/settings.h"
 #include "core/netaddr.h"
 #include "core/state.h"
 #include "core/transfer.h"
 #include "game/player.h"
-#include "lua/bots.h"
-#include "lua/lua_host.h"
+#include "net/above.h"
 #include "net/floodguard.h"
 #include "net/handlers.h"
 #include "net/net.h"
@@ -37,7 +35,7 @@ void write_info(Tudp_p& p, int mode, uint16_t marker) {
     if (set_sv_ff[1] == 1) flags |= 8;
     if (marker == kLanMarker) flags |= 16;
     if (set_sv_gamemode[1] != 0) flags |= 32;
-    if (lua_activehooks > 0) flags |= 64;
+    if (lua_enabled()) flags |= 64;
     if (set_sv_forcelight[1] != 0) flags |= 128;
     const int bots = bot_count(0, 0);
     int more = 0;

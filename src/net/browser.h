@@ -14,6 +14,9 @@ namespace zk {
 inline int korb_lanserverlist_mode = 0;
 inline int korb_lanserverlist_update = 0;
 
+// 1 while a LAN search of the browser runs: only then are LAN answers taken.
+inline int men_lansearch = 0;
+
 // The marker a LAN broadcast request carries.
 constexpr uint16_t kLanMarker = 1018;
 

@@ -3,11 +3,11 @@
 // 59), tweens (54), tiles (62), positional sounds (65), the background (66)
 // and the script HUD texts (234). Only the server sends these: each applies
 // the server's word through the same calls the server made.
-#include "client/gui/hudtext.h"
 #include "core/mods.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/maplook.h"
+#include "net/above.h"
 #include "net/handler_contract.h"
 #include "net/handlers.h"
 #include "net/net.h"
@@ -167,11 +167,7 @@ int n234_hudtxt() {
     return net_message(rule, nullptr, [](const MsgFields& f) -> int {
         const int id = f[0];
         if (id == 255) {
-            for (int i = 0; i < kHudTexts; ++i) {
-                hud_pxm_txt[static_cast<size_t>(i)].clear();
-                Ttween::freehudtext(i);
-            }
-            hud_pxm = hud_pxm_peak = 0;
+            hud_texts_clear();
             return kNetOk;
         }
         // Each part is read only when enough follows; a cut body stores nothing.
@@ -183,19 +179,7 @@ int n234_hudtxt() {
         const int align = udp_p->rbyte();
         if (udp_p->avail() <= 1) return kNetMalformed;
         const int valign = udp_p->rbyte(), size = udp_p->rbyte();
-        if (id < kHudTexts) {
-            const auto i = static_cast<size_t>(id);
-            hud_pxm_txt[i] = std::move(text);
-            hud_pxm_x[i] = x;
-            hud_pxm_y[i] = y;
-            hud_pxm_a[i] = align;
-            hud_pxm_va[i] = valign;
-            hud_pxm_size[i] = size;
-            hud_pxm_alpha[i] = 1.0f;
-            hud_pxm_advanced[i] = 0;
-        }
-        Ttween::freehudtext(id);
-        hud_recount();
+        hud_text_set(id, std::move(text), x, y, align, valign, size);
         return kNetOk;
     });
 }

@@ -4,11 +4,11 @@
 // server each goes through the common contract and hands the action to the
 // game rules, which tell the others; a client replays the named player's
 // action as its server announced it.
-#include "client/gui/flash.h"
 #include "core/state.h"
 #include "game/attack.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "net/above.h"
 #include "net/handler_checks.h"
 #include "net/handler_contract.h"
 #include "net/handlers.h"

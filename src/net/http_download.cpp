@@ -18,12 +18,11 @@
 #include <optional>
 #include <string>
 
-#include "client/menus/screens.h"
-#include "client/menus/windows.h"
 #include "console/con.h"
 #include "core/files.h"
 #include "core/frameclock.h"
 #include "core/netaddr.h"
+#include "net/above.h"
 #include "net/net.h"
 #include "net/transfer.h"
 #include "net/udp/udp.h"
@@ -210,7 +209,7 @@ void end_job() {
     auto p = c->Createpacket(1, 1);
     p->wbyte(252);
     p->wbyte(51);
-    p->wbyte(static_cast<uint8_t>(men_w_l_join ? men_w_l_join->joinid : 0));
+    p->wbyte(static_cast<uint8_t>(join_screen_id()));
 }
 
 // Prepares the destination of a 200 reply; false (with its line printed)

@@ -13,7 +13,7 @@
 #include "core/state.h"
 #include "game/modes.h"
 #include "game/player.h"
-#include "lua/lua_host.h"
+#include "net/above.h"
 #include "net/crypt.h"
 #include "net/join.h"
 #include "net/restable.h"
@@ -164,7 +164,7 @@ void settings_block(Tudp_con& con) {
     p->wbyte(static_cast<uint8_t>(set_sv_voicechat[1]));
     p->wbyte(0);  // a dedicated server runs on no game platform
     p->wbyte(static_cast<uint8_t>(set_sv_lagcompensation));
-    p->wbyte(lua_activehooks > 0 ? 1 : 0);
+    p->wbyte(lua_enabled() ? 1 : 0);
     p->wbyte(static_cast<uint8_t>(set_sv_lagcompensationdivisor));
     // One count byte: beyond 255 binds only the first 255 are sent, so the
     // count always matches the keys that follow.

@@ -1,12 +1,10 @@
 // The online network's master: the connection, the start-up check of version
 // and news, the public listing, the browser's server list, hole punching and
 // the master branch of the dispatcher.
-#include "client/gui/input.h"
+#include "net/above.h"
 #include "net/floodguard.h"
 #include "net/korb.h"
 
-#include "client/menus/browser.h"
-#include "client/menus/menus.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/clock.h"
@@ -255,7 +253,7 @@ std::shared_ptr<Tudp_p> korb_packet() {
 
 void korb_ini() {
     for (;;) {
-        flushinput();
+        gui_flushinput();
         korb_loaddata();
         korb_ip = 0;
         if (cmdl_offline == 1) {
@@ -400,10 +398,7 @@ void korb_readserverlist() {
     for (int i = 0; i < n && p.avail() >= 6; ++i) {
         int32_t ip = korb_raddr(p);
         int port = p.rshort();
-        auto sv = Tsv::get(ip, port, men_sv_internet);
-        if (!sv && static_cast<int64_t>(men_sv_internet.size()) < Tgui_sl::kListMax)
-            sv = Tsv::addNoCheck(ip, port, men_sv_internet, 1);
-        if (sv) sv->lan = 0;
+        if (auto sv = internet_list_server(ip, port)) sv->lan = 0;
     }
     korb_serverlist_mode = 1;
     menu_serverlist_arrived();

@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "client/menus/menus.h"
-#include "client/menus/windows.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/constants.h"
@@ -13,6 +11,7 @@
 #include "core/helpers.h"
 #include "core/random.h"
 #include "core/rc4.h"
+#include "net/above.h"
 #include "net/crypt.h"
 #include "net/korb.h"
 #include "net/net.h"
@@ -123,7 +122,7 @@ String korb_machine_key(int32_t s) {
 
 void korb_password_save() {
     // The password as typed into the options window.
-    const String password = men_w_on_korbp ? men_w_on_korbp->txt : String();
+    const String password = korb_password_field();
     if (password.empty() && file_type(login_path()) == FILETYPE_FILE) {
         delete_file(login_path());
         return;

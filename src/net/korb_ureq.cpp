@@ -7,11 +7,10 @@
 #include "core/netaddr.h"
 #include "core/state.h"
 #include "game/player.h"
+#include "net/above.h"
 #include "net/join.h"
 #include "net/korb.h"
 #include "net/net.h"
-#include "client/menus/menus.h"
-#include "client/menus/screens.h"
 
 namespace zk {
 
@@ -194,7 +193,7 @@ void Tkorb_clientname::add(int32_t id, const String& raw, int quiet) {
         }
         con(String(kInfo) + u"User #" + str(id) + u" has the name '" + name + u"'");
     }
-    Tgui_frlist::setfriendname(name, id);
+    friend_name(name, id);
     for (const auto& c : list)
         if (c->id == id) {
             c->name = name;

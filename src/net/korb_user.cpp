@@ -1,7 +1,5 @@
 // The login of this process's own account at the master, its replies, and
 // the update notice.
-#include "client/menus/menus.h"
-#include "client/menus/windows.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/constants.h"
@@ -9,6 +7,7 @@
 #include "core/helpers.h"
 #include "core/language.h"
 #include "core/state.h"
+#include "net/above.h"
 #include "net/crypt.h"
 #include "net/korb.h"
 #include "net/net.h"
@@ -201,12 +200,7 @@ void korb_readnews() {
         korb_newmessages = n;
         return;
     }
-    if (kind == 1 || kind == 3) {
-        Tgui_frlist::mode = 0;
-        Tgui_frlist::mode_user.clear();
-        Tgui_frlist::loaded = 1;
-    }
-    Tgui_frlist::updated = 0;
+    friends_news_begin(kind);
     for (int i = 0; i < n && p.avail() >= 5; ++i) {
         int32_t id = p.rint();
         int online = p.rbyte();
@@ -222,28 +216,13 @@ void korb_readnews() {
         }
         String name;
         if (kind == 1 && p.avail() >= 1) name = replace_controls(p.rsstr());
-        auto f = Tgui_frlist::addfriend(name, id, 0);
-        f->online = online;
-        f->playing = playing;
-        f->ip = ip;
-        f->port = port;
+        friend_state(name, id, online, playing, ip, port);
     }
 }
 
 void korb_showupdatescreen() {
-    if (!men_w_update || !men_w_update_txt) return;
-    men_w_update->title = lv(171);
-    men_w_update_txt->clear();
-    for (const String& line : {lv(808), String(), u"\u00A9150100100" + lv(809) + u": " + String(constants::kVersion),
-                               u"\u00A9100150100" + lv(810) + u": " + korb_needupdateto, String(), lv(811), lv(812)})
-        men_w_update_txt->addline(line);
-    if (men_w_update_go) men_w_update_go->visible = 1;
-    if (men_w_update->visible == 1) {
-        men_w_update->tofront();
-    } else {
-        men_w_update->open();
-        men_w_update->center(-1000, -1000);
-    }
+    update_window_show({lv(808), String(), u"\u00A9150100100" + lv(809) + u": " + String(constants::kVersion),
+                        u"\u00A9100150100" + lv(810) + u": " + korb_needupdateto, String(), lv(811), lv(812)});
 }
 
 }  // namespace zk

@@ -2,8 +2,6 @@
 // process's own leave with its wait for the others.
 #include <memory>
 
-#include "client/gui/input.h"
-#include "client/gui/widgets.h"
 #include "console/commands.h"
 #include "console/con.h"
 #include "console/parse.h"
@@ -19,7 +17,7 @@
 #include "game/game.h"
 #include "game/player.h"
 #include "game/send.h"
-#include "lua/filetransfer.h"
+#include "net/above.h"
 #include "net/net.h"
 #include "net/server_start.h"
 #include "net/serversound.h"
@@ -40,15 +38,15 @@ void teardown(Teardown when) {
     const String said = u"\u00A9255255255----- Disconnected -----";
     e_state_set = 0;
     TPosSound::cleanup();
-    Tgui_win::closeall();
+    gui_close_windows();
     clear();
     e_leave = 0;
-    flushinput();
+    gui_flushinput();
     if (when == Teardown::AtOnce) con(said);
     Tserversound::stopAll();
     TModLoader::ReloadMods(0);
     clear_mod_cache();
-    lua_filetransfer::CacheClear();
+    lua_filetransfer_cacheclear();
     if (when == Teardown::AfterWait) con(said);
     // The next account step reports the new state to the online network.
     korb_user_update = 0;
@@ -110,13 +108,13 @@ void game_leave(int id, int reason, int local, const String& text) {
             pl->con->kill = 27;
         }
         Ttrans::free(id);
-        lua_filetransfer::free(id);
+        lua_filetransfer_free(id);
         Tpl::free(id);
         if (id != 0) hook_run(HOOK_DISCONNECT, id, reason);
         if (reason == 4) {
             Tserversound::stopAll();
-            lua_filetransfer::freeall();
-            lua_filetransfer::CacheClear();
+            lua_filetransfer_freeall();
+            lua_filetransfer_cacheclear();
             for (const auto& other : Tpl::list) {
                 int oid = other->id;
                 hook_run(HOOK_LEAVE, oid, 5);
@@ -140,7 +138,7 @@ void game_leave(int id, int reason, int local, const String& text) {
     // The server's word: the player goes with what he had on this side.
     if (pl) {
         Ttrans::free(id);
-        lua_filetransfer::free(id);
+        lua_filetransfer_free(id);
         Tpl::free(id);
         if (id != 0) hook_run(HOOK_DISCONNECT, id, reason);
     }

@@ -4,7 +4,6 @@
 #include <list>
 #include <unordered_map>
 
-#include "client/menus/windows.h"
 #include "console/con.h"
 #include "console/parse.h"
 #include "console/settings.h"
@@ -14,6 +13,7 @@
 #include "core/netaddr.h"
 #include "core/state.h"
 #include "game/player.h"
+#include "net/above.h"
 #include "net/crypt.h"
 #include "net/floodguard.h"
 #include "net/handlers.h"
@@ -90,7 +90,7 @@ int64_t queued_bytes(const Tudp_con& c) {
 }
 
 void window_line(const String& line) {
-    if (men_w_rc && men_w_rc->visible == 1 && men_w_rc_console) men_w_rc_console->addline(line);
+    rcon_window_line(line);
 }
 
 void answer(const String& code, int ext) {

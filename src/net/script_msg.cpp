@@ -1,15 +1,13 @@
 // The messages of the script exchanges: client data (53), the bind list
 // (224), key presses and releases (227, 228) and script menus (235).
-#include "client/gui/hud.h"
-#include "client/gui/keys.h"
 #include "core/state.h"
 #include "game/send.h"
-#include "lua/bind.h"
-#include "lua/clientdata.h"
-#include "lua/menu.h"
+#include "net/above.h"
+#include "net/client_data.h"
 #include "net/handler_checks.h"
 #include "net/handler_contract.h"
 #include "net/handlers.h"
+#include "net/key_codes.h"
 
 namespace zk {
 
@@ -41,7 +39,7 @@ int key_message(int state) {
     const int code = udp_p->rshort();
     if (code == 0 || code > 299) return kNetMalformed;
     if (code >= kKeyCodes) return kNetOk;
-    lua_bind::ServerReceiveHook(pid, code, state);
+    lua_bind_receive(pid, code, state);
     return kNetOk;
 }
 
@@ -79,10 +77,10 @@ int n224_luabindlist() {
     if (const int r = client_check(2); r != kNetOk) return r;
     const int count = udp_p->rshort();
     if (udp_p->avail() < 2 * count) return kNetMalformed;
-    lua_bind::list.clear();
+    lua_bind_clear();
     for (int i = 0; i < count; ++i) {
         const int code = udp_p->rshort();
-        if (code < kKeyCodes) lua_bind::AddBindNumber(code);
+        if (code < kKeyCodes) lua_bind_add(code);
     }
     return kNetOk;
 }

@@ -7,7 +7,7 @@
 #include "core/digest.h"
 #include "core/helpers.h"
 #include "core/media.h"
-#include "lua/bots.h"
+#include "net/above.h"
 #include "net/bans.h"
 #include "core/files.h"
 #include "core/frameclock.h"
@@ -19,8 +19,6 @@
 #include "core/transfer.h"
 #include "game/game.h"
 #include "game/player.h"
-#include "lua/lua_host.h"
-#include "lua/lua_mods.h"
 #include "net/korb.h"
 #include "net/net.h"
 #include "net/rcon.h"
@@ -28,10 +26,6 @@
 #include "net/transfer.h"
 #include "net/udp/udp.h"
 #include "objects/weapons.h"
-#include "client/gui/flash.h"
-#include "client/gui/gui.h"
-#include "client/menus/windows.h"
-#include "physics/world/smartphysics.h"
 #include "world/mapcycle.h"
 #include "world/mapfile.h"
 #include "world/mapreset.h"
@@ -77,7 +71,7 @@ void game_start_server() {
     // 1
     con(u"Starting server...");
     leaderboard_clear();
-    if (SmartPhysics::enabled) SmartPhysics::Start();
+    physics_start_if_enabled();
     // 2
     modsLoadServerList();
     LoadScreen::PROCESS_MODS = media_count_needed();
@@ -97,8 +91,8 @@ void game_start_server() {
     // 5
     stats_load();
     stats_lastsave.clear();
-    Tgui_win::closeall();
-    hud_serverinfo_box().loadfile(set_sysfolder + u"\\serverinfo.txt", 1);
+    gui_close_windows();
+    hud_serverinfo_load(set_sysfolder + u"\\serverinfo.txt");
     weapons_loadValuesFromFile();
     // 6
     lua_reset();
@@ -137,10 +131,7 @@ void game_start_server() {
     korb_server_update = 1;
     korb_server_mode = 0;
     // 14
-    bot_join = set_bot_count;
-    bot_join_team = set_bot_jointeam;
-    bot_join_timer = 150;
-    bot_freeze = 0;
+    bots_join_at_start();
     // 15
     Tpl::freeall();
     game_mapstart->reset(0);
@@ -205,12 +196,7 @@ void game_net_serverdata(const String& text) {
 void game_join(int delay) {
     // The join screen starts over and stays open while the join runs: its
     // time-out, hole punches and retries run once per frame while it is open.
-    if (men_w_l_join) {
-        men_w_l_join->reset();
-        men_w_l_join->joinid = 0;
-    }
-    Tgui_win::closeall();
-    if (men_w_l) men_w_l->open();
+    join_screen_open();
     game_net_ini(set_localport);
     // Nothing of an earlier join carries over: no remote-control login, no
     // download in progress, no file requested.
@@ -219,10 +205,7 @@ void game_join(int delay) {
     Thttp::reset();
     e_server_files.clear();
     if (delay > 0) {
-        if (men_w_l_join) {
-            men_w_l_join->menu = 5;
-            men_w_l_join->retrytimer.time = ms + delay * 1000;
-        }
+        join_screen_retry(ms + delay * 1000);
         game_join_refresh_korb_login();
         return;
     }

@@ -6,16 +6,14 @@
 #include <exception>
 #include <string>
 
-#include "client/gui/input.h"
-#include "client/gui/text.h"
-#include "client/gui/widgets.h"
-#include "client/menus/browser.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/files.h"
 #include "core/helpers.h"
 #include "core/random.h"
 #include "game/above.h"
+#include "net/above.h"
+#include "net/image_download.h"
 
 namespace zk {
 
@@ -125,7 +123,7 @@ String strip_scheme(StringView path) { return replace_all(replace_all(path, u"ht
 
 // The width a text element takes in its font.
 int text_width(const ServerInfoObject& o) {
-    lua_font::SetFont(std::clamp(o.size, 10, 100));
+    font_select(std::clamp(o.size, 10, 100));
     return TextWidth(o.text);
 }
 
@@ -201,7 +199,7 @@ int ServerInfoXML::GetHeight(float, float y, float, float) {
     int running = static_cast<int>(y);
     int line = kLineHeight;
     for (const auto& o : objectList) {
-        if (o->objectType == ServerInfoObject::Text) lua_font::SetFont(std::clamp(o->size, 10, 100));
+        if (o->objectType == ServerInfoObject::Text) font_select(std::clamp(o->size, 10, 100));
         else if (o->objectType == ServerInfoObject::Image) line = std::max(line, o->height);
         else if (o->objectType == ServerInfoObject::Break) {
             running += line;
@@ -262,24 +260,13 @@ void ServerInfoXML::Draw(float x, float y, float width, float, float scroll, con
             o.Draw(p.x, p.y, p.width, p.height);
             continue;
         }
-        lua_font::SetFont(std::clamp(o.size, 10, 100));
+        font_select(std::clamp(o.size, 10, 100));
         DrawText(o.text, static_cast<float>(p.x), static_cast<float>(p.y));
-        const bool hovered = in_mx > p.x && in_mx < p.x + p.width && in_my > p.y && in_my < p.y + p.height;
+        int mx = 0, my = 0;
+        mouse_position(mx, my);
+        const bool hovered = mx > p.x && mx < p.x + p.width && my > p.y && my < p.y + p.height;
         if (!hovered || o.url.size() < 4 || !window) continue;
-        // The position past the last character gives no letter.
-        const auto at = static_cast<size_t>(Rand(0, static_cast<int32_t>(o.text.size())));
-        if (at >= o.text.size()) continue;
-        auto fx = Tgui_fx::Create(window, 4, 0, 0);
-        fx->w = static_cast<float>(o.text[at]);
-        fx->x = static_cast<float>(Rnd(p.x, p.x + p.width));
-        fx->y = static_cast<float>(Rnd(p.y, p.y + p.height));
-        fx->r = 255;
-        fx->g = 255;
-        fx->b = 0;
-        fx->alpha = 0.3f;
-        fx->xs = static_cast<float>(Rnd(-1, 1));
-        fx->ys = static_cast<float>(Rnd(-1, 1));
-        fx->rots = static_cast<float>(Rnd(-1, 1));
+        gui_link_letter(window, o.text, p.x, p.y, p.width, p.height);
     }
 }
 

@@ -94,7 +94,9 @@ struct ServerInfoContext {
     void draw(StringView, float, float) {}
 };
 
-// An entry of the competitive server list; nothing in this build adds one.
+// A server of the competitive service: an entry of its server list (the
+// menus' competitive lists and `TServer::list`); nothing in this build adds
+// one.
 struct TServer {
     String name;
     static inline String map;

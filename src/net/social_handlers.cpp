@@ -4,13 +4,12 @@
 // console lines (243). On the server each goes through the common contract
 // and hands the request to the game rules; a client applies its server's
 // word.
-#include "client/gui/console_window.h"
 #include "console/settings.h"
 #include "console/vote.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/player.h"
-#include "lua/clientdata.h"
+#include "net/above.h"
 #include "net/handler_contract.h"
 #include "net/handlers.h"
 #include "net/net.h"

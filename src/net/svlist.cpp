@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "client/menus/browser.h"
 #include "console/settings.h"
 #include "core/state.h"
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/list.h"
 #include "core/text.h"
@@ -37,5 +38,8 @@ struct Tsv {
     void refresh();
     static void copy(const Tsv& from, Tsv& to);
 };
+
+// The names of the maps this client has.
+inline std::vector<String> Tgui_ml_allmaps;
 
 }  // namespace zk

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <functional>
 
-#include "client/menus/screens.h"
-#include "client/menus/windows.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/bank_compress.h"
@@ -16,6 +14,7 @@
 #include "core/netaddr.h"
 #include "core/state.h"
 #include "core/transfer.h"
+#include "net/above.h"
 #include "net/join.h"
 #include "net/net.h"
 #include "net/transfer.h"
@@ -78,10 +77,6 @@ bool make_folders(const String& target) {
         con(u"Created directory '" + folder + u"' for received files");
     }
     return true;
-}
-
-void join_window(const std::function<void(Tgui_joinmen&)>& f) {
-    if (men_w_l_join) f(*men_w_l_join);
 }
 
 }  // namespace
@@ -237,10 +232,7 @@ void transfer_get_client(int subtype) {
             end->wbyte(2);
             end->wshort(Thttp::list.empty() ? 0 : 65535);
             const int requested = static_cast<int>(list.size());
-            join_window([&](Tgui_joinmen& w) {
-                w.dlfnum = 0;
-                w.dlftotal = requested;
-            });
+            join_screen_files(requested);
             return;
         }
         case 3: {
@@ -274,7 +266,7 @@ bool transfer_chunk_wanted(const String& path, bool script) {
     }
     // The join's files come after the join answer, while the downloads run,
     // and only those this client asked for.
-    if (!men_w_l_join || men_w_l_join->menu != 10) return false;
+    if (join_screen_phase() != 10) return false;
     return std::find(e_server_files.begin(), e_server_files.end(), path) != e_server_files.end();
 }
 
@@ -316,10 +308,7 @@ void Ttrans_recv::ini(const String& path, int32_t total) {
     if (total < 0 || total > kTransferMaxFile) break_file(r);
     list.add(r);
     con(u"Downloading '" + path + u"' from server...");
-    join_window([](Tgui_joinmen& w) {
-        ++w.dlfnum;
-        w.dlftotal = std::max(w.dlftotal, w.dlfnum);
-    });
+    join_screen_file_added();
 }
 
 void Ttrans_recv::add(const String& path, const Bank& chunk) {
@@ -345,11 +334,7 @@ void Ttrans_recv::add(const String& path, const Bank& chunk) {
     x = std::clamp(x, 0.0, 1.0);
     const String progress = str(have / 1024) + u"/" + str(static_cast<int64_t>(r->tsize / 1024)) + u" kb - " +
                             str(static_cast<int64_t>(x * 100)) + u" %";
-    join_window([&](Tgui_joinmen& w) {
-        w.dlfile = path;
-        w.dlprog = progress;
-        w.dlperc = static_cast<float>(x);
-    });
+    join_screen_progress(path, progress, static_cast<float>(x));
 }
 
 TransferTarget transfer_recv_target(const String& path) {
@@ -407,7 +392,7 @@ int Ttrans_recv::finish(const String& path) {
         fail(target.path, u"' failed (failed to save file)");
         if (map) {
             con(u"\u00A9255000000ERROR: Map file is crucial for playing. Failed to join server!");
-            join_window([](Tgui_joinmen& w) { w.errorprompt(103); });
+            join_screen_error(103);
         }
         return 0;
     }

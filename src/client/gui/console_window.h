@@ -10,6 +10,7 @@
 #include "client/gui/widgets.h"
 #include "console/above.h"
 #include "core/list.h"
+#include "net/above.h"
 
 namespace zk {
 
@@ -46,8 +47,7 @@ void console_setup();
 void con_history_add(StringView line, int resetIndex);
 // Recalls an older (up key) or newer (down key) command line.
 void con_history_update();
-// Adds a line to the console text box, dropping the oldest beyond
-// `kConsoleLines`, and scrolls to the end.
-void con_txt_add(StringView line);
+// Adding a line to the console text box, dropping the oldest beyond
+// `kConsoleLines` and scrolling to the end, is `con_txt_add` (net/above.h).
 
 }  // namespace zk

@@ -8,6 +8,7 @@
 #include "client/gui/keys.h"
 #include "core/text.h"
 #include "game/above.h"
+#include "net/above.h"
 #include "objects/above.h"  // game_setflash
 #include "world/particles.h"  // e_flash
 
@@ -33,7 +34,6 @@ inline float RecordingTick = 0;
 // Queues a finished recording for sending; see the rules in flash.cpp.
 int game_voicemessage(const std::shared_ptr<const TVoiceStream>& stream, int relayed, int mode, int playerId);
 void game_voice_setmute(int id, int mute);
-void game_voice_client_init();
 // Sets listener id's whole row of the voice mute table (ids 1..32 only).
 void InitPlayerVoice(int id, int value);
 

@@ -19,6 +19,8 @@
 #include "console/above.h"
 #include "core/list.h"
 #include "core/text.h"
+#include "lua/menu.h"
+#include "net/above.h"
 
 namespace zk {
 
@@ -112,16 +114,11 @@ inline float in_buildrot = 0;
 inline int hud_autobuystate = 0, hud_autobuy_primary = 0, hud_autobuy_secondary = 0;
 inline std::vector<String> hud_autobuy;
 
-// The script menu on page 120: title, style (0 narrow at the left, 1 wide,
-// 2 off screen) and the texts of buttons 1..9 with their right-hand texts.
-inline String lua_menu_title;
-inline int lua_menu_style = 0;
-inline std::array<String, 10> lua_menu_button, lua_menu_button2;
+// The script menu on page 120 (`lua_menu_title`, `lua_menu_style`,
+// `lua_menu_button`, `lua_menu_button2`) is in lua/menu.h.
 // A script-menu button text as shown: "(text)" is shown as "text" and
 // disabled (a final "\)" stays), every "\(" becomes "(".
 String hud_script_button(const String& raw, int& enabled);
-// Answers a script menu: button 1..9 chosen, 0 cancelled.
-void game_luamenu(int id, const String& title, int button, int local);
 
 void hud_menu_setup();
 // The Escape key's action on the in-game windows.

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "game/above.h"
+#include "net/above.h"
 
 namespace zk {
 
@@ -37,8 +38,9 @@ inline int in_cursort = 0;
 // The client's screen size.
 inline int scrw = 640, scrh = 480;
 
-// The clearing of the frame's input (`gui_flushinput`) is declared in
-// game/above.h.
+// `gui_flushinput` (game/above.h, net/above.h) clears the frame's mouse and key input
+// (buttons, keys, wheel, typed character) so that a click taken by one widget
+// reaches no other.
 // The same, under the name the menus and the game call it by.
 inline void flushinput() { gui_flushinput(); }
 

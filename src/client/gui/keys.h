@@ -11,12 +11,13 @@
 #include "core/list.h"
 #include "core/text.h"
 #include "game/session.h"
+#include "net/key_codes.h"
 
 namespace zk {
 
 // The name of every key code; empty for codes without a name. Mouse buttons
-// are 1 to 3, the console key 220, the wheel 290 (up) and 291 (down).
-constexpr int kKeyCodes = 300;
+// are 1 to 3, the console key 220, the wheel 290 (up) and 291 (down); the
+// table's size, `kKeyCodes`, is in net/key_codes.h.
 inline std::array<String, kKeyCodes> keyname;
 // Fills `keyname` (start-up).
 void keynames_setup();

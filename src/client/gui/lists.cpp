@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "client/gui/control_rows.h"
 #include "client/gui/input.h"
 #include "client/gui/keys.h"
-#include "client/menus/menus.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/frameclock.h"

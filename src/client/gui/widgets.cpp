@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
+#include "client/gui/above.h"
 #include "client/gui/console_window.h"
 #include "client/gui/gui.h"
 #include "client/gui/input.h"
-#include "client/menus/menus.h"
 #include "console/settings.h"
 #include "core/commandline.h"
 #include "core/declared_media.h"

@@ -12,6 +12,8 @@
 #include "client/gui/widgets.h"
 #include "core/list.h"
 #include "core/text.h"
+#include "net/browser.h"
+#include "net/image_download.h"
 #include "net/svlist.h"
 
 namespace zk {
@@ -80,37 +82,7 @@ struct Tgui_sl : Tgui {
 inline Tsv::List& men_sv_internet = Tgui_sl::lists[0];
 // Seconds counted while the internet list has not arrived; -1 after a reset.
 inline int korb_offlinetimer = 0;
-// 1 while a LAN search of the browser runs: only then are LAN answers taken.
-inline int men_lansearch = 0;
 
-// The names of the maps this client has.
-inline std::vector<String> Tgui_ml_allmaps;
 
-// The download of one server-information image, driven one at a time from
-// the browser's frame update; `stage` 0 not started, 1 request running,
-// 2 data received, 3 finished, -1 failed.
-struct TSmartSocket;
-struct GetImageProcess {
-    static constexpr int MaxConcurrentProcesses = 1;
-    static constexpr std::u16string_view serverInfoRoot = u"sys/cache/serverinfo/";
-
-    int32_t stage = 0;
-    std::shared_ptr<TSmartSocket> Socket;
-    String URL;  // address without the scheme: host, then "/" and the path
-    String CacheURL;
-    std::weak_ptr<ServerInfoImage> infoImage;
-
-    static inline TList<GetImageProcess> list;
-    static inline int32_t foldersCreated = 0;
-
-    static std::shared_ptr<GetImageProcess> Create(StringView url, const std::shared_ptr<ServerInfoImage>& infoImage);
-    static int GetCount();
-    // Advances the download; 0 (and out of the list) once it failed.
-    int Update();
-    static void debug_msg(StringView text);
-    void UpdateStage();
-    // Advances the first live download; failed ones ahead of it are dropped.
-    static void UpdateAll();
-};
 
 }  // namespace zk

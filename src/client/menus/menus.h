@@ -5,15 +5,17 @@
 #include <memory>
 #include <vector>
 
+#include "client/gui/above.h"
+#include "client/gui/control_rows.h"
 #include "console/above.h"
 #include "core/list.h"
 #include "core/text.h"
 #include "game/above.h"
+#include "net/above.h"
 #include "world/above.h"  // menu_changeserveroptionsmap
 
 namespace zk {
 
-void menu_setup();
 // Runs the mods' option files, loads the stored login and runs sys/more.cfg.
 void menu_loadoptions();
 // The rewrite of the sv_map line (`menu_changeserveroptionsmap`) is declared
@@ -58,14 +60,9 @@ inline int e_competitive = 0;
 
 // ---- online-network windows ----
 
-// The news window's text: emptied, a line added, the window opened.
-void menu_news_clear();
-void menu_news_add(const String& line);
-void menu_news_show();
-
-// Shows a help topic in the help window (a web link changes nothing); the
-// last topic asked for.
-void menu_helplink(const String& topic);
+// The news window (`menu_news_clear`, `menu_news_add`, `menu_news_show`) and
+// the help window's topic (`menu_helplink`, a web link changes nothing) are
+// declared in net/above.h. The last help topic asked for:
 inline String men_helptopic;
 
 // The login-state icons below the menu title, on the row at y (menu scale
@@ -76,9 +73,8 @@ inline String men_helptopic;
 void menu_korbloginstate(float y, float s);
 void menu_steamloginstate(float y, float s);
 
-// The server browser's internet list has arrived: the browser's own title
-// and a refreshed list.
-void menu_serverlist_arrived();
+// The server browser's internet list has arrived (`menu_serverlist_arrived`,
+// net/above.h): the browser's own title and a refreshed list.
 
 // ---- client option files ----
 
@@ -105,8 +101,5 @@ void menu_updateAudioDriverSetting();
 
 // Map types: name prefixes and their descriptions, in file order.
 inline std::vector<String> set_map_prefix, set_map_descr;
-// Control rows: command, description and bound key (0: none).
-inline std::vector<String> set_ctrl_bind, set_ctrl_info;
-inline std::vector<int> set_ctrl_key;
 
 }  // namespace zk

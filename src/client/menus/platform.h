@@ -10,6 +10,7 @@
 
 #include "core/list.h"
 #include "core/text.h"
+#include "net/serverinfo.h"
 
 namespace zk {
 
@@ -126,12 +127,6 @@ struct GetUserDataProcess {
     template <class T>
     static void Create(const T&, int, StringView) {}
     static int GetCount() { return 0; }
-};
-
-// A server of the competitive service.
-struct TServer {
-    String name;
-    static inline int map = 0, playerscount = 0, maxplayers = 0, ip = 0, port = 0;
 };
 
 // A value of the competitive statistics.

@@ -3,12 +3,12 @@
 // axes, along the body's own axes, or as a vehicle on its wheel objects.
 #include <cmath>
 
-#include "client/gui/keys.h"
 #include "core/constants.h"
 #include "core/state.h"
 #include "game/player.h"
 #include "game/send.h"
 #include "net/udp/udp.h"
+#include "physics/world/above.h"
 #include "physics/world/smartphysics.h"
 
 namespace zk {
@@ -178,11 +178,11 @@ void PhysicsController::UpdateInput() {
     if (!pp || pp->controllerId <= 0) return;
     PhysicsController* c = GetByID(pp->controllerId);
     if (!c) return;
+    const int keys = movement_keys();
     if (e_server == 1) {
-        c->ApplyForce(in_down_forward, in_down_back, in_down_right, in_down_left);
+        c->ApplyForce(keys & 1, keys & 2, keys & 8, keys & 4);
         return;
     }
-    const int keys = (in_down_forward ? 1 : 0) | (in_down_back ? 2 : 0) | (in_down_left ? 4 : 0) | (in_down_right ? 8 : 0);
     send_server(
         [&](Tudp_p& k) {
             k.wbyte(86);

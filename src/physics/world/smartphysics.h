@@ -22,6 +22,7 @@
 #include "core/text.h"
 #include "game/above.h"
 #include "game/session.h"
+#include "net/above.h"
 #include "physics/engine/body.h"
 #include "physics/engine/geom.h"
 #include "physics/engine/math.h"
@@ -162,8 +163,8 @@ struct SmartPhysics {
     static bool running() { return enabled == 1 && physics != nullptr; }
 };
 
-// `enabled` from slot 1 of the physics setting.
-void physics_enable_from_setting();
+// `enabled` from slot 1 of the physics setting: `physics_enable_from_setting`
+// (net/above.h).
 // The frame loop's and the game step's physics frame (`physics_update`) is
 // declared in game/above.h.
 // The simulated lengths of the sub-steps of one frame at that frame factor:
