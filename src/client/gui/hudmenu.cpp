@@ -441,6 +441,4 @@ void game_escape() {
     hud_w->tofront();
 }
 
-void hud_vote_screen_update() { Tgui_hudmen::updatevotescreen(); }
-
 }  // namespace zk
