@@ -22,8 +22,9 @@ function(zk_library name folder)
   set(ZK_LIBRARIES ${ZK_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
 
-# zk_all: every subsystem library in one link group (the subsystems call one
-# another in both directions, as one program body does).
+# zk_all: every subsystem library in one link group (a lower folder calls the
+# entry points of its contract, defined above, so the libraries still refer to
+# one another both ways, as one program body does).
 macro(zk_make_all)
   add_library(zk_all INTERFACE)
   string(REPLACE ";" "," _zk_group "${ZK_LIBRARIES}")

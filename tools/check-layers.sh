@@ -4,12 +4,7 @@
 # headers and those of the layers below it; `net/udp` and `physics/engine`
 # stand on `core` alone and never include each other.
 #
-# Upward includes that are still to be turned into calls through a folder's
-# contract header are listed in tools/layers-baseline.txt. The check fails on
-# an upward include that is not listed there, and on a listed one that is
-# gone, so the list only ever shrinks; an empty list means the layers hold.
-#
-#   tools/check-layers.sh            check (exit status 1 on a fault)
+#   tools/check-layers.sh            check (exit status 1 on an upward include)
 #   tools/check-layers.sh --list     print every upward include, one per line
 #   tools/check-layers.sh --count    upward includes per pair of folders
 set -euo pipefail
@@ -29,7 +24,6 @@ client/gui
 client/menus
 app'
 
-baseline=tools/layers-baseline.txt
 
 upward() {
     find src -name '*.h' -o -name '*.cpp' -o -name '*.c' | LC_ALL=C sort |
@@ -72,20 +66,9 @@ case "${1:-}" in
 esac
 
 found=$(upward)
-listed=$(grep -v '^#' "$baseline" 2>/dev/null | sed '/^$/d' | LC_ALL=C sort || true)
-new=$(LC_ALL=C comm -23 <(printf '%s\n' "$found" | sed '/^$/d' | LC_ALL=C sort) <(printf '%s\n' "$listed"))
-gone=$(LC_ALL=C comm -13 <(printf '%s\n' "$found" | sed '/^$/d' | LC_ALL=C sort) <(printf '%s\n' "$listed"))
-status=0
-if [ -n "$new" ]; then
-    echo "Includes that point up the layers (call through the folder's contract header instead):"
-    printf '%s\n' "$new" | sed 's/^/  /'
-    status=1
+if [ -n "$found" ]; then
+    echo "Includes that point up the layers (call through the folder's contract header, <folder>/above.h, instead):"
+    printf '%s\n' "$found" | sed 's/^/  /'
+    exit 1
 fi
-if [ -n "$gone" ]; then
-    echo "No longer upward; take them out of $baseline:"
-    printf '%s\n' "$gone" | sed 's/^/  /'
-    status=1
-fi
-count=$(printf '%s\n' "$found" | sed '/^$/d' | wc -l)
-[ $status -eq 0 ] && echo "layers: $count upward includes, all listed in $baseline"
-exit $status
+echo "layers: every include between folders points down"

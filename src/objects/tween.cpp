@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-#include "client/gui/hudtext.h"
-#include "client/gui/textbox.h"
 #include "console/con.h"
+#include "console/hudtext.h"
 #include "core/frameclock.h"
 #include "core/state.h"
 #include "net/udp/udp.h"
+#include "objects/above.h"
 #include "objects/dynobject.h"
 #include "objects/step.h"
 #include "objects/wire.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/gui/widgets.h"
+#include "objects/above.h"
 
 namespace zk {
 
@@ -20,8 +21,7 @@ void gui_draw_segments(const TguiRef& widget, StringView text, int x, int y, int
 // Width of a text as drawn: colour codes take no room, an inline image
 // reference ("®" path "." and three characters) the width of its image.
 float TextWidthAdv(StringView text);
-// "©" and r, g, b each padded to three digits.
-String toColorString(int r, int g, int b);
+// The colour code of a text (`toColorString`) is declared in objects/above.h.
 
 struct Tgui_tb : Tgui {
     std::shared_ptr<Tgui_vscr> vscr;
