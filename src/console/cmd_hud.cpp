@@ -79,23 +79,11 @@ void cmd_hudtxt(const String& player, const String& id, const String& given, con
     if (!hosting_in_game()) return;
     const int t = text_id(u"hudtxt(2)", id);
     if (t < 0) return;
-    const auto slot = static_cast<size_t>(t);
     // Positions are held to what the message carries (16384 added, 16 bits).
     auto on_wire = [](const String& v) { return std::clamp(to_int(v), -16384, 49151); };
     const int to = to_int(player), px = on_wire(x), py = on_wire(y), a = to_int(align);
     const int va = valign.empty() ? 0 : to_int(valign), sz = size.empty() ? 13 : to_int(size);
-    if (for_local(to)) {
-        hud_pxm_txt[slot] = given;
-        hud_pxm_x[slot] = px;
-        hud_pxm_y[slot] = py;
-        hud_pxm_a[slot] = a;
-        hud_pxm_va[slot] = va;
-        hud_pxm_alpha[slot] = 1.0f;
-        hud_pxm_advanced[slot] = 0;
-        hud_pxm_size[slot] = sz;
-        Ttween::freehudtext(t);
-        hud_recount();
-    }
+    if (for_local(to)) hud_text_set(t, given, px, py, a, va, sz);
     const StringView text = StringView(given).substr(0, std::min<size_t>(given.size(), kHudTextMaxSent));
     send_hud(
         to,
@@ -116,13 +104,7 @@ void cmd_hudtxt(const String& player, const String& id, const String& given, con
 void cmd_hudtxtclear(const String& player) {
     if (!hosting_in_game()) return;
     const int to = to_int(player);
-    if (for_local(to)) {
-        for (int i = 0; i < kHudTexts; ++i) {
-            hud_pxm_txt[static_cast<size_t>(i)].clear();
-            Ttween::freehudtext(i);
-        }
-        hud_pxm = hud_pxm_peak = 0;
-    }
+    if (for_local(to)) hud_texts_clear();
     send_hud(
         to,
         [](Tudp_p& p) {

@@ -29,4 +29,10 @@ inline void hud_recount() {
         }
 }
 
+// Empties every slot and frees its tweens.
+void hud_texts_clear();
+// Fills slot `id` (when it is a slot) at full alpha, frees its tweens and
+// recounts the slots.
+void hud_text_set(int id, String text, int x, int y, int align, int valign, int size);
+
 }  // namespace zk

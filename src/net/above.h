@@ -100,12 +100,6 @@ void gui_flushinput();
 void gui_close_windows();
 // Loads the server information box from a file (defined by the client HUD).
 void hud_serverinfo_load(const String& path);
-// Empties every script HUD text slot and frees its tweens (defined by the
-// client's HUD texts).
-void hud_texts_clear();
-// Fills script HUD text slot `id` (when it is a slot) at full alpha, frees
-// its tweens and recounts the slots (defined by the client's HUD texts).
-void hud_text_set(int id, String text, int x, int y, int align, int valign, int size);
 // Selects the text font of that size, 10..100 (defined by the client text).
 void font_select(int size);
 // The mouse position of the frame (defined by the client input).

@@ -3,6 +3,7 @@
 // 59), tweens (54), tiles (62), positional sounds (65), the background (66)
 // and the script HUD texts (234). Only the server sends these: each applies
 // the server's word through the same calls the server made.
+#include "console/hudtext.h"
 #include "core/mods.h"
 #include "core/state.h"
 #include "game/game.h"

@@ -1,46 +1,19 @@
 // The client GUI's answers to the network's calls (net/above.h).
 #include <cstddef>
 #include <memory>
-#include <utility>
 
-#include "client/gui/hudtext.h"
 #include "client/gui/input.h"
 #include "client/gui/text.h"
 #include "client/gui/textbox.h"
 #include "client/gui/widgets.h"
 #include "core/random.h"
 #include "net/above.h"
-#include "objects/tween.h"
 
 namespace zk {
 
 void gui_close_windows() { Tgui_win::closeall(); }
 
 void hud_serverinfo_load(const String& path) { hud_serverinfo_box().loadfile(path, 1); }
-
-void hud_texts_clear() {
-    for (int i = 0; i < kHudTexts; ++i) {
-        hud_pxm_txt[static_cast<size_t>(i)].clear();
-        Ttween::freehudtext(i);
-    }
-    hud_pxm = hud_pxm_peak = 0;
-}
-
-void hud_text_set(int id, String text, int x, int y, int align, int valign, int size) {
-    if (id < kHudTexts) {
-        const auto i = static_cast<size_t>(id);
-        hud_pxm_txt[i] = std::move(text);
-        hud_pxm_x[i] = x;
-        hud_pxm_y[i] = y;
-        hud_pxm_a[i] = align;
-        hud_pxm_va[i] = valign;
-        hud_pxm_size[i] = size;
-        hud_pxm_alpha[i] = 1.0f;
-        hud_pxm_advanced[i] = 0;
-    }
-    Ttween::freehudtext(id);
-    hud_recount();
-}
 
 void font_select(int size) { lua_font::SetFont(size); }
 
