@@ -241,7 +241,11 @@ bool open_destination() {
     }
     if (!path_is_safe(dest) || ends_with(dest, u"/")) return refuse(u"path contains dots which is not allowed");
     dl.partial = dest + u".part";
-    dl.out = std::fopen(native_path(dl.partial).c_str(), "wb");
+    // Private to the owner whatever the umask, as a file received over the
+    // game's port is; a partial file left by an earlier run may carry wider
+    // permissions, so it goes first.
+    delete_file(dl.partial);
+    dl.out = open_write_file(native_path(dl.partial), false);
     if (!dl.out) {
         dl.partial.clear();
         con(kNetError + u"Failed To write '" + Thttp::current_destination + u"'");

@@ -3,6 +3,7 @@
 // list, the order of transfers, script file groups, message 100, the spray
 // check and the HTTP downloader against a loopback web server.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -521,6 +522,28 @@ TEST_F(HttpDownload, BodyIsReadInBlocksAndTheServerToldAtTheEnd) {
     EXPECT_EQ(std::filesystem::file_size(dir.path() / "gfx/dl/a b.png"), 10000u);
     ASSERT_EQ(udp_con->out.size(), 1u);
     EXPECT_EQ(udp_con->out[0]->d, (Bytes{252, 51, 7}));
+}
+
+// A file fetched from a web host is the owner's only, as one received over
+// the game's own port is, even under a zero umask and over a partial file
+// left by an earlier run: a script among the downloads must not be left for
+// other users of the host to rewrite.
+TEST_F(HttpDownload, AFetchedFileIsTheOwnersOnlyWhateverTheUmask) {
+    web.body("/s.lua", "print('x')");
+    dir.put("gfx/dl/s.lua.part", "left over");
+    ASSERT_EQ(::chmod((dir.path() / "gfx/dl/s.lua.part").c_str(), 0666), 0);
+    Thttp::addjob(u"127.0.0.1/s.lua", u"gfx/dl/s.lua");
+    Thttp::addjob(u"127.0.0.1/s.lua", u"gfx/fresh/s.lua");
+    const mode_t old_umask = ::umask(0);
+    const std::string out = run(16777216);
+    ::umask(old_umask);
+    auto mode_of = [&](const char* rel) {
+        struct stat st;
+        return ::stat((dir.path() / rel).c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 01000u;
+    };
+    EXPECT_EQ(mode_of("gfx/dl/s.lua"), 0600u) << out;
+    EXPECT_EQ(mode_of("gfx/fresh/s.lua"), 0600u) << out;
+    EXPECT_EQ(mode_of("gfx/fresh"), 0700u) << out;
 }
 
 TEST_F(HttpDownload, RefusalsEndTheJobWithoutWritingAnything) {
