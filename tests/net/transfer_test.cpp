@@ -469,6 +469,7 @@ class HttpDownload : public Transfer {
 protected:
     void SetUp() override {
         Transfer::SetUp();
+        set_silent = 0;  // the tests read what the jobs print; other suites leave it set
         Thttp::port = web.port();
         joined_server();
         men_w_l_join = std::make_shared<Tgui_joinmen>();
