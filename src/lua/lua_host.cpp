@@ -15,6 +15,7 @@
 #include "lua/hooks.h"
 #include "lua/lua_call.h"
 #include "lua/lua_helper.h"
+#include "lua/lua_patterns.h"
 #include "lua/lua_sandbox.h"
 #include "lua/script_api.h"
 #include "lua/timers.h"
@@ -70,6 +71,7 @@ lua_State* make_state() {
     // must not find the time of that call spent.
     lua_enter();
     luaL_openlibs(L);
+    lua_patterns_register(L);
     lua_call_setup(L);
     script_register_all(L);
     std::string version = lua_bytes(constants::kVersion);
