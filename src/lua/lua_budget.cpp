@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/constants.h"
 #include "lua/lua_host.h"
@@ -149,11 +150,66 @@ void lua_budget_nested_leave(int depth) {
 }
 
 void lua_budget_check(lua_State* L) {
+    // The nearest Lua function up the stack answers for the call (a library
+    // function may sit between, as `pcall` does).
     lua_Debug ar;
-    const bool caller = lua_getstack(L, 1, &ar) != 0;
-    const int limit = passed_limit(L, caller ? &ar : nullptr);
-    if (limit != 0) stop(L, 1, limit);
+    int level = 1;
+    bool found = false;
+    for (; level <= 8 && lua_getstack(L, level, &ar); ++level) {
+        if (lua_getinfo(L, "S", &ar) && std::strcmp(ar.what, "C") != 0) {
+            found = true;
+            break;
+        }
+    }
+    const int limit = passed_limit(L, found ? &ar : nullptr);
+    if (limit != 0) stop(L, found ? level : 1, limit);
 }
+
+bool lua_budget_time_up(lua_State* L, int index) {
+    if (lua_running == 0) return false;
+    const int64_t t = now_ns();
+    if (lua_budget_fresh) {
+        lua_budget_fresh = false;
+        window_start = t;
+    }
+    const int64_t spent = t - window_start;
+    if (spent >= kCallNs) return true;
+    if (spent < kMapCallNs) return false;
+    lua_getfenv(L, index);
+    lua_push_map_env(L);
+    const bool map = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return map;
+}
+
+namespace {
+
+// The message handler of `xpcall`: the script's handler, unless the call has
+// passed its time. An error the time hook raised reaches the handler with
+// hooks off (Lua does not call hooks inside a hook), so a handler that loops
+// would never be stopped; the error then reaches the caller as it is.
+int xpcall_handler(lua_State* L) {
+    if (!lua_iscfunction(L, lua_upvalueindex(1)) && lua_budget_time_up(L, lua_upvalueindex(1))) return 1;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+int budget_xpcall(lua_State* L) {
+    luaL_checkany(L, 2);
+    lua_settop(L, 2);
+    lua_pushcclosure(L, xpcall_handler, 1);
+    lua_insert(L, 1);  // the handler below the function to be called
+    const int status = lua_pcall(L, 0, LUA_MULTRET, 1);
+    lua_pushboolean(L, status == 0);
+    lua_replace(L, 1);
+    return lua_gettop(L);  // the status and all results
+}
+
+}  // namespace
+
+void lua_budget_register(lua_State* L) { lua_register(L, "xpcall", budget_xpcall); }
 
 void lua_budget_check_soon(lua_State* L) {
     // A server script may have set a hook of its own with the debug library.

@@ -43,6 +43,14 @@ inline unsigned lua_budget_windows_closed = 0;
 // matcher): raises the same error as the hook when the running window has
 // passed its time, at the position of the Lua function that called.
 void lua_budget_check(lua_State* L);
+// Whether the running window has passed the time of the function at `index`
+// (map code has the shorter one). A handler run for an error the time hook
+// raised runs without hooks: it must not start once the time is up.
+bool lua_budget_time_up(lua_State* L, int index);
+// Replaces the base library's `xpcall` by one whose message handler does not
+// run once the call has passed its time. Called for every new state once the
+// standard libraries are open.
+void lua_budget_register(lua_State* L);
 void lua_budget_check_soon(lua_State* L);
 
 }  // namespace zk

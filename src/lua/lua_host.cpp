@@ -71,6 +71,7 @@ lua_State* make_state() {
     // must not find the time of that call spent.
     lua_enter();
     luaL_openlibs(L);
+    lua_budget_register(L);
     lua_patterns_register(L);
     lua_call_setup(L);
     script_register_all(L);
@@ -180,7 +181,9 @@ int lua_traceback(lua_State* L) {
     lua_getglobal(L, "debug");
     if (lua_istable(L, -1)) {
         lua_getfield(L, -1, "traceback");
-        if (lua_isfunction(L, -1)) {
+        // A script's own traceback function would run without hooks after
+        // the time hook stopped the call.
+        if (lua_isfunction(L, -1) && (lua_iscfunction(L, -1) || !lua_budget_time_up(L, -1))) {
             lua_pushvalue(L, 1);
             lua_pushinteger(L, 2);
             lua_call(L, 2, 1);
