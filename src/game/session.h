@@ -24,8 +24,13 @@ inline int e_leave = 0;
 inline int e_changemap_starting = 0;
 
 // 1 while command lines from scripts are held back (the round start sets it
-// around its "spawn" hook walk); the held lines, in order.
+// around its "spawn" hook walk); the held lines, in order. A line that map
+// code gave keeps that mark: it runs later under the same fence as at once.
+struct HeldLine {
+    String text;
+    bool map_code = false;
+};
 inline int lua_postparse = 0;
-inline std::vector<String> lua_parsebuffer;
+inline std::vector<HeldLine> lua_parsebuffer;
 
 }  // namespace zk

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/constants.h"
 #include "lua/lua_host.h"
@@ -29,7 +30,6 @@ constexpr int64_t kMapCallNs = int64_t{constants::kLuaMapCallBudgetMs} * 1000000
 int64_t window_start = 0;
 struct Outer {
     int64_t start;
-    bool fresh;
     int map_code;
 };
 constexpr int kMaxNesting = 64;
@@ -66,26 +66,41 @@ bool running_map_code(lua_State* L, lua_Debug* ar) {
     return map;
 }
 
-void budget_hook(lua_State* L, lua_Debug* ar) {
-    if (lua_running == 0) return;  // not a call of the program's (a test's direct call)
+void budget_hook(lua_State* L, lua_Debug* ar);
+
+// The limit, in ms, that the running window has passed for the function `ar`
+// names (any function when null), or 0 while it is within its time.
+int passed_limit(lua_State* L, lua_Debug* ar) {
+    if (lua_running == 0) return 0;  // not a call of the program's (a test's direct call)
     const int64_t t = now_ns();
     if (lua_budget_fresh) {
         lua_budget_fresh = false;
         window_start = t;
     }
     const int64_t spent = t - window_start;
-    if (spent < kMapCallNs || (spent < kCallNs && !running_map_code(L, ar))) {
-        // After a stopped window the hook fired at every instruction.
-        if (lua_gethookcount(L) != constants::kLuaBudgetCheckInstructions)
-            lua_sethook(L, budget_hook, LUA_MASKCOUNT, constants::kLuaBudgetCheckInstructions);
-        return;
-    }
+    if (spent < kMapCallNs || (spent < kCallNs && (!ar || !running_map_code(L, ar)))) return 0;
+    return spent < kCallNs ? constants::kLuaMapCallBudgetMs : constants::kLuaCallBudgetMs;
+}
+
+// Raises the error that stops the call, with the position of the function
+// at `level`. The hook then fires at every instruction until the window ends.
+int stop(lua_State* L, int level, int limit) {
     lua_sethook(L, budget_hook, LUA_MASKCOUNT, 1);
-    const int limit = spent < kCallNs ? constants::kLuaMapCallBudgetMs : constants::kLuaCallBudgetMs;
-    luaL_where(L, 0);
+    luaL_where(L, level);
     lua_pushfstring(L, "script stopped after running longer than %d ms", limit);
     lua_concat(L, 2);
-    lua_error(L);
+    return lua_error(L);
+}
+
+void budget_hook(lua_State* L, lua_Debug* ar) {
+    const int limit = passed_limit(L, ar);
+    if (limit != 0) {
+        stop(L, 0, limit);
+        return;
+    }
+    // After a stopped window the hook fired at every instruction.
+    if (lua_gethookcount(L) != constants::kLuaBudgetCheckInstructions)
+        lua_sethook(L, budget_hook, LUA_MASKCOUNT, constants::kLuaBudgetCheckInstructions);
 }
 
 }  // namespace
@@ -117,18 +132,88 @@ void lua_budget_close(lua_State* L) {
 void lua_budget_nested_enter(int depth) {
     const int k = depth - 2;
     if (k >= kMaxNesting) return;
-    outer[k] = {window_start, lua_budget_fresh, lua_map_code_suspend()};
-    window_start = now_ns();
+    const int64_t t = now_ns();
+    // An outer window that has not looked at the clock yet starts here at
+    // the latest, so that the inner window's time counts against it.
+    if (lua_budget_fresh) window_start = t;
+    outer[k] = {window_start, lua_map_code_suspend()};
+    window_start = t;
     lua_budget_fresh = false;
 }
 
 void lua_budget_nested_leave(int depth) {
     const int k = depth - 2;
     if (k >= kMaxNesting) return;
-    const int64_t spent = now_ns() - window_start;
-    window_start = outer[k].start + spent;
-    lua_budget_fresh = outer[k].fresh;
+    window_start = outer[k].start;
     lua_map_code_resume(outer[k].map_code);
+    ++lua_budget_windows_closed;
+}
+
+void lua_budget_check(lua_State* L) {
+    // The nearest Lua function up the stack answers for the call (a library
+    // function may sit between, as `pcall` does).
+    lua_Debug ar;
+    int level = 1;
+    bool found = false;
+    for (; level <= 8 && lua_getstack(L, level, &ar); ++level) {
+        if (lua_getinfo(L, "S", &ar) && std::strcmp(ar.what, "C") != 0) {
+            found = true;
+            break;
+        }
+    }
+    const int limit = passed_limit(L, found ? &ar : nullptr);
+    if (limit != 0) stop(L, found ? level : 1, limit);
+}
+
+bool lua_budget_time_up(lua_State* L, int index) {
+    if (lua_running == 0) return false;
+    const int64_t t = now_ns();
+    if (lua_budget_fresh) {
+        lua_budget_fresh = false;
+        window_start = t;
+    }
+    const int64_t spent = t - window_start;
+    if (spent >= kCallNs) return true;
+    if (spent < kMapCallNs) return false;
+    lua_getfenv(L, index);
+    lua_push_map_env(L);
+    const bool map = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return map;
+}
+
+namespace {
+
+// The message handler of `xpcall`: the script's handler, unless the call has
+// passed its time. An error the time hook raised reaches the handler with
+// hooks off (Lua does not call hooks inside a hook), so a handler that loops
+// would never be stopped; the error then reaches the caller as it is.
+int xpcall_handler(lua_State* L) {
+    if (!lua_iscfunction(L, lua_upvalueindex(1)) && lua_budget_time_up(L, lua_upvalueindex(1))) return 1;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+int budget_xpcall(lua_State* L) {
+    luaL_checkany(L, 2);
+    lua_settop(L, 2);
+    lua_pushcclosure(L, xpcall_handler, 1);
+    lua_insert(L, 1);  // the handler below the function to be called
+    const int status = lua_pcall(L, 0, LUA_MULTRET, 1);
+    lua_pushboolean(L, status == 0);
+    lua_replace(L, 1);
+    return lua_gettop(L);  // the status and all results
+}
+
+}  // namespace
+
+void lua_budget_register(lua_State* L) { lua_register(L, "xpcall", budget_xpcall); }
+
+void lua_budget_check_soon(lua_State* L) {
+    // A server script may have set a hook of its own with the debug library.
+    if (lua_gethook(L) == budget_hook) lua_sethook(L, budget_hook, LUA_MASKCOUNT, 1);
 }
 
 }  // namespace zk

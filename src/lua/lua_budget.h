@@ -11,8 +11,9 @@
 // printed and the game goes on. From then on the hook fires at every
 // instruction until the window ends, so a script that catches the error with
 // `pcall` meets it again at its next instruction. A window opened inside
-// another (a script runs a command that calls hooks) does not count against
-// the outer one.
+// another (a script runs a command that calls hooks) has a time of its own,
+// and that time counts against the outer one too: a loop whose every turn
+// calls a hook would otherwise run for ever with each call within its limit.
 #pragma once
 
 struct lua_State;
@@ -30,5 +31,26 @@ void lua_budget_close(lua_State* L);
 inline bool lua_budget_fresh = false;  // the outermost window has not looked at the clock yet
 void lua_budget_nested_enter(int depth);
 void lua_budget_nested_leave(int depth);
+
+// Inner windows closed so far. A script function whose body opened some
+// (it ran commands or game code that called hooks) makes the hook look at
+// the clock at the caller's next instruction: a caller that spends its few
+// instructions between such calls would otherwise rarely be the one the hook
+// interrupts.
+inline unsigned lua_budget_windows_closed = 0;
+
+// For library functions that run long without Lua instructions (the pattern
+// matcher): raises the same error as the hook when the running window has
+// passed its time, at the position of the Lua function that called.
+void lua_budget_check(lua_State* L);
+// Whether the running window has passed the time of the function at `index`
+// (map code has the shorter one). A handler run for an error the time hook
+// raised runs without hooks: it must not start once the time is up.
+bool lua_budget_time_up(lua_State* L, int index);
+// Replaces the base library's `xpcall` by one whose message handler does not
+// run once the call has passed its time. Called for every new state once the
+// standard libraries are open.
+void lua_budget_register(lua_State* L);
+void lua_budget_check_soon(lua_State* L);
 
 }  // namespace zk

@@ -15,6 +15,7 @@
 #include "lua/hooks.h"
 #include "lua/lua_call.h"
 #include "lua/lua_helper.h"
+#include "lua/lua_patterns.h"
 #include "lua/lua_sandbox.h"
 #include "lua/script_api.h"
 #include "lua/timers.h"
@@ -70,6 +71,8 @@ lua_State* make_state() {
     // must not find the time of that call spent.
     lua_enter();
     luaL_openlibs(L);
+    lua_budget_register(L);
+    lua_patterns_register(L);
     lua_call_setup(L);
     script_register_all(L);
     std::string version = lua_bytes(constants::kVersion);
@@ -178,7 +181,9 @@ int lua_traceback(lua_State* L) {
     lua_getglobal(L, "debug");
     if (lua_istable(L, -1)) {
         lua_getfield(L, -1, "traceback");
-        if (lua_isfunction(L, -1)) {
+        // A script's own traceback function would run without hooks after
+        // the time hook stopped the call.
+        if (lua_isfunction(L, -1) && (lua_iscfunction(L, -1) || !lua_budget_time_up(L, -1))) {
             lua_pushvalue(L, 1);
             lua_pushinteger(L, 2);
             lua_call(L, 2, 1);

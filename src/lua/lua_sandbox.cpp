@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "console/con.h"
+#include "console/parse.h"
 #include "lua/lua_helper.h"
 #include "lua/lua_host.h"
 
@@ -465,6 +466,16 @@ int lua_map_code_suspend() {
 }
 
 void lua_map_code_resume(int depth) { map_code_depth = depth; }
+
+void lua_parse_as_map_code(StringView text) {
+    struct Mark {
+        Mark() { ++map_code_depth; }
+        ~Mark() { --map_code_depth; }
+        Mark(const Mark&) = delete;
+        Mark& operator=(const Mark&) = delete;
+    } mark;
+    parse(text);
+}
 
 bool lua_map_word_allowed(StringView word) {
     static const std::unordered_set<String> words = [] {

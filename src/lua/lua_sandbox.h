@@ -46,4 +46,8 @@ void lua_push_map_env(lua_State* L);
 int lua_map_code_suspend();
 void lua_map_code_resume(int depth);
 
+// Runs a command text that map code gave earlier (a line held back while the
+// spawn hooks ran) with the map's fence, as it would have run at once.
+void lua_parse_as_map_code(StringView text);
+
 }  // namespace zk

@@ -215,7 +215,10 @@ int script_entry(lua_State* L) {
     ScriptResults* out = take_results();
     if (!out) return luaL_error(L, "not enough memory");
     char message[512];
-    if (!run_body(*cf->fn, args, *out, message, sizeof message)) {
+    const unsigned windows = lua_budget_windows_closed;
+    const bool ran = run_body(*cf->fn, args, *out, message, sizeof message);
+    if (lua_budget_windows_closed != windows) lua_budget_check_soon(L);
+    if (!ran) {
         give_back_results(out);
         lua_pushstring(L, message);
         return lua_error(L);

@@ -19,6 +19,7 @@
 #include "game/player.h"
 #include "lua/hooks.h"
 #include "lua/lua_helper.h"
+#include "lua/lua_sandbox.h"
 #include "lua/timers.h"
 #include "world/fow.h"
 
@@ -147,8 +148,9 @@ String without_final_slash(StringView path) {
 void lua_runpostparse() {
     // Lines held while these run are appended and run in the same pass.
     for (size_t k = 0; k < lua_parsebuffer.size(); ++k) {
-        String line = lua_parsebuffer[k];
-        parse(line);
+        HeldLine line = lua_parsebuffer[k];
+        if (line.map_code) lua_parse_as_map_code(line.text);
+        else parse(line.text);
     }
     lua_parsebuffer.clear();
 }
@@ -185,7 +187,7 @@ void script_parse(const ScriptArgs& a, ScriptResults&) {
         size_t semicolon = text.find(u';');
         if (semicolon != String::npos) text.resize(semicolon);
     }
-    if (lua_postparse == 1) lua_parsebuffer.push_back(text);
+    if (lua_postparse == 1) lua_parsebuffer.push_back({text, lua_map_code_running()});
     else parse(text);
 }
 

@@ -85,6 +85,34 @@ TEST(MapScriptLimits, EndlessAndGreedyScriptCallsAreStoppedAndTheGameGoesOn) {
     EXPECT_EQ(memory, 1);
 }
 
+// A loop whose every turn runs a command that calls one of the map's hooks
+// (each hook call within its own limit: their time counts against the loop),
+// and a pattern that backtracks for ever inside the string library: each is
+// stopped as one long call, and the game goes on.
+TEST(MapScriptLimits, HookCallsInALoopAndBacktrackingPatternsAreStoppedLikeAnyLongCall) {
+    WorkFolder dir(true);
+    dir.write("sys/server.cfg", "mp_luamap 1\r\n");
+    dir.write("maps/zk_outpost.lua",
+              "function t() local s = os.clock() while os.clock() - s < 0.05 do end end\n"
+              "addhook('trigger', 't')\n"
+              "n = 0\n"
+              "function second()\n"
+              "  n = n + 1\n"
+              "  if n == 1 then while true do parse('trigger x') end end\n"
+              "  if n == 2 then string.rep('a', 26):find(string.rep('a*', 26) .. 'b') end\n"
+              "  print('map second ' .. n)\n"
+              "end\n"
+              "addhook('second', 'second')\n");
+    ServerProcess p;
+    start(p, dir);
+    ASSERT_TRUE(p.wait_for("map second 4", std::chrono::seconds(30)));
+    int stopped = 0;
+    for (const auto& line : p.lines())
+        stopped += line.rfind("LUA ERROR: maps/zk_outpost.lua:", 0) == 0 &&
+                   line.find(": script stopped after running longer than 200 ms") != std::string::npos;
+    EXPECT_EQ(stopped, 2);
+}
+
 TEST(MapScriptLimits, ImageparamOfAWebPictureAnswersAtOnce) {
     HttpServer web;
     web.hang("/slow.png");

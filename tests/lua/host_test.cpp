@@ -2,6 +2,7 @@
 #include <regex>
 
 #include "lua/script_api.h"
+#include "lua/script_general.h"
 #include "lua_fixture.h"
 
 namespace zk::test {
@@ -290,6 +291,33 @@ TEST_F(luaHost, AMapScriptsHooksAndTimersAreItsOwn) {
     // Hooks that see the operator's lines are not for maps.
     auto lines = output();
     for (const char* h : {"parse", "rcon", "log"}) EXPECT_TRUE(has_line(lines, std::string(h) + " false")) << h;
+}
+
+// The commands a spawn hook gives wait for the end of the spawn walk; those
+// of map code keep the map's fence when they run, those of server scripts
+// run as before.
+TEST_F(luaHost, AMapScriptsHeldCommandLinesRunFencedLater) {
+    write("sys/lua/autorun/s.lua", "function server_spawn() parse('bot_prefix [server]') end\naddhook('spawn', 'server_spawn')\n");
+    write("maps/m.lua",
+          "function map_spawn() parse('bot_prefix [map]') parse('mp_startmoney 4321') parse('lua escaped = 1') end\n"
+          "addhook('spawn', 'map_spawn')\n");
+    set_sv_luamap = 1;
+    set_sv_map = {u"m", u"m"};
+    lua_run_scripts();
+    set_bot_prefix = u"[b] ";
+    set_sv_startmoney = {800, 800};
+    output();
+    lua_postparse = 1;
+    hook_string(HOOK_SPAWN, 1);
+    lua_postparse = 0;
+    EXPECT_EQ(set_bot_prefix, u"[b] ");  // nothing ran yet
+    lua_runpostparse();
+    EXPECT_EQ(set_bot_prefix, u"[server]");
+    EXPECT_EQ(set_sv_startmoney[0], 4321);
+    EXPECT_EQ(eval("escaped"), "nil");
+    auto lines = output();
+    for (const char* word : {"bot_prefix", "lua"})
+        EXPECT_TRUE(has_line(lines, std::string("LUA ERROR: '") + word + "' cannot be run from a map script")) << word;
 }
 
 }  // namespace
