@@ -8,10 +8,32 @@
 
 #include "lua/lua_budget.h"
 
-// The matcher follows the string library of Lua 5.1 step for step (Lua is
-// Copyright (C) 1994-2012 Lua.org, PUC-Rio, under the MIT licence), so that
-// scripts see the same results, captures and error messages. Two things are
-// added: the steps are counted and the call's time is checked every
+// The matcher follows the string library of Lua 5.1 step for step, so that
+// scripts see the same results, captures and error messages. That code is
+// under this notice:
+//
+//   Copyright (C) 1994-2012 Lua.org, PUC-Rio.
+//
+//   Permission is hereby granted, free of charge, to any person obtaining a
+//   copy of this software and associated documentation files (the
+//   "Software"), to deal in the Software without restriction, including
+//   without limitation the rights to use, copy, modify, merge, publish,
+//   distribute, sublicense, and/or sell copies of the Software, and to permit
+//   persons to whom the Software is furnished to do so, subject to the
+//   following conditions:
+//
+//   The above copyright notice and this permission notice shall be included
+//   in all copies or substantial portions of the Software.
+//
+//   THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS
+//   OR IMPLIED, INCLUDING BUT NOT LIMITED TO THE WARRANTIES OF
+//   MERCHANTABILITY, FITNESS FOR A PARTICULAR PURPOSE AND NONINFRINGEMENT. IN
+//   NO EVENT SHALL THE AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM,
+//   DAMAGES OR OTHER LIABILITY, WHETHER IN AN ACTION OF CONTRACT, TORT OR
+//   OTHERWISE, ARISING FROM, OUT OF OR IN CONNECTION WITH THE SOFTWARE OR THE
+//   USE OR OTHER DEALINGS IN THE SOFTWARE.
+//
+// Two things are added: the steps are counted and the call's time is checked every
 // `kStepsPerCheck` of them, and the matcher's recursion is bounded (a pattern
 // nested more deeply than `kMaxDepth` is "too complex" instead of running the
 // C stack out). Nothing here holds an object with a destructor: every error
