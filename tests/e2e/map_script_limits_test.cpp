@@ -21,6 +21,12 @@ void start(ServerProcess& p, const WorkFolder& dir) {
     ASSERT_TRUE(p.wait_for(kStarted));
 }
 
+// Whether a console line says the map script was stopped for its time.
+bool map_call_stopped(const std::string& line) {
+    return line.rfind("LUA ERROR: maps/zk_outpost.lua:", 0) == 0 &&
+           line.find(": script stopped after running longer than 200 ms") != std::string::npos;
+}
+
 std::string be32(unsigned v) {
     return {char(v >> 24 & 0xFF), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)};
 }
@@ -76,8 +82,7 @@ TEST(MapScriptLimits, EndlessAndGreedyScriptCallsAreStoppedAndTheGameGoesOn) {
     int server_stopped = 0, map_stopped = 0, memory = 0;
     for (const auto& line : p.lines()) {
         server_stopped += line == "LUA ERROR: sys/lua/autorun/spin.lua:1: script stopped after running longer than 1000 ms";
-        map_stopped += line.rfind("LUA ERROR: maps/zk_outpost.lua:", 0) == 0 &&
-                       line.find(": script stopped after running longer than 200 ms") != std::string::npos;
+        map_stopped += map_call_stopped(line);
         memory += line == "LUA ERROR: not enough memory";
     }
     EXPECT_EQ(server_stopped, 1);
@@ -107,9 +112,7 @@ TEST(MapScriptLimits, HookCallsInALoopAndBacktrackingPatternsAreStoppedLikeAnyLo
     start(p, dir);
     ASSERT_TRUE(p.wait_for("map second 4", std::chrono::seconds(30)));
     int stopped = 0;
-    for (const auto& line : p.lines())
-        stopped += line.rfind("LUA ERROR: maps/zk_outpost.lua:", 0) == 0 &&
-                   line.find(": script stopped after running longer than 200 ms") != std::string::npos;
+    for (const auto& line : p.lines()) stopped += map_call_stopped(line);
     EXPECT_EQ(stopped, 2);
 }
 

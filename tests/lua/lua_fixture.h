@@ -6,6 +6,7 @@
 #include <lua.hpp>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -78,6 +79,20 @@ protected:
         std::string v = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
         lua_pop(L, 1);
         return v;
+    }
+
+    // Runs `code`, which a time limit must stop: it ends within 5 s and the
+    // console says it was stopped after the server scripts' 1000 ms.
+    void expect_stopped_in_time(const std::string& code) {
+        const auto t = std::chrono::steady_clock::now();
+        run(code);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
+        EXPECT_LT(ms, 5000) << code;
+        bool stopped = false;
+        for (const auto& line : output())
+            stopped |= line.find("script stopped after running longer than 1000 ms") != std::string::npos;
+        EXPECT_TRUE(stopped) << code;
     }
 
     // The console lines since the last call (colour codes removed).

@@ -1,8 +1,6 @@
 // The string library's pattern functions in the server's state: the same
 // answers as the library's own, and a call that backtracks for ever in them
 // is stopped like any long call.
-#include <chrono>
-
 #include "lua_fixture.h"
 
 namespace zk::test {
@@ -85,17 +83,8 @@ TEST_F(luaPatterns, ABacktrackingPatternIsStoppedAndTheStateGoesOn) {
     const std::string bomb = "string.rep('a', 26):find(string.rep('a*', 26) .. 'b')";
     const std::string quadratic = "string.rep('a', 400000):find('.-b')";
     for (const std::string& call : {bomb, quadratic, "(" + bomb + ")", "'x' .. select(2, ('y'):gsub('y', function() "
-                                                                        "return " + bomb + " end))"}) {
-        const auto t = std::chrono::steady_clock::now();
-        run("answer = " + call);
-        const auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
-        EXPECT_LT(ms, 5000) << call;
-        bool stopped = false;
-        for (const auto& line : output())
-            stopped |= line.find("script stopped after running longer than 1000 ms") != std::string::npos;
-        EXPECT_TRUE(stopped) << call;
-    }
+                                                                        "return " + bomb + " end))"})
+        expect_stopped_in_time("answer = " + call);
     // A pattern nested too deeply is an error, not a crash.
     EXPECT_EQ(eval("select(2, pcall(string.match, string.rep('a', 100000), string.rep('a?', 100000)))"),
               "pattern too complex");
