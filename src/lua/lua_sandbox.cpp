@@ -11,6 +11,7 @@
 #include "console/con.h"
 #include "console/parse.h"
 #include "lua/lua_helper.h"
+#include "lua/hooks.h"
 #include "lua/lua_host.h"
 
 namespace zk {
@@ -23,6 +24,9 @@ const char* const kRefused = "precompiled chunks are not loaded";
 char map_env_key;
 // Console commands of map code that are running.
 int map_code_depth = 0;
+// The global under which the host finds map code's hooks and timers: a hook
+// function of a map is named "_zentrik_map.<its name>".
+constexpr char kMapGlobal[] = "_zentrik_map";
 
 // The console words map code may run (`parse`): what a map needs to run its
 // game. Everything else is refused: settings that hold passwords, files,
@@ -168,10 +172,29 @@ int map_parse(lua_State* L) {
     return lua_gettop(L);
 }
 
+// Whether every function on the hook a name gives (as `sethookstate` reads
+// it) is map code's: a hook's on-flag serves all its functions, so switching
+// one that server scripts listen on would switch them too.
+int map_may_switch(lua_State* L) {
+    size_t n = 0;
+    const char* s = luaL_checklstring(L, 1, &n);
+    bool mine = true;
+    try {
+        const int hook = hook_find(replace_all(lua_text(s, n), u"hook_", u""), true);
+        const String prefix = latin1(kMapGlobal) + u".";
+        if (hook >= 0)
+            for (const auto& h : hook_list[static_cast<size_t>(hook)]) mine = mine && starts_with(h->name, prefix);
+    } catch (...) {
+        mine = false;
+    }
+    lua_pushboolean(L, mine);
+    return 1;
+}
+
 // Run once per state with map_parse as its argument: sets require's Lua
 // searcher to the loaders above and returns the map environment.
 const char* const kSetup = R"lua(
-local map_parse = ...
+local map_parse, map_may_switch, MAP = ...
 local G = _G
 local type, error, pairs, ipairs, tostring, select, rawset, setmetatable, getmetatable, setfenv, getfenv =
       type, error, pairs, ipairs, tostring, select, rawset, setmetatable, getmetatable, setfenv, getfenv
@@ -215,7 +238,6 @@ package.loaders[2] = searcher(package)
 -- (a map's changes stay with the map) and fenced io, os, debug, package and
 -- the functions that name files or web addresses. The host finds the map's
 -- hooks and timers under the global MAP, the only way from G to M.
-local MAP = "_zentrik_map"
 local M, S = {}, {}
 local map_envs = setmetatable({}, {__mode = "k"})
 map_envs[M] = true
@@ -386,6 +408,13 @@ S.addhook = function(hook, fn, ...)
   return addhook(hook, mapped(fn), ...)
 end
 S.freehook = function(hook, fn, ...) return freehook(hook, mapped(fn), ...) end
+local sethookstate = G.sethookstate
+S.sethookstate = function(hook, ...)
+  if type(hook) == "string" and not map_may_switch(hook) then
+    error("hook '" .. hook .. "' has functions of the server's scripts; a map script cannot switch it", 2)
+  end
+  return sethookstate(hook, ...)
+end
 -- The timers map code made, so that freeing "every timer" frees only those.
 local timers = {}
 S.timer = function(ms, fn, ...)
@@ -437,7 +466,9 @@ void lua_sandbox_setup(lua_State* L) {
     if (status == 0) {
         lua_getglobal(L, "parse");
         lua_pushcclosure(L, map_parse, 1);
-        status = lua_pcall(L, 1, 1, 0);
+        lua_pushcfunction(L, map_may_switch);
+        lua_pushstring(L, kMapGlobal);
+        status = lua_pcall(L, 3, 1, 0);
     }
     if (status != 0) {
         size_t n = 0;

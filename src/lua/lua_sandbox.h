@@ -11,8 +11,9 @@
 // one is never found by the other), with the base functions and the script
 // interface as the state was made, own copies of the libraries, files read
 // only and only below maps/, `os` only for clocks and dates, no web addresses,
-// no passwords (`game`) and a `parse` that runs only the game's words
-// (`lua_map_word_allowed`). Functions a map script loads or defines keep that
+// no passwords (`game`), a `parse` that runs only the game's words
+// (`lua_map_word_allowed`) and a `sethookstate` for hooks that hold no
+// function of the server scripts. Functions a map script loads or defines keep that
 // environment wherever they are called from; its hooks and timers are found
 // in it.
 #pragma once

@@ -269,18 +269,23 @@ TEST_F(luaHost, AMapScriptRunsWithoutCommandsCModulesOrPasswords) {
     set_sv_password = {u"", u""};
 }
 
-// Hooks and timers of a map script name its own functions; freeing them
-// leaves the server scripts' alone.
+// Hooks and timers of a map script name its own functions; freeing them,
+// or switching hooks, leaves the server scripts' alone.
 TEST_F(luaHost, AMapScriptsHooksAndTimersAreItsOwn) {
     write("sys/lua/autorun/s.lua",
-          "function said() return 'server' end\naddhook('say', 'said')\ntimer(1000, 'said', 'x')\n");
+          "function said() return 'server' end\naddhook('say', 'said')\ntimer(1000, 'said', 'x')\n"
+          "function told() end\naddhook('rcon', 'told')\n");
     write("maps/m.lua",
           "function said() return 'map' end\n"
           "function os.execute() return 'map os' end\n"
           "addhook('say', 'said', 1)\naddhook('second', 'os.execute')\n"
           "for _, h in ipairs({'parse', 'rcon', 'log'}) do print(h .. ' ' .. tostring(pcall(addhook, h, 'said'))) end\n"
           "timer(1000, 'said')\nfreehook('say', 'said')\nfreetimer()\n"
-          "addhook('say', 'said', 1)\n");
+          "addhook('say', 'said', 1)\n"
+          "for _, h in ipairs({'say', 'hook_rcon', 'second', 'minute', 'nohook'}) do\n"
+          "  print('switch ' .. h .. ' ' .. tostring(pcall(sethookstate, h, 0)))\n"
+          "end\n"
+          "sethookstate('second', 1)\n");
     set_sv_luamap = 1;
     set_sv_map = {u"m", u"m"};
     lua_run_scripts();
@@ -288,9 +293,15 @@ TEST_F(luaHost, AMapScriptsHooksAndTimersAreItsOwn) {
     EXPECT_EQ(hook_list[HOOK_SAY].size(), 2u);
     EXPECT_EQ(Tluatimer::count, 1);
     EXPECT_EQ(hook_string(HOOK_SECOND), u"map os");
-    // Hooks that see the operator's lines are not for maps.
     auto lines = output();
+    // Hooks that see the operator's lines are not for maps.
     for (const char* h : {"parse", "rcon", "log"}) EXPECT_TRUE(has_line(lines, std::string(h) + " false")) << h;
+    // A hook's switch serves every function on it: a map switches only hooks
+    // that hold none of the server scripts' functions.
+    for (const char* h : {"say false", "hook_rcon false", "second true", "minute true", "nohook true"})
+        EXPECT_TRUE(has_line(lines, std::string("switch ") + h)) << h;
+    EXPECT_EQ(hook_active[HOOK_SAY], 1);
+    EXPECT_EQ(hook_active[HOOK_RCON], 1);
 }
 
 // The commands a spawn hook gives wait for the end of the spawn walk; those
