@@ -44,7 +44,9 @@ void teardown(Teardown when) {
     gui_flushinput();
     if (when == Teardown::AtOnce) con(said);
     Tserversound::stopAll();
-    TModLoader::ReloadMods(0);
+    // The client's own mod list comes back from its file: a server it joined
+    // may have put its own list in place.
+    TModLoader::ReloadMods(1);
     clear_mod_cache();
     lua_filetransfer_cacheclear();
     if (when == Teardown::AfterWait) con(said);

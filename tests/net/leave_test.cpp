@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <vector>
 
 #include "console/con.h"
 #include "console/settings.h"
@@ -16,6 +18,7 @@
 #include "net/net.h"
 #include "net/server_start.h"
 #include "net/udp/transport_fixture.h"
+#include "testkit/scratch.h"
 
 namespace zk::testpeer {
 namespace {
@@ -161,7 +164,14 @@ TEST_F(netLeave, OnAClientTheServersWordFreesPlayersAndItsOwnTearsTheGameDown) {
     EXPECT_TRUE(sent(con_of(peer), Bytes{253, 5}));
     EXPECT_EQ(e_leave, 1);
     e_leave = 0;
+    // A server's mod list was in force; leaving brings the client's own back.
+    testkit::ScratchFolder dir{"leave_mods"};
+    std::filesystem::create_directories("mods/own");
+    dir.put("sys/mods_client.lst", "own,1\n");
+    set_clientModList = {u"servers"};
     auto lines = printed([] { game_leave(2, 16, 0, u"bye"); });
+    EXPECT_EQ(set_clientModList, std::vector<String>{u"own"});
+    set_clientModList.clear();
     // (The label's word comes from the language table, not loaded here.)
     EXPECT_NE(std::find_if(lines.begin(), lines.end(),
                            [](const std::string& l) {
