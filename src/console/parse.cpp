@@ -145,16 +145,24 @@ public:
                 if (masked != body) replace(script.begin, script.end, masked);
                 continue;
             }
-            if (!sets_secret(word) && !alias_runs_secret(word, depth)) continue;
+            // Where the password begins: after the word, or after the
+            // address that `connect` reads first.
+            size_t from = w.next;
+            if (word == u"connect") {
+                if (w.next >= t.size()) continue;
+                from = word_span(t, w.next).next;
+            } else if (!sets_secret(word) && !alias_runs_secret(word, depth)) {
+                continue;
+            }
             // To the end of the command (a ";" outside quotes), and at least
             // all that the password word reads.
-            size_t end = w.next;
+            size_t end = from;
             for (bool quoted = false; end < t.size() && (quoted || t[end] != u';'); ++end)
                 if (t[end] == u'"') quoted = !quoted;
-            if (w.next < t.size()) end = std::max(end, text_span(t, w.next).end);
+            if (from < t.size()) end = std::max(end, text_span(t, from).end);
             bool blank = true;
-            for (size_t k = w.next; k < end; ++k) blank = blank && t[k] <= 32;
-            if (!blank) replace(w.next, end, u" " + String(constants::kSecretMask));
+            for (size_t k = from; k < end; ++k) blank = blank && t[k] <= 32;
+            if (!blank) replace(from, end, u" " + String(constants::kSecretMask));
         }
         return out + String(t.substr(std::min(copied, t.size())));
     }

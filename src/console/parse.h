@@ -42,7 +42,8 @@ inline bool parse_is_separator(char16_t c) { return c <= 32 || c == u';'; }
 
 // The text as it may be shown in a log: whatever a word that sets a password
 // (or an alias that runs one) would read is masked, and so is the script of
-// an alias defined to set one.
+// an alias defined to set one and the password `connect` reads after its
+// address.
 String parse_masked(StringView text);
 
 // The "parse" script hook: called with every text while a hosted game runs.

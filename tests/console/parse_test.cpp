@@ -158,6 +158,11 @@ TEST_F(ParseTest, PasswordsAreMaskedTheWayTheInterpreterReadsThem) {
         {u"echo sv_rcon; loop", u"echo sv_rcon; loop"},
         {u"alias a \"echo hi\"; loop x", u"alias a \"echo hi\"; loop x"},
         {u"sv_name xsv_rcon y", u"sv_name xsv_rcon y"},
+        // The password `connect` reads after the address.
+        {u"connect 127.0.0.1:36963 Leak; echo a", u"connect 127.0.0.1:36963 ********; echo a"},
+        {u"CONNECT \"host\" \"Leak\"", u"CONNECT \"host\" ********"},
+        {u"connect host; echo Leak", u"connect host; echo Leak"},
+        {u"connect", u"connect"},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_masked(c.text), c.shown) << to_utf8(c.text);
 }
