@@ -155,46 +155,44 @@ void lua_hook(int n) {
     }
 }
 
-void hook_raise(int n, const EventArgs& args) {
+namespace {
+
+// Calls every function of hook n with the raise's arguments, read afresh for
+// each (one may change what the next one sees); `run` calls one function and
+// keeps its result in `result`.
+template <typename Result, typename Run>
+Result raise_each(int n, const EventArgs& args, Result result, Run run) {
     ArgRoom room;
     EventArg* list = room.list;
     for (const auto& h : hook_list[static_cast<size_t>(n)]) {
         args.read(args.values, list);
-        h->runPacked(list, args.count);
+        run(*h, result, list, args.count);
     }
+    return result;
+}
+
+}  // namespace
+
+void hook_raise(int n, const EventArgs& args) {
+    raise_each(n, args, 0, [](Thook& h, int&, const EventArg* list, int count) { h.runPacked(list, count); });
 }
 
 int hook_raise_int(int start, int n, const EventArgs& args) {
-    ArgRoom room;
-    EventArg* list = room.list;
-    int result = start;
-    for (const auto& h : hook_list[static_cast<size_t>(n)]) {
-        args.read(args.values, list);
-        h->runIntPacked(result, list, args.count);
-    }
-    return result;
+    return raise_each(n, args, start, [](Thook& h, int& result, const EventArg* list, int count) {
+        h.runIntPacked(result, list, count);
+    });
 }
 
 float hook_raise_float(int n, const EventArgs& args) {
-    ArgRoom room;
-    EventArg* list = room.list;
-    float result = 0;
-    for (const auto& h : hook_list[static_cast<size_t>(n)]) {
-        args.read(args.values, list);
-        h->runFloatPacked(result, list, args.count);
-    }
-    return result;
+    return raise_each(n, args, 0.0f, [](Thook& h, float& result, const EventArg* list, int count) {
+        h.runFloatPacked(result, list, count);
+    });
 }
 
 String hook_raise_string(int n, const EventArgs& args) {
-    ArgRoom room;
-    EventArg* list = room.list;
-    String result;
-    for (const auto& h : hook_list[static_cast<size_t>(n)]) {
-        args.read(args.values, list);
-        h->runStringPacked(result, list, args.count);
-    }
-    return result;
+    return raise_each(n, args, String(), [](Thook& h, String& result, const EventArg* list, int count) {
+        h.runStringPacked(result, list, count);
+    });
 }
 
 void lua_time_hooks(int t100, int sec, int minute, int always, float frame_seconds) {

@@ -56,13 +56,31 @@ void* budget_alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
     return p;
 }
 
+// The running window's time so far; a window that has not looked at the
+// clock yet starts now.
+int64_t window_spent() {
+    const int64_t t = now_ns();
+    if (lua_budget_fresh) {
+        lua_budget_fresh = false;
+        window_start = t;
+    }
+    return t - window_start;
+}
+
+// True when the function at `index` runs in the map environment.
+bool in_map_env(lua_State* L, int index) {
+    lua_getfenv(L, index);
+    lua_push_map_env(L);
+    const bool map = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return map;
+}
+
 // True when the function the hook interrupted runs in the map environment.
 bool running_map_code(lua_State* L, lua_Debug* ar) {
     if (!lua_getinfo(L, "f", ar)) return false;
-    lua_getfenv(L, -1);
-    lua_push_map_env(L);
-    const bool map = lua_rawequal(L, -1, -2) != 0;
-    lua_pop(L, 3);
+    const bool map = in_map_env(L, -1);
+    lua_pop(L, 1);
     return map;
 }
 
@@ -72,12 +90,7 @@ void budget_hook(lua_State* L, lua_Debug* ar);
 // names (any function when null), or 0 while it is within its time.
 int passed_limit(lua_State* L, lua_Debug* ar) {
     if (lua_running == 0) return 0;  // not a call of the program's (a test's direct call)
-    const int64_t t = now_ns();
-    if (lua_budget_fresh) {
-        lua_budget_fresh = false;
-        window_start = t;
-    }
-    const int64_t spent = t - window_start;
+    const int64_t spent = window_spent();
     if (spent < kMapCallNs || (spent < kCallNs && (!ar || !running_map_code(L, ar)))) return 0;
     return spent < kCallNs ? constants::kLuaMapCallBudgetMs : constants::kLuaCallBudgetMs;
 }
@@ -167,19 +180,8 @@ void lua_budget_check(lua_State* L) {
 
 bool lua_budget_time_up(lua_State* L, int index) {
     if (lua_running == 0) return false;
-    const int64_t t = now_ns();
-    if (lua_budget_fresh) {
-        lua_budget_fresh = false;
-        window_start = t;
-    }
-    const int64_t spent = t - window_start;
-    if (spent >= kCallNs) return true;
-    if (spent < kMapCallNs) return false;
-    lua_getfenv(L, index);
-    lua_push_map_env(L);
-    const bool map = lua_rawequal(L, -1, -2) != 0;
-    lua_pop(L, 2);
-    return map;
+    const int64_t spent = window_spent();
+    return spent >= kCallNs || (spent >= kMapCallNs && in_map_env(L, index));
 }
 
 namespace {

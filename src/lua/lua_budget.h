@@ -38,6 +38,8 @@ void lua_budget_nested_leave(int depth);
 // instructions between such calls would otherwise rarely be the one the hook
 // interrupts.
 inline unsigned lua_budget_windows_closed = 0;
+// Makes the time hook look at the clock at the next instruction.
+void lua_budget_check_soon(lua_State* L);
 
 // For library functions that run long without Lua instructions (the pattern
 // matcher): raises the same error as the hook when the running window has
@@ -51,6 +53,5 @@ bool lua_budget_time_up(lua_State* L, int index);
 // run once the call has passed its time. Called for every new state once the
 // standard libraries are open.
 void lua_budget_register(lua_State* L);
-void lua_budget_check_soon(lua_State* L);
 
 }  // namespace zk

@@ -13,9 +13,9 @@
 // only and only below maps/, `os` only for clocks and dates, no web addresses,
 // no passwords (`game`), a `parse` that runs only the game's words
 // (`lua_map_word_allowed`) and a `sethookstate` for hooks that hold no
-// function of the server scripts. Functions a map script loads or defines keep that
-// environment wherever they are called from; its hooks and timers are found
-// in it.
+// function of the server scripts. Functions a map script loads or defines
+// keep that environment wherever they are called from; its hooks and timers
+// are found in it.
 #pragma once
 
 #include <cstddef>
