@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, only when one is missing.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config zlib1g-dev liblua5.1-0-dev libcurl4-openssl-dev
-      libmxml-dev libgtest-dev libgmock-dev libbenchmark-dev libenet-dev clang ccache)
+      libmxml-dev libgtest-dev libgmock-dev libbenchmark-dev libenet-dev libbox2d-dev clang ccache)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -42,6 +42,7 @@
 #include "core/language.h"
 #include "lua/bots.h"
 #include "lua/lua_http.h"
+#include "net/game_socket.h"
 #include "net/korb.h"
 #include "net/server_start.h"
 #include "net/smartsocket.h"
@@ -165,7 +166,7 @@ void install_stop_signals() {
 
 }  // namespace
 
-void program_quit() {
+void program_quit(int status) {
     if (e_state_set == 1 || e_state_set == 2) {
         game_leave(0, e_server == 1 ? 4 : 0, 1, String());
         // The players hear of it now rather than by their own time-out.
@@ -179,7 +180,7 @@ void program_quit() {
     // the log file must not be lost.
     con_closelog();
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(status);
 }
 
 void dedicated_welcome() {
@@ -344,11 +345,16 @@ void startup(int argc, char** argv) {
         game_net_serverdata(cmdl_join);
         game_join(5);
     } else if (cmdl_action == 2) {
+        game_net_port_required = true;
         commandline_postload_action();
     }
     // A process started to join a server is that server's client: hosting
     // a map of its own would take the game socket's state out of the join.
-    if (cmdl_action != 1) dedicated_loadmap();
+    if (cmdl_action != 1) {
+        game_net_port_required = !cmdl_prompt || cmdl_action == 2;
+        dedicated_loadmap();
+    }
+    game_net_port_required = false;
     p_boot = 0;
 }
 

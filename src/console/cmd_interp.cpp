@@ -345,108 +345,123 @@ void cmd_nothing() {}
 
 // ---- registration ----
 
-void commands_add_interpreter(void (*add)(StringView, void (*)())) {
-    add(u"say", say);
-    add(u"sayteam", sayteam);
-    add(u"msg", msg);
-    add(u"sv_msg", msg);
-    add(u"sv_msg2", msg2);
-    add(u"sv_sound", sound);
-    add(u"sv_sound2", sound2);
-    add(u"sv_soundpos", soundpos);
-    add(u"sv_stopsound", stopsound);
-    add(u"cmsg", cmsg);
-    add(u"sv_mods", sv_mods);
-    add(u"sv_clearmods", sv_clearmods);
-    add(u"sv_modlist", sv_modlist);
-    add(u"alias", alias);
-    add(u"exec", exec);
-    add(u"include", exec);
-    add(u"echo", echo);
-    add(u"bot_add", [] { bot_add_team(0); });
-    add(u"bot_add_t", [] { bot_add_team(1); });
-    add(u"bot_add_ct", [] { bot_add_team(2); });
-    add(u"bot_kill", [] {
+void commands_add_interpreter(CommandAdd add) {
+    add(u"say", {u"text", u"Sends a chat text from the server to every player (in game)."}, say);
+    add(u"sayteam", {u"text", u"Team chat of the local player; on the server a text to every player (in game)."},
+        sayteam);
+    add(u"msg", {u"text", u"Sends a server message to every player (hosting, in game)."}, msg);
+    add(u"sv_msg", {u"text", u"Same as msg."}, msg);
+    add(u"sv_msg2", {u"player text", u"Sends a server message to one player (hosting, in game)."}, msg2);
+    add(u"sv_sound", {u"file [volume]", u"Plays a sound file to every player, volume 0-1 (hosting, in game)."}, sound);
+    add(u"sv_sound2", {u"player file [volume]", u"Plays a sound file to one player (hosting, in game)."}, sound2);
+    add(u"sv_soundpos",
+        {u"file x y [player] [volume]",
+         u"Plays a sound at a position in pixels, to one player or 0 for all (hosting, in game)."},
+        soundpos);
+    add(u"sv_stopsound", {u"file [player]", u"Stops a sound for one player or 0 for all (hosting, in game)."},
+        stopsound);
+    add(u"cmsg", {u"text [player]", u"Shows a centred text to one player or 0 for all (hosting, in game)."}, cmsg);
+    add(u"sv_mods", {u"mod,mod,...", u"Enables these mods instead of sys/mods_server.lst from the next server start."},
+        sv_mods);
+    add(u"sv_clearmods", {u"", u"Drops the list given by sv_mods: sys/mods_server.lst holds again."}, sv_clearmods);
+    add(u"sv_modlist", {u"", u"Prints the mods in use."}, sv_modlist);
+    add(u"alias", {u"name \"commands\"", u"Makes a new console word that runs the commands."}, alias);
+    add(u"exec", {u"file", u"Runs a file of console commands (a path below the working folder)."}, exec);
+    add(u"include", {u"file", u"Same as exec."}, exec);
+    add(u"echo", {u"text", u"Prints the text."}, echo);
+    add(u"bot_add", {u"", u"Adds a bot to the team the bot rules choose (hosting, in game)."}, [] { bot_add_team(0); });
+    add(u"bot_add_t", {u"", u"Adds a bot to the T team (hosting, in game)."}, [] { bot_add_team(1); });
+    add(u"bot_add_ct", {u"", u"Adds a bot to the CT team (hosting, in game)."}, [] { bot_add_team(2); });
+    add(u"bot_kill", {u"", u"Kills every bot (hosting, in game)."}, [] {
         if (hosting() && in_game()) bot_killall();
     });
-    add(u"bot_remove", [] { bot_remove_team(0); });
-    add(u"bot_remove_t", [] { bot_remove_team(1); });
-    add(u"bot_remove_ct", [] { bot_remove_team(2); });
-    add(u"bot_remove_all", [] { bot_remove_team(-1); });
-    add(u"bot_freeze", botfreeze);
-    add(u"ban", ban);
-    add(u"unban", [] { Tban::unban(t()); });
-    add(u"unbanall", [] { Tban::freeall(); });
-    add(u"killplayer", killplayer);
-    add(u"removeitem", removeitem);
-    add(u"killobject", killobject);
-    add(u"lua", lua_word);
-    add(u"luareset", [] {
+    add(u"bot_remove", {u"", u"Removes a bot (hosting, in game)."}, [] { bot_remove_team(0); });
+    add(u"bot_remove_t", {u"", u"Removes a bot of the T team (hosting, in game)."}, [] { bot_remove_team(1); });
+    add(u"bot_remove_ct", {u"", u"Removes a bot of the CT team (hosting, in game)."}, [] { bot_remove_team(2); });
+    add(u"bot_remove_all", {u"", u"Removes every bot (hosting, in game)."}, [] { bot_remove_team(-1); });
+    add(u"bot_freeze",
+        {u"[0|1]", u"Freezes or frees the bots (no argument toggles); freeing them runs the bot script again."},
+        botfreeze);
+    add(u"ban", {u"", u"Prints which ban words to use instead (banip, banname, bankorb, bansteam)."}, ban);
+    add(u"unban", {u"entry", u"Removes a ban (the address, name or id it was made with)."}, [] { Tban::unban(t()); });
+    add(u"unbanall", {u"", u"Removes every ban and writes the empty ban list."}, [] { Tban::freeall(); });
+    add(u"killplayer", {u"player", u"Kills a living player (hosting, in game)."}, killplayer);
+    add(u"removeitem", {u"id", u"Removes an item lying on the map (hosting, in game)."}, removeitem);
+    add(u"killobject", {u"id", u"Removes a dynamic object (hosting, in game)."}, killobject);
+    add(u"lua",
+        {u"\"code\"", u"Runs Lua code in the server's script state (hosting; by remote control only with -rconlua)."},
+        lua_word);
+    add(u"luareset", {u"", u"Makes a new script state, without running the scripts again (hosting)."}, [] {
         if (hosting()) lua_reset();
     });
-    add(u"quit", quit);
-    add(u"exit", exit_word);
-    add(u"disconnect", exit_word);
-    add(u"fps", [] {
+    add(u"quit", {u"", u"Leaves the game, tells the players and ends the process (exit status 0)."}, quit);
+    add(u"exit", {u"", u"Prints that the dedicated server stops with quit."}, exit_word);
+    add(u"disconnect", {u"", u"Same as exit."}, exit_word);
+    add(u"fps", {u"", u"Prints the frame rate and the unused time per frame."}, [] {
         con(u"Current FPS: " + str(fps) + u", Buffer (unused cpu time per frame): " + str(buffer) + u" ms");
     });
-    add(u"server", [] { con(server_text()); });
-    add(u"address", [] { con(server_text()); });
-    add(u"copyaddress", [] {
+    add(u"server", {u"", u"Prints the server's name, address and port."}, [] { con(server_text()); });
+    add(u"address", {u"", u"Same as server."}, [] { con(server_text()); });
+    add(u"copyaddress", {u"", u"Client: copies the server address (fails here: there is no clipboard)."}, [] {
         server_text();  // the clipboard is a client media operation without effect here
         con(String(kRed) + u"failed to copy server address!");
     });
-    add(u"cpa", [] { con(String(kRed) + u"failed to copy server address!"); });
+    add(u"cpa", {u"", u"Same as copyaddress."}, [] { con(String(kRed) + u"failed to copy server address!"); });
 
     // Client words. The keys and actions of the local player (cmd_keys.cpp);
     // the rest have no windows or media here and only read their arguments.
     commands_add_client_keys(add);
     for (StringView word : {u"slot0", u"slot1", u"slot2", u"slot3", u"slot4", u"slot5", u"slot6", u"slot7", u"slot8",
                             u"slot9", u"slot10", u"invprev", u"invnext", u"cl_modlist"})
-        add(word, nothing);
-    add(u"bot", hud_cmd_bots);
-    add(u"specplayer", hud_cmd_specplayer);
-    add(u"serverinfo", hud_cmd_serverinfo);
-    add(u"close", [] { windows_close_all(); });
+        add(word, {u"", u"Client: nothing."}, nothing);
+    add(u"bot", {u"", u"Client: opens the bot menu."}, hud_cmd_bots);
+    add(u"specplayer", {u"", u"Client: opens the spectator's player choice."}, hud_cmd_specplayer);
+    add(u"serverinfo", {u"", u"Client: shows the server information window."}, hud_cmd_serverinfo);
+    add(u"close", {u"", u"Client: closes every window."}, [] { windows_close_all(); });
     // The in-game pages; without a local player most of them change nothing.
-    add(u"chooseteam", hud_cmd_chooseteam);
-    add(u"team", hud_cmd_chooseteam);
-    add(u"buy", [] { hud_cmd_buy(20); });
-    add(u"buyequip", [] { hud_cmd_buy(26); });
-    add(u"radio1", [] { hud_cmd_radio(40); });
-    add(u"radio2", [] { hud_cmd_radio(41); });
-    add(u"radio3", [] { hud_cmd_radio(42); });
-    add(u"votemenu", hud_cmd_votemenu);
+    add(u"chooseteam", {u"", u"Client: opens the team menu."}, hud_cmd_chooseteam);
+    add(u"team", {u"", u"Same as chooseteam."}, hud_cmd_chooseteam);
+    add(u"buy", {u"", u"Client: opens the buy menu."}, [] { hud_cmd_buy(20); });
+    add(u"buyequip", {u"", u"Client: opens the equipment buy menu."}, [] { hud_cmd_buy(26); });
+    add(u"radio1", {u"", u"Client: opens radio menu 1."}, [] { hud_cmd_radio(40); });
+    add(u"radio2", {u"", u"Client: opens radio menu 2."}, [] { hud_cmd_radio(41); });
+    add(u"radio3", {u"", u"Client: opens radio menu 3."}, [] { hud_cmd_radio(42); });
+    add(u"votemenu", {u"", u"Client: opens the vote menu."}, hud_cmd_votemenu);
     // The end of the frame answers the request.
-    add(u"snapshot", [] { in_makeshot = 1; });
-    add(u"screenshot", [] { in_makeshot = 1; });
-    add(u"menuselect", [] {
+    add(u"snapshot", {u"", u"Client: takes a screenshot (the server answers that it cannot)."},
+        [] { in_makeshot = 1; });
+    add(u"screenshot", {u"", u"Same as snapshot."}, [] { in_makeshot = 1; });
+    add(u"menuselect", {u"n", u"Client: reads a menu choice; nothing else."}, [] {
         if (in_game()) w();
     });
-    add(u"record", one_word);
-    add(u"steamreq", [] {
+    add(u"record", {u"name", u"Client: reads a name; nothing else."}, one_word);
+    add(u"steamreq", {u"a b c", u"Client: reads three words; nothing else."}, [] {
         w();
         w();
         w();
     });
-    add(u"steamisachieved", [] { con(u"is '" + w() + u"' achieved? -> 0"); });
-    add(u"retry", retry);
-    add(u"reconnect", retry);
-    add(u"connect", connect);
-    add(u"bind", [] {
+    add(u"steamisachieved", {u"name", u"Client: answers that the achievement is not achieved."},
+        [] { con(u"is '" + w() + u"' achieved? -> 0"); });
+    add(u"retry", {u"", u"Client: joins the last server again."}, retry);
+    add(u"reconnect", {u"", u"Same as retry."}, retry);
+    add(u"connect", {u"address [password]", u"Client: joins a server (leaving the current game first)."}, connect);
+    add(u"bind", {u"key \"commands\"", u"Client: binds a key to commands."}, [] {
         const String key = w();
         const String script = w();
         bind_key(key, script);
     });
-    add(u"unbindall", [] { unbind_all(); });
-    add(u"console", console_toggle);
-    add(u"clear", con_clear);
-    add(u"serveraction1", [] { game_message(0, 4, u"1", 1, 0); });
-    add(u"serveraction2", [] { game_message(0, 4, u"2", 1, 0); });
-    add(u"serveraction3", [] { game_message(0, 4, u"3", 1, 0); });
-    add(u"cl_mods", [] { t(); });
-    add(u"shadow_angle", cmd_deprecated);
-    add(u"shadow_frameskipping", cmd_deprecated);
+    add(u"unbindall", {u"", u"Client: removes every key bind."}, [] { unbind_all(); });
+    add(u"console", {u"", u"Client: opens or closes the console window."}, console_toggle);
+    add(u"clear", {u"", u"Client: empties the console window."}, con_clear);
+    add(u"serveraction1", {u"", u"Client: asks the server for its first action (the serveraction hook)."},
+        [] { game_message(0, 4, u"1", 1, 0); });
+    add(u"serveraction2", {u"", u"Client: asks the server for its second action."},
+        [] { game_message(0, 4, u"2", 1, 0); });
+    add(u"serveraction3", {u"", u"Client: asks the server for its third action."},
+        [] { game_message(0, 4, u"3", 1, 0); });
+    add(u"cl_mods", {u"text", u"Client: reads a mod list; nothing else."}, [] { t(); });
+    add(u"shadow_angle", {u"", u"Deprecated: prints that it is."}, cmd_deprecated);
+    add(u"shadow_frameskipping", {u"", u"Deprecated: prints that it is."}, cmd_deprecated);
 }
 
 }  // namespace zk

@@ -44,72 +44,72 @@ void specmode() {
 
 }  // namespace
 
-void commands_add_client_keys(void (*add)(StringView, void (*)())) {
-    add(u"attack", [] { in_down_attack = 1; });
-    add(u"attack2", [] { in_down_attack2 = 1; });
-    add(u"forward", [] { in_down_forward = 1; });
-    add(u"back", [] { in_down_back = 1; });
-    add(u"left", [] { in_down_left = 1; });
-    add(u"right", [] { in_down_right = 1; });
-    add(u"speed", [] { in_down_speed = 1; });
-    add(u"showscores", [] { in_down_showscores = 1; });
-    add(u"voicesay", [] { in_down_voicesay = 1; });
-    add(u"voicesayteam", [] { in_down_voicesayteam = 1; });
-    add(u"use", [] { in_hit_use = 1; });
-    add(u"rebuy", [] { hud_rebuy_arm(); });
-    add(u"reload", [] {
+void commands_add_client_keys(CommandAdd add) {
+    add(u"attack", {u"", u"Client key: fire."}, [] { in_down_attack = 1; });
+    add(u"attack2", {u"", u"Client key: second fire mode."}, [] { in_down_attack2 = 1; });
+    add(u"forward", {u"", u"Client key: move up."}, [] { in_down_forward = 1; });
+    add(u"back", {u"", u"Client key: move down."}, [] { in_down_back = 1; });
+    add(u"left", {u"", u"Client key: move left."}, [] { in_down_left = 1; });
+    add(u"right", {u"", u"Client key: move right."}, [] { in_down_right = 1; });
+    add(u"speed", {u"", u"Client key: walk slowly."}, [] { in_down_speed = 1; });
+    add(u"showscores", {u"", u"Client key: show the scores."}, [] { in_down_showscores = 1; });
+    add(u"voicesay", {u"", u"Client key: voice chat to all."}, [] { in_down_voicesay = 1; });
+    add(u"voicesayteam", {u"", u"Client key: voice chat to the team."}, [] { in_down_voicesayteam = 1; });
+    add(u"use", {u"", u"Client key: use."}, [] { in_hit_use = 1; });
+    add(u"rebuy", {u"", u"Client: buys the last purchase again."}, [] { hud_rebuy_arm(); });
+    add(u"reload", {u"", u"Client: reloads the local player's weapon."}, [] {
         if (const auto me = actor()) game_reload(me->id, 1, 1);
     });
-    add(u"drop", [] {
+    add(u"drop", {u"", u"Client: drops the local player's weapon."}, [] {
         if (const auto me = actor(); me && me->weapon >= 0) game_drop(me->id, me->weapon, 0, 0, 0, 0, 0, 0, 0, 1);
     });
-    add(u"spray", [] {
+    add(u"spray", {u"", u"Client: sprays the local player's logo."}, [] {
         if (const auto me = actor()) game_spray(me->id, 0, 0, 0, 1);
     });
-    add(u"flashlight", [] {
+    add(u"flashlight", {u"", u"Client: switches the local player's flashlight."}, [] {
         if (const auto me = actor()) game_flashlight(me->id, me->flashlight == 1 ? 0 : 1, 1);
     });
-    add(u"kill", kill_self);
-    add(u"nightvision", nightvision);
-    add(u"specmode", specmode);
-    add(u"buyammo1", buy<61>);
-    add(u"primammo", buy<61>);
-    add(u"buyammo2", buy<62>);
-    add(u"secammo", buy<62>);
-    add(u"usp", buy<1>);
-    add(u"glock", buy<2>);
-    add(u"deagle", buy<3>);
-    add(u"p228", buy<4>);
-    add(u"elite", buy<5>);
-    add(u"elites", buy<5>);
-    add(u"fn57", buy<6>);
-    add(u"m3", buy<10>);
-    add(u"xm1014", buy<11>);
-    add(u"mp5", buy<20>);
-    add(u"tmp", buy<21>);
-    add(u"p90", buy<22>);
-    add(u"mac10", buy<23>);
-    add(u"ump45", buy<24>);
-    add(u"ak47", buy<30>);
-    add(u"sg552", buy<31>);
-    add(u"m4a1", buy<32>);
-    add(u"aug", buy<33>);
-    add(u"scout", buy<34>);
-    add(u"awp", buy<35>);
-    add(u"g3sg1", buy<36>);
-    add(u"sg550", buy<37>);
-    add(u"galil", buy<38>);
-    add(u"famas", buy<39>);
-    add(u"m249", buy<40>);
-    add(u"shield", buy<41>);
-    add(u"hegren", buy<51>);
-    add(u"flash", buy<52>);
-    add(u"sgren", buy<53>);
-    add(u"flare", buy<54>);
-    add(u"defuser", buy<56>);
-    add(u"vest", buy<57>);
-    add(u"vesthelm", buy<58>);
-    add(u"nvgs", buy<59>);
+    add(u"kill", {u"", u"Client: the local player kills himself."}, kill_self);
+    add(u"nightvision", {u"", u"Client: switches night vision."}, nightvision);
+    add(u"specmode", {u"", u"Client: switches the spectator view."}, specmode);
+    add(u"buyammo1", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<61>);
+    add(u"primammo", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<61>);
+    add(u"buyammo2", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<62>);
+    add(u"secammo", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<62>);
+    add(u"usp", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<1>);
+    add(u"glock", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<2>);
+    add(u"deagle", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<3>);
+    add(u"p228", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<4>);
+    add(u"elite", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<5>);
+    add(u"elites", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<5>);
+    add(u"fn57", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<6>);
+    add(u"m3", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<10>);
+    add(u"xm1014", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<11>);
+    add(u"mp5", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<20>);
+    add(u"tmp", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<21>);
+    add(u"p90", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<22>);
+    add(u"mac10", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<23>);
+    add(u"ump45", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<24>);
+    add(u"ak47", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<30>);
+    add(u"sg552", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<31>);
+    add(u"m4a1", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<32>);
+    add(u"aug", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<33>);
+    add(u"scout", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<34>);
+    add(u"awp", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<35>);
+    add(u"g3sg1", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<36>);
+    add(u"sg550", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<37>);
+    add(u"galil", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<38>);
+    add(u"famas", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<39>);
+    add(u"m249", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<40>);
+    add(u"shield", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<41>);
+    add(u"hegren", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<51>);
+    add(u"flash", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<52>);
+    add(u"sgren", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<53>);
+    add(u"flare", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<54>);
+    add(u"defuser", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<56>);
+    add(u"vest", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<57>);
+    add(u"vesthelm", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<58>);
+    add(u"nvgs", {u"", u"Client: buys this weapon or item for the local player (in game)."}, buy<59>);
 }
 
 }  // namespace zk

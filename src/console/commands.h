@@ -15,6 +15,21 @@ bool command_exists(StringView word);
 // Every command word, in no particular order.
 std::vector<String> command_words();
 
+// What a word takes and what it does, written beside the word where it is
+// registered; the operator's command list (docs/commands.md) is made from it.
+struct CommandHelp {
+    const char16_t* args = u"";
+    const char16_t* text = u"";
+};
+// How a group of words is registered into the table.
+using CommandAdd = void (*)(StringView word, CommandHelp help, void (*fn)());
+struct CommandWordHelp {
+    String word;
+    CommandHelp help;
+};
+// Every word that is not a setting's, with its help, sorted by word.
+std::vector<CommandWordHelp> command_help();
+
 // Words handled by the interpreter itself that assign a setting (they appear
 // in the settings table with their own handler).
 void cmd_map();  // sv_map, map, changemap, changelevel
@@ -37,7 +52,7 @@ void cmd_deprecated();
 void cmd_nothing();
 // Registers the client's key and action words (attack, use, reload, the buy
 // words, ...).
-void commands_add_client_keys(void (*add)(StringView, void (*)()));
+void commands_add_client_keys(CommandAdd add);
 
 // Player commands.
 void cmd_setmoney(const String& player, const String& value);

@@ -28,9 +28,11 @@ static void write_raw(const std::string& text) {
 void TPackage::ImportData(StringView path) {
     auto f = FileStream::open_read(path);
     if (!f) {
+        // The path is taken from the working folder, which is named so that
+        // an operator who started the program elsewhere sees where it looked.
         write_raw("Error: Failed to load data package\n" + to_utf8(path) +
-                  "\nPlease make sure that this file is in place (relative to the executable).\n"
-                  "Re-install Zentrik if you are unable to fix this problem manually.\n");
+                  "\nPlease make sure that this file is in place (relative to the working folder " +
+                  to_utf8(current_dir()) + ").\nRe-install Zentrik if you are unable to fix this problem manually.\n");
         fatal_exit(EXIT_FAILURE);
     }
     try {

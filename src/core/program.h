@@ -32,7 +32,7 @@ void language_loaded();
 bool http_read_later(const std::string& url, std::size_t limit,
                      std::function<void(std::optional<std::string>)> done);
 // Ends the program now: leaves the game, closes the log file with every
-// buffered line and exits with status 0 (defined by the program body).
-[[noreturn]] void program_quit();
+// buffered line and exits with `status` (defined by the program body).
+[[noreturn]] void program_quit(int status = 0);
 
 }  // namespace zk

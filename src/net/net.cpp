@@ -2,12 +2,15 @@
 #include "net/net.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/clock.h"
 #include "core/constants.h"
 #include "core/frameclock.h"
+#include "net/game_socket.h"
 #include "net/korb.h"
 #include "net/server_start.h"
 #include "core/state.h"
@@ -295,9 +298,23 @@ void game_net_ini(int port) {
     udp_may_send = ledger_may_send;
     udp_s_recvLimit = 5000;
     const String failed = u"\u00A9255000000FAILED TO INITIALIZE UDP SOCKET!";
-    auto open = [port]() {
+    // The system's reason for the last bind that failed, 0 once bound.
+    int bind_error = 0;
+    auto open = [port, &bind_error]() {
         Fudp_initialize();
-        Fudp_port(port);
+        bind_error = udp && !udp->Bind(port) ? errno : 0;
+    };
+    // A socket that could not be bound holds port 0 and serves nobody: the
+    // operator is told which port and why instead of "using port 0".
+    auto report = [port, &bind_error]() {
+        if (bind_error == 0) {
+            con(u"UDP socket initialized using port " + str(int32_t(udp->LocalPort())));
+            game_net_bind_failed = false;
+            return;
+        }
+        con(u"\u00A9255000000ERROR: cannot bind UDP port " + str(int32_t(port)) + u": " +
+            latin1(std::strerror(bind_error)));
+        game_net_bind_failed = true;
     };
     if (!udp) {
         open();
@@ -305,7 +322,7 @@ void game_net_ini(int port) {
             con(failed);
             return;
         }
-        con(u"UDP socket initialized using port " + str(int32_t(udp->LocalPort())));
+        report();
     } else if (port != 0 && port != udp->LocalPort()) {
         Fudp_close(0);
         open();
@@ -313,9 +330,7 @@ void game_net_ini(int port) {
             con(failed);
             return;
         }
-        if (udp->LocalPort() != 0) {
-            con(u"UDP socket initialized using port " + str(int32_t(udp->LocalPort())));
-        } else {
+        if (bind_error != 0) {
             platform_clock().sleep_ms(100);
             Fudp_close(0);
             open();
@@ -323,8 +338,8 @@ void game_net_ini(int port) {
                 con(failed);
                 return;
             }
-            if (udp->LocalPort() != 0) con(u"UDP socket initialized using port " + str(int32_t(udp->LocalPort())));
         }
+        report();
     }
     if (udp->SetBroadcast(1) == 0) con(u"\u00A9255000000UDP BROADCASTING FAILURE!");
 }

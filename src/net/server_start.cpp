@@ -13,12 +13,14 @@
 #include "core/frameclock.h"
 #include "core/mods.h"
 #include "core/netaddr.h"
+#include "core/program.h"
 #include "core/random.h"
 #include "core/random_table.h"
 #include "core/state.h"
 #include "core/transfer.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "net/game_socket.h"
 #include "net/korb.h"
 #include "net/net.h"
 #include "net/rcon.h"
@@ -85,6 +87,13 @@ void game_start_server() {
     physics_enable_from_setting();
     // 4
     game_net_ini(set_sv_port[1]);
+    if (game_net_bind_failed && game_net_port_required) {
+        // A dedicated server nobody can reach is no server: it ends as a
+        // failure rather than report a start.
+        con(u"\u00A9255000000ERROR: the server cannot run without UDP port " + str(int32_t(set_sv_port[1])) +
+            u"; free the port or choose another one (-port, sv_hostport). Stopping.");
+        program_quit(1);
+    }
     udp_s_conLimit = set_sv_connectionlimit;
     for (const auto& c : Tudp_con::list)
         if (c->ip != korb_ip) Tudp_con::free(c);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "net/udp/test_peer.h"
@@ -46,6 +47,37 @@ TEST(ServerStart, HostsTheDefaultMapAndAcknowledgesReliableDatagrams) {
     }
     EXPECT_TRUE(acknowledged);
     EXPECT_TRUE(p.running());
+}
+
+// A second dedicated server on a port the first one holds says which port
+// and why, starts no game and ends as a failure; the first one goes on.
+TEST(ServerStart, ASecondServerOnATakenPortSaysWhyAndFails) {
+    WorkFolder first_dir(true), second_dir(true);
+    ServerProcess first;
+    const uint16_t port = first.host(first_dir.path(), "zk_outpost");
+    ASSERT_NE(port, 0);
+    ServerProcess second;
+    second.start(second_dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
+    EXPECT_EQ(second.wait_exit(std::chrono::seconds(60)), 1);
+    second.drain();
+    const auto& lines = second.lines();
+    const std::string p = std::to_string(port);
+    EXPECT_GE(index_of(lines, "ERROR: cannot bind UDP port " + p + ": Address already in use"), 0);
+    EXPECT_GE(index_of(lines, "ERROR: the server cannot run without UDP port " + p +
+                                  "; free the port or choose another one (-port, sv_hostport). Stopping."),
+              0);
+    EXPECT_EQ(index_of(lines, "UDP socket initialized using port 0"), -1);
+    EXPECT_EQ(index_of(lines, kStarted), -1);
+    EXPECT_TRUE(first.running());
+    // In `-prompt` mode the failure is told and the console goes on.
+    WorkFolder prompt_dir;
+    prompt_dir.write("sys/server.cfg", "sv_hostport " + p + "\r\n");
+    ServerProcess prompt;
+    prompt.start(prompt_dir.path(), {"-offline", "-prompt"});
+    ASSERT_TRUE(prompt.wait_for("Dedicated server is ready. Execute your commands via RCon!", std::chrono::seconds(60)));
+    EXPECT_GE(index_of(prompt.lines(), "ERROR: cannot bind UDP port " + p + ": Address already in use"), 0);
+    prompt.send_line("echo still here");
+    EXPECT_TRUE(prompt.wait_for("still here", std::chrono::seconds(60)));
 }
 
 // Whether the server acknowledges a reliable datagram from this peer.

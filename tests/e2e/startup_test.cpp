@@ -63,19 +63,38 @@ TEST(Startup, MissingMapsFolderWarnsAndGoesOn) {
                                                  "PLEASE READ THE INCLUDED README FOR DETAILS!", ""}));
 }
 
-TEST(Startup, MissingPackageEndsTheProgram) {
-    WorkFolder dir;
-    dir.remove("sys/core/packages/basicshapes.package");
-    ServerProcess p;
-    p.start(dir.path(), {"-prompt", "-offline"});
-    EXPECT_EQ(p.wait_exit(), 1);
-    p.drain();
-    const auto& lines = p.lines();
-    ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "Error: Failed to load data package");
-    EXPECT_EQ(lines[1], "sys/core/packages/basicshapes.package");
-    EXPECT_EQ(lines[2], "Please make sure that this file is in place (relative to the executable).");
-    EXPECT_EQ(lines[3], "Re-install Zentrik if you are unable to fix this problem manually.");
+// A data package that cannot be opened ends the program, server or `-join`
+// client, naming the working folder its path is taken from.
+TEST(Startup, MissingPackageEndsTheProgramNamingTheWorkingFolder) {
+    struct Case {
+        bool empty_folder;
+        std::vector<std::string> args;
+        std::string package;
+    } cases[] = {
+        {false, {"-prompt", "-offline"}, "sys/core/packages/basicshapes.package"},
+        {true, {"-prompt", "-offline"}, "sys/core/packages/lighting.package"},
+        {true, {"-offline", "-join", "127.0.0.1:9"}, "sys/core/packages/lighting.package"},
+    };
+    for (const auto& c : cases) {
+        WorkFolder dir;
+        if (c.empty_folder) {
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+                std::filesystem::remove_all(entry.path());
+        } else {
+            dir.remove(c.package);
+        }
+        ServerProcess p;
+        p.start(dir.path(), c.args);
+        EXPECT_EQ(p.wait_exit(std::chrono::seconds(60)), 1) << c.args.back();
+        p.drain();
+        const auto& lines = p.lines();
+        ASSERT_GE(lines.size(), 4u) << c.args.back();
+        const std::string folder = std::filesystem::canonical(dir.path()).string();
+        EXPECT_EQ(lines[0], "Error: Failed to load data package");
+        EXPECT_EQ(lines[1], c.package);
+        EXPECT_EQ(lines[2], "Please make sure that this file is in place (relative to the working folder " + folder + ").");
+        EXPECT_EQ(lines[3], "Re-install Zentrik if you are unable to fix this problem manually.");
+    }
 }
 
 TEST(Startup, AnEmptiedPackageEndsTheProgramAsAFailure) {
