@@ -120,6 +120,8 @@ void gui_flushinput();
 void gui_windows_close_all();
 // Redraws the vote screen of the HUD menu (defined by the client's interface).
 void hud_vote_screen_update();
+// Ends the client's automatic buying (defined by the client's interface).
+void hud_autobuy_stop();
 // Switches a light source off (defined by the client's interface).
 void light_switch_off(TLightSource& light);
 // Whether this client's graphics run the light engine (defined by the
