@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "console/above.h"
-#include "console/settings.h"
 #include "console/parse.h"
+#include "console/settings.h"
 #include "console/settings_def.h"
 #include "core/constants.h"
 #include "core/language.h"
@@ -14,8 +14,8 @@
 #include "game/game.h"
 #include "game/send.h"
 #include "game/session.h"
-#include "world/player.h"
 #include "world/match.h"
+#include "world/player.h"
 
 namespace zk {
 
