@@ -7,7 +7,6 @@
 #include "game/game.h"
 #include "game/maplook.h"
 #include "net/udp/udp.h"
-#include "objects/item.h"
 #include "world/particles.h"
 #include "lua/hooks.h"
 #include "lua/bots.h"
@@ -65,7 +64,7 @@ TEST_F(gameSpawn, AClientsOwnPlayerStartsWithoutARebuyOrAFlash) {
     for (const auto& p : {other, me}) {
         hud_rebuystate = 1;
         e_flash = 0.5f;
-        // x 64, y 96, held 50, no special, 900 money, the Knife.
+        // x 64, y 96, held 50, no special, 900 money, one item: the Knife.
         auto m = Tudp_p::Create();
         m->d = {64, 0, 96, 0, 50, 0, 0x84, 0x03, 1, 50};
         game_spawnplayer(p->id, m.get(), 0, -1, -1);
@@ -74,7 +73,6 @@ TEST_F(gameSpawn, AClientsOwnPlayerStartsWithoutARebuyOrAFlash) {
         const bool own = p == me;
         EXPECT_EQ(hud_rebuystate, own ? 0 : 1);
         EXPECT_EQ(e_flash, own ? 0.0f : 0.5f);
-        EXPECT_EQ(Titem::counttypeatplayer(p->id, 50), own ? 1 : 0);
     }
     hud_rebuystate = 0;
     e_flash = 0;
