@@ -61,6 +61,9 @@ inline constexpr std::u16string_view kKorbRecoverLine = u"the account recovery p
 inline constexpr std::u16string_view kFriendProfilePage = u"https://www.zentrik.invalid/profile.php?userid=";
 inline constexpr std::u16string_view kPlatformProfilePage = u"https://community.platform.invalid/profiles/";
 
+// The web icon the HTML statistics page links as its shortcut icon.
+inline constexpr std::u16string_view kStatsPageIcon = u"https://www.zentrik.invalid/favicon.ico";
+
 // Where the error line for unknown console words points the operator.
 inline constexpr std::u16string_view kCommandReference = u"the command list in the server documentation";
 
@@ -226,5 +229,11 @@ inline constexpr float kObjectMaxCoord = 1073741824.0f;
 // notice.
 inline constexpr std::size_t kHudMessageLines = 8;
 inline constexpr int kHudVoteRed = 255, kHudVoteGreen = 220, kHudVoteBlue = 0;
+// The announcer sounds a client plays at a round end, as indices of the radio
+// sounds: a T win, a CT win, a draw.
+inline constexpr int kAnnouncerTWin = 33, kAnnouncerCTWin = 7, kAnnouncerDraw = 29;
+// The colour of a client's plain notice, such as a changed server setting
+// (colour codes in its text colour the rest of the line).
+inline constexpr int kHudNoticeRed = 255, kHudNoticeGreen = 255, kHudNoticeBlue = 255;
 
 }  // namespace zk::constants

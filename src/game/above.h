@@ -43,6 +43,11 @@ void transfer_server_update();
 void leaderboard_requests_clear();
 // Forgets the server information a client was shown (defined by the network).
 void serverinfo_clear();
+// What a client does with its server's sound, console and server-information
+// messages: kind 10 plays a server sound ("path;volume"), 11 stops one, 31 is
+// a console line, 50 starts ("1") or ends ("2") the server-information page
+// and 51 is one line of it (defined by the network).
+void client_server_message(int kind, const String& text);
 // Drops the voice receive slots and every file and spray transfer (defined
 // by the network).
 void transfers_clear();
@@ -115,8 +120,13 @@ void gui_flushinput();
 void gui_windows_close_all();
 // Redraws the vote screen of the HUD menu (defined by the client's interface).
 void hud_vote_screen_update();
+// Ends the client's automatic buying (defined by the client's interface).
+void hud_autobuy_stop();
 // Switches a light source off (defined by the client's interface).
 void light_switch_off(TLightSource& light);
+// Whether this client's graphics run the light engine (defined by the
+// client's menus).
+bool light_engine_available();
 // Drops the lightning and the muzzle flashes (defined by the client's
 // interface).
 void gui_effects_clear();

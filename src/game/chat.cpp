@@ -12,6 +12,7 @@
 #include "core/utf8.h"
 #include "game/above.h"
 #include "game/game.h"
+#include "game/round.h"
 #include "game/send.h"
 #include "game/session.h"
 
@@ -92,6 +93,14 @@ void rank_command(int from) {
     game_message(0, 1, answer, 1, 0);
 }
 
+// The server's word on a client: a round end's announcement, or the sounds,
+// console lines and information page the network side acts on. Its chat
+// texts and hints are the HUD's to show.
+void server_message(int kind, const String& text) {
+    if (kind == 20) game_roundend_competitive(to_int(text));
+    else if (kind == 10 || kind == 11 || kind == 31 || kind == 50 || kind == 51) client_server_message(kind, text);
+}
+
 // A client sends its own messages, at most one a second after the last one
 // of his that was shown (server actions always) and chat 51 ms apart at the
 // least; of the received ones it shows one a second per player. Showing
@@ -113,7 +122,11 @@ void client_message(int from, int kind, const String& text, int relay_it, int to
         else game_chatsent = Ttimer::set(0);
         return;
     }
-    if (from < 1 || (!chat && kind != 3)) return;
+    if (from < 1) {
+        server_message(kind, text);
+        return;
+    }
+    if (!chat && kind != 3) return;
     auto sender = Tpl::get(from);
     if (!sender || !sender->net_lastmsg) return;
     const bool reaches = to == player_self() || (to == 0 && game_message_submit(from, player_self(), kind, text) == 1);
@@ -192,14 +205,7 @@ void game_message(int from, int kind, const String& text_in, int relay_it, int t
         }
     } else if (from == 0) {
         if ((kind == 1 || kind == 2) && to == 0) con(text);
-        if (kind == 20) {
-            const int code = to_int(text);
-            if (code == 11)
-                for (const auto& p : Tpl::list)
-                    if (p->team == 3) p->health = 0;
-            if (code == 40) game_message_flagremove(1);
-            if (code == 41) game_message_flagremove(2);
-        }
+        if (kind == 20) game_roundend_competitive(to_int(text));
     }
     if (relay_it == 1) {
         const bool player_chat = from > 0 && (kind == 1 || kind == 2);

@@ -7,6 +7,7 @@
 #include "core/transfer.h"
 #include "game/above.h"
 #include "game/game.h"
+#include "game/maplook.h"
 #include "game/modes.h"
 #include "game/player.h"
 #include "game/session.h"
@@ -38,6 +39,8 @@ void clear() {
     Tp::freeall();
     Titem::freeall();
     Tpro::freeall();
+    hud_autobuy_stop();
+    hud_rebuystate = 0;
     // 4. Tile effects and the trigger lists.
     Ttilefx::freeall();
     Ted::freeall();
@@ -48,6 +51,7 @@ void clear() {
     e_leave = 0;
     e_changemap = 0;
     e_player.reset();
+    e_flash = 0;
     // 7. The map's derived state.
     fpsfac = 1.0f;
     map_x = map_y = 0;

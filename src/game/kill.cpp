@@ -20,6 +20,7 @@
 #include "objects/item.h"
 #include "objects/weapons.h"
 #include "world/entity.h"
+#include "world/particles.h"
 #include "world/tiles.h"
 #include "world/trigger.h"
 
@@ -243,6 +244,13 @@ void game_kill(int victim, int killer, int assist, int cause, int x, int y, int 
     v->speedmod = 0;
     for (const auto& h : Thostage::list)
         if (h->health > 0 && h->follow == victim) h->follow = 0;
+    // The own player's death ends what he was doing: pending input, the
+    // flash and the automatic buying.
+    if (v == e_player) {
+        gui_flushinput();
+        e_flash = 0;
+        hud_autobuy_stop();
+    }
     // The death sound (heard on clients only).
     const auto& sound = cause == 242 ? sfx_die_toxic : cause == 243 ? sfx_die_abyss
                                                                     : sfx_die[static_cast<size_t>(Rand(0, 2))];

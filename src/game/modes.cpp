@@ -70,6 +70,14 @@ int gmode_melee(int team) {
     return table.valid(m) ? table[m] : 50;
 }
 
+String gmode_team_name(int team) {
+    const int mode = set_sv_gamemode[1];
+    const auto& names = team == 1 ? gmode_name1 : gmode_name2;
+    const String name = names.valid(mode) ? names[mode] : String();
+    if (!name.empty()) return name;
+    return team == 1 ? l[292] : l[293];
+}
+
 bool roundend_t_win(int mode) {
     switch (mode) {
         case 1: case 10: case 12: case 20: case 30: case 40: case 50: case 60: return true;

@@ -18,6 +18,9 @@ struct Ttimer;
 
 // Builds the game-mode tables and `set_sc` at start-up.
 void gmode_setup();
+// The name of team 1 or 2 in the mode in force: the mode's own name for it,
+// else "Terrorists" or "Counter-Terrorists" (language texts 292, 293).
+String gmode_team_name(int team);
 
 // Spray colours 0..7: red, green, blue.
 inline std::array<std::array<int, 3>, 8> set_sc{};

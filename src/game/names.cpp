@@ -2,7 +2,10 @@
 // every name passes, renames, and the numbered player values.
 #include <algorithm>
 
+#include "console/above.h"
 #include "console/con.h"
+#include "console/settings.h"
+#include "core/constants.h"
 #include "core/events.h"
 #include "core/helpers.h"
 #include "core/language.h"
@@ -104,7 +107,12 @@ void game_changename(int id, const String& name, int send, int force, int silent
         if (!p) return;
         const String old = p->name;
         p->name = name;
-        if (old != name) con(old + u" " + l[641] + u" " + name);
+        if (old == name) return;
+        const String line = old + u" " + l[641] + u" " + name;
+        if (silent != 1)
+            hud_notice(line, constants::kHudNoticeRed, constants::kHudNoticeGreen, constants::kHudNoticeBlue,
+                       set_hud_saytext_time);
+        con(line);
         return;
     }
     const String cut = mid(name, 0, 100);

@@ -6,9 +6,12 @@
 
 #include "console/con.h"
 #include "console/settings.h"
+#include "core/constants.h"
+#include "core/declared_media.h"
 #include "core/events.h"
 #include "core/frameclock.h"
 #include "core/language.h"
+#include "core/media.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "game/above.h"
@@ -281,9 +284,20 @@ void game_mvp_check(int mode, int player) {
 }
 
 void game_roundend_competitive(int type) {
+    if (e_server != 1) {
+        // The announcer names the winning side, or a draw.
+        int sound = -1;
+        if (roundend_t_win(type)) sound = constants::kAnnouncerTWin;
+        else if (roundend_ct_win(type)) sound = constants::kAnnouncerCTWin;
+        else if (type == kRoundEndDraw) sound = constants::kAnnouncerDraw;
+        if (sound >= 0) play(sfx_r[static_cast<size_t>(sound)], 0, 1.0f);
+    }
     if (type == 11) {
         for (const auto& p : Tpl::list)
-            if (p->team == 3) p->health = 0;
+            if (p->team == 3) {
+                p->health = 0;
+                if (e_server != 1 && p->id == player_self()) game_vipescaped = 1;
+            }
     } else if (type == 40) {
         game_message_flagremove(1);
     } else if (type == 41) {

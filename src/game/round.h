@@ -29,7 +29,8 @@ String GetMVPDescription(int mode);
 int GetHighestStats(const String& key, int team);
 // The player who dealt the most damage this round, 0 for none.
 int GetFunFact();
-// Effects of a competitive round end every side applies.
+// Effects of a round end's announcement (the round-end type) every side
+// applies; a client also hears the announcer and marks its own VIP's escape.
 void game_roundend_competitive(int type);
 
 // The round money of one player at a round start: loser bonus by the other

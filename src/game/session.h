@@ -17,6 +17,9 @@ namespace zk {
 // The server this process joined as a client.
 inline int32_t e_server_ip = 0;
 inline int e_server_port = 0;
+// The name of the server this process hosts, or of the one it joined as the
+// client shows it (a renamed server tells its clients).
+inline String e_server_name;
 
 // 1 while this process is leaving its game.
 inline int e_leave = 0;

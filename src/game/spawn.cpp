@@ -12,12 +12,14 @@
 #include "core/state.h"
 #include "game/above.h"
 #include "game/game.h"
+#include "game/maplook.h"
 #include "game/send.h"
 #include "game/session.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
 #include "world/entity.h"
 #include "world/mapreset.h"
+#include "world/particles.h"
 #include "world/tiles.h"
 
 namespace zk {
@@ -159,6 +161,11 @@ void game_spawnplayer(int id, Tudp_p* packet, int mode, int x, int y) {
             p->setspecialbyte(special);
         }
         p->firetimer->reset(1000);
+        // The own player starts a life without a pending rebuy or a flash.
+        if (p == e_player) {
+            hud_rebuystate = 0;
+            e_flash = 0;
+        }
         return;
     }
     // Position.

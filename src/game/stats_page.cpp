@@ -13,6 +13,7 @@
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/clock.h"
+#include "core/constants.h"
 #include "core/files.h"
 #include "core/helpers.h"
 #include "game/stats.h"
@@ -202,6 +203,7 @@ std::string render_page(const PageData& data, const std::function<int32_t()>& el
     page.line(u"<meta name=\"author\" content=\"Morvell\">");
     page.line(u"<meta name=\"keywords\" content=\"zentrik, stats, statistics, server," + quoteless + u"\">");
     page.line(u"<meta name=\"generator\" content=\"Morvell's Zentrik 1.0.1.8\">");
+    page.line(u"<link rel=\"SHORTCUT ICON\" href=\"" + String(constants::kStatsPageIcon) + u"\">");
     page.line(u"<title>" + server + u" - Zentrik Server Statistics</title>");
     page.line(u"<style>");
     page.line(1, u"html, body, div, p, h1, h2, h3, span, a, table, tr, td, form, img, li {");

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <vector>
 
+#include "console/above.h"
 #include "console/con.h"
 #include "console/settings.h"
+#include "core/constants.h"
 #include "core/events.h"
 #include "core/frameclock.h"
 #include "core/language.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "game/game.h"
+#include "game/modes.h"
 #include "game/send.h"
 #include "game/session.h"
 
@@ -50,6 +53,9 @@ void game_team(int id, int team, int look, int send, int force, int balance) {
             p->look = look > 3 ? 0 : look;
             p->freeweapons();
             p->respawn->reset(0);
+            hud_notice(team == 0 ? lv(558, {p->name}) : lv(559, {p->name, gmode_team_name(team)}),
+                       constants::kHudNoticeRed, constants::kHudNoticeGreen, constants::kHudNoticeBlue,
+                       set_hud_saytext_time);
         }
         return;
     }

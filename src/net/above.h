@@ -100,6 +100,10 @@ void gui_flushinput();
 void gui_close_windows();
 // Loads the server information box from a file (defined by the client HUD).
 void hud_serverinfo_load(const String& path);
+// Empties the server information box, and adds a line to it (defined by the
+// client HUD).
+void hud_serverinfo_clear();
+void hud_serverinfo_addline(const String& line);
 // Selects the text font of that size, 10..100 (defined by the client text).
 void font_select(int size);
 // The mouse position of the frame (defined by the client input).

@@ -11,8 +11,8 @@
 
 namespace zk {
 
-// Start state of the hosted game.
-inline String e_server_name;
+// Start state of the hosted game (its name, `e_server_name`, is in
+// game/session.h).
 // The join nonce of this map start and of the previous one.
 inline String sec_clientverification, sec_clientverification_old;
 // SHA-256 of the map file, "" when it is missing.

@@ -305,9 +305,34 @@ void ServerInfoImage::UpdateAll() {
     }
 }
 
+namespace {
+
+// The page's lines as the server sent them, for the cache: the box may wrap
+// its copy.
+std::vector<String> received_page;
+
+}  // namespace
+
+void serverinfo_receive(int kind, const String& text) {
+    if (kind == 50) {
+        if (text != u"1") return;
+        received_page.clear();
+        hud_serverinfo_clear();
+        return;
+    }
+    received_page.push_back(text);
+    hud_serverinfo_addline(text);
+    // The closing root tag completes a page: it is kept in the cache folder
+    // and shown from there.
+    if (!contains(text, u"</serverinfo>")) return;
+    if (ServerInfoXML::WriteCache(received_page) == 1)
+        hud_serverinfo_load(set_sysfolder + u"/cache/serverinfo/serverinfo.txt");
+}
+
 void serverinfo_clear() {
     ServerInfoXML::objectList.clear();
     ServerInfoImage::List.clear();
+    received_page.clear();
 }
 
 }  // namespace zk

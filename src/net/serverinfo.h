@@ -94,6 +94,11 @@ struct ServerInfoContext {
     void draw(StringView, float, float) {}
 };
 
+// A client's server-information messages: kind 50 with "1" starts a page,
+// kind 51 adds one line of it; the line that closes the page has it cached in
+// sys/cache/serverinfo/serverinfo.txt and shown from there.
+void serverinfo_receive(int kind, const String& text);
+
 // A server of the competitive service: an entry of its server list (the
 // menus' competitive lists and `TServer::list`); nothing in this build adds
 // one.

@@ -95,6 +95,9 @@ void game_setflash(int id, int value, int report);
 // The lightning gun's beam from (x0, y0) to (x1, y1), following the shooter
 // on a drawing client (defined by the client's screens).
 void lightning_beam(const std::shared_ptr<Tpl>& shooter, int x0, int y0, int x1, int y1);
+// The name of the key bound to a command, or the command and "-key" when
+// none is (defined by the client's keys).
+String bound_key_name(StringView script);
 // "©" and r, g, b each padded to three digits, the colour code of a text
 // (defined by the client's text boxes).
 String toColorString(int r, int g, int b);

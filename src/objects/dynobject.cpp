@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "console/above.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/constants.h"
@@ -18,6 +19,7 @@
 #include "core/language.h"
 #include "core/random.h"
 #include "core/state.h"
+#include "objects/above.h"
 #include "objects/tween.h"
 #include "world/entity.h"
 #include "world/match.h"
@@ -341,7 +343,13 @@ TdoRef Tdo::inibuilding(int id, int player, int typ, int mode, int tx, int ty) {
     o->health = e_server ? (do_health.valid(typ) ? do_health[typ] : 0) : 100;
     o->countdown = 0;
     if (typ == 8) o->rot = o->rrot = static_cast<float>(Rand(1, 360));
-    if (typ == 9) o->mode = 1;
+    if (typ == 9) {
+        o->mode = 1;
+        // Automatic help tells the builder how to use his supply.
+        if (e_server != 1 && player != 0 && player == player_self() && set_autohelp == 1)
+            hud_notice(lv(420, {bound_key_name(u"use")}), constants::kHudNoticeRed, constants::kHudNoticeGreen,
+                       constants::kHudNoticeBlue, set_hud_saytext_time);
+    }
     return o;
 }
 

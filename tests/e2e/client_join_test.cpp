@@ -156,6 +156,29 @@ TEST_F(ClientJoin, TheClientsOwnKickOrBanTearsItsGameDown) {
     }
 }
 
+// What the server tells a joined client by its own messages: the
+// information page (cached by the client), a console line, and forced
+// lighting, which this client's graphics cannot show.
+TEST_F(ClientJoin, TheClientCachesThePageHearsTheServerAndLeavesForForcedLight) {
+    server_dir.write("sys/serverinfo.txt",
+                     "<?xml version=\"1.0\"?>\r\n<serverinfo>\r\n<text>Welcome</text>\r\n</serverinfo>\r\n");
+    host("sv_rcon pw\r\n");
+    join();
+    ASSERT_TRUE(client.wait_for("----- Server joined -----", 20s)) << printed();
+    // The page follows the join's last step closely: it may be shown before
+    // the join's line is printed.
+    const std::string parsed = "Server Info: Parsing XML Data";
+    ASSERT_TRUE(client_printed(parsed) || client.wait_for(parsed, 10s)) << printed();
+    EXPECT_EQ(client_dir.read("sys/cache/serverinfo/serverinfo.txt"),
+              "<?xml version=\"1.0\"?>\r\n<serverinfo>\r\n<text>Welcome</text>\r\n</serverinfo>\r\n");
+    JoinClient operator_(static_cast<uint16_t>(port));
+    operator_.rcon("pw", "cmsg \"a line for the client\"");
+    EXPECT_TRUE(client.wait_for("a line for the client", 10s)) << printed();
+    operator_.rcon("pw", "sv_forcelight 1");
+    EXPECT_TRUE(server.wait_for("Sorry, I have to leave. My PC does not support the light engine :(", 10s));
+    EXPECT_TRUE(client.wait_for("Disconnect Reason: ", 10s)) << printed();
+}
+
 TEST_F(ClientJoin, AServerThatStopsTellsItsClient) {
     host();
     join();

@@ -2,12 +2,21 @@
 // ears and the operator's copy.
 #include <lua.hpp>
 
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "game_fixture.h"
 
+#include "core/constants.h"
+#include "core/declared_media.h"
 #include "core/language.h"
+#include "core/media.h"
 #include "lua/bots.h"
 #include "game/game.h"
 #include "lua/hooks.h"
+#include "net/serversound.h"
 
 namespace zk::gametest {
 namespace {
@@ -198,6 +207,64 @@ TEST_F(gameChat, AClientSendsItsOwnMessagesNoFasterThanTheyAreShown) {
         EXPECT_EQ(other->net_lastmsg->time, stamp) << at;
     }
     game_chatsent = nullptr;
+}
+
+// A sound that counts how often it starts.
+struct CountingSound : TSound {
+    mutable int cues = 0;
+    TChannelRef Cue() const override {
+        ++cues;
+        return nullptr;
+    }
+};
+
+TEST_F(gameChat, AClientActsOnItsServersWord) {
+    auto me = player(3), t = player(1), ct = player(2);
+    become_client(me);
+    t->flag = ct->flag = 1;
+    const auto volume = set_volume;
+    set_volume = 100;
+    std::array<std::shared_ptr<CountingSound>, 3> announcer;  // T win, CT win, draw
+    const int sounds[] = {constants::kAnnouncerTWin, constants::kAnnouncerCTWin, constants::kAnnouncerDraw};
+    for (size_t i = 0; i < 3; ++i)
+        sfx_r[static_cast<size_t>(sounds[i])]->r = announcer[i] = std::make_shared<CountingSound>();
+    // Round-end codes: the announcer heard (-1 none), and their effects below.
+    const std::pair<const char16_t*, int> ends[] = {{u"40", 0}, {u"11", 1}, {u"3", 2}, {u"5", -1}, {u"41", 1}};
+    for (const auto& [code, heard] : ends) {
+        for (auto& a : announcer) a->cues = 0;
+        e_soundsPlayedThisFrame = 0;
+        game_message(0, 20, code, 0, 0);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(announcer[static_cast<size_t>(i)]->cues, i == heard ? 1 : 0) << to_latin1(code);
+        if (String(code) == u"40") {
+            EXPECT_EQ(std::make_pair(t->flag, ct->flag), std::make_pair(0, 1));
+        }
+    }
+    EXPECT_EQ(ct->flag, 0);
+    // The escaped VIP is this client's own player.
+    EXPECT_EQ(me->health, 0);
+    EXPECT_EQ(game_vipescaped, 1);
+    // A console line, a sound from the server and one that would leave the
+    // sound folder, and the stop of a playing server sound.
+    set_debug = 1;
+    auto playing = std::make_shared<Tserversound>();
+    playing->file = u"loop.ogg";
+    playing->channel = 1;
+    Tserversound::list.add(playing);
+    EXPECT_EQ(printed([] {
+                  game_message(0, 31, u"hello client", 0, 0);
+                  game_message(0, 10, u"x.wav;0.5", 0, 0);
+                  game_message(0, 10, u"../x.wav;1", 0, 0);
+                  game_message(0, 11, u"loop.ogg", 0, 0);
+              }),
+              (std::vector<std::string>{"hello client",
+                                        "ERROR: cannot play sound 'sfx/x.wav' - file does not exist (sv_sound)"}));
+    EXPECT_TRUE(Tserversound::list.empty());
+    EXPECT_TRUE(to_server().empty());
+    set_debug = 0;
+    game_vipescaped = 0;
+    for (int s : sounds) sfx_r[static_cast<size_t>(s)]->r = nullptr;
+    set_volume = volume;
 }
 
 TEST_F(gameChat, SoundAtAPosition) {

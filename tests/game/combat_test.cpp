@@ -2,13 +2,19 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <tuple>
 
 #include "game_fixture.h"
 
+#include "client/gui/hud.h"
+
 #include "core/language.h"
 #include "game/game.h"
+#include "game/maplook.h"
 #include "lua/hooks.h"
 #include "objects/hostage.h"
+#include "world/above.h"
+#include "world/particles.h"
 #include "world/tiles.h"
 
 namespace zk::gametest {
@@ -161,6 +167,25 @@ TEST_F(gameCombat, AClientAsksItsServerForTheSuicide) {
     e_player = nullptr;
     game_kill(255, 0, 0, 0, 0, 0, 0);
     EXPECT_EQ(me->health, 100);
+}
+
+TEST_F(gameCombat, AClientsOwnDeathEndsItsFlashAndAutomaticBuying) {
+    auto me = player(1), other = player(2);
+    become_client(me);
+    for (const auto& victim : {other, me}) {
+        e_flash = 0.5f;
+        hud_autobuystate = 1;
+        game_kill(victim->id, 0, 0, 30, 0, 0, 0);
+        EXPECT_EQ(victim->health, 0);
+        const bool own = victim == me;
+        EXPECT_EQ(e_flash, own ? 0.0f : 0.5f);
+        EXPECT_EQ(hud_autobuystate, own ? 0 : 1);
+    }
+    // Leaving the match ends them too, with the rebuy.
+    e_flash = 0.5f;
+    hud_autobuystate = hud_rebuystate = 1;
+    clear();
+    EXPECT_EQ(std::make_tuple(e_flash, hud_autobuystate, hud_rebuystate), std::make_tuple(0.0f, 0, 0));
 }
 
 TEST_F(gameCombat, ScoringRules) {

@@ -1,9 +1,14 @@
 // What every player sees change at once: effects, server settings, tiles,
 // the background and the team scores, from the console words to the bytes.
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game_fixture.h"
+
+#include "client/gui/hud.h"
+#include "client/menus/windows.h"
+#include "core/language.h"
 
 #include "console/parse.h"
 #include "game/game.h"
@@ -112,6 +117,87 @@ TEST_F(gameMapLook, AGameModeChangeRestartsTheMatch) {
     EXPECT_EQ(both(), (Bytes{237, 7, 4, 0, 0, 0}));
     EXPECT_EQ(game_roundend_mode_set, 5);
     EXPECT_EQ(game_roundend_delay, 0);
+}
+
+TEST_F(gameMapLook, AClientTakesAChangedSettingAndShowsWhatChanged) {
+    auto me = player(1);
+    become_client(me);
+    l[883] = u"Off|Characters|Effects";
+    l[147] = u"War|Everything|Own Team";
+    Thud_msg::freeall();
+    const auto saved = std::make_tuple(set_sv_name, set_sv_fow, set_sv_specmode, set_sv_roundtime, set_sv_freezetime,
+                                       set_sv_c4timer, set_sv_respawndelay);
+    const std::u16string green = u"\u00A9000255000", red = u"\u00A9255000000";
+    struct Case {
+        int id, value;
+        const char16_t* text;
+        std::u16string notice;  // empty: none
+    } cases[] = {
+        {1, 0, u"Renamed", u"servername changed to 'Renamed'"},
+        {2, 2, u"", u"fog of war " + green + u"ENABLED: Effects"},
+        {2, 0, u"", u""},
+        {2, 7, u"", u""},
+        {3, 0, u"", u"spec mode changed to " + red + u"War"},
+        {3, 2, u"", u"spec mode changed to " + green + u"Own Team"},
+        {3, 5, u"", u"spec mode changed to 5"},
+        {4, 3, u"", u"roundtime changed to 3"},
+        {4, 100, u"", u"roundtime changed to INFINITE (100)"},
+        {5, 6, u"", u"freezetime changed to 6"},
+        {6, 35, u"", u"c4 timer changed to 35"},
+        {7, 2, u"", u"game mode changed to " + gmode_name[2]},
+        {7, 9, u"", u"game mode changed to 9"},
+        {8, 4, u"", u"respawn delay changed to 4"},
+        {9, 1, u"", u""},
+    };
+    for (const auto& c : cases) {
+        Thud_msg::freeall();
+        EXPECT_TRUE(printed([&] { game_serversettings(c.id, c.value, c.text); }).empty()) << c.id;
+        if (c.notice.empty()) {
+            EXPECT_TRUE(Thud_msg::list.empty()) << c.id << " " << c.value;
+            continue;
+        }
+        ASSERT_EQ(Thud_msg::list.size(), 1u) << c.id << " " << c.value;
+        EXPECT_EQ(Thud_msg::list.front()->txt[0], c.notice);
+    }
+    // The values went into force, and the client shows the new server name.
+    EXPECT_EQ(set_sv_name[1], u"Renamed");
+    EXPECT_EQ(e_server_name, u"Renamed");
+    EXPECT_EQ(set_sv_gamemode[1], 9);
+    EXPECT_EQ(set_sv_infammo[1], 1);
+    EXPECT_TRUE(to_server().empty());
+    Thud_msg::freeall();
+    e_server_name.clear();
+    std::tie(set_sv_name, set_sv_fow, set_sv_specmode, set_sv_roundtime, set_sv_freezetime, set_sv_c4timer,
+             set_sv_respawndelay) = saved;
+}
+
+TEST_F(gameMapLook, ForcedLightingWithoutTheLightEngineMakesTheClientLeave) {
+    auto me = player(1);
+    become_client(me);
+    const std::u16string sorry = u"Sorry, I have to leave. My PC does not support the light engine :(";
+    Bytes leave{240, 1, static_cast<uint8_t>(sorry.size()), 0};
+    for (char16_t ch : sorry) leave.insert(leave.end(), {static_cast<uint8_t>(ch), 0});
+    leave.insert(leave.end(), {253, 0});
+    // (engine, forced value) -> what the client sends and its light setting.
+    struct Case {
+        int engine, forced;
+        Bytes sent;
+        int light;
+    } cases[] = {{0, 1, leave, 0}, {0, 0, {}, 0}, {1, 1, {}, 1}, {1, 0, {}, 0}};
+    for (const auto& c : cases) {
+        light_engine_supported = c.engine;
+        set_light = 0;
+        set_sv_forcelight = {0, 0};
+        ms += 2000;  // the chat flood rule holds no line back
+        printed([&] { game_serversettings(19, c.forced, u""); });
+        EXPECT_EQ(set_sv_forcelight[1], c.forced);
+        EXPECT_EQ(to_server(), c.sent) << c.engine << c.forced;
+        EXPECT_EQ(set_light, c.light) << c.engine << c.forced;
+    }
+    light_engine_supported = 0;
+    set_light = 0;
+    set_sv_forcelight = {0, 0};
+    game_chatsent = nullptr;
 }
 
 TEST_F(gameMapLook, TilesFromTheConsoleAndTheDatagramLimit) {

@@ -3,6 +3,8 @@
 
 #include "game_fixture.h"
 
+#include "client/gui/hud.h"
+
 #include "core/language.h"
 #include "game/game.h"
 #include "lua/hooks.h"
@@ -96,6 +98,33 @@ TEST_F(gameNames, Renames) {
     // Unknown ids and the reserved ones change nothing.
     game_changename(254, u"x", 0, 1, 0);
     game_changename(31, u"x", 0, 1, 0);
+}
+
+TEST_F(gameNames, AClientShowsARenameUnlessItIsSilent) {
+    auto me = player(1), other = player(1);
+    become_client(me);
+    other->name = u"Old";
+    // (new name, silent) -> the console line and the HUD notice
+    struct Case {
+        const char16_t* name;
+        int silent;
+        std::string line;
+        bool notice;
+    } cases[] = {{u"New", 0, "Old changes name to New", true},
+                 {u"Quiet", 1, "New changes name to Quiet", false},
+                 {u"Quiet", 0, "", false}};
+    for (const auto& c : cases) {
+        Thud_msg::freeall();
+        auto lines = printed([&] { game_changename(other->id, c.name, 0, 0, c.silent); });
+        EXPECT_EQ(lines, c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
+        EXPECT_EQ(other->name, c.name);
+        ASSERT_EQ(Thud_msg::list.size(), c.notice ? 1u : 0u) << to_latin1(c.name);
+        if (c.notice) {
+            EXPECT_EQ(to_latin1(Thud_msg::list.front()->txt[0]), c.line);
+        }
+    }
+    Thud_msg::freeall();
+    EXPECT_TRUE(to_server().empty());
 }
 
 TEST_F(gameNames, PlayerData) {

@@ -5,6 +5,9 @@
 
 #include "core/language.h"
 #include "game/game.h"
+#include "game/maplook.h"
+#include "net/udp/udp.h"
+#include "world/particles.h"
 #include "lua/hooks.h"
 #include "lua/bots.h"
 #include "world/entity.h"
@@ -53,6 +56,26 @@ TEST_F(gameSpawn, AFirstDeathmatchSpawn) {
     EXPECT_EQ(p->money, 2000);
     EXPECT_EQ(p->givestuff, (std::vector<int>{2, 50}));
     EXPECT_EQ(p->firetimer->elapsed(), -1000);
+}
+
+TEST_F(gameSpawn, AClientsOwnPlayerStartsWithoutARebuyOrAFlash) {
+    auto me = player(1), other = player(2);
+    become_client(me);
+    for (const auto& p : {other, me}) {
+        hud_rebuystate = 1;
+        e_flash = 0.5f;
+        // x 64, y 96, held 50, no special, 900 money, one item: the Knife.
+        auto m = Tudp_p::Create();
+        m->d = {64, 0, 96, 0, 50, 0, 0x84, 0x03, 1, 50};
+        game_spawnplayer(p->id, m.get(), 0, -1, -1);
+        EXPECT_EQ(p->money, 900);
+        EXPECT_EQ(p->x, 64);
+        const bool own = p == me;
+        EXPECT_EQ(hud_rebuystate, own ? 0 : 1);
+        EXPECT_EQ(e_flash, own ? 0.0f : 0.5f);
+    }
+    hud_rebuystate = 0;
+    e_flash = 0;
 }
 
 TEST_F(gameSpawn, TheSpawnHookChoosesTheEquipment) {

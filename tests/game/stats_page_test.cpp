@@ -110,6 +110,10 @@ TEST_F(StatsPageTest, FullPageMatchesTheGoldenFile) {
     EXPECT_EQ(p, golden("stats_page_full.html"));
     EXPECT_NE(p.find("<td>1</td><td>a&lt;b &amp; ?c&gt; <span"), std::string::npos);
     EXPECT_NE(p.find("<title>My \"Best\" Server - Zentrik Server Statistics</title>"), std::string::npos);
+    // The shortcut icon sits between the generator line and the title.
+    EXPECT_NE(p.find("Zentrik 1.0.1.8\">\r\n<link rel=\"SHORTCUT ICON\" href=\"https://www.zentrik.invalid/"
+                     "favicon.ico\">\r\n<title>"),
+              std::string::npos);
     EXPECT_NE(p.find("content=\"Zentrik Server Statistics For My Best Server\""), std::string::npos);
 }
 

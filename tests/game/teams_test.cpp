@@ -1,6 +1,11 @@
 // Teams and team balance.
 #include "game_fixture.h"
 
+#include <string>
+#include <utility>
+
+#include "client/gui/hud.h"
+
 #include "core/language.h"
 #include "game/game.h"
 #include "lua/hooks.h"
@@ -61,6 +66,34 @@ TEST_F(gameTeams, Replies) {
     // Forced changes ignore the limits.
     game_team(asker->id, 1, 4, 1, 1, 0);
     EXPECT_EQ(asker->team, 1);
+}
+
+TEST_F(gameTeams, AClientAppliesAnAnnouncedChangeAndShowsIt) {
+    auto me = player(1), other = player(1);
+    become_client(me);
+    other->name = u"Bob";
+    l[558] = u"$1 is now a spectator";
+    l[559] = u"$1 joins the $2";
+    l[293] = u"Counter-Terrorists";
+    // (team, look) announced -> the team and look taken and the notice
+    struct Case {
+        int team, look;
+        int now_team, now_look;
+        std::u16string notice;  // empty: nothing changes
+    } cases[] = {{2, 4, 2, 0, u"Bob joins the Counter-Terrorists"},
+                 {0, 1, 0, 1, u"Bob is now a spectator"},
+                 {1, 5, 0, 1, u""}};
+    for (const auto& c : cases) {
+        Thud_msg::freeall();
+        game_team(other->id, c.team, c.look, 0, 0, 0);
+        EXPECT_EQ(std::make_pair(other->team, other->look), std::make_pair(c.now_team, c.now_look)) << c.team;
+        ASSERT_EQ(Thud_msg::list.size(), c.notice.empty() ? 0u : 1u) << c.team;
+        if (!c.notice.empty()) {
+            EXPECT_EQ(Thud_msg::list.front()->txt[0], c.notice);
+        }
+    }
+    Thud_msg::freeall();
+    EXPECT_TRUE(to_server().empty());
 }
 
 TEST_F(gameTeams, BadRequestsAndTheHook) {

@@ -7,6 +7,7 @@
 #include "console/settings.h"
 #include "core/files.h"
 #include "core/state.h"
+#include "net/join.h"
 #include "net/serverinfo.h"
 #include "net/svlist.h"
 #include "testkit/scratch.h"
@@ -189,6 +190,29 @@ TEST_F(ServerInfo, TheCacheFileHoldsThePageLines) {
     EXPECT_EQ(ServerInfoXML::WriteCache({u"<?xml?>", u"<serverinfo>", u"</serverinfo>"}), 1);
     EXPECT_EQ(read_lines(u"sys/cache/serverinfo/serverinfo.txt"),
               (std::vector<String>{u"<?xml?>", u"<serverinfo>", u"</serverinfo>"}));
+}
+
+TEST_F(ServerInfo, AReceivedPageIsCachedAndShownOnceItsRootCloses) {
+    const String cache = u"sys/cache/serverinfo/serverinfo.txt";
+    const std::vector<String> page{u"<?xml version=\"1.0\"?>", u"<serverinfo>", u"<text>Hi</text>", u"</serverinfo>"};
+    testing::internal::CaptureStdout();
+    serverinfo_receive(50, u"1");
+    for (size_t i = 0; i + 1 < page.size(); ++i) serverinfo_receive(51, page[i]);
+    EXPECT_EQ(join_serverinfo_lines(), std::vector<String>(page.begin(), page.end() - 1));
+    EXPECT_NE(file_type(cache), FILETYPE_FILE);
+    EXPECT_TRUE(ServerInfoXML::objectList.empty());
+    serverinfo_receive(51, page.back());
+    serverinfo_receive(50, u"2");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(read_lines(cache), page);
+    EXPECT_EQ(join_serverinfo_lines(), page);
+    ASSERT_EQ(ServerInfoXML::objectList.size(), 1u);
+    EXPECT_EQ(object(0).text, u"Hi");
+    EXPECT_NE(out.find("Server Info: Parsing XML Data"), std::string::npos) << out;
+    // The next page starts from an empty window.
+    serverinfo_receive(50, u"1");
+    EXPECT_TRUE(join_serverinfo_lines().empty());
+    EXPECT_TRUE(ServerInfoXML::objectList.empty());
 }
 
 TEST_F(ServerInfo, ACacheFolderThatCannotBeMadeWritesNothing) {

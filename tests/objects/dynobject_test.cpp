@@ -2,6 +2,8 @@
 // console words, and the look-ups and tile rules.
 #include "do_fixture.h"
 
+#include "client/gui/hud.h"
+
 #include "console/con.h"
 #include "core/constants.h"
 #include "game/round.h"
@@ -167,6 +169,35 @@ TEST_F(objectsDo, ConsoleRefusals) {
     e_server = 0;
     run("spawnobject 3 2 2 0 0 1 0");
     EXPECT_EQ(Tdo::list.size(), 1u);
+}
+
+TEST_F(objectsDo, AClientsOwnSupplyComesWithAHintWhileAutomaticHelpIsOn) {
+    auto me = player(1), other = player(1);
+    e_server = 0;
+    e_player = me;
+    // (automatic help, builder) -> the hint shown
+    struct Case {
+        int help;
+        std::shared_ptr<Tpl> builder;
+        bool hint;
+    } cases[] = {{1, me, true}, {0, me, false}, {1, other, false}};
+    int id = 1;
+    for (const auto& c : cases) {
+        Thud_msg::freeall();
+        set_autohelp = static_cast<uint8_t>(c.help);
+        ASSERT_TRUE(Tdo::inibuilding(id, c.builder->id, 9, 0, id, 1));
+        ASSERT_EQ(Thud_msg::list.size(), c.hint ? 1u : 0u) << c.help;
+        if (c.hint) {
+            EXPECT_EQ(Thud_msg::list.front()->txt[0], u"You built a supply! You can use it with [use-key]!");
+        }
+        ++id;
+    }
+    // Another building says nothing.
+    Thud_msg::freeall();
+    set_autohelp = 1;
+    Tdo::inibuilding(id, me->id, 8, 0, id, 1);
+    EXPECT_TRUE(Thud_msg::list.empty());
+    set_autohelp = 0;
 }
 
 TEST_F(objectsDo, SpawnedCharactersAndImages) {

@@ -8,6 +8,7 @@
 #include "client/gui/keys.h"
 #include "client/gui/tileblend.h"
 #include "console/above.h"
+#include "game/above.h"
 
 namespace zk {
 
@@ -36,5 +37,7 @@ void hud_autobuy_set(std::vector<String> items) {
     hud_autobuy = std::move(items);
     if (!hud_autobuy.empty()) hud_autobuystate = 1;
 }
+
+void hud_autobuy_stop() { hud_autobuystate = 0; }
 
 }  // namespace zk

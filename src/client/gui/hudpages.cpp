@@ -32,13 +32,7 @@ int window_height(const Tgui& widget) {
 String in_brackets(int n) { return u"(" + str(n) + u")"; }
 String with_dollar(int v) { return str(v) + u" $"; }
 
-String team_name(int team) {
-    const int mode = set_sv_gamemode[1];
-    const auto& names = team == 1 ? gmode_name1 : gmode_name2;
-    const String name = names.valid(mode) ? names[mode] : String();
-    if (!name.empty()) return name;
-    return team == 1 ? l[292] : l[293];
-}
+String team_name(int team) { return gmode_team_name(team); }
 
 // The looks of a team's page: language texts for looks 0..3.
 std::array<int, 4> look_texts(int page) {

@@ -5,6 +5,7 @@
 #include "client/gui/widgets.h"
 #include "console/con.h"
 #include "console/parse.h"
+#include "objects/above.h"
 #include "core/frameclock.h"
 #include "core/media.h"
 
@@ -101,6 +102,8 @@ String Tbind::find(StringView script) {
         if (b->script == script && b->key >= 0 && b->key < kKeyCodes) return keyname[b->key];
     return String(script) + u"-key";
 }
+
+String bound_key_name(StringView script) { return Tbind::find(script); }
 
 int Tbind::find_key(StringView script) {
     for (const auto& b : list)

@@ -15,6 +15,10 @@ void gui_close_windows() { Tgui_win::closeall(); }
 
 void hud_serverinfo_load(const String& path) { hud_serverinfo_box().loadfile(path, 1); }
 
+void hud_serverinfo_clear() { hud_serverinfo_box().clear(); }
+
+void hud_serverinfo_addline(const String& line) { hud_serverinfo_box().addline(line); }
+
 void font_select(int size) { lua_font::SetFont(size); }
 
 void mouse_position(int& x, int& y) {

@@ -8,6 +8,7 @@
 #include "console/settings.h"
 #include "core/commandline.h"
 #include "core/language.h"
+#include "game/above.h"
 #include "game/modes.h"
 
 namespace zk {
@@ -164,5 +165,8 @@ void menu_setup_createserver() {
     men_w_svmo_link = Tgui_btn::Create(w, l[600] + u" (" + l[175] + u")", 16, 345, 200);
     w->AutoFit();
 }
+
+// The game asks it of a client that a server forces lighting on.
+bool light_engine_available() { return light_engine_supported != 0; }
 
 }  // namespace zk
