@@ -57,6 +57,7 @@
 #include "objects/weapons.h"
 #include "physics/world/smartphysics.h"
 #include "world/mapcycle.h"
+#include "world/player.h"
 #include "world/world.h"
 
 namespace zk {
@@ -168,8 +169,12 @@ void install_stop_signals() {
 
 void program_quit(int status) {
     if (e_state_set == 1 || e_state_set == 2) {
-        game_leave(0, e_server == 1 ? 4 : 0, 1, String());
-        // The players hear of it now rather than by their own time-out.
+        // A server leaves its game with every player; a client leaves with
+        // its own player, so that the server frees the place at once.
+        game_leave(e_server == 1 ? 0 : player_self(), e_server == 1 ? 4 : 0, 1, String());
+        // The others hear of it now rather than by their own time-out.
+        game_leave_deliver();
+    } else if (menu_join_cancel()) {
         game_leave_deliver();
     }
     // A listed server leaves the public list before the process ends.

@@ -144,6 +144,9 @@ inline constexpr int kJoinUnprovenMax = 8;
 // A join whose request proved its address (it echoed the challenge) waits
 // this long for its map check.
 inline constexpr int kJoinMapCheckMs = 20000;
+// Player ids run from 1 to this; every player record, a join waiting for its
+// map check included, holds one.
+inline constexpr int kPlayerIds = 32;
 // The silence count (seconds, out of 11) a given-up joiner's connection is
 // left at, so that the word that it was given up leaves first.
 inline constexpr int kJoinDropNoticeTimeout = 8;
@@ -177,6 +180,12 @@ inline constexpr int kUdpStrangersPerAddress = 16;
 // ahead with the player's address never waits to stand in for the player's
 // own packet of that id.
 inline constexpr int kUdpEarlyReach = 2;
+// A connection given up for a newcomer while its peer was in the middle of an
+// exchange (a joiner between two steps) is remembered this long, at most this
+// many at a time, so that the peer's next packet is served in sequence on a
+// new connection instead of waiting for ever behind an id handed out before.
+inline constexpr int kUdpGivenUpMs = 60000;
+inline constexpr std::size_t kUdpGivenUpMax = 1024;
 
 // Appended to the name of a statistics file that could not be read: the copy
 // kept before the next save replaces it.

@@ -144,10 +144,18 @@ int Tfloodguard::guard(int32_t ip, uint8_t msg, uint8_t limit, uint16_t window) 
     return count_message(ext_counters, key, ip, 0, msg, limit, window, false);
 }
 
+namespace {
+uint64_t player_key(uint8_t player, uint8_t msg) { return (static_cast<uint64_t>(player) << 8) | msg; }
+}  // namespace
+
 int Tfloodguard::iguard(uint8_t player, int32_t ip, uint8_t msg, uint8_t limit, uint16_t window) {
     if (set_sv_floodprot != 1) return 1;
-    uint64_t key = (static_cast<uint64_t>(player) << 8) | msg;
-    return count_message(int_counters, key, ip, player, msg, limit, window, true);
+    return count_message(int_counters, player_key(player, msg), ip, player, msg, limit, window, true);
+}
+
+void Tfloodguard::forget_player(uint8_t player) {
+    for (int msg = 0; msg < 256 && !int_counters.map.empty(); ++msg)
+        int_counters.map.erase(player_key(player, static_cast<uint8_t>(msg)));
 }
 
 size_t Tfloodguard::extcount() { return ext_counters.map.size(); }

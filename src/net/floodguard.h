@@ -32,6 +32,10 @@ struct Tfloodguard {
     // once dropped).
     static size_t extcount();
     static size_t intcount();
+    // Forgets the counters of a player id: called when the id is given to a
+    // new player, who must not inherit what its last holder (or requests
+    // forged in that holder's name) sent.
+    static void forget_player(uint8_t player);
     // Drops every counter whose window has ended.
     static void sweep();
     static void freeall();

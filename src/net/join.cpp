@@ -76,11 +76,12 @@ bool is_unproven(const std::shared_ptr<Tpl>& p) {
     return w && !w->proven;
 }
 
-// The players that count against the server's slots and an address's limit:
-// everyone but the joins not yet proven.
-int settled_players() {
+// The players that count against an address's limit: everyone but the joins
+// not yet proven.
+int address_players(int32_t ip) {
     int n = 0;
-    for (const auto& p : Tpl::list) n += is_unproven(p) ? 0 : 1;
+    for (const auto& p : Tpl::list)
+        if (!is_unproven(p) && (p->ip == ip || (p->con && p->con->ip == ip))) ++n;
     return n;
 }
 
@@ -106,14 +107,20 @@ void drop_waiting(const std::shared_ptr<Tpl>& p, StringView reason) {
     if (con_ptr) con_ptr->timeout = con_ptr->kill = constants::kJoinDropNoticeTimeout;
 }
 
-std::shared_ptr<Tpl> oldest_unproven() {
+// The join waiting longest for its map check among those that have not
+// proven their address, or, with `proven_too`, among all when none of those
+// waits.
+std::shared_ptr<Tpl> oldest_waiting(bool proven_too) {
     std::shared_ptr<Tpl> oldest;
+    bool oldest_proven = true;
     int32_t oldest_age = -1;
     for (const auto& p : Tpl::list) {
-        if (!is_unproven(p)) continue;
-        const int32_t age = waited(waiting[static_cast<size_t>(p->id) & 0xFF]);
-        if (age > oldest_age) {
+        const Waiting* w = waiting_of(p);
+        if (!w || (w->proven && !proven_too)) continue;
+        const int32_t age = waited(*w);
+        if (!oldest || (w->proven != oldest_proven ? !w->proven : age > oldest_age)) {
             oldest_age = age;
+            oldest_proven = w->proven;
             oldest = p;
         }
     }
@@ -242,7 +249,7 @@ int step_request() {
     // Without -offline the account is unconfirmed here: nobody leaves for a
     // claim. A claim held for its confirmation passes the full server, and
     // the confirmation makes room.
-    const bool full = settled_players() >= set_sv_maxplayers[1];
+    const bool full = join_settled_count() >= set_sv_maxplayers[1];
     const bool held = cmdl_offline != 1 && (set_sv_korbonly[1] == 1 || set_sv_checkkorblogin == 1);
     const bool reserved_claim = r.korbid > 0 && full && reserved(r.korbid);
     if (reserved_claim && cmdl_offline == 1) join_reservation_kick(r.korbid);
@@ -271,7 +278,7 @@ int step_request() {
     if (!set_sv_password[1].empty() &&
         !secret_equal(korb_crypt(set_sv_password[1], constants::kJoinPasswordKey, 0), password))
         return refuse(1, password.empty() ? StringView() : StringView(u"wrong password"));
-    if (settled_players() >= set_sv_maxplayers[1] && !(reserved_claim && held))
+    if (join_settled_count() >= set_sv_maxplayers[1] && !(reserved_claim && held))
         return refuse(3, u"server is full");
     if (Tban::banned(address, r.name, r.korbid, r.steamid) == 1) {
         const auto& ban = Tban::lastban;
@@ -287,12 +294,8 @@ int step_request() {
         if (p->con && (p->con == con_ptr || (p->con->ip == c.ip && p->con->port == c.port)))
             return refuse(9, u"already connected", kFailureSoft);
     }
-    if (set_sv_maxclientsip > 0) {
-        int same = 0;
-        for (const auto& p : Tpl::list)
-            if (!is_unproven(p) && (p->ip == c.ip || (p->con && p->con->ip == c.ip))) ++same;
-        if (same >= set_sv_maxclientsip) return refuse(23, u"too many clients with this ip", kFailureSoft);
-    }
+    if (set_sv_maxclientsip > 0 && address_players(c.ip) >= set_sv_maxclientsip)
+        return refuse(23, u"too many clients with this ip", kFailureSoft);
     if (r.korbid == 0 && set_sv_korbonly[1] == 1) return refuse(2, u"no registered K.O.R.B. user");
     if (r.korbid != 0 && cmdl_offline != 1) {
         const int checking = Tkorb_ureq::add(c.ip, c.port, r.korbid, r.name, r.spray, r.joinmode, r.screen_w,
@@ -340,16 +343,15 @@ int step_mapcheck() {
     };
     if (!secret_equal(answer, nonce_answer(*con_ptr))) return failure(10, u"client verification failed");
     if (Waiting* w = waiting_of(P)) {
-        const bool announce = !w->proven;
+        // The slots went to others while this join was half open.
+        if (join_settled_count() >= set_sv_maxplayers[1]) return failure(3, u"server is full");
         const String spray = w->spray;
         *w = Waiting{};
-        if (announce) {
-            // Proven: from now on the player counts, the others hear of him
-            // and his statistics record is kept.
-            game_playerjoins(P->id, P->name, spray, P->korbid, P->korbname, P->steamid, P->steamname, P->steamos);
-            P = Tpl::get(P->id);
-            if (!P) return kNetOk;
-        }
+        // From now on the player counts, the others hear of him and his
+        // statistics record is kept.
+        game_playerjoins(P->id, P->name, spray, P->korbid, P->korbname, P->steamid, P->steamname, P->steamos);
+        P = Tpl::get(P->id);
+        if (!P) return kNetOk;
     }
 
     enum { Accept, Send } how = Accept;
@@ -505,6 +507,17 @@ bool join_verified(int id) {
     return p && !is_unproven(p);
 }
 
+int join_settled_count() {
+    int n = 0;
+    for (const auto& p : Tpl::list) n += waiting_of(p) ? 0 : 1;
+    return n;
+}
+
+bool join_settled(int id) {
+    auto p = Tpl::get(id);
+    return p && !waiting_of(p);
+}
+
 void join_drop_unproven() {
     std::vector<int> late;
     for (const auto& p : Tpl::list) {
@@ -521,15 +534,27 @@ int join_create_player(const JoinRequest& r, const std::shared_ptr<Tudp_con>& co
     // most a few wait at a time, and they never hold the last slots. A join
     // that proved its address never gives way to one that did not, so a
     // sender of forged requests, who never hears the challenge, cannot push
-    // out a joiner who does.
+    // out a joiner who does. When every player id is taken, the join waiting
+    // longest for its map check gives way to a joiner that proved its
+    // address: half-open joins cannot keep a real joiner out, and a joiner
+    // that goes on at once is past its map check long before the others'
+    // requests have pushed it to the front.
     for (;;) {
-        int unproven = 0;
-        for (const auto& q : Tpl::list) unproven += is_unproven(q) ? 1 : 0;
-        if (unproven == 0) break;
-        const bool room = static_cast<int>(Tpl::list.size()) < set_sv_maxplayers[1] &&
-                          static_cast<int>(Tpl::list.size()) < 32;
-        if (room && (proven || unproven < constants::kJoinUnprovenMax)) break;
-        drop_waiting(oldest_unproven(), u"no map check before the next joiner");
+        const int records = static_cast<int>(Tpl::list.size());
+        std::shared_ptr<Tpl> victim;
+        if (proven) {
+            if (records < constants::kPlayerIds) break;
+            victim = oldest_waiting(true);
+        } else {
+            int unproven = 0;
+            for (const auto& q : Tpl::list) unproven += is_unproven(q) ? 1 : 0;
+            if (unproven == 0) break;
+            const bool room = records < set_sv_maxplayers[1] && records < constants::kPlayerIds;
+            if (room && unproven < constants::kJoinUnprovenMax) break;
+            victim = oldest_waiting(false);
+        }
+        if (!victim) break;
+        drop_waiting(victim, u"no map check before the next joiner");
     }
     auto p = Tpl::add(1, -1);
     if (!p) {
@@ -560,6 +585,8 @@ int join_create_player(const JoinRequest& r, const std::shared_ptr<Tudp_con>& co
     p->microphoneSupport = r.microphone;
     p->screenWin = r.windowed;
     const int id = p->id;
+    // The id's message counters belonged to whoever held it before.
+    Tfloodguard::forget_player(static_cast<uint8_t>(id));
     ready[static_cast<size_t>(id) & 0xFF] = 0;
     waiting[static_cast<size_t>(id) & 0xFF] = Waiting{p, ms, r.spray, proven};
     hook_run(HOOK_CONNECT_INITPLAYER, id);
@@ -575,11 +602,6 @@ int join_create_player(const JoinRequest& r, const std::shared_ptr<Tudp_con>& co
         line += u" and no Steam";
     }
     con(line);
-    if (proven) {
-        if (auto now_p = Tpl::get(id))
-            game_playerjoins(id, now_p->name, r.spray, now_p->korbid, now_p->korbname, now_p->steamid,
-                             now_p->steamname, now_p->steamos);
-    }
     return id;
 }
 

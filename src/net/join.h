@@ -30,9 +30,12 @@ struct JoinRequest {
 
 // Makes the player of an accepted join request on `con`, answers
 // [252][2][0][id][map][nonce] into its open packet and prints the join line.
-// A request that `proven` its sender's address announces the player at once;
-// any other is announced by its map check. Returns the new id, or 0 when no
-// id is free (the answer is then code 3). The online network's account
+// The player is announced to the others, and takes one of the server's
+// slots, once its map check passes; until then it holds only a player id.
+// `proven`: the request showed that its sender receives at its address (it
+// echoed the challenge), so it waits longer for its map check and may take
+// the place of a join that did not. Returns the new id, or 0 when no id is
+// free (the answer is then code 3). The online network's account
 // confirmation calls it too.
 int join_create_player(const JoinRequest& request, const std::shared_ptr<Tudp_con>& con, bool proven = false);
 
@@ -102,6 +105,14 @@ String join_nonce(int32_t ip, uint16_t port);
 // Whether player `id` exists and is not a join that still has to prove its
 // address with its map check (bots and players past it are).
 bool join_verified(int id);
+// Whether player `id` exists and is past its map check (bots are): it counts
+// against the server's slots and the others know of it.
+bool join_settled(int id);
+// The players that count against the server's slots: bots and players past
+// their map check. A join that has not sent its map check yet (a half-open
+// join, even one that proved its address) holds a player id but no slot, so
+// that joins which never go on cannot keep real players out.
+int join_settled_count();
 // Joins that did not prove their address within a few seconds leave; run by
 // the network step of a hosting server.
 void join_drop_unproven();

@@ -314,7 +314,8 @@ void join_chunks(Tudp_con& con, uint8_t section, int count, int chunk,
 void join_send_snapshot(const std::shared_ptr<Tudp_con>& con_ptr, int player) {
     Tudp_con& con = *con_ptr;
     settings_block(con);
-    list_section(con, 1, 8, Tpl::list, [](const Tpl&) { return true; }, player_record);
+    // Joins still waiting for their map check are heard of once they pass it.
+    list_section(con, 1, 8, Tpl::list, [](const Tpl& p) { return join_settled(p.id); }, player_record);
     list_section(con, 2, 50, Thostage::list, [](const Thostage& h) { return h.health >= 1; },
                  [](const Thostage& h, Tudp_p& p) {
                      Record()

@@ -33,7 +33,7 @@ void admit(const Tkorb_ureq& r, const std::shared_ptr<Tudp_con>& link, bool with
     if (with_account) join_reservation_kick(r.userid);
     String shown = replace_controls(r.name);
     String where = ip_to_dotted(link->ip) + u":" + str(int32_t(link->port));
-    if (static_cast<int>(Tpl::list.size()) >= set_sv_maxplayers[1]) {
+    if (join_settled_count() >= set_sv_maxplayers[1]) {
         con(u"\u00A9255255000JOIN FAILURE: " + shown + u" (" + where + u") can't join (server is full)");
         answer(link, 3);
         return;

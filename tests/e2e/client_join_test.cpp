@@ -189,6 +189,26 @@ TEST_F(ClientJoin, AServerThatStopsTellsItsClient) {
     EXPECT_TRUE(client.wait_for("----- Disconnected -----", 10s)) << printed();
 }
 
+// A headless client stopped by a signal leaves the game before it ends: the
+// one place of its server is free at once for the next joiner.
+TEST_F(ClientJoin, AClientStoppedByASignalLeavesTheGame) {
+    for (const int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+        WorkFolder sdir{true}, cdir{true};
+        ServerProcess srv, cli;
+        sdir.write("sys/server.cfg", "sv_maxplayers 1\r\n");
+        const uint16_t at = srv.host(sdir.path(), "zk_outpost");
+        ASSERT_NE(at, 0);
+        cli.start(cdir.path(), {"-offline", "-join", "127.0.0.1:" + std::to_string(at)});
+        cli.close_input();
+        ASSERT_TRUE(cli.wait_for("----- Server joined -----", 20s));
+        ::kill(cli.pid(), sig);
+        EXPECT_EQ(cli.wait_exit(10s), 0);
+        JoinClient next(at);
+        EXPECT_EQ(next.join(sdir.file("maps/zk_outpost.map")).code, 0);
+    }
+}
+
 TEST_F(ClientJoin, EveryWayOfStoppingSendsTheShutdownNotice) {
     for (const std::string how : {"SIGINT", "SIGTERM", "quit"}) {
         SCOPED_TRACE(how);

@@ -210,6 +210,118 @@ TEST_F(Burst, ForgedRequestsCannotKeepRealJoinersOut) {
     EXPECT_TRUE(server.wait_for("can't join (no map check before the next joiner)"));
 }
 
+// Joins from four addresses that prove their address and never send their
+// map check, each asking again (one such request every quarter second) when
+// it is given up or refused, while six real joiners come one after another
+// and stay. With eight slots and eight such joins per address, they hold
+// every player id.
+TEST_F(Burst, HalfOpenJoinsCannotKeepRealJoinersOut) {
+    struct Case {
+        const char* what;
+        int slots, per_address;
+    } cases[] = {{"16 slots, 5 per address", 16, 5}, {"8 slots, 8 per address", 8, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.kill();
+        start("sv_maxplayers " + std::to_string(c.slots) + "\r\nmp_maxclientsip " + std::to_string(c.per_address) +
+              "\r\n");
+        struct Half {
+            std::unique_ptr<JoinClient> client;
+            JoinFields fields;
+        };
+        std::vector<Half> half;
+        for (int a = 0; a < 4; ++a)
+            for (int k = 0; k < c.per_address; ++k) {
+                Half h{std::make_unique<JoinClient>(port, host(4, 0, 1 + a)), named("Half" + std::to_string(half.size()))};
+                h.fields.proof1 = zk::testkit::nonce_answer(h.client->challenge());
+                ASSERT_EQ(h.fields.proof1.size(), 10u);
+                h.client->send(h.fields.encode());
+                half.push_back(std::move(h));
+            }
+        std::atomic<bool> stop{false};
+        std::atomic<int> asked_again{0};
+        std::thread again([&] {
+            auto next_ask = Clock::now();
+            while (!stop)
+                for (auto& h : half) {
+                    auto b = h.client->next(5);
+                    if (!b || b->size() < 3 || (*b)[0] != 252 || ((*b)[1] != 2 && (*b)[1] != 4) || (*b)[2] == 0)
+                        continue;
+                    std::this_thread::sleep_until(next_ask);
+                    next_ask = Clock::now() + 250ms;
+                    h.client->send(h.fields.encode());
+                    ++asked_again;
+                }
+        });
+        std::vector<std::unique_ptr<JoinClient>> real;
+        int in = 0;
+        JoinClient::Joined last;
+        for (int i = 0; i < 6; ++i) {
+            real.push_back(std::make_unique<JoinClient>(port, host(4, 1, 1 + i)));
+            real.back()->mapcheck_delay_ms = 300;
+            last = real.back()->join(map_file(), named("Real" + std::to_string(i)));
+            in += last.code == 0 ? 1 : 0;
+        }
+        stop = true;
+        again.join();
+        std::cout << c.what << ": " << in << " of 6 real joiners in, " << asked_again << " requests again\n";
+        EXPECT_EQ(in, 6);
+        // The half-open joins are nobody the players hear of.
+        EXPECT_EQ(last.snapshot.players.size(), 6u);
+    }
+}
+
+// Forged joins take the lowest player id again and again and fail their map
+// checks, all counted for that id; the real joiner that gets the id next
+// starts with its own counts and completes its join.
+TEST_F(Burst, AReusedPlayerIdStartsWithFreshFloodCounts) {
+    start("sv_maxplayers 32\r\n");
+    const std::string checksum = zk::testkit::map_checksum(map_file());
+    for (int i = 0; i < 40; ++i) {
+        JoinClient forged(port, host(5, 0, 1 + i % 4));
+        JoinFields f = named("Forged" + std::to_string(i));
+        f.echo_challenge = false;
+        auto r = forged.request(f);
+        ASSERT_TRUE(r) << i;
+        ASSERT_EQ(r->u8(), 0);
+        ASSERT_EQ(r->u8(), 1);
+        auto m = forged.mapcheck(checksum, "guessed");
+        ASSERT_TRUE(m) << i;
+        ASSERT_EQ(m->u8(), 10);
+    }
+    JoinClient real(port, host(5, 1, 1));
+    auto j = real.join(map_file(), named("Real"));
+    EXPECT_EQ(j.code, 0);
+    EXPECT_EQ(j.id, 1);
+}
+
+// A joiner late between its challenge and its request, while newer peers
+// took its place in the full connection table: its request, which goes on
+// with its numbering, is answered in turn and the join completes.
+TEST_F(Burst, AJoinerWhoseConnectionWasGivenUpIsServedInTurn) {
+    start("sv_maxplayers 32\r\nmp_connectionlimit 32\r\n");
+    JoinClient late(port, host(6, 0, 1));
+    const std::string nonce = late.challenge();
+    ASSERT_EQ(nonce.size(), 10u);
+    std::vector<std::unique_ptr<JoinClient>> newer;
+    for (int i = 0; i < 40; ++i) {
+        newer.push_back(std::make_unique<JoinClient>(port, host(6, 1, 1 + i)));
+        ASSERT_EQ(newer.back()->challenge().size(), 10u) << i;
+    }
+    auto r = late.request(named("Late"));
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->u8(), 0);
+    const int id = r->u8();
+    EXPECT_GE(id, 1);
+    const std::string checksum = zk::testkit::map_checksum(map_file());
+    auto m = late.mapcheck(checksum, zk::testkit::nonce_answer(nonce));
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->u8(), 0);
+    auto loaded = late.maploaded("zk_outpost", checksum);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->u8(), 0);
+}
+
 // A joiner the server gives up on hears it, with the code its client shows.
 TEST_F(Burst, AJoinerGivenUpIsToldWhy) {
     start("sv_maxplayers 32\r\n");

@@ -96,8 +96,11 @@ TEST(Korb, HeldJoinersAreAdmittedOnlyWhenTheMasterConfirms) {
     ASSERT_TRUE(server.wait_for("----- Server started -----"));
 
     JoinClient a(port), b(port);
+    std::string b_nonce;
     auto hold = [&](JoinClient& c, const std::string& name, int32_t account) {
-        ASSERT_FALSE(c.challenge().empty());
+        const std::string nonce = c.challenge();
+        ASSERT_FALSE(nonce.empty());
+        if (&c == &b) b_nonce = nonce;
         JoinFields f;
         f.name = name;
         f.korbid = account;
@@ -123,6 +126,11 @@ TEST(Korb, HeldJoinersAreAdmittedOnlyWhenTheMasterConfirms) {
     EXPECT_EQ(admitted->u8(), 1);
     EXPECT_TRUE(server.wait_for("Trin is using IP 127.0.0.1:" + std::to_string(b.port()) +
                                 ", K.O.R.B. ID #78 and no Steam"));
+    // Past her map check she holds the one slot.
+    auto checked = b.mapcheck(zk::testkit::map_checksum(dir.file("maps/zk_outpost.map")),
+                              zk::testkit::nonce_answer(b_nonce));
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(checked->u8(), 0);
 
     master.send(port, {13, 0x7F, 0, 0, 1, 77, 0, 0, 0});
     auto refused = a.await({252, 2});

@@ -74,6 +74,16 @@ TEST_F(netFloodguard, SaturatedCounterStaysRefused) {
     EXPECT_EQ(Tfloodguard::iguard(1, kA, 7, 200, 60000), 1);
 }
 
+TEST_F(netFloodguard, AnIdGivenToANewPlayerForgetsItsCounts) {
+    for (int i = 0; i < 40; ++i) Tfloodguard::iguard(1, kA, 252, 60, 60000);
+    Tfloodguard::iguard(2, kA, 252, 60, 60000);
+    EXPECT_EQ(Tfloodguard::iguard(1, kA, 252, 40, 60000), 0);
+    Tfloodguard::forget_player(1);
+    EXPECT_EQ(allowed_of(31, [] { return Tfloodguard::iguard(1, kA, 252, 30, 60000); }), 30);
+    // Other ids keep theirs.
+    EXPECT_EQ(allowed_of(60, [] { return Tfloodguard::iguard(2, kA, 252, 60, 60000); }), 59);
+}
+
 TEST_F(netFloodguard, FiveViolationsIgnoreTheAddressButNeverTheMaster) {
     for (int i = 0; i < 30; ++i) Tfloodguard::guard(kA, 250, 30, 10000);
     std::string out = testkit::capture_stdout([] {

@@ -756,6 +756,18 @@ int menu_net_join() {
     return 0;
 }
 
+bool menu_join_cancel() {
+    auto* s = screen();
+    // Admitted (an id given) and neither refused nor in the game yet.
+    if (e_server == 1 || !s || s->joinid == 0 || (s->menu != 3 && s->menu != 10)) return false;
+    auto c = Tudp_con::get(e_server_ip, static_cast<uint16_t>(e_server_port), 0);
+    if (!c) return false;
+    auto out = c->Createpacket(1, 0);
+    out->wbyte(253);
+    out->wbyte(9);
+    return true;
+}
+
 void menu_net_join_calculate_map_checksum() {
     map_checksum.clear();
     const String mapname = screen() ? screen()->mapname : String();

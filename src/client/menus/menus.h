@@ -42,6 +42,10 @@ void menu_join_update();
 // The client's half of the join: message 252 from the joined server (the
 // message in hand, after its id byte).
 int menu_net_join();
+// A client that goes in the middle of a join the server admitted tells the
+// server the join is cancelled, so that its place is free at once; true when
+// it was told (the notice waits in the server's open packet).
+bool menu_join_cancel();
 // Sets map_checksum for the map the server named: the SHA-256 of the map
 // file, "" when it is missing, "tiles-missing" when its tile set is.
 void menu_net_join_calculate_map_checksum();

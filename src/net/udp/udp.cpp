@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 #include "core/clock.h"
 #include "core/constants.h"
@@ -350,6 +351,74 @@ void sync_index() {
     g_tracked = Tudp_con::list.size();
 }
 
+// Where the sequences of a connection given up for a newcomer stood: a peer
+// in the middle of an exchange (a joiner late between two steps) goes on
+// with its numbering, and its next packet would otherwise wait for ever on a
+// new connection behind an id it handed out long ago, while our answers,
+// numbered afresh, would be old news to it.
+struct GivenUp {
+    int32_t sessionid = 0;
+    int32_t in_id = 2;
+    int32_t out_id = 2;
+    int32_t stamp = 0;
+};
+std::unordered_map<uint64_t, GivenUp> g_given_up;
+std::deque<std::pair<uint64_t, int32_t>> g_given_up_order;  // key and stamp, oldest first
+
+void remember_given_up(const Tudp_con& con) {
+    // A peer that never showed it receives at its address has no exchange
+    // to go on with (and forged traffic must not fill the memory).
+    if (!con.proven) return;
+    GivenUp g;
+    g.sessionid = con.sessionid;
+    g.in_id = con.in_id;
+    // What it never acknowledged is lost with the connection: our numbering
+    // goes on from the first such packet, the one the peer awaits.
+    g.out_id = con.out_id;
+    for (const auto& p : con.out)
+        if ((p->id & 1) == 0 && p->hasd && p->done <= 1) {
+            g.out_id = p->id;
+            break;
+        }
+    g.stamp = platform_clock().millisecs();
+    const uint64_t key = peer_key(con.ip, con.port);
+    g_given_up[key] = g;
+    g_given_up_order.emplace_back(key, g.stamp);
+    while (g_given_up_order.size() > constants::kUdpGivenUpMax) {
+        auto [old, stamp] = g_given_up_order.front();
+        g_given_up_order.pop_front();
+        auto at = g_given_up.find(old);
+        if (at != g_given_up.end() && at->second.stamp == stamp) g_given_up.erase(at);
+    }
+}
+
+// Whether a datagram can start a connection's exchange: it starts a new
+// session, or it is the first packet of a fresh numbering (reliable id 2 or
+// the unreliable id 1 before it).
+bool starts_exchange(int32_t id, const uint8_t* payload, int size) {
+    if (id == 1 || id == 2) return true;
+    for (int pos = 0; pos + 3 <= size && is_system_byte(payload[pos]); pos += 3)
+        if (payload[pos] == kUdpSysReset) return true;
+    return false;
+}
+
+// A new connection of a peer that was given up: when its first datagram goes
+// on with an exchange, the connection takes up the sequences where they stood.
+void recall_given_up(Tudp_con& con, int32_t id, const uint8_t* payload, int size) {
+    if (g_given_up.empty()) return;
+    auto at = g_given_up.find(peer_key(con.ip, con.port));
+    if (at == g_given_up.end()) return;
+    const GivenUp g = at->second;
+    g_given_up.erase(at);
+    const int32_t age = static_cast<int32_t>(static_cast<uint32_t>(platform_clock().millisecs()) -
+                                             static_cast<uint32_t>(g.stamp));
+    if (age < 0 || age > constants::kUdpGivenUpMs || starts_exchange(id, payload, size)) return;
+    con.sessionid = g.sessionid;
+    con.in_id = g.in_id;
+    con.out_id = g.out_id;
+    con.proven = true;
+}
+
 // Makes room for a newcomer from `ip` by giving up a connection without a
 // player: only one of that address's own when `own` is set. Peers that have
 // not proved they receive at their address go first, then the one silent
@@ -362,6 +431,7 @@ bool make_room(int32_t ip, bool own) {
         if (!victim || (con->proven != victim->proven ? !con->proven : con->heard < victim->heard)) victim = con;
     }
     if (!victim) return false;
+    remember_given_up(*victim);
     Tudp_con::free(victim);
     return true;
 }
@@ -385,6 +455,7 @@ void Fudp_receive(const uint8_t* data, int size, int32_t ip, uint16_t port) {
             return;
         }
         con = Tudp_con::Create(ip, port);
+        recall_given_up(*con, id, data + 2, size - 2);
     }
     con->down += size;
     if (udp_on_receive) udp_on_receive(*con, size);
