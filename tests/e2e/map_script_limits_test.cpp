@@ -268,16 +268,22 @@ TEST(MapScriptLimits, AMapHoldingItsMemoryLeavesTheServerScriptsTheirs) {
               "  local t = {} for i = 1, 32 do t[i] = string.rep('s', 1048576) end\n"
               "  print('server holds ' .. #t .. ' MB')\n"
               "end\n"
-              "timer(300, 'grow')\n");
+              "timer(500, 'grow', '', 0)\n");
     dir.write("maps/zk_outpost.lua",
               "hold = {}\n"
-              "local piece = string.rep('m', 1024)\n"
-              "print(select(2, pcall(function() while true do hold[#hold + 1] = piece:rep(1024) end end)))\n"
-              "print('map holds ' .. #hold .. ' MB')\n");
+              "local piece = 'm' for i = 1, 20 do piece = piece .. piece end\n"
+              "function grab()\n"
+              "  local ok, err = pcall(function() for i = 1, 4 do hold[#hold + 1] = piece .. #hold end end)\n"
+              "  if ok then return end\n"
+              "  freetimer('grab') hold[#hold] = nil collectgarbage('collect')\n"
+              "  print('map holds ' .. #hold .. ' MB: ' .. err)\n"
+              "end\n"
+              "timer(1, 'grab', '', 0)\n");
     ServerProcess p;
     start(p, dir);
     ASSERT_TRUE(p.wait_for_match([](const std::string& line) { return line.rfind("map holds ", 0) == 0; }));
     const std::string& held = p.lines().back();
     EXPECT_LE(std::stoi(held.substr(10)), 64) << held;
+    // While the map holds all it may, the server's script grows as before.
     EXPECT_TRUE(p.wait_for("server holds 32 MB"));
 }
