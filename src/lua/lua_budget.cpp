@@ -220,6 +220,7 @@ void lua_budget_map_enter() {
     lua_enter();
     const int64_t t = now_ns();
     if (map_depth++ == 0) map_entered = t;
+    if (lua_running - 2 >= kMaxNesting) return;  // shares the window that holds it
     const int64_t left = kShareNs - frame_map_ns - (t - map_entered);
     lua_budget_fresh = false;
     window = {t, std::min(kMapCallNs, left), left < kMapCallNs};
