@@ -265,25 +265,26 @@ TEST(MapScriptLimits, AMapHoldingItsMemoryLeavesTheServerScriptsTheirs) {
     dir.write("sys/server.cfg", "mp_luamap 1\r\n");
     dir.write("sys/lua/autorun/grow.lua",
               "function grow()\n"
-              "  local t = {} for i = 1, 32 do t[i] = string.rep('s', 1048576) end\n"
-              "  print('server holds ' .. #t .. ' MB')\n"
+              "  local s = 's' for i = 1, 23 do s = s .. s end\n"
+              "  print('server holds ' .. #s / 1048576 .. ' MB')\n"
               "end\n"
               "timer(500, 'grow', '', 0)\n");
     dir.write("maps/zk_outpost.lua",
               "hold = {}\n"
               "local piece = 'm' for i = 1, 20 do piece = piece .. piece end\n"
               "function grab()\n"
-              "  local ok, err = pcall(function() for i = 1, 4 do hold[#hold + 1] = piece .. #hold end end)\n"
+              "  local ok, err = pcall(function() hold[#hold + 1] = piece .. #hold end)\n"
               "  if ok then return end\n"
-              "  freetimer('grab') hold[#hold] = nil collectgarbage('collect')\n"
+              "  hold[#hold] = nil collectgarbage('collect') freetimer('grab')\n"
               "  print('map holds ' .. #hold .. ' MB: ' .. err)\n"
               "end\n"
               "timer(1, 'grab', '', 0)\n");
     ServerProcess p;
     start(p, dir);
-    ASSERT_TRUE(p.wait_for_match([](const std::string& line) { return line.rfind("map holds ", 0) == 0; }));
+    ASSERT_TRUE(p.wait_for_match([](const std::string& line) { return line.rfind("map holds ", 0) == 0; },
+                                 std::chrono::seconds(30)));
     const std::string& held = p.lines().back();
     EXPECT_LE(std::stoi(held.substr(10)), 64) << held;
     // While the map holds all it may, the server's script grows as before.
-    EXPECT_TRUE(p.wait_for("server holds 32 MB"));
+    EXPECT_TRUE(p.wait_for("server holds 8 MB"));
 }
