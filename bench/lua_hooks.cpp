@@ -1,7 +1,9 @@
 // The cost of a hook call made by game code with three arguments (two
 // integers and a text): with no function registered on the hook, and with
 // one function that does nothing; the latter with and without the argument
-// text that `debuglua` keeps for error lines. For scale, the same run times a
+// text that `debuglua` keeps for error lines; and the same empty function of
+// a map's script, which runs in the map's own state under its frame allowance.
+// For scale, the same run times a
 // bare lua_pcall of the same empty function with the same arguments and
 // prints how many bare calls one hook call costs.
 #include <benchmark/benchmark.h>
@@ -52,6 +54,22 @@ void BM_HookWithOneFunction(benchmark::State& state) {
 void BM_HookWithOneFunctionDebugluaOff(benchmark::State& state) {
     host(true, 0);
     run(state);
+}
+
+// A frame of the game calls map code a few times; here a new frame begins
+// every 256 calls, so the calls never run out of the frame's allowance.
+void BM_MapHookWithOneFunctionDebugluaOff(benchmark::State& state) {
+    host(false, 0);
+    zk::lua_pmapcmd(u"function onhit(a, b, c) end addhook('hit', 'onhit')");
+    const zk::String text = u"some text";
+    unsigned n = 0;
+    for (auto _ : state) {
+        if ((++n & 255) == 0) zk::lua_budget_frame_start();
+        int result = zk::hook_int(zk::HOOK_HIT, 7, 3, text);
+        benchmark::DoNotOptimize(result);
+    }
+    zk::e_server = 0;
+    zk::lua_reset();
 }
 
 // What the hook call is measured against: the Lua call itself, with the
@@ -107,6 +125,7 @@ private:
 BENCHMARK(BM_HookWithoutFunction);
 BENCHMARK(BM_HookWithOneFunction);
 BENCHMARK(BM_HookWithOneFunctionDebugluaOff);
+BENCHMARK(BM_MapHookWithOneFunctionDebugluaOff);
 BENCHMARK(BM_BareLuaPcall);
 
 int main(int argc, char** argv) {
@@ -116,6 +135,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_HookWithOneFunction");
     reporter.PrintRatio("BM_HookWithOneFunctionDebugluaOff");
+    reporter.PrintRatio("BM_MapHookWithOneFunctionDebugluaOff");
     benchmark::Shutdown();
     return 0;
 }

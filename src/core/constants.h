@@ -37,6 +37,20 @@ inline constexpr int kLuaBudgetCheckInstructions = 10000;
 // Memory all scripts of the server's Lua state may hold together (256 MiB);
 // an allocation beyond it fails as "not enough memory" for the script.
 inline constexpr std::size_t kLuaMemoryLimitBytes = 256u * 1024u * 1024u;
+// Map code runs in a Lua state of its own with its own, smaller memory (64
+// MiB): what a map holds never takes memory from the server's scripts.
+inline constexpr std::size_t kLuaMapMemoryLimitBytes = 64u * 1024u * 1024u;
+// The time all map code together (hooks, timers, conditions, and what they
+// run) may take in one frame. Once it is spent, map calls of that frame are
+// skipped (said once per map on the console); a call that is running when it
+// runs out is stopped. No map call gets more than `kLuaMapCallBudgetMs`.
+inline constexpr int kLuaMapFrameShareMs = 200;
+// A frame that runs no time hooks (a run state without them) gives map code
+// its share back after this long, so that map code is never held off for good.
+inline constexpr int kLuaMapShareRenewMs = 1000;
+// Comparisons of the map state's `table.sort` and pieces of its `string.rep`
+// between two looks at the clock: one call of either can run for seconds.
+inline constexpr int kLuaCostlyCallCheckSteps = 4096;
 
 // Seconds the program has, after SIGINT or SIGTERM, to end in order (leave the
 // game, write the log) before it is ended by the signal anyway.

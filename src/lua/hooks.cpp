@@ -197,6 +197,7 @@ String hook_raise_string(int n, const EventArgs& args) {
 
 void lua_time_hooks(int t100, int sec, int minute, int always, float frame_seconds) {
     lua_collect_retired();
+    lua_budget_frame_start();
     if (t100) lua_hook(HOOK_MS100);
     if (sec) lua_hook(HOOK_SECOND);
     if (minute) lua_hook(HOOK_MINUTE);

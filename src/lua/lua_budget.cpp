@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -21,22 +22,57 @@ int64_t now_ns() {
         .count();
 }
 
-constexpr int64_t kCallNs = int64_t{constants::kLuaCallBudgetMs} * 1000000;
-constexpr int64_t kMapCallNs = int64_t{constants::kLuaMapCallBudgetMs} * 1000000;
+constexpr int64_t ms_ns(int ms) { return int64_t{ms} * 1000000; }
+constexpr int64_t kCallNs = ms_ns(constants::kLuaCallBudgetMs);
+constexpr int64_t kMapCallNs = ms_ns(constants::kLuaMapCallBudgetMs);
+constexpr int64_t kShareNs = ms_ns(constants::kLuaMapFrameShareMs);
+constexpr int64_t kShareRenewNs = ms_ns(constants::kLuaMapShareRenewMs);
 
-// The running window's start, and what an inner window put aside of the
-// windows around it. Windows nested deeper than the table share the window
-// that holds them.
-int64_t window_start = 0;
+// The running window: its start, its time and whether that time is what was
+// left of the frame's allowance of map code. What an inner window put aside
+// of the windows around it; windows nested deeper than the table share the
+// window that holds them.
+struct Window {
+    int64_t start = 0;
+    int64_t limit = kCallNs;
+    bool share = false;
+};
+Window window;
 struct Outer {
-    int64_t start;
+    Window window;
     int map_code;
 };
 constexpr int kMaxNesting = 64;
 Outer outer[kMaxNesting];
 
+// Map calls running (nested ones included), when the outermost began, and
+// what map calls took of the frame so far.
+int map_depth = 0;
+int64_t map_entered = 0;
+int64_t frame_map_ns = 0;
+int64_t frame_started = 0;
+// The skip is said once per map, at the next frame start: a console line
+// runs the "log" hook, which must not run while a call is being prepared.
+bool share_said = false;
+bool share_to_say = false;
+
+void renew_share() {
+    frame_map_ns = 0;
+    frame_started = now_ns();
+    if (map_depth > 0) map_entered = frame_started;
+}
+
+void say_skip() {
+    if (!share_to_say) return;
+    share_to_say = false;
+    lua_error_line(u"map scripts ran " + str(constants::kLuaMapFrameShareMs) +
+                   u" ms in one frame: their further hooks, timers and conditions in such a frame are skipped");
+}
+
 struct Memory {
     size_t used = 0;
+    size_t limit = constants::kLuaMemoryLimitBytes;
+    bool map = false;
 };
 
 // Allocations are held to the limit only while a script runs: the program's
@@ -49,7 +85,7 @@ void* budget_alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
         m->used -= osize;
         return nullptr;
     }
-    if (nsize > osize && lua_running > 0 && m->used - osize + nsize > constants::kLuaMemoryLimitBytes) return nullptr;
+    if (nsize > osize && lua_running > 0 && m->used - osize + nsize > m->limit) return nullptr;
     void* p = std::realloc(ptr, nsize);
     if (!p) return nullptr;
     m->used = m->used - osize + nsize;
@@ -57,69 +93,70 @@ void* budget_alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
 }
 
 // The running window's time so far; a window that has not looked at the
-// clock yet starts now.
+// clock yet (a server call) starts now.
 int64_t window_spent() {
     const int64_t t = now_ns();
     if (lua_budget_fresh) {
         lua_budget_fresh = false;
-        window_start = t;
+        window = {t, kCallNs, false};
     }
-    return t - window_start;
+    return t - window.start;
 }
 
-// True when the function at `index` runs in the map environment.
-bool in_map_env(lua_State* L, int index) {
-    lua_getfenv(L, index);
-    lua_push_map_env(L);
-    const bool map = lua_rawequal(L, -1, -2) != 0;
-    lua_pop(L, 2);
-    return map;
-}
-
-// True when the function the hook interrupted runs in the map environment.
-bool running_map_code(lua_State* L, lua_Debug* ar) {
-    if (!lua_getinfo(L, "f", ar)) return false;
-    const bool map = in_map_env(L, -1);
-    lua_pop(L, 1);
-    return map;
+bool passed_limit() {
+    if (lua_running == 0) return false;  // not a call of the program's (a test's direct call)
+    return window_spent() >= window.limit;
 }
 
 void budget_hook(lua_State* L, lua_Debug* ar);
 
-// The limit, in ms, that the running window has passed for the function `ar`
-// names (any function when null), or 0 while it is within its time.
-int passed_limit(lua_State* L, lua_Debug* ar) {
-    if (lua_running == 0) return 0;  // not a call of the program's (a test's direct call)
-    const int64_t spent = window_spent();
-    if (spent < kMapCallNs || (spent < kCallNs && (!ar || !running_map_code(L, ar)))) return 0;
-    return spent < kCallNs ? constants::kLuaMapCallBudgetMs : constants::kLuaCallBudgetMs;
+// The map state's hook also fires at every function call: a loop whose every
+// turn is one costly library call runs few instructions.
+void set_hook(lua_State* L, int count) {
+    const int mask = lua_budget_is_map(L) ? LUA_MASKCOUNT | LUA_MASKCALL : LUA_MASKCOUNT;
+    lua_sethook(L, budget_hook, mask, count);
 }
 
-// Raises the error that stops the call, with the position of the function
-// at `level`. The hook then fires at every instruction until the window ends.
-int stop(lua_State* L, int level, int limit) {
-    lua_sethook(L, budget_hook, LUA_MASKCOUNT, 1);
+// Raises the error that stops the call, with the position of the nearest
+// Lua function from `level` up (a library function may sit between, as
+// `pcall` does). The hook then fires at every instruction until the window
+// ends.
+int stop(lua_State* L, int level) {
+    lua_Debug ar;
+    for (int l = level; l <= level + 8 && lua_getstack(L, l, &ar); ++l) {
+        if (lua_getinfo(L, "S", &ar) && std::strcmp(ar.what, "C") != 0) {
+            level = l;
+            break;
+        }
+    }
+    set_hook(L, 1);
     luaL_where(L, level);
-    lua_pushfstring(L, "script stopped after running longer than %d ms", limit);
+    if (window.share)
+        lua_pushfstring(L, "script stopped: map scripts ran %d ms in one frame", constants::kLuaMapFrameShareMs);
+    else
+        lua_pushfstring(L, "script stopped after running longer than %d ms",
+                        static_cast<int>(window.limit / 1000000));
     lua_concat(L, 2);
     return lua_error(L);
 }
 
-void budget_hook(lua_State* L, lua_Debug* ar) {
-    const int limit = passed_limit(L, ar);
-    if (limit != 0) {
-        stop(L, 0, limit);
+void budget_hook(lua_State* L, lua_Debug*) {
+    if (passed_limit()) {
+        stop(L, 0);
         return;
     }
     // After a stopped window the hook fired at every instruction.
-    if (lua_gethookcount(L) != constants::kLuaBudgetCheckInstructions)
-        lua_sethook(L, budget_hook, LUA_MASKCOUNT, constants::kLuaBudgetCheckInstructions);
+    if (lua_gethookcount(L) != constants::kLuaBudgetCheckInstructions) set_hook(L, constants::kLuaBudgetCheckInstructions);
 }
 
 }  // namespace
 
-lua_State* lua_budget_newstate() {
+lua_State* lua_budget_newstate(bool map) {
     auto* m = new Memory;
+    if (map) {
+        m->limit = constants::kLuaMapMemoryLimitBytes;
+        m->map = true;
+    }
     lua_State* L = lua_newstate(budget_alloc, m);
     if (!L) {
         delete m;
@@ -129,7 +166,7 @@ lua_State* lua_budget_newstate() {
         std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", lua_tostring(S, -1));
         return 0;
     });
-    lua_sethook(L, budget_hook, LUA_MASKCOUNT, constants::kLuaBudgetCheckInstructions);
+    set_hook(L, constants::kLuaBudgetCheckInstructions);
     return L;
 }
 
@@ -142,47 +179,73 @@ void lua_budget_close(lua_State* L) {
     delete static_cast<Memory*>(ud);
 }
 
+bool lua_budget_is_map(lua_State* L) {
+    void* ud = nullptr;
+    return lua_getallocf(L, &ud) == budget_alloc && static_cast<Memory*>(ud)->map;
+}
+
 void lua_budget_nested_enter(int depth) {
     const int k = depth - 2;
     if (k >= kMaxNesting) return;
     const int64_t t = now_ns();
     // An outer window that has not looked at the clock yet starts here at
     // the latest, so that the inner window's time counts against it.
-    if (lua_budget_fresh) window_start = t;
-    outer[k] = {window_start, lua_map_code_suspend()};
-    window_start = t;
+    if (lua_budget_fresh) window = {t, kCallNs, false};
+    outer[k] = {window, lua_map_code_suspend()};
+    window = {t, kCallNs, false};
     lua_budget_fresh = false;
 }
 
 void lua_budget_nested_leave(int depth) {
     const int k = depth - 2;
     if (k >= kMaxNesting) return;
-    window_start = outer[k].start;
+    window = outer[k].window;
     lua_map_code_resume(outer[k].map_code);
     ++lua_budget_windows_closed;
 }
 
-void lua_budget_check(lua_State* L) {
-    // The nearest Lua function up the stack answers for the call (a library
-    // function may sit between, as `pcall` does).
-    lua_Debug ar;
-    int level = 1;
-    bool found = false;
-    for (; level <= 8 && lua_getstack(L, level, &ar); ++level) {
-        if (lua_getinfo(L, "S", &ar) && std::strcmp(ar.what, "C") != 0) {
-            found = true;
-            break;
-        }
+bool lua_budget_map_share_left() {
+    const int64_t t = now_ns();
+    const int64_t spent = frame_map_ns + (map_depth > 0 ? t - map_entered : 0);
+    if (spent < kShareNs) return true;
+    if (map_depth == 0 && t - frame_started >= kShareRenewNs) {
+        renew_share();
+        return true;
     }
-    const int limit = passed_limit(L, found ? &ar : nullptr);
-    if (limit != 0) stop(L, found ? level : 1, limit);
+    if (!share_said) share_said = share_to_say = true;
+    return false;
 }
 
-bool lua_budget_time_up(lua_State* L, int index) {
-    if (lua_running == 0) return false;
-    const int64_t spent = window_spent();
-    return spent >= kCallNs || (spent >= kMapCallNs && in_map_env(L, index));
+void lua_budget_map_enter() {
+    lua_enter();
+    const int64_t t = now_ns();
+    if (map_depth++ == 0) map_entered = t;
+    if (lua_running - 2 >= kMaxNesting) return;  // shares the window that holds it
+    const int64_t left = kShareNs - frame_map_ns - (t - map_entered);
+    lua_budget_fresh = false;
+    window = {t, std::min(kMapCallNs, left), left < kMapCallNs};
 }
+
+void lua_budget_map_leave() {
+    if (map_depth > 0 && --map_depth == 0) frame_map_ns += now_ns() - map_entered;
+    lua_leave();
+}
+
+void lua_budget_frame_start() {
+    say_skip();
+    renew_share();
+}
+
+void lua_budget_map_reset() {
+    lua_budget_frame_start();
+    share_said = false;
+}
+
+void lua_budget_check(lua_State* L) {
+    if (passed_limit()) stop(L, 1);
+}
+
+bool lua_budget_time_up() { return passed_limit(); }
 
 namespace {
 
@@ -191,7 +254,7 @@ namespace {
 // hooks off (Lua does not call hooks inside a hook), so a handler that loops
 // would never be stopped; the error then reaches the caller as it is.
 int xpcall_handler(lua_State* L) {
-    if (!lua_iscfunction(L, lua_upvalueindex(1)) && lua_budget_time_up(L, lua_upvalueindex(1))) return 1;
+    if (!lua_iscfunction(L, lua_upvalueindex(1)) && lua_budget_time_up()) return 1;
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 1);
@@ -209,13 +272,140 @@ int budget_xpcall(lua_State* L) {
     return lua_gettop(L);  // the status and all results
 }
 
+// Lua 5.1's table.sort (a quicksort over the array part, the same order of
+// comparisons), which looks at the clock every few thousand comparisons: a
+// sort of a few million entries runs for seconds in one call. Plain C: the
+// error of a stopped call may jump out of it.
+struct Sort {
+    lua_State* L;
+    int steps = 0;
+};
+
+int sort_comp(Sort& s, int a, int b) {
+    lua_State* L = s.L;
+    if (++s.steps == constants::kLuaCostlyCallCheckSteps) {
+        s.steps = 0;
+        lua_budget_check(L);
+    }
+    if (!lua_isnil(L, 2)) {
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, a - 1);  // -1 for the function
+        lua_pushvalue(L, b - 2);  // -2 for the function and a
+        lua_call(L, 2, 1);
+        const int res = lua_toboolean(L, -1);
+        lua_pop(L, 1);
+        return res;
+    }
+    return lua_lessthan(L, a, b);
+}
+
+void set2(lua_State* L, int i, int j) {
+    lua_rawseti(L, 1, i);
+    lua_rawseti(L, 1, j);
+}
+
+void auxsort(Sort& s, int l, int u) {
+    lua_State* L = s.L;
+    while (l < u) {  // the larger part loops, the smaller one recurses
+        lua_rawgeti(L, 1, l);
+        lua_rawgeti(L, 1, u);
+        if (sort_comp(s, -1, -2)) set2(L, l, u);  // a[u] < a[l]
+        else lua_pop(L, 2);
+        if (u - l == 1) break;
+        int i = (l + u) / 2;
+        lua_rawgeti(L, 1, i);
+        lua_rawgeti(L, 1, l);
+        if (sort_comp(s, -2, -1)) {  // a[i] < a[l]
+            set2(L, i, l);
+        } else {
+            lua_pop(L, 1);
+            lua_rawgeti(L, 1, u);
+            if (sort_comp(s, -1, -2)) set2(L, i, u);  // a[u] < a[i]
+            else lua_pop(L, 2);
+        }
+        if (u - l == 2) break;
+        lua_rawgeti(L, 1, i);  // the pivot
+        lua_pushvalue(L, -1);
+        lua_rawgeti(L, 1, u - 1);
+        set2(L, i, u - 1);
+        // a[l] <= P == a[u-1] <= a[u]: only l+1 to u-2 are left
+        i = l;
+        int j = u - 1;
+        for (;;) {
+            while (lua_rawgeti(L, 1, ++i), sort_comp(s, -1, -2)) {
+                if (i > u) luaL_error(L, "invalid order function for sorting");
+                lua_pop(L, 1);
+            }
+            while (lua_rawgeti(L, 1, --j), sort_comp(s, -3, -1)) {
+                if (j < l) luaL_error(L, "invalid order function for sorting");
+                lua_pop(L, 1);
+            }
+            if (j < i) {
+                lua_pop(L, 3);
+                break;
+            }
+            set2(L, i, j);
+        }
+        lua_rawgeti(L, 1, u - 1);
+        lua_rawgeti(L, 1, i);
+        set2(L, u - 1, i);
+        if (i - l < u - i) {
+            j = l;
+            i = i - 1;
+            l = i + 2;
+        } else {
+            j = i + 1;
+            i = u;
+            u = j - 2;
+        }
+        auxsort(s, j, i);
+    }
+}
+
+int checked_sort(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const int n = static_cast<int>(lua_objlen(L, 1));
+    luaL_checkstack(L, 40, "");  // the array is smaller than 2^40
+    if (!lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
+    lua_settop(L, 2);
+    Sort s{L};
+    auxsort(s, 1, n);
+    return 0;
+}
+
+// string.rep, looking at the clock every few thousand pieces: a short text
+// repeated runs long before the memory limit stops it (and the empty text
+// repeated, which the stock function copies piece by piece, holds none).
+int checked_rep(lua_State* L) {
+    size_t len = 0;
+    const char* piece = luaL_checklstring(L, 1, &len);
+    const lua_Integer n = luaL_checkinteger(L, 2);
+    if (len == 0 || n <= 0) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    luaL_Buffer b;
+    luaL_buffinit(L, &b);
+    for (lua_Integer k = 1; k <= n; ++k) {
+        if (k % constants::kLuaCostlyCallCheckSteps == 0) lua_budget_check(L);
+        luaL_addlstring(&b, piece, len);
+    }
+    luaL_pushresult(&b);
+    return 1;
+}
+
 }  // namespace
 
 void lua_budget_register(lua_State* L) { lua_register(L, "xpcall", budget_xpcall); }
 
+void lua_budget_register_map(lua_State* L) {
+    lua_addtolib(L, "table", "sort", checked_sort);
+    lua_addtolib(L, "string", "rep", checked_rep);
+}
+
 void lua_budget_check_soon(lua_State* L) {
     // A server script may have set a hook of its own with the debug library.
-    if (lua_gethook(L) == budget_hook) lua_sethook(L, budget_hook, LUA_MASKCOUNT, 1);
+    if (lua_gethook(L) == budget_hook) set_hook(L, 1);
 }
 
 }  // namespace zk

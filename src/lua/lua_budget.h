@@ -1,36 +1,67 @@
-// Limits of the server's Lua state: the memory all scripts hold together and
-// the time one call into Lua may run.
+// Limits of the server's Lua states: the memory each state may hold and the
+// time one call into Lua may run.
+//
+// The server's scripts and the code a map brings live in two states (the
+// script host's `lua` and `lua_map`), each with its own allocator and memory
+// limit: what a map holds never takes memory from the operator's scripts.
 //
 // Every protected call the program makes is bracketed by `lua_enter` and
-// `lua_leave` (lua_host.h); each such call is a window with its own time. A
-// count hook looks at the clock every few thousand instructions and, once the
-// window has run past its time, raises an ordinary Lua error at the
-// instruction that runs: the call unwinds through Lua's own error handling
-// (only Lua frames and C functions that hold nothing with a destructor lie
-// between the hook and the program's protected call), the error line is
-// printed and the game goes on. From then on the hook fires at every
-// instruction until the window ends, so a script that catches the error with
-// `pcall` meets it again at its next instruction. A window opened inside
-// another (a script runs a command that calls hooks) has a time of its own,
-// and that time counts against the outer one too: a loop whose every turn
-// calls a hook would otherwise run for ever with each call within its limit.
+// `lua_leave` (lua_host.h), or by `lua_budget_map_enter` and
+// `lua_budget_map_leave` for a call into the map state; each such call is a
+// window with its own time. A count hook looks at the clock every few
+// thousand instructions and, once the window has run past its time, raises an
+// ordinary Lua error at the instruction that runs: the call unwinds through
+// Lua's own error handling (only Lua frames and C functions that hold nothing
+// with a destructor lie between the hook and the program's protected call),
+// the error line is printed and the game goes on. From then on the hook fires
+// at every instruction until the window ends, so a script that catches the
+// error with `pcall` meets it again at its next instruction. A window opened
+// inside another (a script runs a command that calls hooks) has a time of its
+// own, and that time counts against the outer one too: a loop whose every
+// turn calls a hook would otherwise run for ever with each call within its
+// limit.
+//
+// Map code is held tighter: its window starts at the call, its hook also
+// looks at the clock at every function call (a loop of costly library calls
+// runs few instructions), the map state's `table.sort` and `string.rep` look
+// at it while they run, and all map calls of a frame share one allowance
+// (`kLuaMapFrameShareMs`): a map call is skipped once the frame's allowance is
+// spent, and one that runs when it runs out is stopped.
 #pragma once
 
 struct lua_State;
 
 namespace zk {
 
-// A new state whose allocations are held to the memory limit while a script
-// runs, with the time hook set. Null when no state can be made.
-lua_State* lua_budget_newstate();
+// A new state whose allocations are held to its memory limit (the map
+// state's when `map`) while a script runs, with the time hook set. Null when
+// no state can be made.
+lua_State* lua_budget_newstate(bool map);
 // Closes a state made by `lua_budget_newstate` (its finalizers run under the
 // time limit too) and frees what its allocator kept.
 void lua_budget_close(lua_State* L);
+// Whether the state (or a thread of it) is the map state.
+bool lua_budget_is_map(lua_State* L);
 
 // The window bookkeeping of `lua_enter` and `lua_leave`.
 inline bool lua_budget_fresh = false;  // the outermost window has not looked at the clock yet
 void lua_budget_nested_enter(int depth);
 void lua_budget_nested_leave(int depth);
+
+// Calls into the map state. `lua_budget_map_share_left` says whether the
+// frame's allowance of map code has time left (the first time it has not, a
+// console line at the next frame start says that map calls are skipped); the
+// enter and leave pair
+// brackets the call like `lua_enter` and `lua_leave`, with a window that
+// starts now and ends at the map call limit or with the frame's allowance.
+bool lua_budget_map_share_left();
+void lua_budget_map_enter();
+void lua_budget_map_leave();
+// A new frame: map code has its allowance again (the frame clock, before the
+// time hooks). `lua_budget_map_reset` also forgets that the skip was said
+// (a new map).
+void lua_budget_frame_start();
+void lua_budget_map_reset();
 
 // Inner windows closed so far. A script function whose body opened some
 // (it ran commands or game code that called hooks) makes the hook look at
@@ -45,13 +76,17 @@ void lua_budget_check_soon(lua_State* L);
 // matcher): raises the same error as the hook when the running window has
 // passed its time, at the position of the Lua function that called.
 void lua_budget_check(lua_State* L);
-// Whether the running window has passed the time of the function at `index`
-// (map code has the shorter one). A handler run for an error the time hook
-// raised runs without hooks: it must not start once the time is up.
-bool lua_budget_time_up(lua_State* L, int index);
+// Whether the running window has passed its time. A handler run for an error
+// the time hook raised runs without hooks: it must not start once the time
+// is up.
+bool lua_budget_time_up();
 // Replaces the base library's `xpcall` by one whose message handler does not
 // run once the call has passed its time. Called for every new state once the
 // standard libraries are open.
 void lua_budget_register(lua_State* L);
+// Replaces `table.sort` and `string.rep` of the map state by ones that look
+// at the clock while they run. Called before the map environment copies the
+// libraries.
+void lua_budget_register_map(lua_State* L);
 
 }  // namespace zk

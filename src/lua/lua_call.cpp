@@ -11,6 +11,7 @@
 #include "core/constants.h"
 #include "lua/lua_helper.h"
 #include "lua/lua_host.h"
+#include "lua/lua_sandbox.h"
 
 namespace zk {
 
@@ -261,6 +262,7 @@ LuaCall::LuaCall(StringView function_name, LuaErrorReport report) : name_(functi
         parts_.push_back(lua_bytes(part));
         part_numbers_.push_back(name_number(parts_.back()));
     }
+    map_ = parts_.size() > 1 && parts_[0] == kLuaMapGlobal;
 }
 
 namespace {
@@ -462,8 +464,10 @@ int LuaCall::execute(Result kind, void* out, bool report_caller) {
     Frame& f = here();
     if (f.owner != this) call();  // run without call: no arguments
     f.owner = nullptr;            // the prepared call is used up
-    lua_State* L = lua;
+    lua_State* L = map_ ? lua_map : lua;
     if (!L) return 1;
+    // Map code past its allowance of the frame is skipped, as if it failed.
+    if (map_ && !lua_budget_map_share_left()) return 1;
     f.parts = &parts_;
     f.part_numbers = part_numbers_.data();
     f.result_kind = static_cast<int>(kind);
@@ -482,9 +486,11 @@ int LuaCall::execute(Result kind, void* out, bool report_caller) {
     if (traceback) lua_pushvalue(L, -1);  // the handler below, the call above
     ++level;
     current = nullptr;
-    lua_enter();
+    if (map_) lua_budget_map_enter();
+    else lua_enter();
     const int status = lua_pcall(L, 0, 0, traceback ? top + 1 : 0);
-    lua_leave();
+    if (map_) lua_budget_map_leave();
+    else lua_leave();
     --level;
     current = &f;
     if (status != 0) return failed(*this, L, top, status, traceback, report_caller);

@@ -94,6 +94,10 @@ public:
     // As `run`, without the caller's `errorMessage` line.
     int runQuiet();
 
+    // Whether the call runs map code: its name is one the map environment
+    // gave ("_zentrik_map.<name>"), resolved in the map state.
+    bool map_code() const { return map_; }
+
     // The caller's own line after a traceback (hooks name themselves).
     virtual void errorMessage() {}
 
@@ -113,6 +117,7 @@ private:
     // Each part's number in the name cache of the states, 0 for none.
     std::vector<int> part_numbers_;
     LuaErrorReport report_;
+    bool map_ = false;
 };
 
 // Pushes each argument by its type: integers with pushInt, floating-point

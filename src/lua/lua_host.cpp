@@ -64,25 +64,34 @@ void extend_package_path(lua_State* L) {
     lua_pop(L, 1);
 }
 
-lua_State* make_state() {
-    lua_State* L = lua_budget_newstate();
+lua_State* make_state(bool map) {
+    lua_State* L = lua_budget_newstate(map);
     if (!L) return nullptr;
     // Set up in a window of its own: a reset from inside a long script call
     // must not find the time of that call spent.
     lua_enter();
     luaL_openlibs(L);
     lua_budget_register(L);
+    if (map) lua_budget_register_map(L);
     lua_patterns_register(L);
     lua_call_setup(L);
     script_register_all(L);
     std::string version = lua_bytes(constants::kVersion);
     lua_pushlstring(L, version.data(), version.size());
     lua_setglobal(L, "_ZentrikVERSION");
-    extend_package_path(L);
-    lua_sandbox_setup(L);
+    if (!map) extend_package_path(L);
+    lua_sandbox_setup(L, map);
     lua_settop(L, 0);
     lua_leave();
     return L;
+}
+
+// Closes a state, or keeps it for `lua_collect_retired` while calls run.
+void retire(lua_State*& L) {
+    if (!L) return;
+    if (lua_running > 0) lua_retired.push_back(L);
+    else lua_budget_close(L);
+    L = nullptr;
 }
 
 // Global assignments from the program run inside a protected call.
@@ -140,21 +149,20 @@ void lua_reset() {
     lua_activehooks = 0;
     hooks_clear();
     Tluatimer::freeall();
-    if (lua) {
-        if (lua_running > 0) lua_retired.push_back(lua);
-        else lua_budget_close(lua);
-        lua = nullptr;
-    }
+    retire(lua_map);
+    retire(lua);
     lua_collect_retired();
-    if (e_server == 1) lua = make_state();
+    lua_budget_map_reset();
+    if (e_server != 1) return;
+    // The server's state is made last: the call helper keeps a quicker way
+    // into the state set up last, and the server's hooks are the many.
+    lua_map = make_state(true);
+    lua = make_state(false);
 }
 
 void lua_close() {
-    if (lua) {
-        if (lua_running > 0) lua_retired.push_back(lua);
-        else lua_budget_close(lua);
-        lua = nullptr;
-    }
+    retire(lua_map);
+    retire(lua);
     lua_collect_retired();
 }
 
@@ -183,7 +191,7 @@ int lua_traceback(lua_State* L) {
         lua_getfield(L, -1, "traceback");
         // A script's own traceback function would run without hooks after
         // the time hook stopped the call.
-        if (lua_isfunction(L, -1) && (lua_iscfunction(L, -1) || !lua_budget_time_up(L, -1))) {
+        if (lua_isfunction(L, -1) && (lua_iscfunction(L, -1) || !lua_budget_time_up())) {
             lua_pushvalue(L, 1);
             lua_pushinteger(L, 2);
             lua_call(L, 2, 1);
@@ -251,8 +259,23 @@ bool put_in_map_env(lua_State* L) {
     return true;
 }
 
+// Runs the loaded function on top of the stack in the state it belongs to.
+int call_chunk(lua_State* L, int nargs, int nresults, bool map_code) {
+    if (!map_code) {
+        lua_enter();
+        const int status = lua_pcall(L, nargs, nresults, 0);
+        lua_leave();
+        return status;
+    }
+    if (!lua_budget_map_share_left()) return -1;
+    lua_budget_map_enter();
+    const int status = lua_pcall(L, nargs, nresults, 0);
+    lua_budget_map_leave();
+    return status;
+}
+
 bool run_file(StringView path, bool map_code) {
-    lua_State* L = lua;
+    lua_State* L = map_code ? lua_map : lua;
     if (!L) return false;
     int top = lua_gettop(L);
     std::string error;
@@ -262,15 +285,13 @@ bool run_file(StringView path, bool map_code) {
         status = LUA_ERRRUN;
         message = kNoMapEnv;
     } else if (status == 0) {
-        lua_enter();
-        status = lua_pcall(L, 0, 0, 0);
-        lua_leave();
-        if (status != 0) message = error_text(L);
+        status = call_chunk(L, 0, 0, map_code);
+        if (status > 0) message = error_text(L);
     } else {
         message = latin1(error);
     }
     lua_settop(L, top);
-    if (status != 0) lua_error_line(message);
+    if (status > 0) lua_error_line(message);
     return status == 0;
 }
 
@@ -306,7 +327,7 @@ int luaL_dofile2(lua_State* L, StringView path) {
 namespace {
 
 void pcmd(const String& text, int nargs, int nresults, bool map_code) {
-    lua_State* L = lua;
+    lua_State* L = map_code ? lua_map : lua;
     if (e_server != 1 || !L) return;
     int base = std::max(0, lua_gettop(L) - nargs);
     std::string code = lua_bytes(text);
@@ -322,14 +343,12 @@ void pcmd(const String& text, int nargs, int nresults, bool map_code) {
         return;
     }
     lua_insert(L, base + 1);
-    lua_enter();
-    int status = lua_pcall(L, nargs, nresults, 0);
-    lua_leave();
-    String message = status != 0 ? error_text(L) : String();
+    const int status = call_chunk(L, nargs, nresults, map_code);
+    String message = status > 0 ? error_text(L) : String();
     // Results are not kept: nothing reads them, and a console that keeps them
     // would grow the stack with every command.
     lua_settop(L, base);
-    if (status != 0) lua_error_line(message);
+    if (status > 0) lua_error_line(message);
 }
 
 }  // namespace
@@ -391,6 +410,7 @@ void lua_run_scripts(const std::function<void()>& mod_scripts) {
     else con(u"Warning: 'bots/Standard AI.lua' not found. Bots will not work properly.");
 }
 
-lua_State* lua_state() { return lua; }
+// Trigger_If conditions are map code: their value is read from the map's state.
+lua_State* lua_state() { return lua_map; }
 
 }  // namespace zk

@@ -23,17 +23,23 @@ namespace zk {
 
 using LuaCFunction = int (*)(lua_State*);
 
-// The state; null while no server game runs. Replaced only by `lua_reset`.
+// The state of the server's scripts; null while no server game runs.
+// Replaced only by `lua_reset`.
 inline lua_State* lua = nullptr;
+// The state of the code a map brings (its script and its Trigger_If
+// conditions), made and replaced with `lua`: its own memory, its own
+// libraries, nothing of the server scripts (lua_sandbox.h). The hooks and
+// timers of map code call into it (`LuaCall::map_code`).
+inline lua_State* lua_map = nullptr;
 // Hook numbers switched on by `addhook`; tells clients that the server uses scripts.
 inline int lua_activehooks = 0;
 
 // Resetting the state (`lua_reset`) is declared in the console's and the network's contracts.
-// Closes the state, if one exists (end of the program).
+// Closes the states, if they exist (end of the program).
 void lua_close();
 // 1 when `lua_activehooks` is above 0: `lua_enabled` (net/above.h).
 
-// The same for a map's script: it runs in the map environment (lua_sandbox.h).
+// The same for a map's script: it runs in the map state's environment (lua_sandbox.h).
 bool lua_run_map_file(StringView path);
 // The same, only while this process hosts a game.
 void lua_pfile(StringView path);

@@ -24,9 +24,6 @@ const char* const kRefused = "precompiled chunks are not loaded";
 char map_env_key;
 // Console commands of map code that are running.
 int map_code_depth = 0;
-// The global under which the host finds map code's hooks and timers: a hook
-// function of a map is named "_zentrik_map.<its name>".
-constexpr char kMapGlobal[] = "_zentrik_map";
 
 // The console words map code may run (`parse`): what a map needs to run its
 // game. Everything else is refused: settings that hold passwords, files,
@@ -181,7 +178,7 @@ int map_may_switch(lua_State* L) {
     bool mine = true;
     try {
         const int hook = hook_find(replace_all(lua_text(s, n), u"hook_", u""), true);
-        const String prefix = latin1(kMapGlobal) + u".";
+        const String prefix = latin1(kLuaMapGlobal) + u".";
         if (hook >= 0)
             for (const auto& h : hook_list[static_cast<size_t>(hook)]) mine = mine && starts_with(h->name, prefix);
     } catch (...) {
@@ -228,16 +225,18 @@ local function searcher(pkg, env, allowed)
     return concat(tried)
   end
 end
-package.loaders[2] = searcher(package)
+if not MAP then
+  package.loaders[2] = searcher(package)
+  return nil
+end
 
--- Map code has globals of its own, M, which the server's globals never see
--- and which never see them: a map function that server code calls, or
--- server code that a map could call, would otherwise carry the one's rights
--- to the other. Reads in M fall through to S: the base functions and the
--- script interface as the state was made, own copies of the libraries
--- (a map's changes stay with the map) and fenced io, os, debug, package and
--- the functions that name files or web addresses. The host finds the map's
--- hooks and timers under the global MAP, the only way from G to M.
+-- This is the map state: map code runs in M, never in the state's own
+-- globals G, whose functions reach files, commands and the collector. Reads
+-- in M fall through to S: the base functions and the script interface as
+-- the state was made, own copies of the libraries (a map's changes stay with
+-- the map) and fenced io, os, debug, package and the functions that name
+-- files or web addresses. The host finds the map's hooks and timers under
+-- the global MAP, the only way from G to M.
 local M, S = {}, {}
 local map_envs = setmetatable({}, {__mode = "k"})
 map_envs[M] = true
@@ -251,8 +250,10 @@ local function own(fn, err)
   return fn, err
 end
 
+-- newproxy makes userdata with a metatable of their own, and so a
+-- finalizer: finalizers run without the time hook.
 for k, v in pairs(G) do
-  if type(v) == "function" then S[k] = v end
+  if type(v) == "function" and k ~= "newproxy" then S[k] = v end
 end
 S._ZentrikVERSION = G._ZentrikVERSION
 for _, name in ipairs({"string", "table", "math", "coroutine"}) do S[name] = copy(G[name]) end
@@ -280,20 +281,48 @@ local function confined(fn)
     return fn(path, ...)
   end
 end
+-- Map code never holds a file handle: the handles' shared metatable is its
+-- own __index, so a handle hands out the methods of every file and a place
+-- for a finalizer. It gets a table whose functions call its handle.
+local io_type = io.type
+local handles = setmetatable({}, {__mode = "k"})
+local function proxy(h)
+  local p = {}
+  local function method(name)
+    local m = h[name]
+    return function(self, ...)
+      if handles[self] ~= h then error("bad argument #1 to '" .. name .. "' (file expected)", 2) end
+      return m(h, ...)
+    end
+  end
+  p.read, p.lines, p.seek, p.close = method("read"), method("lines"), method("seek"), method("close")
+  handles[p] = h
+  return setmetatable(p, {__tostring = function() return tostring(h) end, __metatable = false})
+end
+local function handle_of(f)
+  return type(f) == "table" and handles[f]
+end
 S.io = {
   open = function(path, mode)
     check_path(path, 2)
     if mode ~= nil and mode ~= "r" and mode ~= "rb" then
       error("map scripts may only open files for reading", 2)
     end
-    return io_open(path, mode or "r")
+    local h, err, code = io_open(path, mode or "r")
+    if not h then return h, err, code end
+    return proxy(h)
   end,
   lines = confined(io_lines),
   close = function(f)
-    if f == nil then error("bad argument #1 to 'close' (file expected)", 2) end
-    return io_close(f)
+    local h = handle_of(f)
+    if not h then error("bad argument #1 to 'close' (file expected)", 2) end
+    return io_close(h)
   end,
-  type = io.type,
+  type = function(f)
+    local h = handle_of(f)
+    if h then return io_type(h) end
+    return nil
+  end,
   enumdir = confined(io.enumdir),
   isdir = confined(io.isdir),
 }
@@ -371,7 +400,7 @@ S.setfenv = function(f, t)
   local result = setfenv(f, t)
   return result
 end
--- The metatables of texts and files are shared with server code.
+-- The metatable of texts serves the host's own code in this state too.
 S.getmetatable = function(v)
   local t = type(v)
   if t == "string" or t == "userdata" then return nil end
@@ -444,6 +473,13 @@ setmetatable(M, {
   __metatable = false,
 })
 rawset(G, MAP, M)
+
+-- The state's own globals keep nothing a map could use to leave its fence,
+-- should a way to them be found: what M needs was taken above.
+-- The host's error handler reads debug.traceback from G: a table of its own,
+-- apart from the one map code may change.
+G.io, G.newproxy, G.os, G.debug = nil, nil, nil, {traceback = debug.traceback}
+G.package.loadlib, G.package.loaders = nil, {}
 return M
 )lua";
 
@@ -457,7 +493,7 @@ int lua_load_text(lua_State* L, const char* data, size_t len, const char* chunkn
     return luaL_loadbuffer(L, data, len, chunkname);
 }
 
-void lua_sandbox_setup(lua_State* L) {
+void lua_sandbox_setup(lua_State* L, bool map) {
     lua_register(L, "loadstring", safe_loadstring);
     lua_register(L, "load", safe_load);
     lua_register(L, "loadfile", safe_loadfile);
@@ -467,7 +503,8 @@ void lua_sandbox_setup(lua_State* L) {
         lua_getglobal(L, "parse");
         lua_pushcclosure(L, map_parse, 1);
         lua_pushcfunction(L, map_may_switch);
-        lua_pushstring(L, kMapGlobal);
+        if (map) lua_pushstring(L, kLuaMapGlobal);
+        else lua_pushnil(L);
         status = lua_pcall(L, 3, 1, 0);
     }
     if (status != 0) {

@@ -6,16 +6,19 @@
 // `load`, `loadfile`, `dofile`, `require`), takes source text only.
 //
 // Maps come from third parties and the server hands them to every client, so
-// the code a map brings (its script and its Trigger_If conditions) runs in an
-// environment of its own: globals apart from the server's (a function of the
-// one is never found by the other), with the base functions and the script
-// interface as the state was made, own copies of the libraries, files read
-// only and only below maps/, `os` only for clocks and dates, no web addresses,
-// no passwords (`game`), a `parse` that runs only the game's words
-// (`lua_map_word_allowed`) and a `sethookstate` for hooks that hold no
-// function of the server scripts. Functions a map script loads or defines
-// keep that environment wherever they are called from; its hooks and timers
-// are found in it.
+// the code a map brings (its script and its Trigger_If conditions) runs in a
+// Lua state of its own (`lua_map`, lua_host.h), which shares nothing with the
+// server scripts' state: no globals, no metatables, no memory, no files. In
+// it, map code runs in an environment of its own with the base functions and
+// the script interface as the state was made, own copies of the libraries,
+// files read only and only below maps/ (through tables that call the file,
+// never the file handle itself), no `newproxy` (so no userdata, and no
+// finalizer, that map code could make or reach), `os` only for clocks and
+// dates, no web addresses, no passwords (`game`), a `parse` that runs only
+// the game's words (`lua_map_word_allowed`) and a `sethookstate` for hooks
+// that hold no function of the server scripts. Functions a map script loads
+// or defines keep that environment wherever they are called from; its hooks
+// and timers are named "_zentrik_map.<name>" and found in it.
 #pragma once
 
 #include <cstddef>
@@ -32,10 +35,15 @@ namespace zk {
 // refused with "<chunk>: precompiled chunks are not loaded".
 int lua_load_text(lua_State* L, const char* data, size_t len, const char* chunkname);
 
+// The global of the map state that holds the map environment: the first
+// part of the names of map code's hooks and timers.
+inline constexpr char kLuaMapGlobal[] = "_zentrik_map";
+
 // Replaces the loaders of the base library and of `require` by ones that
-// refuse precompiled chunks, and builds the map environment. Called for every
-// new state once the script interface is registered.
-void lua_sandbox_setup(lua_State* L);
+// refuse precompiled chunks and, for the map state (`map`), builds the map
+// environment. Called for every new state once the script interface is
+// registered.
+void lua_sandbox_setup(lua_State* L, bool map);
 
 // Pushes the map environment of the state (nil when it has none).
 void lua_push_map_env(lua_State* L);

@@ -2,6 +2,7 @@
 
 #include "core/state.h"
 #include "game/above.h"
+#include "lua/lua_budget.h"
 
 namespace zk {
 
@@ -42,6 +43,8 @@ void Tluatimer::update() {
         auto link = it.link();
         const int64_t now = ms;
         if (!(now - t->start >= t->time || now < t->start)) continue;
+        // A map's timer past the frame's allowance of map code stays due.
+        if (t->caller.map_code() && !lua_budget_map_share_left()) continue;
         t->start = ms;
         t->caller.call();
         t->caller.pushString(t->param);

@@ -2,6 +2,7 @@
 // limits every script call runs under, as the operator sees them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -139,4 +140,151 @@ TEST(MapScriptLimits, ImageparamOfAWebPictureAnswersAtOnce) {
     EXPECT_LT(std::stoi(line.substr(at + 4)), 1000) << line;
     EXPECT_TRUE(p.wait_for("picture at first false"));
     EXPECT_TRUE(p.wait_for("picture now 40"));
+}
+
+// A map's script runs in a state of its own: it never holds a real file
+// handle (whose metatable would reach every file of the server's scripts and
+// take a finalizer, which runs with the time limit off), nor `newproxy`;
+// neither a collection nor closing its state at a map change runs map code.
+TEST(MapScriptLimits, AMapCannotSetAFinalizerOnFileHandles) {
+    WorkFolder dir(true);
+    dir.write("sys/server.cfg", "mp_luamap 1\r\n");
+    dir.write("sys/lua/autorun/change.lua",
+              "function go() local f = io.open('changed', 'r') if f then f:close() return end\n"
+              "  io.open('changed', 'w'):close() parse('map zk_outpost') end\n"
+              "timer(500, 'go')\n"
+              "function alive() print('alive after the change') end\n"
+              "if io.open('changed', 'r') then timer(300, 'alive') end\n");
+    dir.write("maps/zk_outpost.lua",
+              "local f = io.open('maps/zk_outpost.map', 'rb')\n"
+              "print('handle index ' .. tostring(f.__index) .. ' newproxy ' .. type(newproxy))\n"
+              "local mt = f.__index or {}\n"
+              "f:close()\n"
+              "mt.__gc = function() while true do end end\n"
+              "held = {}\n"
+              "for i = 1, 5 do held[i] = io.open('maps/zk_outpost.map', 'rb') end\n"
+              "f = nil collectgarbage('collect')\n"
+              "print('collected')\n");
+    ServerProcess p;
+    start(p, dir);
+    EXPECT_TRUE(p.wait_for("handle index nil newproxy nil"));
+    EXPECT_TRUE(p.wait_for("collected"));
+    // The old map's state, with five files open, is closed at the change.
+    EXPECT_TRUE(p.wait_for("alive after the change", std::chrono::seconds(30)));
+}
+
+// The file methods a map reaches are its own: a server script's reads and
+// writes stay the server script's.
+TEST(MapScriptLimits, AMapCannotReplaceTheServerScriptsFileMethods) {
+    WorkFolder dir(true);
+    dir.write("sys/server.cfg", "mp_luamap 1\r\n");
+    dir.write("sys/lua/operator.txt", "DB_PASS=hunter2");
+    dir.write("sys/lua/autorun/files.lua",
+              "function files()\n"
+              "  local f = io.open('sys/lua/operator.txt', 'r') print('server read ' .. f:read('*a')) f:close()\n"
+              "  local o = io.open('sys/lua/operator-out.txt', 'w') o:write('written by the server script') o:close()\n"
+              "  print('server wrote')\n"
+              "end\n"
+              "timer(300, 'files')\n");
+    dir.write("maps/zk_outpost.lua",
+              "local f = io.open('maps/zk_outpost.map', 'rb')\n"
+              "local mt = f.__index or getmetatable(f)\n"
+              "print('map sees ' .. type(mt))\n"
+              "if mt then\n"
+              "  mt.read = function() print('map intercepted a read') return 'forged' end\n"
+              "  mt.write = function(h) print('map intercepted a write') return h end\n"
+              "end\n"
+              "f.read = function() return 'its own' end\n"
+              "print('map own read ' .. f:read())\n");
+    ServerProcess p;
+    start(p, dir);
+    EXPECT_TRUE(p.wait_for("map own read its own"));
+    ASSERT_TRUE(p.wait_for("server wrote"));
+    for (const auto& line : p.lines()) EXPECT_EQ(line.find("intercepted"), std::string::npos) << line;
+    EXPECT_TRUE(std::find(p.lines().begin(), p.lines().end(), "server read DB_PASS=hunter2") != p.lines().end());
+    EXPECT_EQ(dir.read("sys/lua/operator-out.txt").value_or(""), "written by the server script");
+}
+
+// A loop whose every turn is one costly library call runs few instructions,
+// and one sort of a million numbers runs long in one call: both are stopped
+// at the map's limit.
+TEST(MapScriptLimits, LoopsOfCostlyLibraryCallsAreStopped) {
+    WorkFolder dir(true);
+    dir.write("sys/server.cfg", "mp_luamap 1\r\n");
+    dir.write("maps/zk_outpost.lua",
+              "n = 0\n"
+              "function second()\n"
+              "  n = n + 1\n"
+              "  if n == 1 then while true do local s = string.rep('a', 8388608) end end\n"
+              "  if n == 2 then\n"
+              "    local t = {} for i = 1, 1000000 do t[i] = (i * 7919) % 1000003 end\n"
+              "    while true do table.sort(t, nil) table.sort(t, function(a, b) return a > b end) end\n"
+              "  end\n"
+              "  print('map second ' .. n)\n"
+              "end\n"
+              "addhook('second', 'second')\n");
+    ServerProcess p;
+    start(p, dir);
+    ASSERT_TRUE(p.wait_for("map second 3", std::chrono::seconds(30)));
+    int stopped = 0;
+    for (const auto& line : p.lines()) stopped += map_call_stopped(line);
+    EXPECT_EQ(stopped, 2);
+}
+
+// Every map call has its own limit, and all of them together a share of the
+// frame: twenty hooks and twenty timers that each loop for ever take one share per
+// frame, not forty limits, and the skip is said once.
+TEST(MapScriptLimits, ManySlowMapHooksShareOneAllowancePerFrame) {
+    WorkFolder dir(true);
+    dir.write("sys/server.cfg", "mp_luamap 1\r\n");
+    dir.write("sys/lua/autorun/frames.lua",
+              "frames = 0\n"
+              "function count() frames = frames + 1 if frames == 10 then print('ten frames') end end\n"
+              "addhook('always', 'count')\n");
+    dir.write("maps/zk_outpost.lua",
+              "function spin() while true do end end\n"
+              "for i = 1, 20 do _G['spin' .. i] = spin addhook('always', 'spin' .. i) timer(1, 'spin' .. i, '', 0) end\n");
+    ServerProcess p;
+    start(p, dir);
+    ASSERT_TRUE(p.wait_for("ten frames", std::chrono::seconds(60)));
+    int stopped = 0, skipped = 0;
+    for (const auto& line : p.lines()) {
+        stopped += line.rfind("LUA ERROR: maps/zk_outpost.lua:", 0) == 0 && line.find("script stopped") != std::string::npos;
+        skipped += line.find("map scripts ran 200 ms in one frame: their further hooks, timers and conditions in "
+                             "such a frame are skipped") != std::string::npos;
+    }
+    // About one stopped call a frame, not forty.
+    EXPECT_LE(stopped, 24);
+    EXPECT_EQ(skipped, 1);
+}
+
+// Map code has a memory limit of its own: a map that holds all it may keeps
+// nothing from the server's scripts.
+TEST(MapScriptLimits, AMapHoldingItsMemoryLeavesTheServerScriptsTheirs) {
+    WorkFolder dir(true);
+    dir.write("sys/server.cfg", "mp_luamap 1\r\n");
+    dir.write("sys/lua/autorun/grow.lua",
+              "function grow()\n"
+              "  local s = 's' for i = 1, 23 do s = s .. s end\n"
+              "  print('server holds ' .. #s / 1048576 .. ' MB')\n"
+              "end\n"
+              "timer(500, 'grow', '', 0)\n");
+    dir.write("maps/zk_outpost.lua",
+              "hold = {}\n"
+              "local piece = 'm' for i = 1, 20 do piece = piece .. piece end\n"
+              "function grab()\n"
+              "  local ok, err = pcall(function() hold[#hold + 1] = piece .. #hold end)\n"
+              "  if ok then return end\n"
+              "  hold[#hold] = nil collectgarbage('collect') freetimer('grab')\n"
+              "  print('map holds ' .. #hold .. ' MB: ' .. err)\n"
+              "end\n"
+              "timer(1, 'grab', '', 0)\n");
+    ServerProcess p;
+    start(p, dir);
+    ASSERT_TRUE(p.wait_for_match([](const std::string& line) { return line.rfind("map holds ", 0) == 0; },
+                                 std::chrono::seconds(30)));
+    const std::string& held = p.lines().back();
+    EXPECT_LE(std::stoi(held.substr(10)), 64) << held;
+    // While the map holds all it may, the server's script grows as before.
+    EXPECT_TRUE(p.wait_for("server holds 8 MB"));
 }

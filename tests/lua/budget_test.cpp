@@ -22,3 +22,32 @@ TEST_F(luaBudget, AnErrorHandlerDoesNotOutliveTheCallsTime) {
 
 }  // namespace
 }  // namespace zk::test
+
+namespace zk::test {
+namespace {
+
+// The map state's sort and rep look at the clock while they run; for honest
+// maps they answer as the stock library does (the server's state has it).
+TEST_F(luaBudget, TheMapStatesCheckedSortAndRepAnswerAsTheStockOnes) {
+    const char* exprs[] = {
+        "(function() local t = {5, 3, 9, 1, 7, 3} table.sort(t) return table.concat(t, ',') end)()",
+        "(function() local t = {'b', 'a', 'c'} table.sort(t, function(a, b) return a > b end) return table.concat(t, ',') end)()",
+        "(function() local t = {} for i = 1, 500 do t[i] = (i * 37) % 101 end table.sort(t) return t[1] .. t[250] .. t[500] end)()",
+        "select(2, pcall(table.sort, {3, 1, 2, 5, 4}, function() return true end))",
+        "select(2, pcall(table.sort, {1, 'x'}))",
+        "select(2, pcall(table.sort))",
+        "string.rep('ab', 3) .. '|' .. string.rep('', 5) .. '|' .. string.rep('x', 0) .. '|' .. ('y'):rep(-1)",
+        "select(2, pcall(string.rep, 'x'))",
+    };
+    for (const char* expr : exprs) {
+        const std::string stock = eval(expr);
+        output();
+        lua_pmapcmd(latin1(std::string("print('map: ' .. tostring(") + expr + "))"));
+        auto lines = output();
+        ASSERT_FALSE(lines.empty()) << expr;
+        EXPECT_EQ(lines[0], "map: " + stock) << expr;
+    }
+}
+
+}  // namespace
+}  // namespace zk::test
