@@ -100,8 +100,8 @@ void game_changemap(int player, int mode, const String& name);
 
 // ---- the scripts ----
 
-// The script host's state, null before it starts (defined by the script
-// host).
+// The map scripts' state, where trigger conditions run; null before a game
+// starts (defined by the script host).
 lua_State* lua_state();
 // Runs a line of map code in the map's environment (defined by the script
 // host).
