@@ -56,6 +56,7 @@
 #include "objects/weapons.h"
 #include "physics/world/smartphysics.h"
 #include "world/mapcycle.h"
+#include "world/player.h"
 #include "world/world.h"
 
 namespace zk {
@@ -167,7 +168,9 @@ void install_stop_signals() {
 
 void program_quit() {
     if (e_state_set == 1 || e_state_set == 2) {
-        game_leave(0, e_server == 1 ? 4 : 0, 1, String());
+        // A client's own player leaves, which tells its server; a hosted
+        // game ends for everyone.
+        game_leave(e_player ? e_player->id : 0, e_server == 1 ? 4 : 0, 1, String());
         // The players hear of it now rather than by their own time-out.
         game_leave_deliver();
     }

@@ -6,6 +6,7 @@
 #include "console/con.h"
 #include "console/parse.h"
 #include "console/settings_def.h"
+#include "core/state.h"
 
 namespace zk {
 
@@ -100,8 +101,15 @@ void add_handler_words() {
     add(u"flashplayer", [] { auto p = w(); cmd_flashplayer(p, w()); });
     add(u"shake", [] { auto p = w(); cmd_shake(p, w()); });
     add(u"lastinv", [] { cmd_lastinv(); });
-    add(u"weapon", [] { cmd_weapon(w()); });
-    add(u"autobuy", [] { cmd_autobuy(); });
+    // Both act in a running game only (`weapon` also in the map editor); the
+    // argument is read in any case.
+    add(u"weapon", [] {
+        const String which = w();
+        if (e_state_set >= 1 && e_state_set <= 4) cmd_weapon(which);
+    });
+    add(u"autobuy", [] {
+        if (e_state_set == 1 || e_state_set == 2) cmd_autobuy();
+    });
 
     // World commands.
     add(u"spawnitem", [] {

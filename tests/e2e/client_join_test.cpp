@@ -184,6 +184,20 @@ TEST_F(ClientJoin, EveryWayOfStoppingSendsTheShutdownNotice) {
     }
 }
 
+// A client that is stopped (as by `quit`) tells its server that its player
+// leaves, so the server frees him at once rather than at his time-out.
+TEST_F(ClientJoin, AStoppedClientsPlayerLeavesAtOnce) {
+    server_dir.write("sys/lua/autorun/leave.lua",
+                     "addhook('leave', 'onleave')\nfunction onleave(id, reason) print('left ' .. id .. ' ' .. reason) end\n");
+    host();
+    join();
+    ASSERT_TRUE(client.wait_for("----- Server joined -----", 20s)) << printed();
+    ::kill(client.pid(), SIGTERM);
+    EXPECT_EQ(client.wait_exit(20s), 0);
+    // A time-out would name reason 1.
+    EXPECT_TRUE(server.wait_for("left 1 0", 20s));
+}
+
 // The client of these tests is the server's test build, whose web
 // downloads reach the loopback web server's port instead of the web port.
 TEST_F(ClientJoin, AServerOfferingAWebFileIsJoined) {
