@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "client/gui/gui.h"
+#include "client/gui/hud.h"
 #include "client/gui/input.h"
+#include "client/gui/lighting.h"
 #include "client/menus/menus.h"
 #include "console/con.h"
 #include "core/clock.h"
@@ -49,6 +51,8 @@ void getinput() {
         e_server_ticks = GetServerMinTicks();
     }
     Ttimer::update();
+    // The client's HUD text size follows its settings.
+    UpdateHudFont();
     if (static_cast<int32_t>(static_cast<uint32_t>(ms) - static_cast<uint32_t>(DownloadSpeedTime)) > 999) {
         DownloadSpeed = CONST_DOWNLOAD - DownloadOld;
         if (e_server == 1) e_server_traffic_down = DownloadSpeed;
@@ -113,6 +117,10 @@ void endinput() {
     net_step(1);
     timer_network->Stop();
     TVoiceChatSendPacket_UpdateAll();
+    // The client's countdowns: the HUD's context menu and the warning that
+    // this machine's light engine cannot play a server that forces light.
+    Thud_contextmenu::openedTimer = static_cast<int>(static_cast<float>(Thud_contextmenu::openedTimer) - fpsfac);
+    if (light_engine_unsupported_warning > 0) light_engine_unsupported_warning -= fpsfac * 20.0f;
     if (in_makeshot == 1) {
         screenshot();
         in_makeshot = 0;

@@ -360,6 +360,11 @@ void game_net_serverdata(const String& address);
 // (defined by the network).
 int32_t joined_server_ip();
 int joined_server_port();
+// Client: whether the competitive game mode forbids a join on the player's
+// own word (`retry`, `reconnect`, `connect`): the server joined last marked
+// the session as competitive, and this is not the competitive server list's
+// own join (defined by the network).
+bool competitive_forbids_join();
 // Client: the game password of the server being joined (defined by the
 // network).
 void server_password_set(const String& password);
@@ -459,6 +464,9 @@ void bots_set_join_team(int team);
 // Raises the local screen's flash to at least that intensity, 0..1 (defined
 // by the client screens).
 void flash_at_least(float intensity);
+// The local view's shake: 0 stops it, a stronger one replaces it, at most
+// 1000 (defined by the client screens).
+void shake_view(int power);
 // Switches the local player's night vision, or turns it off (defined by the
 // client screens).
 void nightvision_toggle();
@@ -466,6 +474,9 @@ void nightvision_off();
 // Switches the spectator view between free and following (defined by the
 // client screens).
 void hud_specmode_toggle();
+// Opens the client's chat input: 1 for everybody, 2 for the team (defined by
+// the client screens).
+void chat_input_open(int kind);
 // Closes the weapon slot the HUD shows (defined by the client screens).
 void hud_slot_reset();
 // The automatic purchase list, one item per entry; a non-empty list arms it

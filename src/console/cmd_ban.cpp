@@ -27,13 +27,19 @@ std::optional<PlayerFacts> find_player(const String& text) {
     return id != 0 ? player_facts(id) : std::nullopt;
 }
 
+// A hosting client's own player is never sent away by these commands.
+bool is_local(int id) {
+    const auto me = local_player();
+    return me && me->id == id;
+}
+
 }  // namespace
 
 void cmd_kick(const String& player, const String& given_reason) {
     if (!hosting()) return;
     const String reason = trimstr(given_reason);
     auto p = find_player(trimstr(player));
-    if (!p) return;
+    if (!p || is_local(p->id)) return;
     if (reason.empty()) game_leave(p->id, 2, 1, String());
     else game_leave(p->id, 16, 1, reason);
 }
@@ -46,7 +52,7 @@ void cmd_ban(int kind, const String& value, const String& duration, const String
     std::vector<std::pair<int, String>> matched;
     for (const auto& p : players_facts()) {
         String address = p.con ? ip_to_dotted(p.con->ip) : String(u"0");
-        if (Tban::banned(address, p.name, p.korbid, p.steamid) == 1)
+        if (Tban::banned(address, p.name, p.korbid, p.steamid) == 1 && !is_local(p.id))
             matched.emplace_back(p.id, Tban::lastban->reason);
     }
     for (const auto& [id, ban_reason] : matched) game_leave(id, 6, 1, ban_reason);
@@ -56,7 +62,7 @@ void cmd_reroute(const String& player, const String& address) {
     if (!hosting()) return;
     int id = to_int(player);
     const String target = trimstr(address);
-    if (id == 0 || target.empty()) return;
+    if (id == 0 || target.empty() || is_local(id)) return;
     if (player_facts(id)) game_leave(id, 17, 1, target);
 }
 

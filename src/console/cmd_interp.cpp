@@ -43,13 +43,21 @@ void say() {
     if (in_game() && !text.empty()) game_message(0, 1, text, 1, 0);
 }
 
+// The sender of what this process says itself: a client's own player, else
+// the server (0).
+int own_id() {
+    const auto me = local_player();
+    return me ? me->id : 0;
+}
+
 void sayteam() {
     String text = t_trim();
-    // An empty text would open the client's chat input.
-    if (!in_game() || text.empty()) return;
+    if (!in_game()) return;
     int mode = set_sv_gamemode[1];
     int kind = gmode_has_teams(mode) ? 2 : 1;
-    game_message(0, kind, text, 1, 0);
+    // Nothing to say opens the client's chat input instead.
+    if (text.empty()) chat_input_open(kind);
+    else game_message(own_id(), kind, text, 1, 0);
 }
 
 void msg() {
@@ -95,7 +103,7 @@ void cmsg() {
     String text = t_trim();
     int p = to_int(w());
     if (!hosting() || !in_game()) return;
-    if (p == 0) con(text);
+    if (p == 0 || p == own_id()) con(text);
     game_message(0, 31, text, 1, p);
 }
 
@@ -199,12 +207,19 @@ String server_text() {
     return u"Server: " + set_sv_name[1] + u" " + ip_to_dotted(joined_server_ip()) + u":" + str(joined_server_port());
 }
 
+// A competitive session may not be left for another server, nor rejoined,
+// on the player's own word.
+void competitive_refusal() {
+    con(String(kRed) + u"ERROR: Can't reconnect. Because Competitive Game Mode In Enabled.");
+}
+
 void retry() {
     if (joined_server_ip() == 0) {
         con(String(kRed) + u"ERROR: Can't reconnect. No server joined yet.");
         return;
     }
-    if (in_game()) game_leave(0, 0, 1, String());
+    if (competitive_forbids_join()) return competitive_refusal();
+    if (in_game()) game_leave(own_id(), 0, 1, String());
     game_join(0);
 }
 
@@ -216,6 +231,7 @@ void connect() {
         parse(u"disconnect");
         return;
     }
+    if (competitive_forbids_join()) return competitive_refusal();
     con(u"Connecting via 'connect' command. Address: '" + address + u"'");
     game_net_serverdata(address);
     server_password_set(pw);
@@ -275,7 +291,7 @@ void cmd_name() {
     if (name.empty()) name = u"Player";
     bool changed = name != set_playername;
     set_playername = name;
-    if (changed && in_game()) game_changename(0, name, 1, 0, 0);
+    if (changed && in_game()) game_changename(own_id(), name, 1, 0, 0);
 }
 
 void cmd_language() {
@@ -454,11 +470,11 @@ void commands_add_interpreter(CommandAdd add) {
     add(u"console", {u"", u"Client: opens or closes the console window."}, console_toggle);
     add(u"clear", {u"", u"Client: empties the console window."}, con_clear);
     add(u"serveraction1", {u"", u"Client: asks the server for its first action (the serveraction hook)."},
-        [] { game_message(0, 4, u"1", 1, 0); });
+        [] { game_message(own_id(), 4, u"1", 1, 0); });
     add(u"serveraction2", {u"", u"Client: asks the server for its second action."},
-        [] { game_message(0, 4, u"2", 1, 0); });
+        [] { game_message(own_id(), 4, u"2", 1, 0); });
     add(u"serveraction3", {u"", u"Client: asks the server for its third action."},
-        [] { game_message(0, 4, u"3", 1, 0); });
+        [] { game_message(own_id(), 4, u"3", 1, 0); });
     add(u"cl_mods", {u"text", u"Client: reads a mod list; nothing else."}, [] { t(); });
     add(u"shadow_angle", {u"", u"Deprecated: prints that it is."}, cmd_deprecated);
     add(u"shadow_frameskipping", {u"", u"Deprecated: prints that it is."}, cmd_deprecated);

@@ -221,6 +221,7 @@ void cmd_flashplayer(const String& player, const String& intensity) {
 void cmd_shake(const String& player, const String& power) {
     const int id = to_int(player);
     if (!player_facts(id) || !hosting_in_game()) return;
+    if (auto me = local_player(); me && me->id == id) shake_view(to_int(power));
     game_fx(2, 0, 0, id, to_int(power), 0, 0, 0, String());
 }
 

@@ -7,6 +7,7 @@
 #include "console/con.h"
 #include "console/parse.h"
 #include "console/settings_def.h"
+#include "core/state.h"
 
 namespace zk {
 
@@ -158,9 +159,15 @@ void add_handler_words() {
         cmd_shake(p, w());
     });
     add(u"lastinv", {u"", u"Client: the local player takes his previous weapon."}, [] { cmd_lastinv(); });
-    add(u"weapon", {u"item", u"Client: the local player takes the item he carries."}, [] { cmd_weapon(w()); });
-    add(u"autobuy", {u"", u"Client: buys the items listed in sys/autobuy.cfg for the local player."},
-        [] { cmd_autobuy(); });
+    // Both act in a running game only (`weapon` also in the map editor); the
+    // argument is read in any case.
+    add(u"weapon", {u"item", u"Client: the local player takes the item he carries."}, [] {
+        const String which = w();
+        if (e_state_set >= 1 && e_state_set <= 4) cmd_weapon(which);
+    });
+    add(u"autobuy", {u"", u"Client: buys the items listed in sys/autobuy.cfg for the local player."}, [] {
+        if (e_state_set == 1 || e_state_set == 2) cmd_autobuy();
+    });
 
     // World commands.
     add(u"spawnitem", {u"item tx ty [ammoin] [ammo]", u"Puts an item on a tile (hosting, in game)."}, [] {

@@ -6,6 +6,7 @@
 #include "core/constants.h"
 #include "core/files.h"
 #include "core/helpers.h"
+#include "core/media.h"
 #include "core/program.h"
 #include "core/state.h"
 
@@ -78,6 +79,10 @@ std::shared_ptr<Tres> Tres::add_entry(StringView path, int typ, int mode, bool t
     if (cached != lua_filetransfer_cache.end() && !cached->second.empty())
         r->rpath = u"sys/cache/transfer/" + cached->second;
 
+    // The client plays what it registers: a sound is loaded by the media
+    // layer, from inside the game folder only.
+    if (typ == 2 && path_is_safe(r->rpath)) r->sound = LoadSound(r->rpath);
+
     if (readable) {
         int64_t size = file_size(r->file);
         if (size < 0) {
@@ -85,8 +90,7 @@ std::shared_ptr<Tres> Tres::add_entry(StringView path, int typ, int mode, bool t
             if (!native.empty()) size = file_size(from_utf8(native));
         }
         r->size = static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
-        // Pictures and sounds load nothing in the server build; only the
-        // bytes offered to clients are read, and only while hosting.
+        // The bytes offered to clients are read only while hosting.
         if (e_server != 0) {
             if (auto bytes = load_bytes(sheet ? r->rpath : r->file)) {
                 Bank plain(std::vector<uint8_t>(bytes->begin(), bytes->end()));

@@ -15,6 +15,8 @@
 
 namespace zk {
 
+struct TSound;
+
 // Paths offered to joining clients besides the map and its tiles.
 inline std::vector<String> e_server_files;
 // Files the script transfers cached under sys/cache/transfer/: path -> cached name.
@@ -25,6 +27,9 @@ struct Tres {
     String rpath;  // the path actually read
     int typ = 0;   // 1 picture, 2 sound
     int mode = 0;  // the client's load flags for a picture (0..4)
+    // The client's own copy of a sound entry, loaded by the media layer (none
+    // in this build, whose media layer loads nothing).
+    std::shared_ptr<TSound> sound;
     // The file's data as a compressed bank; only while hosting, null when the
     // file could not be read (or may not be offered).
     std::shared_ptr<Bank> buffer;

@@ -69,6 +69,8 @@ std::shared_ptr<Tudp_con> server_connection() {
 int32_t joined_server_ip() { return e_server_ip; }
 int joined_server_port() { return e_server_port; }
 
+bool competitive_forbids_join() { return e_competitive == 1 && e_competitive_join != 1; }
+
 void server_password_set(const String& password) { e_server_pw = password; }
 
 void server_connect_later(const String& address, const String& password) {

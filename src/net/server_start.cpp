@@ -206,6 +206,7 @@ void game_join(int delay) {
     // The join screen starts over and stays open while the join runs: its
     // time-out, hole punches and retries run once per frame while it is open.
     join_screen_open();
+    e_competitive = 0;
     game_net_ini(set_localport);
     // Nothing of an earlier join carries over: no remote-control login, no
     // download in progress, no file requested.

@@ -21,6 +21,9 @@ inline String map_checksum;
 inline int32_t set_random = 0;
 // Client: 1 to ask for the competitive join stage.
 inline int e_competitive_join = 0;
+// Client: 1 once the server being joined answered with the competitive
+// challenge; every join starts the session without it.
+inline int e_competitive = 0;
 
 // Online-network counters the server start sets so that the server announces
 // itself to the master on the next one-second step.

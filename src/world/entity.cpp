@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/frameclock.h"
+#include "core/media.h"
+#include "core/transfer.h"
 #include "core/random.h"
 #include "core/state.h"
 #include "world/tiles.h"
@@ -75,7 +77,7 @@ constexpr TypeRow kTypes[] = {
 
 // Stops the entity's sound, drops its timer and releases its light.
 void release(Te& e) {
-    e.chan = nullptr;  // the server plays no sounds
+    e.stopsound();
     if (e.timer) e.timer = Ttimer::free(e.timer);
     e.freelight();
 }
@@ -143,6 +145,17 @@ int Te::free(int x, int y) {
 }
 
 void Te::freelight() { light = nullptr; }
+
+std::shared_ptr<TChannel> Te::playsound(int everywhere, float volume) const {
+    const TSound* sound = res ? res->sound.get() : nullptr;
+    if (everywhere != 0) return play(sound, 0, volume);
+    return sfx(sound, 0, static_cast<float>(x * 32 + 16), static_cast<float>(y * 32 + 16), volume);
+}
+
+void Te::stopsound() {
+    if (chan) chan->stop();
+    chan = nullptr;
+}
 
 TeRef Te::copy(const Te& e) {
     auto c = std::make_shared<Te>();

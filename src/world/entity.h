@@ -29,7 +29,8 @@ struct Te : std::enable_shared_from_this<Te> {
     std::array<String, 10> strs;
     std::shared_ptr<Tres> res;
     float rot = 0;
-    TChannel* chan = nullptr;
+    // The channel of the sound an Env_Sound plays; none while it plays none.
+    std::shared_ptr<TChannel> chan;
     std::shared_ptr<Ttimer> timer;
     int ai = 0;
     void* light = nullptr;
@@ -46,6 +47,11 @@ struct Te : std::enable_shared_from_this<Te> {
     static void freeall();
     static int free(int x, int y);
     void freelight();
+    // Plays the sound the set-up registered (none while it is not loaded):
+    // heard everywhere, or at the centre of the entity's tile.
+    std::shared_ptr<TChannel> playsound(int everywhere, float volume) const;
+    // Stops the entity's sound, when it plays one, and forgets its channel.
+    void stopsound();
     static TeRef copy(const Te& e);
     static TeRef add();
     static TeRef get(int x, int y);

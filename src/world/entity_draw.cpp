@@ -176,6 +176,46 @@ void weather_rule(Te& e) {
     }
     --e.ints[9];
     if (e.ints[9] == 2) e_flash = static_cast<float>(Rnd(0, 0.3));  // the lightning lights the view
+    if (e.ints[9] == 1) e.playsound(1, 1.0f);                        // and its thunder follows
+}
+
+// Env_Sound on a client: a continuous sound plays while the entity is in its
+// state and starts again when it ends; another sound starts once. A
+// positional sound follows the listener every 100 ms. Without map sounds,
+// nothing plays.
+void sound_rule(Te& e) {
+    if (e_server == 1) return;
+    if (set_mapsounds != 1) {
+        e.stopsound();
+        return;
+    }
+    const bool everywhere = e.ints[2] == 1;
+    const float volume = to_float(e.strs[1]);
+    if (e.ints[1] == 0) {
+        if (e.state != e.ints[0]) {
+            e.stopsound();
+            return;
+        }
+        if (e.chan && e.chan->Playing() == 0) e.chan = nullptr;
+        if (!e.chan) {
+            if (t100_over == 1) e.chan = e.playsound(everywhere, volume);
+            return;
+        }
+    } else if (!e.chan) {
+        if (e.ints[0] == 0) e.chan = e.playsound(everywhere, volume);
+        return;
+    }
+    if (!everywhere && t100_over == 1 && e.chan->Playing() != 0)
+        sfxupdate(*e.chan, 0, tile_centre(e.x), tile_centre(e.y), volume);
+}
+
+// Env_Light: with the light option on, a turning light's cone angles grow by
+// its speed every frame. They are kept within one turn, which is all a light
+// takes of them, so that a fast light never runs out of numbers. (Only the
+// client's lighting makes lights; no entity holds one in this build.)
+void light_rule(Te& e) {
+    if (set_light == 0 || e.state != 0 || e.ints[6] == 0) return;
+    for (int i : {7, 8}) e.ints[i] = static_cast<int32_t>((int64_t{e.ints[i]} + e.ints[6]) % 360);
 }
 
 // An active quake entity keeps the view shaking at least at its strength.
@@ -220,8 +260,10 @@ void Te::draw(int /*w*/, int /*h*/, int level, int /*screen*/) {
             case 14: quake_rule(*e); break;
             case 15: flag_rule(*e); break;
             case 21: item_spot_rule(*e); break;
+            case 23: sound_rule(*e); break;
             case 27: hurt_rule(*e); break;
             case 29: e->age += 2.0f * fpsfac; break;
+            case 33: light_rule(*e); break;
             case 50: particles_rule(*e); break;
             case 51: sprites_rule(*e); break;
             case 52: weather_rule(*e); break;

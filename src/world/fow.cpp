@@ -116,8 +116,15 @@ void fow_calc(const Tpl& player, int halfangle) {
 
 void fow_update() {
     fow_render = 0;
-    if (set_sv_fow[1] < 1) return;
-    // The client computes the fog for its own player here; a server has none.
+    // Only a client has a player of its own; a server's grid changes only
+    // when a script asks.
+    if (set_sv_fow[1] < 1 || !e_player) return;
+    if (e_player->team > 0 && e_player->health > 0) {
+        fow_calc(*e_player, 60);
+        fow_render = 1;
+    } else {
+        fow_reset();
+    }
 }
 
 void fow_reset() { clear_written(map_fow); }

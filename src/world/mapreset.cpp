@@ -28,7 +28,7 @@ void map_reset() {
     // The last round's entities go with their sounds and timers; the draw
     // level counts stay those of the loaded map.
     for (const auto& e : Te::list) {
-        e->chan = nullptr;
+        e->stopsound();
         if (e->timer) e->timer = Ttimer::free(e->timer);
     }
     Te::list.clear();

@@ -7,10 +7,12 @@
 
 #include "console/con.h"
 #include "console/settings.h"
+#include "core/declared_media.h"
 #include "core/events.h"
 #include "core/files.h"
 #include "core/frameclock.h"
 #include "core/helpers.h"
+#include "core/media.h"
 #include "core/state.h"
 #include "net/udp/udp.h"
 #include "world/above.h"
@@ -269,6 +271,7 @@ void Tee::run(int x, int y, int event, int replay, int broadcast, int hook, int 
                 t.ints[0] = event;
                 if (replay == 0 && event != 0) {
                     Tp::spawnfx(cx, cy, event, 0);
+                    sfx(sfx_dominate, 0, cx, cy, 1);
                     if (server) fire.push_back(e);
                 }
                 if (!server) return;
@@ -284,7 +287,7 @@ void Tee::run(int x, int y, int event, int replay, int broadcast, int hook, int 
                 break;
             case 23:
                 if (t.ints[1] == 1) {
-                    t.chan = nullptr;  // the sound plays on the clients; the server plays none
+                    t.chan = t.playsound(t.ints[2] == 1, to_float(t.strs[1]));
                     if (!server) return;
                     c = 0;
                 } else {

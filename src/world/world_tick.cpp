@@ -6,6 +6,7 @@
 #include "core/state.h"
 #include "world/above.h"
 #include "world/entity.h"
+#include "world/fow.h"
 #include "world/particles.h"
 #include "world/player.h"
 #include "world/trigger.h"
@@ -13,6 +14,9 @@
 namespace zk {
 
 void dedicated_draw() {
+    // A client sees the world through its own fog, computed before the
+    // entities reveal their tiles in it.
+    fow_update();
     Ted::update();
     if (Te::level0 > 0) Te::draw(640, 480, 0, 0);
     objects_draw_ground();

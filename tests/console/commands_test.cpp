@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "client/gui/gamepad.h"
 #include "client/gui/keys.h"
@@ -14,12 +17,15 @@
 #include "game/game.h"
 #include "game/maplook.h"
 #include "game/player.h"
+#include "net/udp/udp.h"
 #include "testkit/server_process.h"
+#include "world/match.h"
 
 namespace zk {
 namespace {
 
 using test::run;
+using Bytes = std::vector<uint8_t>;
 
 class CommandsTest : public ::testing::Test {
 protected:
@@ -196,6 +202,41 @@ TEST_F(CommandsTest, KeyAndActionWordsMoveTheLocalPlayerOfAClient) {
     EXPECT_EQ(hud_specmode, 2);
     hud_specmode = 1;
     e_player.reset();
+}
+
+// A client in a game speaks for its own player: team texts, server actions
+// and a new name go to its server; `sayteam` without a text opens the chat
+// input instead.
+TEST_F(CommandsTest, AClientSpeaksForItsOwnPlayer) {
+    e_state_set = 2;
+    e_player = std::make_shared<Tpl>();
+    e_player->id = 3;
+    Tpl::list.add(e_player);
+    const int32_t old_ip = e_server_ip;
+    const int old_port = e_server_port;
+    e_server_ip = 0x7F000001;
+    e_server_port = 40125;
+    set_playername = u"Anna";
+    const auto teams = gmode_teams;
+    gmode_teams = Array<int>();  // a game mode without teams: team texts go to everybody
+    game_chatsent.reset();         // no chat line sent just before
+    parse(u"sayteam hi; serveraction2; name Bea");
+    Bytes out;
+    if (auto c = Tudp_con::get(e_server_ip, 40125, 0))
+        for (const auto& p : c->out) out.insert(out.end(), p->d.begin(), p->d.end());
+    for (const Bytes& message : {Bytes{240, 1, 2, 0, 'h', 0, 'i', 0}, Bytes{240, 4, 1, 0, '2', 0},
+                                 Bytes{238, 3, 'B', 'e', 'a'}})
+        EXPECT_NE(std::search(out.begin(), out.end(), message.begin(), message.end()), out.end()) << int(message[1]);
+    hud_chat = 0;
+    parse(u"sayteam");
+    EXPECT_EQ(hud_chat, 1);
+    hud_chat = 0;
+    gmode_teams = teams;
+    Tudp_con::list.clear();
+    Tpl::list.clear();
+    e_player.reset();
+    e_server_ip = old_ip;
+    e_server_port = old_port;
 }
 
 TEST_F(CommandsTest, ModList) {

@@ -12,6 +12,7 @@
 #include "core/language.h"
 #include "game/game.h"
 #include "lua/hooks.h"
+#include "world/particles.h"
 #include "world/tiles.h"
 
 namespace zk::gametest {
@@ -311,6 +312,10 @@ TEST_F(PlayerCommands, TheLocalPlayerSwitchesHisOwnWeapons) {
     Titem::give(1, 30, -1, -1);
     Titem::give(1, 1, -1, -1);
     hud_slot = 2;
+    e_state_set = 0;  // outside a game the word only reads its argument
+    EXPECT_EQ(run(u"weapon ak-47"), none());
+    EXPECT_EQ(hud_slot, 2);
+    e_state_set = 2;
     run(u"weapon ak-47");
     EXPECT_EQ(me->weapon->typ, 30);
     EXPECT_EQ(hud_slot, 0);
@@ -332,6 +337,30 @@ TEST_F(PlayerCommands, AutobuyReadsTheBuyLines) {
     run(u"autobuy");
     EXPECT_EQ(hud_autobuystate, 0);
     EXPECT_TRUE(hud_autobuy.empty());
+    dir.write(u"sys/autobuy.cfg", "buy 30\r\n");
+    e_state_set = 0;  // read in a running game only
+    run(u"autobuy");
+    EXPECT_EQ(hud_autobuystate, 0);
+    e_state_set = 2;
+}
+
+// A hosting client shakes its own view when the command names its player;
+// the message still goes out.
+TEST_F(PlayerCommands, AHostingClientShakesItsOwnView) {
+    e_player = me;
+    const struct {
+        const char16_t* line;
+        float before, after;
+    } table[] = {{u"shake 1 50", 0, 50},  {u"shake 1 30", 40, 40}, {u"shake 1 5000", 0, 1000},
+                 {u"shake 1 0", 40, 0},   {u"shake 2 50", 10, 10}};
+    for (const auto& c : table) {
+        e_quake = c.before;
+        run(c.line);
+        EXPECT_EQ(e_quake, c.after) << to_latin1(c.line);
+    }
+    EXPECT_EQ(sent(me).size(), 4u * 10u);
+    e_quake = 0;
+    e_player.reset();
 }
 
 TEST_F(HudCommands, AClientKeepsTheTextsNamingItsPlayer) {

@@ -3,6 +3,10 @@
 #include <vector>
 
 #include "app/frameloop.h"
+#include "client/gui/hud.h"
+#include "client/gui/lighting.h"
+#include "console/settings.h"
+#include "core/media.h"
 #include "core/clock.h"
 #include "core/frameclock.h"
 #include "core/state.h"
@@ -49,6 +53,31 @@ TEST_F(FrameClockTest, ShortFramesAreHeldToSixteenMilliseconds) {
     run_frame(3);
     EXPECT_EQ(clock_.now - start, 16);
     EXPECT_FLOAT_EQ(fpsfac, 0.8f);
+}
+
+// A client's countdowns run down by the frame factor of the frame before;
+// the light-engine warning stops once it has run out. The HUD text size
+// follows the settings at every frame.
+TEST_F(FrameClockTest, TheClientsCountdownsRunDownWithTheFrames) {
+    light_engine_unsupported_warning = 30;
+    Thud_contextmenu::openedTimer = 10;
+    set_autohudscale = 0;
+    set_hud_msgsize = 4;
+    run_frame(0);  // the frame factor before it: 1.0
+    EXPECT_FLOAT_EQ(light_engine_unsupported_warning, 10.0f);
+    EXPECT_EQ(Thud_contextmenu::openedTimer, 9);
+    EXPECT_EQ(gfx_gui_hud_size, 17);
+    run_frame(0);  // 0.8
+    run_frame(0);
+    EXPECT_FLOAT_EQ(light_engine_unsupported_warning, -6.0f);
+    EXPECT_EQ(Thud_contextmenu::openedTimer, 7);
+    set_autohudscale = 1;
+    run_frame(0);
+    EXPECT_EQ(gfx_gui_hud_size, 13);
+    set_autohudscale = 0;
+    set_hud_msgsize = 0;
+    light_engine_unsupported_warning = 0;
+    Thud_contextmenu::openedTimer = 0;
 }
 
 TEST_F(FrameClockTest, LongFramesAreNotHeldAndCountAsLag) {

@@ -216,6 +216,16 @@ TEST_F(netBans, BanCommandWritesTheFileAndRemovesMatchingPlayers) {
               "ERROR: Can't ban malformed IP. Valid format: X.X.X.X\n");
 }
 
+// A hosting client's own player is never kicked, banned away or rerouted.
+TEST_F(netBans, TheLocalPlayerStays) {
+    e_server = 1;
+    e_player = player(3, u"Host", 0);
+    for (const char16_t* line : {u"kick Host", u"kick 3 \"a reason\"", u"banname Host 0 \"x\"", u"reroute 3 a.b:1"})
+        parse(line);
+    EXPECT_TRUE(Tpl::get(3));
+    e_player.reset();
+}
+
 TEST_F(netBans, KickRerouteAndList) {
     e_server = 1;
     player(3, u"7", 0);

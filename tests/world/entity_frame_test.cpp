@@ -1,3 +1,5 @@
+#include <tuple>
+
 #include "client/gui/flash.h"
 #include "objects/item.h"
 #include "core/random.h"
@@ -253,6 +255,7 @@ TEST_F(worldEntityFrames, TheThunderstormFlashesTheViewBeforeItsClap) {
     auto storm = entity(52, 3, 3);
     storm->ints[0] = 5;
     storm->ints[9] = 4;
+    auto thunder = loaded_sound(*storm);
     e_flash = 0;
     frame(1000, true);
     EXPECT_EQ(e_flash, 0.0f);
@@ -260,7 +263,77 @@ TEST_F(worldEntityFrames, TheThunderstormFlashesTheViewBeforeItsClap) {
     EXPECT_EQ(storm->ints[9], 2);
     EXPECT_GT(e_flash, 0.0f);
     EXPECT_LE(e_flash, 0.3f);
+    EXPECT_EQ(thunder->cues, 0);
+    frame(2500);
+    frame(3000, true);
+    EXPECT_EQ(storm->ints[9], 1);
+    EXPECT_EQ(thunder->cues, 1);
+    EXPECT_EQ(e_soundsPlayedThisFrame, 1);
+    frame(4000, true);
+    EXPECT_EQ(thunder->cues, 1);
     e_flash = 0;
+}
+
+// A turning light's cone angles grow by its speed each frame while the light
+// option is on, and stay within one turn.
+TEST_F(worldEntityFrames, TurningLightsTurnWhileTheLightOptionIsOn) {
+    auto lamp = entity(33, 3, 3);
+    lamp->ints[6] = 100;
+    lamp->ints[7] = 300;
+    lamp->ints[8] = 2147483600;
+    const struct {
+        int light, state, angle7, angle8;
+    } table[] = {{0, 0, 300, 2147483600}, {1, 1, 300, 2147483600}, {1, 0, 40, 180}, {1, 0, 140, 280}};
+    for (const auto& c : table) {
+        set_light = static_cast<uint8_t>(c.light);
+        lamp->state = c.state;
+        frame(100);
+        EXPECT_EQ(std::tuple(lamp->ints[7], lamp->ints[8]), std::tuple(c.angle7, c.angle8)) << c.light << c.state;
+    }
+    set_light = 0;
+}
+
+// A client's Env_Sound: continuous sounds play in their state and start again
+// when they end, one-shot sounds start once, and nothing plays without map
+// sounds or on the server.
+TEST_F(worldEntityFrames, MapSoundsPlayOnAClientInTheirState) {
+    e_server = 0;
+    set_mapsounds = 1;
+    auto hum = entity(23, 3, 3), shot = entity(23, 5, 5);
+    hum->ints[2] = 1;  // heard everywhere
+    hum->strs[1] = u"0.5";
+    shot->ints[1] = 1;
+    shot->strs[1] = u"1";
+    auto hum_sound = loaded_sound(*hum), shot_sound = loaded_sound(*shot);
+
+    frame(10);  // the continuous sound waits for the next tenth of a second
+    EXPECT_EQ(hum_sound->cues, 0);
+    EXPECT_EQ(shot_sound->cues, 1);
+    frame(100, false, true);
+    EXPECT_EQ(hum_sound->cues, 1);
+    frame(200, false, true);
+    EXPECT_EQ(hum_sound->cues, 1);  // still playing
+    hum_sound->last->playing = 0;   // it ended
+    frame(300, false, true);
+    EXPECT_EQ(hum_sound->cues, 2);
+    EXPECT_EQ(shot_sound->cues, 1);
+
+    hum->state = 1;  // out of its state: stopped and forgotten
+    auto playing = hum_sound->last;
+    frame(400, false, true);
+    EXPECT_EQ(playing->stops, 1);
+    EXPECT_FALSE(hum->chan);
+
+    hum->state = 0;
+    set_mapsounds = 0;
+    frame(500, false, true);
+    EXPECT_EQ(hum_sound->cues, 2);
+    EXPECT_FALSE(shot->chan);
+
+    set_mapsounds = 1;
+    e_server = 1;
+    frame(600, false, true);
+    EXPECT_EQ(hum_sound->cues, 2);
 }
 
 TEST_F(worldEntityFrames, AQuakeEntityKeepsTheViewShaking) {

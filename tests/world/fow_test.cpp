@@ -6,6 +6,7 @@
 #include "core/media.h"
 #include "objects/projectile.h"
 #include "world/fow.h"
+#include "world/world_tick.h"
 #include "world_fixture.h"
 
 namespace zk::worldtest {
@@ -49,6 +50,32 @@ protected:
 
     Tpl player;
 };
+
+// A client computes the fog for its own player at every world tick: while he
+// plays, from his place; while he is dead or watching, the grid is cleared.
+TEST_F(Fow, AClientSeesThroughItsOwnPlayersFog) {
+    auto me = std::make_shared<Tpl>();
+    me->x = me->y = player.x;
+    me->tilex = me->tiley = player.tilex;
+    e_player = me;
+    const struct {
+        int fog, team, health, render;
+        bool seen;
+    } table[] = {{1, 1, 100, 1, true}, {1, 1, 0, 0, false}, {1, 0, 100, 0, false}, {0, 1, 100, 0, false}};
+    for (const auto& c : table) {
+        set_sv_fow = {c.fog, c.fog};
+        me->team = c.team;
+        me->health = c.health;
+        map_fow(12, 6) = 1;
+        dedicated_draw();
+        EXPECT_EQ(fow_render, c.render) << c.fog << c.team << c.health;
+        EXPECT_EQ(map_fow(12, 6) > 0, c.seen || c.fog == 0) << c.fog << c.team << c.health;
+    }
+    e_player.reset();
+    set_sv_fow = {1, 1};
+    dedicated_draw();
+    EXPECT_EQ(fow_render, 0);
+}
 
 TEST_F(Fow, OffHidesNothing) {
     for (int x = 0; x <= map_xsize; ++x) wall(x, 6);

@@ -1,5 +1,6 @@
 #include <lua.hpp>
 
+#include "core/declared_media.h"
 #include "lua/hooks.h"
 #include "lua/lua_host.h"
 #include "net/udp/udp.h"
@@ -104,6 +105,40 @@ TEST_F(worldTriggers, ClientsTakeTheEventOnly) {
     entity(6, 3, 3, u"x");
     e->triggerentities(1);  // a client never fires with broadcast
     EXPECT_EQ(Te::get(3, 3)->state, 0);
+}
+
+// The sounds of events, on the server and on a client alike: an Env_Sound
+// that plays once per event, heard everywhere or at its tile (out of earshot
+// there), and the capture of a domination point, which a join's replay and
+// an event 0 leave silent.
+TEST_F(worldTriggers, EventsPlayTheirSounds) {
+    auto far = entity(23, 40, 40), everywhere = entity(23, 41, 41), near = entity(23, 3, 3);
+    auto point = entity(17, 5, 5);
+    for (const auto& e : {far, everywhere, near}) {
+        e->ints[1] = 1;
+        e->strs[1] = u"0.8";
+    }
+    everywhere->ints[2] = 1;
+    auto far_sound = loaded_sound(*far), everywhere_sound = loaded_sound(*everywhere);
+    auto near_sound = loaded_sound(*near);
+    const auto declared = sfx_dominate;
+    auto capture = std::make_shared<CountedSound>();
+    sfx_dominate = std::make_shared<TResSfx>();
+    sfx_dominate->r = capture;
+    for (int server : {1, 0}) {
+        e_server = server;
+        for (const auto& e : {far, everywhere, near}) Tee::run(e->x, e->y, 1, 0, 1, 0, 0);
+        Tee::run(5, 5, 2, 0, 1, 0, 0);
+        Tee::run(5, 5, 2, 1, 1, 0, 0);
+        Tee::run(5, 5, 0, 0, 1, 0, 0);
+        EXPECT_EQ(near->chan, near_sound->last) << server;
+    }
+    sfx_dominate = declared;
+    EXPECT_EQ(far_sound->cues, 0);
+    EXPECT_EQ(everywhere_sound->cues, 2);
+    EXPECT_EQ(near_sound->cues, 2);
+    EXPECT_EQ(capture->cues, 2);
+    EXPECT_EQ(point->ints[0], 0);
 }
 
 TEST_F(worldTriggers, FlagFiredTwice) {

@@ -15,6 +15,8 @@
 #include "console/settings.h"
 #include "core/clock.h"
 #include "core/frameclock.h"
+#include "core/media.h"
+#include "core/transfer.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/player.h"
@@ -31,6 +33,26 @@ namespace fs = std::filesystem;
 
 // Where the build wrote the test maps and tile sets (see tools/mapmaker).
 inline std::string fixtures_dir() { return testkit::build_dir() + "/tests/world/fixtures"; }
+
+// A sound as a client's media layer loads it: it counts its starts, and each
+// start hands out a channel that plays until stopped (or told it ended).
+struct CountedSound : TSound {
+    struct Channel : TChannel {
+        int playing = 1, stops = 0;
+        int Playing() override { return playing; }
+        void stop() override {
+            playing = 0;
+            ++stops;
+        }
+    };
+    mutable int cues = 0;
+    mutable std::shared_ptr<Channel> last;
+    TChannelRef Cue() const override {
+        ++cues;
+        last = std::make_shared<Channel>();
+        return last;
+    }
+};
 
 class WorldTest : public ::testing::Test {
 protected:
@@ -58,6 +80,9 @@ protected:
 
     void TearDown() override {
         clear();
+        set_volume = 0;
+        set_mapsounds = 0;
+        e_soundsPlayedThisFrame = 0;
         Tpl::list.clear();
         Ttimer::freeall();
         set_platform_clock(nullptr);
@@ -111,6 +136,18 @@ protected:
         e->name = name;
         e->trigger = trigger;
         return e;
+    }
+
+    // Gives the entity a registered sound that the client's media layer
+    // loaded, with the volume turned up; the test's TearDown turns it down.
+    std::shared_ptr<CountedSound> loaded_sound(Te& e) {
+        auto sound = std::make_shared<CountedSound>();
+        e.res = std::make_shared<Tres>();
+        e.res->typ = 2;
+        e.res->sound = sound;
+        set_volume = 100;
+        e_soundsPlayedThisFrame = 0;
+        return sound;
     }
 
     testkit::WorkFolder& folder() { return *folder_; }

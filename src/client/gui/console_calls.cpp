@@ -9,10 +9,18 @@
 #include "client/gui/tileblend.h"
 #include "console/above.h"
 #include "game/above.h"
+#include "world/particles.h"
 
 namespace zk {
 
 void flash_at_least(float intensity) { e_flash = std::max(e_flash, intensity); }
+
+void shake_view(int power) {
+    if (power == 0) e_quake = 0;
+    else if (static_cast<float>(power) > e_quake) e_quake = static_cast<float>(std::min(power, 1000));
+}
+
+void chat_input_open(int kind) { hud_chat = kind; }
 
 void hud_specmode_toggle() { hud_specmode = hud_specmode == 1 ? 2 : 1; }
 

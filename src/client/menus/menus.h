@@ -52,7 +52,8 @@ void menu_net_join_calculate_map_checksum();
 
 // What the joining client tells and learns of the server besides the
 // settings: the platform account (none in this build), the server's platform
-// and script flag, the map name the server gave, and the competitive mark.
+// and script flag, and the map name the server gave. (The competitive mark
+// of the session, `e_competitive`, is in net/server_start.h.)
 inline int steam_OS = 0;
 inline String steam_uname;
 inline int64_t steam_uid = 0;
@@ -60,7 +61,6 @@ inline int64_t steam_uid = 0;
 inline int steam_uonline = 0;
 inline int e_server_os = 0, e_server_lua = 0;
 inline String e_server_realmapname;
-inline int e_competitive = 0;
 
 // ---- online-network windows ----
 

@@ -3,6 +3,7 @@
 // client answers is read from its connection's outgoing packets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "client/menus/menus.h"
 #include "client/menus/screens.h"
 #include "client/menus/windows.h"
+#include "console/parse.h"
 #include "console/settings.h"
 #include "core/constants.h"
 #include "core/language.h"
@@ -144,6 +146,35 @@ TEST_F(ClientJoin, ChallengesOutOfPlaceOrShortAreRefused) {
     EXPECT_EQ(e_competitive, 1);
     EXPECT_TRUE(sent().empty());
     e_competitive = 0;
+}
+
+// A server that answers with the competitive challenge makes the session
+// competitive: the player's own retry, reconnect and connect are refused;
+// the competitive server list's own connect is not, asks for the
+// competitive stage and starts a session without the mark.
+TEST_F(ClientJoin, ACompetitiveSessionRefusesJoinsOnThePlayersOwnWord) {
+    feed(Writer().u8(252).u8(100).sstr("012345678"));
+    ASSERT_EQ(e_competitive, 1);
+    sent();
+    const std::string refusal = "ERROR: Can't reconnect. Because Competitive Game Mode In Enabled.\n";
+    for (const char16_t* word : {u"retry", u"reconnect", u"connect 127.0.0.1:40124 pw"})
+        EXPECT_EQ(testkit::capture_stdout([&] { parse(word); }), refusal) << to_utf8(word);
+    EXPECT_EQ(e_server_port, kServer);
+    EXPECT_TRUE(sent().empty());
+
+    e_competitive_join = 1;
+    const std::string out = testkit::capture_stdout([] { parse(u"connect 127.0.0.1:40124"); });
+    e_competitive_join = 0;
+    EXPECT_NE(out.find("Connecting via 'connect' command. Address: '127.0.0.1:40124'"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Competitive"), std::string::npos) << out;
+    EXPECT_EQ(e_competitive, 0);
+    ASSERT_EQ(e_server_port, 40124);
+    Bytes request;
+    if (auto c = Tudp_con::get(kLocal, 40124, 0))
+        for (const auto& p : c->out) request.insert(request.end(), p->d.begin(), p->d.end());
+    const Bytes stage{252, 100};
+    EXPECT_NE(std::search(request.begin(), request.end(), stage.begin(), stage.end()), request.end());
+    Fudp_close(0);
 }
 
 TEST_F(ClientJoin, UnexpectedStepsAndSubMessagesChangeNothing) {
