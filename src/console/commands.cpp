@@ -30,8 +30,8 @@ std::unordered_map<String, Entry>& words() {
 // comparison order does.
 void add(StringView word, Fn fn) { words().emplace(String(word), Entry{fn, nullptr}); }
 
-String w() { return parse_p(); }
-String t() { return parse_ps(); }
+using cmd_args::w;
+using cmd_args::t;
 
 // Words whose handler is a function of its own: each reads its arguments here
 // and passes them on as text.
