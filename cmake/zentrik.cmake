@@ -62,12 +62,21 @@ function(zk_test name folder)
   zk_warnings(${name})
   zk_unity(${name})
   set(env "ZK_SERVER_BIN=$<TARGET_FILE:zentrik-dedicated>;ZK_WEBTEST_BIN=$<TARGET_FILE:zentrik-dedicated-webtest>;ZK_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZK_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  # ctest starts the costliest tests first (until it has timings of its own),
+  # so that a long one does not start last and run alone at the end: a whole
+  # test program, then each end-to-end test (a server process and its clients),
+  # then the unit tests.
   if(ZK_WHOLE_TEST_PROGRAMS AND NOT folder STREQUAL "e2e")
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" COST 100)
   else()
+    if(folder STREQUAL "e2e")
+      set(cost 10)
+    else()
+      set(cost 0)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "${env}")
+      PROPERTIES ENVIRONMENT "${env}" COST ${cost})
   endif()
 endfunction()
