@@ -40,15 +40,16 @@ test: build workdir
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 # The whole suite built with AddressSanitizer (leak checks on) and
-# UndefinedBehaviorSanitizer in its own folder; lightly optimised and without
-# the benchmarks, so it stays quick to build. Built with clang while `build`
-# uses the default compiler (GCC), so CI sees both compilers' errors.
+# UndefinedBehaviorSanitizer in its own folder; lightly optimised, with line
+# tables only for debug information (all a sanitizer report's stack needs) and
+# without the benchmarks, so it stays quick to build. Built with clang while
+# `build` uses the default compiler (GCC), so CI sees both compilers' errors.
 SANITIZE_CC  ?= clang
 SANITIZE_CXX ?= clang++
 test-sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_C_COMPILER=$(SANITIZE_CC) -DCMAKE_CXX_COMPILER=$(SANITIZE_CXX) -DZK_WERROR=$(WERROR) \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DZK_SANITIZE=ON -DZK_BENCH=OFF $(LAUNCHER)
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" -DCMAKE_C_FLAGS_DEBUG="-O1 -gline-tables-only" -DZK_SANITIZE=ON -DZK_BENCH=OFF $(LAUNCHER)
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@cd $(SANITIZE_BUILD) && \
 	  ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \

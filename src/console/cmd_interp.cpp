@@ -24,8 +24,8 @@ namespace zk {
 
 namespace {
 
-String w() { return parse_p(); }
-String t() { return parse_ps(); }
+using cmd_args::w;
+using cmd_args::t;
 String t_trim() { return trimstr(parse_ps()); }
 
 int clamp_int(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }

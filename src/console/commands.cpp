@@ -33,8 +33,8 @@ std::unordered_map<String, Entry>& words() {
 // comparison order does.
 void add(StringView word, CommandHelp help, Fn fn) { words().emplace(String(word), Entry{fn, nullptr, help}); }
 
-String w() { return parse_p(); }
-String t() { return parse_ps(); }
+using cmd_args::w;
+using cmd_args::t;
 
 // Words whose handler is a function of its own: each reads its arguments here
 // and passes them on as text.

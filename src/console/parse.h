@@ -37,6 +37,12 @@ String parse_ps();
 // Everything from the next word to the end of the text.
 String parse_rest();
 
+// The command tables' short names for the two readers above.
+namespace cmd_args {
+inline String w() { return parse_p(); }
+inline String t() { return parse_ps(); }
+}  // namespace cmd_args
+
 // A separator between words: any code of 32 or less, or ";".
 inline bool parse_is_separator(char16_t c) { return c <= 32 || c == u';'; }
 

@@ -140,7 +140,7 @@ std::vector<SettingDef> build_table() {
     return v;
 }
 
-const std::vector<SettingDef>& table() {
+const std::vector<SettingDef>& setting_defs() {
     static const std::vector<SettingDef> t = build_table();
     return t;
 }
@@ -148,7 +148,7 @@ const std::vector<SettingDef>& table() {
 const std::unordered_map<String, const SettingDef*>& word_index() {
     static const auto index = [] {
         std::unordered_map<String, const SettingDef*> m;
-        for (const auto& d : table())
+        for (const auto& d : setting_defs())
             if (d.word) m.emplace(d.word, &d);
         return m;
     }();
@@ -223,7 +223,7 @@ void apply_hosting(const SettingDef& d) {
 
 // ---- the table's interface ----
 
-std::span<const SettingDef> settings_table() { return table(); }
+std::span<const SettingDef> settings_table() { return setting_defs(); }
 
 int64_t settings_slot_int(const SettingRef& ref, int slot) { return get_int(ref, slot); }
 void settings_set_slot_int(const SettingRef& ref, int slot, int64_t value) { set_int(ref, slot, value); }
@@ -296,7 +296,7 @@ void settings_assign(const SettingDef& d) {
 }
 
 void settings_copy_all() {
-    for (const auto& d : table())
+    for (const auto& d : setting_defs())
         if (d.word && d.ref.slots >= 2) copy_slot(d.ref, 0, 1);
 }
 

@@ -22,7 +22,7 @@ namespace zk {
 
 namespace {
 
-int player_tile(float v) { return static_cast<int>(v / 32.0f); }
+int drop_tile(float v) { return static_cast<int>(v / 32.0f); }
 
 // What the player gives up with a dropped type besides the carried item.
 void lose_equipment(Tpl& p, int t) {
@@ -81,7 +81,7 @@ void drop_server(int player, int t, int ammoin, int ammo, int local) {
         in = std::max(std::min(in, ammoin), 0);
         reserve = std::max(std::min(reserve, ammo), 0);
     }
-    const int tx = player_tile(p->x), ty = player_tile(p->y);
+    const int tx = drop_tile(p->x), ty = drop_tile(p->y);
     int r = 0;
     if (hook_active[HOOK_DROP] == 1) {
         r = hook_int(HOOK_DROP, player, id, t, in, reserve, mode, tx, ty);

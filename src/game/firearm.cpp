@@ -24,7 +24,7 @@ namespace zk {
 
 namespace {
 
-bool is_local(const Tpl& p) { return e_player && e_player.get() == &p; }
+bool firearm_is_local(const Tpl& p) { return e_player && e_player.get() == &p; }
 // Still in the game: hooks run by a bullet may have removed him.
 bool present(const Tpl& p) { return Tpl::get(p.id).get() == &p; }
 bool timer_running(const std::shared_ptr<Ttimer>& t) { return t && t->elapsed() < 0; }
@@ -33,7 +33,7 @@ void timer_reset(const std::shared_ptr<Ttimer>& t, int32_t delay) {
 }
 
 // The held type when it names a row of the table, else 0.
-int held_type(const Tpl& p) { return p.weapon && weapon_valid(p.weapon->typ) ? p.weapon->typ : 0; }
+int firearm_held_type(const Tpl& p) { return p.weapon && weapon_valid(p.weapon->typ) ? p.weapon->typ : 0; }
 
 // The fire timer and the magazine: false when no shot is made. An early
 // request is buffered when `buffer` is set; an empty weapon clicks once a
@@ -66,9 +66,9 @@ int burst_damage(int t) {
 }
 
 void automatic_reload(Tpl& p, int delay) {
-    if (!is_local(p) || p.getammo() > 0 || !p.weapon) return;
+    if (!firearm_is_local(p) || p.getammo() > 0 || !p.weapon) return;
     if (p.weapon->ammo <= 0 && set_sv_infammo[1] != 1) return;
-    if (weapon_byround[held_type(p)] != 0) timer_reset(p.firetimer, delay);
+    if (weapon_byround[firearm_held_type(p)] != 0) timer_reset(p.firetimer, delay);
     game_reload(p.id, 1, 1);
 }
 
@@ -107,7 +107,7 @@ void Tpl::shoot_recoil(int mode, float angle, int damage, int typ, int reach) {
 }
 
 void game_weapon_firearm_sfx(Tpl& p) {
-    const int t = held_type(p);
+    const int t = firearm_held_type(p);
     if (t == 0) return;
     if (weapon_specialfunction[t] == 20 && p.weapon->mode != 0) {
         if (t == 1) sfx(sfx_w_usp_silenced, 100, p.x, p.y, 1);
@@ -119,9 +119,9 @@ void game_weapon_firearm_sfx(Tpl& p) {
 
 void game_weapon_firearm(Tpl& p, int direct, int s) {
     p.net_random = p.random;
-    const int t = held_type(p);
+    const int t = firearm_held_type(p);
     if (t == 0) return;
-    const bool local = is_local(p);
+    const bool local = firearm_is_local(p);
     // A hosting process's own player is not buffered: his early shot is lost.
     // A client replays another player's shot whatever its copies say.
     if ((e_server == 1 || local) && !shot_allowed(p, e_server == 1 && !local)) return;
@@ -187,9 +187,9 @@ void game_weapon_firearm(Tpl& p, int direct, int s) {
 }
 
 void game_weapon_firearm_recoil(Tpl& p, int direct, int s, float a) {
-    const int t = held_type(p);
+    const int t = firearm_held_type(p);
     if (t == 0) return;
-    const bool local = is_local(p);
+    const bool local = firearm_is_local(p);
     if ((e_server == 1 || local) && !shot_allowed(p, e_server == 1)) return;
     shot_start(p, t);
 

@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kMaxThrow = 385;
 
-bool is_local(const Tpl& p) { return e_player && e_player.get() == &p; }
+bool grenade_is_local(const Tpl& p) { return e_player && e_player.get() == &p; }
 
 // Thrown by hand and counted against the carried stack (the snowball is
 // thrown by hand but checked like a launcher).
@@ -81,7 +81,7 @@ bool throw_allowed(Tpl& p, int t, int& x, int& y, int& d) {
         near_thrower(p, x, y);
         return true;
     }
-    if (is_local(p) || p.bot == 1) {
+    if (grenade_is_local(p) || p.bot == 1) {
         if (!p.weapon) return false;
         if (p.weapon->ammoin < 1) {
             if (p.reload <= 0) {
@@ -112,7 +112,7 @@ void pay_throw(Tpl& p, int t, Tpro& pro) {
         sfx(weapon_sfx[t], 0, p.x, p.y, 1.0f);
         reset_timer(p.firetimer, weapon_freq[t] * 39);
         if (p.getammo() > 0) p.decammo();
-        if (e_server != 1 && is_local(p) && p.weapon && p.weapon->ammoin < 1 && p.weapon->ammo > 0)
+        if (e_server != 1 && grenade_is_local(p) && p.weapon && p.weapon->ammoin < 1 && p.weapon->ammo > 0)
             game_reload(p.id, 1, 1);
         return;
     }
@@ -130,7 +130,7 @@ void pay_throw(Tpl& p, int t, Tpro& pro) {
 
 void game_weapon_grenade(Tpl& p, int direct) {
     if (!p.weapon) return;
-    if ((e_server == 1 || is_local(p)) && p.reload > 0) return;
+    if ((e_server == 1 || grenade_is_local(p)) && p.reload > 0) return;
     if (p.firetimer && p.firetimer->elapsed() < 0) return;
     const int t = p.weapon->typ;
     if (!weapon_valid(t)) return;

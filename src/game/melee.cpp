@@ -32,7 +32,7 @@ constexpr int kOrangePortal = 22, kBluePortal = 23;
 // How far from the shooter a portal may be placed, per axis (inclusive).
 constexpr double kPortalReachX = 457, kPortalReachY = 272;
 
-bool is_local(const Tpl& p) { return e_player && e_player.get() == &p; }
+bool melee_is_local(const Tpl& p) { return e_player && e_player.get() == &p; }
 double rad(float degrees) { return static_cast<double>(degrees) * std::numbers::pi / 180.0; }
 
 // The tile of a portal shot, or false when no portal may stand there. The
@@ -69,7 +69,7 @@ void game_weapon_melee(Tpl& p, int direct, int mode) {
     p.reload = 0;
     if (!p.weapon || !weapon_valid(p.weapon->typ)) return;
     // A strike announced by the server is replayed whatever our timer says.
-    if ((e_server == 1 || is_local(p)) && p.firetimer && p.firetimer->elapsed() < 0) return;
+    if ((e_server == 1 || melee_is_local(p)) && p.firetimer && p.firetimer->elapsed() < 0) return;
     const int t = p.weapon->typ;
     const int id = p.id;
     if (p.firetimer) p.firetimer->reset(weapon_freq[t] * 39);

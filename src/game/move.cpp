@@ -30,7 +30,7 @@ namespace zk {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-float rad(float degrees) { return degrees * kPi / 180.0f; }
+float move_rad(float degrees) { return degrees * kPi / 180.0f; }
 float deg(float radians) { return radians * 180.0f / kPi; }
 
 // Half the side of a player's box.
@@ -68,7 +68,7 @@ float walk_axis(float from, float to, Blocked&& blocked) {
     return from;
 }
 
-bool is_local(const Tpl& p) { return e_player && e_player.get() == &p; }
+bool move_is_local(const Tpl& p) { return e_player && e_player.get() == &p; }
 
 void step_effects(Tpl& p) {
     if (p.laststep <= 0) {
@@ -113,7 +113,7 @@ void Tpl::move(float tx, float ty, int steps, int collide) {
     int a = static_cast<int>(deg(std::atan2(-dx, dy))) % 360;
     if (a < 0) a += 360;
     const float d = std::sqrt(dx * dx + dy * dy);
-    if (std::abs(a - feetrot) > 30 && d > (is_local(*this) && e_server != 1 ? 1.4f : 2.0f)) feetrot = a;
+    if (std::abs(a - feetrot) > 30 && d > (move_is_local(*this) && e_server != 1 ? 1.4f : 2.0f)) feetrot = a;
 
     float nx = tx, ny = ty;
     if (collide == 1) {
@@ -207,8 +207,8 @@ void game_player_move() {
         int sx = 0, sy = 0;
         auto add = [&](int down, float angle) {
             if (!down) return;
-            sx += static_cast<int>(10.0f * std::sin(rad(angle)));
-            sy += static_cast<int>(-10.0f * std::cos(rad(angle)));
+            sx += static_cast<int>(10.0f * std::sin(move_rad(angle)));
+            sy += static_cast<int>(-10.0f * std::cos(move_rad(angle)));
         };
         add(in_down_forward, p->rot);
         add(in_down_back, p->rot + 180);
@@ -223,12 +223,12 @@ void game_player_move() {
         if (!physics_running()) return;
         physics_controllers_update_input();
         const float f = walking ? (set_movement == 0 ? d / 6 : d / 2) : d;
-        physics_player_set_force(p->id, std::sin(rad(a)) * f, -std::cos(rad(a)) * f);
+        physics_player_set_force(p->id, std::sin(move_rad(a)) * f, -std::cos(move_rad(a)) * f);
         return;
     }
     if (walking) d /= 2;
     const float ox = p->x, oy = p->y;
-    p->move(ox + d * std::sin(rad(a)), oy - d * std::cos(rad(a)), walking ? 0 : 1, 1);
+    p->move(ox + d * std::sin(move_rad(a)), oy - d * std::cos(move_rad(a)), walking ? 0 : 1, 1);
     if (p->x == ox && p->y == oy) return;
     p->net_moved = walking ? 2 : 1;
     p->net_idletimer = 0;

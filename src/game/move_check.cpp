@@ -33,7 +33,7 @@ constexpr int kSameReportMs = 18;
 // A long jump must follow a tile path of at most this many steps.
 constexpr int kLongJumpSteps = 5;
 
-bool alive(const Tpl& p) { return p.health > 0; }
+bool check_alive(const Tpl& p) { return p.health > 0; }
 bool present(int id, const std::shared_ptr<Tpl>& p) { return Tpl::get(id) == p; }
 
 // A correction may go out: the player has a connection and none went out
@@ -170,7 +170,7 @@ void traced_move(Tpl& p, float x, float y, int running, float limit) {
 
 int game_svchk_playermovement(int player, int x, int y) {
     auto p = Tpl::get(player);
-    if (!p || p->team == 0 || !alive(*p) || game_phase == 0) return 0;
+    if (!p || p->team == 0 || !check_alive(*p) || game_phase == 0) return 0;
     const int tx = x / 32, ty = y / 32;
 
     if (std::abs(p->x - static_cast<float>(x)) > 31 || std::abs(p->y - static_cast<float>(y)) > 31) {
@@ -183,13 +183,13 @@ int game_svchk_playermovement(int player, int x, int y) {
         const int from_x = p->tilex, from_y = p->tiley;
         for (const Tpf& node : *path) {
             if ((node.x == from_x && node.y == from_y) || (node.x == tx && node.y == ty)) continue;
-            if (!alive(*p)) return 0;
+            if (!check_alive(*p)) return 0;
             const int ox = static_cast<int>(p->x), oy = static_cast<int>(p->y);
             const float cx = static_cast<float>(node.x * 32 + 16), cy = static_cast<float>(node.y * 32 + 16);
             p->x = cx;
             p->y = cy;
             p->tilepos(1);
-            if (!present(player, p) || !alive(*p) || p->x != cx || p->y != cy) return 0;
+            if (!present(player, p) || !check_alive(*p) || p->x != cx || p->y != cy) return 0;
             p->x = static_cast<float>(ox);
             p->y = static_cast<float>(oy);
             p->tilex = ox / 32;
@@ -208,7 +208,7 @@ int game_svchk_playermovement(int player, int x, int y) {
 
 void game_svchk_moveplayer(int player, float x, float y, int running) {
     auto p = Tpl::get(player);
-    if (!p || p->team == 0 || !alive(*p)) return;
+    if (!p || p->team == 0 || !check_alive(*p)) return;
     // Applies the report as it is, walls stopping it.
     auto direct = [&] {
         apply(*p, x, y, running, 1);

@@ -23,7 +23,7 @@ namespace {
 
 bool zoom_type(int t) { return t == 31 || (t >= 33 && t <= 37); }
 bool stackable_slot(int slot) { return slot >= 4 && slot <= 6; }
-bool is_local(const Tpl& p) { return e_player && e_player.get() == &p; }
+bool pickup_is_local(const Tpl& p) { return e_player && e_player.get() == &p; }
 
 // A ground item by its id (carried items, all id 0, never match).
 TitemRef ground_item(int id) {
@@ -121,7 +121,7 @@ Taken take(Tpl& p, Titem& g, int loaded, int ammo, int mode) {
     return out;
 }
 
-int player_tile(float v) { return static_cast<int>(v / 32.0f); }
+int pickup_tile(float v) { return static_cast<int>(v / 32.0f); }
 
 void collect_server(int player, int item) {
     auto p = Tpl::get(player);
@@ -161,7 +161,7 @@ void collect_server(int player, int item) {
         if (!(p = Tpl::get(player))) return;
     }
     // An item entity that hands out its item again at once.
-    if (auto e = Te::get(player_tile(p->x), player_tile(p->y)); e && e->typ == 21 && e->state == 0 && e->ints[1] == 1)
+    if (auto e = Te::get(pickup_tile(p->x), pickup_tile(p->y)); e && e->typ == 21 && e->state == 0 && e->ints[1] == 1)
         game_spawnitem(e->ints[0], e->x, e->y, -1, 0, -1, -1);
 }
 
@@ -172,7 +172,7 @@ void collect_client(int player, int item, int t, int loaded, int ammo, int mode)
     if (zoom_type(t)) mode = 0;
     const Taken taken = take(*p, *g, loaded, ammo, mode);
     if (!taken.kept) Titem::freedropped(item);
-    if (is_local(*p) && set_autoswitch != 0 && weapon_slotof(t) != 0) game_selectweapon(player, t, 255, 1);
+    if (pickup_is_local(*p) && set_autoswitch != 0 && weapon_slotof(t) != 0) game_selectweapon(player, t, 255, 1);
 }
 
 }  // namespace

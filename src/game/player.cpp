@@ -296,7 +296,7 @@ namespace {
 
 bool owns(const Titem& item, int player) { return player > 0 && item.player == player; }
 
-bool zoom_type(int typ) { return typ == 31 || typ == 33 || typ == 34 || typ == 35 || typ == 36 || typ == 37; }
+bool player_zoom_type(int typ) { return typ == 31 || typ == 33 || typ == 34 || typ == 35 || typ == 36 || typ == 37; }
 
 TitemRef new_carried(int player, int typ) {
     auto item = std::make_shared<Titem>();
@@ -328,7 +328,7 @@ int Tpl::setweapon(int typ, int create) {
         const int held = weapon ? weapon->typ : 0;
         setprevweapon(typ);
         weapon = item;
-        if (typ != held && zoom_type(typ)) item->mode = 0;
+        if (typ != held && player_zoom_type(typ)) item->mode = 0;
         return 1;
     }
     if (create == 1 && weapon_valid(typ)) {

@@ -23,9 +23,9 @@ namespace zk {
 
 namespace {
 
-bool is_local(const Tpl& p) { return e_player && e_player.get() == &p; }
-bool zoom_type(int t) { return t == 31 || t == 33 || t == 34 || t == 35 || t == 36 || t == 37; }
-int held_type(const Tpl& p) { return p.weapon && weapon_valid(p.weapon->typ) ? p.weapon->typ : 0; }
+bool reload_is_local(const Tpl& p) { return e_player && e_player.get() == &p; }
+bool reload_zoom_type(int t) { return t == 31 || t == 33 || t == 34 || t == 35 || t == 36 || t == 37; }
+int reload_held_type(const Tpl& p) { return p.weapon && weapon_valid(p.weapon->typ) ? p.weapon->typ : 0; }
 
 // A flood far beyond the limit: a temporary ban by address and account, and
 // the player is removed.
@@ -74,7 +74,7 @@ void reload_start(Tpl& p, int t) {
     if (weapon_byround[t] == 0) {
         p.reloadani = 15;
         play(weapon_sfx_clipout[t], sfx_w_clipout, p);
-        if (zoom_type(t)) p.weapon->mode = 0;
+        if (reload_zoom_type(t)) p.weapon->mode = 0;
     }
 }
 
@@ -87,8 +87,8 @@ void announce_reload(int id, int step) {
 }
 
 void client_reload(Tpl& p, int step, int direct) {
-    const int t = held_type(p);
-    const bool local = is_local(p);
+    const int t = reload_held_type(p);
+    const bool local = reload_is_local(p);
     if (direct == 1) {
         if (!local || t == 0) return;
         if (step == 1) {
@@ -145,7 +145,7 @@ void game_selectweapon(int id, int t, int m, int source) {
         p->reload = -3;
         game_cancelprocess(*p);
         if (m == 255) {
-            if (zoom_type(t)) p->weapon->mode = 0;
+            if (reload_zoom_type(t)) p->weapon->mode = 0;
         } else {
             p->weapon->mode = m;
         }
@@ -165,7 +165,7 @@ void game_selectweapon(int id, int t, int m, int source) {
     p->firebuffer = 0;
     ++p->c_weaponswitch;
     if (p->c_weaponswitch > 25) {
-        if (p->c_weaponswitch >= 101 && !is_local(*p)) flood_kick(*p, u"Command Flood (Weapon Switch)");
+        if (p->c_weaponswitch >= 101 && !reload_is_local(*p)) flood_kick(*p, u"Command Flood (Weapon Switch)");
         return;
     }
     if (source == 2 && (p->health <= 0 || p->team <= 0)) return;
@@ -176,7 +176,7 @@ void game_selectweapon(int id, int t, int m, int source) {
         if (Tpl::get(id) != p || !p->weapon) return;
         int mode;
         if (m == 255) {
-            if (zoom_type(t)) p->weapon->mode = 0;
+            if (reload_zoom_type(t)) p->weapon->mode = 0;
             mode = p->weapon->mode;
         } else {
             p->weapon->mode = m;
@@ -213,7 +213,7 @@ void game_reload(int id, int step, int direct) {
         return;
     }
     if (p->health < 1 || p->team == 0) return;
-    int t = held_type(*p);
+    int t = reload_held_type(*p);
 
     // Shots requested while a round-by-round weapon reloads are spent.
     if (p->firebuffer > 0 && t != 0 && weapon_byround[t] != 0) {
@@ -223,7 +223,7 @@ void game_reload(int id, int step, int direct) {
 
     ++p->c_reload;
     if (p->c_reload > 15) {
-        if (p->c_reload >= 51 && !is_local(*p)) flood_kick(*p, u"Command Flood (Reload)");
+        if (p->c_reload >= 51 && !reload_is_local(*p)) flood_kick(*p, u"Command Flood (Reload)");
         return;
     }
 
@@ -242,7 +242,7 @@ void game_reload(int id, int step, int direct) {
         case 1:
             if (p->reload != 0) return;
             if (!reload_possible(*p, t)) {
-                if (is_local(*p)) return;
+                if (reload_is_local(*p)) return;
                 step = 3;
                 break;
             }

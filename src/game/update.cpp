@@ -26,11 +26,11 @@ namespace zk {
 
 namespace {
 
-bool is_local(const Tpl& p) { return e_player && e_player.get() == &p; }
+bool update_is_local(const Tpl& p) { return e_player && e_player.get() == &p; }
 // Still in the game: a hook, kill or kick during the update may remove him.
 bool present(const std::shared_ptr<Tpl>& p) { return Tpl::get(p->id) == p; }
 bool expired(const std::shared_ptr<Ttimer>& t) { return !t || t->elapsed() >= 0; }
-int held_type(const Tpl& p) { return p.weapon && weapon_valid(p.weapon->typ) ? p.weapon->typ : 0; }
+int update_held_type(const Tpl& p) { return p.weapon && weapon_valid(p.weapon->typ) ? p.weapon->typ : 0; }
 
 // Lowers a per-frame counter by the frame factor, never below 0.
 void shrink(float& v, float by) {
@@ -41,7 +41,7 @@ void shrink(float& v, float by) {
 // Shots requested while the fire timer ran are fired one per frame in which
 // it has expired; anything that stops firing discards the rest.
 void fire_buffered(const std::shared_ptr<Tpl>& p) {
-    const int t = held_type(*p);
+    const int t = update_held_type(*p);
     if (t != 0 && weapon_byround[t] != 0) {
         // A round-by-round weapon spends them at once, never below empty.
         p->weapon->ammoin = std::max(0, p->weapon->ammoin - p->firebuffer);
@@ -99,7 +99,7 @@ bool second_alive(const std::shared_ptr<Tpl>& p) {
     ++p->net_idletimer;
     if (set_sv_idlekick[1] != 0 && p->net_idletimer > set_sv_idletimer) {
         p->net_idletimer = 0;
-        if (!is_local(*p) && p->con && p->net_mode == 1) return idle_action(p);
+        if (!update_is_local(*p) && p->con && p->net_mode == 1) return idle_action(p);
     }
     return true;
 }
@@ -121,7 +121,7 @@ bool update_one(const std::shared_ptr<Tpl>& p) {
     p->fpsmove = 0;
     if (p->voiceMuteUpdate > 10 && p->voiceMuteUpdate < 100) {
         p->voiceMuteUpdate = 200;
-        if (set_voicechat_muteall != 0 && !is_local(*p)) p->setMute(1);
+        if (set_voicechat_muteall != 0 && !update_is_local(*p)) p->setMute(1);
     } else {
         p->voiceMuteUpdate += 1;
     }
@@ -164,7 +164,7 @@ bool update_one(const std::shared_ptr<Tpl>& p) {
     if (p->knifeslash > 0) {
         p->knifeslash -= f;
         if (p->knifeslash < 0) p->knifeslash = 0;
-        if (p->knifeslash == 0 && !p->weapon && (is_local(*p) || (e_server == 1 && !p->con))) {
+        if (p->knifeslash == 0 && !p->weapon && (update_is_local(*p) || (e_server == 1 && !p->con))) {
             p->bestweapon();
             if (p->weapon) {
                 game_selectweapon(p->id, p->weapon->typ, 255, 1);
@@ -174,7 +174,7 @@ bool update_one(const std::shared_ptr<Tpl>& p) {
     }
 
     if (p->reload == 1) {
-        const int t = held_type(*p);
+        const int t = update_held_type(*p);
         const bool byround = t != 0 && weapon_byround[t] != 0;
         if (e_server == 1) {
             if (p->reloadtimer && p->reloadtimer->elapsed() > 0) {

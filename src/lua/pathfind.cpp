@@ -16,7 +16,7 @@ constexpr int kTeleporter = 70;
 bool in_map(int x, int y) { return x >= 0 && y >= 0 && x <= map_xsize && y <= map_ysize; }
 
 // Only walkability 1 admits a tile; a mode outside the mode table never does.
-bool walkable(int x, int y) {
+bool path_walkable(int x, int y) {
     if (!map_mode.valid(x, y)) return false;
     const int mode = map_mode(x, y);
     return map_tls_wlkbl.valid(mode) && map_tls_wlkbl[mode] == 1;
@@ -70,12 +70,12 @@ bool search(int x1, int y1, int x2, int y2, const Rules& rules) {
             TeRef e = Te::get(x, y);
             if (e && e->typ == kTeleporter) {
                 const int tx = e->ints[0], ty = e->ints[1];
-                if (in_map(tx, ty) && walkable(tx, ty)) relax(tx, ty, g + 1, x, y, x2, y2);
+                if (in_map(tx, ty) && path_walkable(tx, ty)) relax(tx, ty, g + 1, x, y, x2, y2);
             }
         }
         for (int k = 0; k < 4; ++k) {
             const int nx = x + kDx[k], ny = y + kDy[k];
-            if (!in_map(nx, ny) || !walkable(nx, ny)) continue;
+            if (!in_map(nx, ny) || !path_walkable(nx, ny)) continue;
             const int64_t step = rules.randomness >= 1 ? 1 + static_cast<int64_t>(Rand(0, rules.randomness)) : 1;
             relax(nx, ny, g + step, x, y, x2, y2);
         }
@@ -104,7 +104,7 @@ std::vector<Tpf> build(int x2, int y2, bool start_first) {
 }
 
 bool endpoints_ok(int x1, int y1, int x2, int y2) {
-    return in_map(x1, y1) && in_map(x2, y2) && walkable(x2, y2);
+    return in_map(x1, y1) && in_map(x2, y2) && path_walkable(x2, y2);
 }
 
 int distance(int x1, int y1, int x2, int y2, int bound, bool teleporters) {

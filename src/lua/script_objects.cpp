@@ -21,7 +21,7 @@ namespace {
 
 // A tile index of a world coordinate, cut toward zero; values no tile can
 // have give an index no tile has either.
-int64_t tile_of(double world) { return script_integer_of(world / 32); }
+int64_t script_tile_of(double world) { return script_integer_of(world / 32); }
 
 // The value of a table entry, false for an index outside the table.
 template <class T>
@@ -91,8 +91,8 @@ const ValueTable<ObjectValue>& object_values() {
         {"rot", [](const Tdo& d, ScriptResults& o) { o.number(d.rot); }},
         // One unit further than `objectat` looks: a building centred on a
         // tile border reads as the tile to its right and below.
-        {"tilex", [](const Tdo& d, ScriptResults& o) { o.integer(tile_of(static_cast<double>(d.x) + 1)); }},
-        {"tiley", [](const Tdo& d, ScriptResults& o) { o.integer(tile_of(static_cast<double>(d.y) + 1)); }},
+        {"tilex", [](const Tdo& d, ScriptResults& o) { o.integer(script_tile_of(static_cast<double>(d.x) + 1)); }},
+        {"tiley", [](const Tdo& d, ScriptResults& o) { o.integer(script_tile_of(static_cast<double>(d.y) + 1)); }},
         {"countdown", [](const Tdo& d, ScriptResults& o) { o.integer(d.countdown); }},
         {"rootrot", [](const Tdo& d, ScriptResults& o) { o.number(d.rrot); }},
         {"idle", [](const Tdo& d, ScriptResults& o) { o.integer(d.idle); }},
@@ -246,7 +246,7 @@ void script_object(const ScriptArgs& a, ScriptResults& out) {
 void script_objectat(const ScriptArgs& a, ScriptResults& out) {
     const int x = a.integer(1), y = a.integer(2), typ = a.integer(3);
     for (const auto& o : Tdo::list)
-        if (tile_of(o->x) == x && tile_of(o->y) == y && (typ == 0 || o->typ == typ)) return out.integer(o->id);
+        if (script_tile_of(o->x) == x && script_tile_of(o->y) == y && (typ == 0 || o->typ == typ)) return out.integer(o->id);
     out.integer(0);
 }
 

@@ -16,7 +16,7 @@ namespace zk {
 
 namespace {
 
-constexpr char16_t kInfo[] = u"\u00A9000125000K.O.R.B.: ";
+constexpr char16_t kUreqInfo[] = u"\u00A9000125000K.O.R.B.: ";
 
 bool held() { return set_sv_korbonly[1] == 1 || set_sv_checkkorblogin == 1; }
 
@@ -139,8 +139,8 @@ void Tkorb_ureq::update() {
 void korb_readclientcheck() {
     int32_t ip = korb_raddr(*udp_p);
     int32_t id = udp_p->rint();
-    if (id == 0) con(String(kInfo) + ip_to_dotted(ip) + u" is NOT LOGGED IN!");
-    else con(String(kInfo) + ip_to_dotted(ip) + u" is using K.O.R.B. ID #" + str(id));
+    if (id == 0) con(String(kUreqInfo) + ip_to_dotted(ip) + u" is NOT LOGGED IN!");
+    else con(String(kUreqInfo) + ip_to_dotted(ip) + u" is using K.O.R.B. ID #" + str(id));
     if (e_server == 1) Tkorb_ureq::getanswer(ip, id);
 }
 
@@ -175,7 +175,7 @@ void Tkorb_ureq::getanswer(int32_t ip, int32_t id) {
         return;
     }
     if (auto pl = Tpl::get(game_net_pid(r->ip, r->port)))
-        zk::con(String(kInfo) + replace_controls(pl->name) + u" is using K.O.R.B. ID #" + str(pl->korbid));
+        zk::con(String(kUreqInfo) + replace_controls(pl->name) + u" is using K.O.R.B. ID #" + str(pl->korbid));
 }
 
 String Tkorb_clientname::getname(int32_t id) {
@@ -188,10 +188,10 @@ void Tkorb_clientname::add(int32_t id, const String& raw, int quiet) {
     String name = replace_controls(raw);
     if (quiet == 0) {
         if (name.empty()) {
-            con(String(kInfo) + u"User #" + str(id) + u" does not exist!");
+            con(String(kUreqInfo) + u"User #" + str(id) + u" does not exist!");
             return;
         }
-        con(String(kInfo) + u"User #" + str(id) + u" has the name '" + name + u"'");
+        con(String(kUreqInfo) + u"User #" + str(id) + u" has the name '" + name + u"'");
     }
     friend_name(name, id);
     for (const auto& c : list)

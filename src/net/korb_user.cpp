@@ -17,8 +17,8 @@ namespace zk {
 
 namespace {
 
-constexpr char16_t kInfo[] = u"\u00A9000125000K.O.R.B.: ";
-constexpr char16_t kBad[] = u"\u00A9255000000K.O.R.B.: ";
+constexpr char16_t kUserInfo[] = u"\u00A9000125000K.O.R.B.: ";
+constexpr char16_t kUserBad[] = u"\u00A9255000000K.O.R.B.: ";
 
 void account_message() {
     korb_user_update = 10;
@@ -138,7 +138,7 @@ int korb_read_ping() {
     int32_t echo = udp_p->rint();
     korb_user_update = 60;
     int32_t diff = static_cast<int32_t>(static_cast<uint32_t>(ms) - static_cast<uint32_t>(echo));
-    if (diff >= 0) con(String(kInfo) + u"Ping/State 'playing' (" + str(diff) + u" ms)");
+    if (diff >= 0) con(String(kUserInfo) + u"Ping/State 'playing' (" + str(diff) + u" ms)");
     return kNetOk;
 }
 
@@ -147,9 +147,9 @@ int korb_read_login() {
     if (id < 1) {
         if (korb_user_mode != 2) {
             if (id == 0)
-                con(String(kBad) + u"Failed to login as '" + set_korbu + u"' (please check username and password!)");
+                con(String(kUserBad) + u"Failed to login as '" + set_korbu + u"' (please check username and password!)");
             else if (id == -1)
-                con(String(kBad) + u"Failed to login as '" + set_korbu + u"' (account is banned or inactive)");
+                con(String(kUserBad) + u"Failed to login as '" + set_korbu + u"' (account is banned or inactive)");
         }
         korb_user_mode = 2;
         korb_user_update = 60;
@@ -183,9 +183,9 @@ int korb_read_state() {
             udp_p->rint();
             udp_p->rshort();
         }
-        con(String(kInfo) + u"Ping/State 'playing'");
+        con(String(kUserInfo) + u"Ping/State 'playing'");
     } else {
-        con(String(kInfo) + u"Ping/State 'not playing'");
+        con(String(kUserInfo) + u"Ping/State 'not playing'");
     }
     korb_forcerelogin_cooldown = 300;
     return kNetOk;

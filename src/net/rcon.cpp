@@ -30,14 +30,14 @@ const String& cmd_key() { return set_rcon_cmdkey; }
 
 // A peer's text in a console line: control characters become "?", so that
 // it cannot end the line and forge another.
-String shown(StringView text) {
+String rcon_shown(StringView text) {
     String out(text);
     for (auto& c : out)
         if (c < 32 || c == 127) c = u'?';
     return out;
 }
 
-bool from_joined_server() {
+bool rcon_from_joined_server() {
     return udp_con && udp_con->ip == e_server_ip && udp_con->port == e_server_port;
 }
 
@@ -93,7 +93,7 @@ void window_line(const String& line) {
     rcon_window_line(line);
 }
 
-void answer(const String& code, int ext) {
+void rcon_answer(const String& code, int ext) {
     if (ext == 0) {
         auto p = udp_con->Createpacket(1, 0);
         p->wbyte(241);
@@ -244,28 +244,28 @@ void game_rcon_serve(const String& password, const String& command, int ext) {
     const bool access = set_sv_rconusers.empty() || (player && rcon_hasAccess(*player) == 1);
 
     if (rcon.empty()) {
-        con(kRed + u"WARNING: Failed RCon attempt from " + from + u", rcon disabled (cmd: " + shown(rcon_masked(command)) + u")");
-        return answer(u"2", ext);
+        con(kRed + u"WARNING: Failed RCon attempt from " + from + u", rcon disabled (cmd: " + rcon_shown(rcon_masked(command)) + u")");
+        return rcon_answer(u"2", ext);
     }
     if (set_sv_maxrconfails != 0 && Trconfail::checkfail(ip) == 0) {
         Trconfail::addfail(ip);
-        return answer(u"3", ext);
+        return rcon_answer(u"3", ext);
     }
     if (!secret_equal(trimstr(password), rcon)) {
-        con(kRed + u"WARNING: Failed RCon attempt from " + from + u", wrong PW (cmd: " + shown(rcon_masked(command)) + u")");
+        con(kRed + u"WARNING: Failed RCon attempt from " + from + u", wrong PW (cmd: " + rcon_shown(rcon_masked(command)) + u")");
         Trconfail::addfail(ip);
-        return answer(ext == 0 ? u"1" : u"4", ext);
+        return rcon_answer(ext == 0 ? u"1" : u"4", ext);
     }
     if (!access) {
-        con(kRed + u"WARNING: Failed RCon attempt from " + from + u", no permission (cmd: " + shown(rcon_masked(command)) + u")");
-        return answer(u"5", ext);
+        con(kRed + u"WARNING: Failed RCon attempt from " + from + u", no permission (cmd: " + rcon_shown(rcon_masked(command)) + u")");
+        return rcon_answer(u"5", ext);
     }
 
     p_rconip = ip;
     p_rconport = port;
     if (player) player->validrconpw = 1;
     if (set_sv_localrconoutput == 1)
-        con(String(ext == 1 ? u"Parse RCon ext. (" : u"Parse RCon (") + from + u"): " + shown(rcon_masked(command)));
+        con(String(ext == 1 ? u"Parse RCon ext. (" : u"Parse RCon (") + from + u"): " + rcon_shown(rcon_masked(command)));
     p_rconmode = ext == 1 ? 2 : 1;
     // The output goes to a sender who proved the password: it is not held
     // to what the sender's address sent.
@@ -307,7 +307,7 @@ int n236_rconcheck() {
         }
         return kNetOk;
     }
-    if (!from_joined_server()) return kNetBadSender;
+    if (!rcon_from_joined_server()) return kNetBadSender;
     if (udp_p->avail() < 3) return kNetMalformed;
     String text = korb_crypt(udp_p->rsstr(), pw_key(), 1);
     if (udp_p->avail() < 1) return kNetMalformed;
@@ -329,7 +329,7 @@ int n241_rcon() {
         game_rcon(password, command, 0);
         return kNetOk;
     }
-    if (!from_joined_server()) return kNetBadSender;
+    if (!rcon_from_joined_server()) return kNetBadSender;
     if (udp_p->avail() < 3) return kNetMalformed;
     String code = korb_crypt(udp_p->rsstr(), pw_key(), 1);
     String text = korb_crypt(udp_p->rstr(), cmd_key(), 1);
@@ -348,7 +348,7 @@ int n242_rcon() {
         return kNetOk;
     }
     const bool from_window = udp_con && udp_con->ip == men_w_rc_svip && udp_con->port == men_w_rc_svport;
-    if (!from_joined_server() && !from_window) return kNetBadSender;
+    if (!rcon_from_joined_server() && !from_window) return kNetBadSender;
     if (udp_p->avail() <= 2) return kNetMalformed;
     String code = udp_p->rsstr();
     String text = udp_p->rstr();

@@ -56,7 +56,7 @@ int autogamemode_for(const String& map) {
     return -1;
 }
 
-static void debug_line(const String& text) {
+static void start_debug_line(const String& text) {
     if (set_debug != 0) con(text);
 }
 
@@ -148,7 +148,7 @@ void game_start_server() {
     Tban::loadall();
     // 16
     if (set_sv_autogamemode == 1) {
-        debug_line(u"trying to automatically find best gamemode (mp_autogamemode)");
+        start_debug_line(u"trying to automatically find best gamemode (mp_autogamemode)");
         int mode = autogamemode_for(name);
         set_sv_gamemode[0] = static_cast<uint8_t>(mode < 0 ? 0 : mode);
         set_sv_gamemode[1] = set_sv_gamemode[0];
@@ -157,7 +157,7 @@ void game_start_server() {
     map_loadcycle();
     String cmds = trimstr(map_getcyclecommands(name));
     if (!cmds.empty()) {
-        debug_line(u"parsing mapcycle cmds ('" + set_sysfolder + u"/mapcycle.cfg'): " + cmds);
+        start_debug_line(u"parsing mapcycle cmds ('" + set_sysfolder + u"/mapcycle.cfg'): " + cmds);
         parse(cmds);
     }
     // 18

@@ -25,11 +25,11 @@ const String kFail = u"\u00A9255000000TSocket: '";
 CURLM* g_curlMulti = nullptr;
 
 // Readers of `http_read_later` and their requests.
-struct Waiting {
+struct SocketWaiting {
     std::shared_ptr<TSmartSocket> request;
     std::function<void(std::optional<std::string>)> done;
 };
-std::vector<Waiting> g_waiting;
+std::vector<SocketWaiting> g_waiting;
 
 bool has_web_scheme(StringView text) {
     String l = lower(text);
@@ -230,8 +230,8 @@ void TSmartSocket::UpdateAll() {
         keep->Update();
     }
     // Readers waiting for a request that has ended are told, after the walk.
-    std::vector<Waiting> ended;
-    std::erase_if(g_waiting, [&](Waiting& w) {
+    std::vector<SocketWaiting> ended;
+    std::erase_if(g_waiting, [&](SocketWaiting& w) {
         if (w.request->GetState() == 0) return false;
         ended.push_back(std::move(w));
         return true;

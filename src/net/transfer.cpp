@@ -25,7 +25,7 @@ namespace zk {
 
 namespace {
 
-const String kNetError = u"\u00A9255000000NET: ";
+const String kTransferNetError = u"\u00A9255000000NET: ";
 
 std::shared_ptr<Tpl> player_of(const std::shared_ptr<Tudp_con>& c) {
     if (!c) return nullptr;
@@ -34,7 +34,7 @@ std::shared_ptr<Tpl> player_of(const std::shared_ptr<Tudp_con>& c) {
 }
 
 void resource_refused(const String& path, StringView why) {
-    con(kNetError + u"Can't send resource file '" + path + u"' (" + String(why) + u")");
+    con(kTransferNetError + u"Can't send resource file '" + path + u"' (" + String(why) + u")");
 }
 
 // The list a joiner is offered, in the order the client checks it.
@@ -42,10 +42,10 @@ std::vector<String> offered_files(int setting, int withmap) {
     std::vector<String> list;
     const int32_t limit = transfer_getsizelimit(setting);
     if (map_buffer_bg) list.push_back(u"gfx/backgrounds/" + map_back);
-    else if (!map_back.empty()) con(kNetError + u"Can't send background file (unbuffered)");
+    else if (!map_back.empty()) con(kTransferNetError + u"Can't send background file (unbuffered)");
     if (map_buffer_briefing) list.push_back(u"maps/" + map_name + u".txt");
     if (map_buffer_tileset) list.push_back(u"gfx/tiles/" + map_tls_name);
-    else con(kNetError + u"Can't send tileset file (unbuffered)");
+    else con(kTransferNetError + u"Can't send tileset file (unbuffered)");
     if (map_buffer_lua) list.push_back(u"maps/" + map_name + u".lua");
     if (setting > 0) {
         for (const auto& r : Tres::list) {
@@ -72,7 +72,7 @@ std::vector<String> offered_files(int setting, int withmap) {
     }
     if (withmap == 1) {
         if (map_buffer_map) list.push_back(u"maps/" + map_name + u".map");
-        else con(kNetError + u"Can't send map file (unbuffered)");
+        else con(kTransferNetError + u"Can't send map file (unbuffered)");
     }
     if (setting > 0)
         for (const auto& entry : e_server_files)
@@ -149,11 +149,11 @@ bool send_step(const std::shared_ptr<Ttrans>& t) {
     t->files.pop_front();
     auto bank = Ttrans::getBufferBankIfSendable(path);
     if (!bank) {
-        con(kNetError + u"Transmission of '" + path + u"' not allowed");
+        con(kTransferNetError + u"Transmission of '" + path + u"' not allowed");
         return true;
     }
     if (bank->size() == 0)
-        con(kNetError + u"Buffer for '" + path +
+        con(kTransferNetError + u"Buffer for '" + path +
             u"' is empty (0 bytes) - file is either empty or not properly buffered");
     t->cfile = path;
     t->cbank = bank;

@@ -24,7 +24,7 @@ namespace zk {
 
 namespace {
 
-const String kNetError = u"\u00A9255000000NET: ";
+const String kClientNetError = u"\u00A9255000000NET: ";
 
 String slashed(StringView path) { return replace_all(path, u"\\", u"/"); }
 
@@ -276,7 +276,7 @@ void transfer_read_chunk(int subtype, bool script) {
     const String path = in.rsstr();
     if (in.avail() <= 3) return;
     if (!transfer_chunk_wanted(path, script)) {
-        if (subtype == 5) con(kNetError + u"Transmission of '" + path + u"' failed (file was not requested)");
+        if (subtype == 5) con(kClientNetError + u"Transmission of '" + path + u"' failed (file was not requested)");
         return;
     }
     if (subtype == 5) {
@@ -365,7 +365,7 @@ int Ttrans_recv::finish(const String& path) {
     // same path starts clean.
     list.remove(r);
     auto fail = [&](const String& who, StringView why) {
-        con(kNetError + u"Transmission of '" + who + String(why));
+        con(kClientNetError + u"Transmission of '" + who + String(why));
         return 0;
     };
     if (!r->failed.empty()) return fail(path, r->failed);

@@ -24,7 +24,7 @@ namespace {
 
 bool carried_by(const Titem& item, int player) { return player > 0 && item.id == 0 && item.player == player; }
 
-void add_money(Tpl& p, int amount) { p.money = std::min(p.money + amount, 16000); }
+void item_add_money(Tpl& p, int amount) { p.money = std::min(p.money + amount, 16000); }
 
 // Entity event 1 at the first taken flag of that side (0 red, 1 blue): the
 // flag returns to its base.
@@ -82,15 +82,15 @@ TitemRef Titem::give(int player, int typ, int ammo, int ammoin) {
         case 62: refillammo(player, 2, 0); sound(sfx_i_ammo); break;
         case 64: p->health = p->maxhealth; sound(sfx_i_pickup); break;
         case 65: p->health = std::min(p->health + 20, p->maxhealth); sound(sfx_i_pickup); break;
-        case 66: add_money(*p, 100); sound(sfx_i_pickup); break;
-        case 67: add_money(*p, 500); sound(sfx_i_pickup); break;
-        case 68: add_money(*p, 1000); sound(sfx_i_pickup); break;
+        case 66: item_add_money(*p, 100); sound(sfx_i_pickup); break;
+        case 67: item_add_money(*p, 500); sound(sfx_i_pickup); break;
+        case 68: item_add_money(*p, 1000); sound(sfx_i_pickup); break;
         case 70:
             sound(sfx_i_pickup);
             if (p->team > 1) {
                 p->flag = 1;
             } else {
-                add_money(*p, 1000);
+                item_add_money(*p, 1000);
                 return_flag(0);
             }
             break;
@@ -99,7 +99,7 @@ TitemRef Titem::give(int player, int typ, int ammo, int ammoin) {
             if (p->team == 1) {
                 p->flag = 1;
             } else {
-                add_money(*p, 1000);
+                item_add_money(*p, 1000);
                 return_flag(1);
             }
             break;

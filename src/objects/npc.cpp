@@ -17,7 +17,7 @@ namespace zk {
 
 namespace {
 
-constexpr double kRad = 3.14159265358979323846 / 180.0;
+constexpr double kNpcRad = 3.14159265358979323846 / 180.0;
 
 struct Kind {
     float speed;  // units per step
@@ -39,10 +39,10 @@ constexpr int kChargeSteps = 40, kChargeWrap = 90;
 bool valid_kind(int k) { return k >= 1 && k <= 5; }
 
 float angle_to(float fx, float fy, float tx, float ty) {
-    return static_cast<float>(std::atan2(static_cast<double>(tx) - fx, static_cast<double>(fy) - ty) / kRad);
+    return static_cast<float>(std::atan2(static_cast<double>(tx) - fx, static_cast<double>(fy) - ty) / kNpcRad);
 }
 
-int tile_of(float v) { return static_cast<int>(v / 32); }
+int npc_tile_of(float v) { return static_cast<int>(v / 32); }
 
 // What the objects on the tile a character steps onto do to it. A
 // character destroyed by one of them stops there.
@@ -153,15 +153,15 @@ int npc_move(Tdo& npc, float speed, float turn) {
         return 1;
     }
     if (std::fabs(npc.m_x - npc.x) > 3 || std::fabs(npc.m_y - npc.y) > 3) {
-        const int otx = tile_of(npc.x), oty = tile_of(npc.y);
-        const double a = angle_to(npc.x, npc.y, npc.m_x, npc.m_y) * kRad;
+        const int otx = npc_tile_of(npc.x), oty = npc_tile_of(npc.y);
+        const double a = angle_to(npc.x, npc.y, npc.m_x, npc.m_y) * kNpcRad;
         npc.x = static_cast<float>(npc.x + speed * std::sin(a));
         npc.y = static_cast<float>(npc.y - speed * std::cos(a));
         if (std::fabs(npc.x - npc.m_x) < speed && std::fabs(npc.y - npc.m_y) < speed) {
             npc.x = npc.m_x;
             npc.y = npc.m_y;
         }
-        const int tx = tile_of(npc.x), ty = tile_of(npc.y);
+        const int tx = npc_tile_of(npc.x), ty = npc_tile_of(npc.y);
         if (tx != otx || ty != oty) step_onto(npc, tx, ty);
         return 1;
     }
@@ -188,14 +188,14 @@ void npc_straightmove(Tdo& npc, int tx, int ty) {
     if (!e_server) return;
     if (tx < -31 || ty < -31 || tx / 32 > map_xsize || ty / 32 > map_ysize) return;
     const float a = angle_to(npc.x, npc.y, static_cast<float>(tx), static_cast<float>(ty));
-    const double ar = a * kRad;
+    const double ar = a * kNpcRad;
     const double fx = npc.x + 45 * std::sin(ar), fy = npc.y - 45 * std::cos(ar);
     if (!std::isfinite(fx) || !std::isfinite(fy) || fx <= -32 || fy <= -32 || fx > 2e9 || fy > 2e9) return;
     const int px = static_cast<int>(fx), py = static_cast<int>(fy);
     int gx = px / 32, gy = py / 32;
     // The last column and row of the map are never goals.
     if (gx >= map_xsize || gy >= map_ysize || !tile_walkable(gx, gy)) return;
-    const int ox = tile_of(npc.x), oy = tile_of(npc.y);
+    const int ox = npc_tile_of(npc.x), oy = npc_tile_of(npc.y);
     if (gx != ox && gy != oy) {
         // Diagonally past a corner: step sideways onto the free neighbour.
         const bool h = tile_walkable(gx, oy), v = tile_walkable(ox, gy);

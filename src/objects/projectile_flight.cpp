@@ -21,7 +21,7 @@ namespace zk {
 
 namespace {
 
-constexpr double kDeg = 180.0 / std::numbers::pi;
+constexpr double kFlightDeg = 180.0 / std::numbers::pi;
 
 enum class Flight { Thrown, Straight, Generic };
 
@@ -62,13 +62,13 @@ bool bounce_step(Tpro& p, float& dx, float& dy) {
     if (pro::in_wall(p.x, p.y)) {
         p.x -= dx;
         dx = -dx;
-        p.dir = static_cast<float>(std::atan2(dx, -dy) * kDeg);
+        p.dir = static_cast<float>(std::atan2(dx, -dy) * kFlightDeg);
     }
     p.y += dy;
     if (pro::in_wall(p.x, p.y)) {
         p.y -= dy;
         dy = -dy;
-        p.dir = static_cast<float>(std::atan2(dx, -dy) * kDeg);
+        p.dir = static_cast<float>(std::atan2(dx, -dy) * kFlightDeg);
     }
     return true;
 }
@@ -234,7 +234,7 @@ void Tpro::draw_flying() {
     for (auto it = list.begin(); it != list.end(); ++it) {
         const TproRef p = *it;
         p->startflydist = pro::whole(std::max(static_cast<float>(p->startflydist), p->flydist));
-        const double rad = static_cast<double>(p->dir) / kDeg;
+        const double rad = static_cast<double>(p->dir) / kFlightDeg;
         const float dx = static_cast<float>(std::sin(rad)) * fpsfac;
         const float dy = static_cast<float>(-std::cos(rad)) * fpsfac;
         switch (flight_of(p->typ)) {

@@ -38,7 +38,7 @@ int shot_weaken(int damage, int weakening) {
 
 namespace {
 
-constexpr double kDeg = std::numbers::pi / 180.0;
+constexpr double kShootDeg = std::numbers::pi / 180.0;
 // How far from the shooter a target counts as on his screen.
 constexpr float kScreenX = 457, kScreenY = 272;
 constexpr float kHitBox = 12;
@@ -49,7 +49,7 @@ int trunc_int(double v) {
 }
 
 // Tile class: 0 wall, 1 walkable, 2 obstacle, -1 deadly.
-int tile_class(int tx, int ty) {
+int shoot_tile_class(int tx, int ty) {
     if (!map_mode.valid(tx, ty)) return 1;
     const int mode = map_mode(tx, ty);
     return map_tls_wlkbl.valid(mode) ? map_tls_wlkbl[mode] : 1;
@@ -59,7 +59,7 @@ bool inside_grid(int tx, int ty) { return tx >= 0 && tx <= map_xsize && ty >= 0 
 
 // Team 1 against team 2 or 3.
 bool opposite(int a, int b) { return (a == 1 && b >= 2) || (a >= 2 && b == 1); }
-bool same_side(int a, int b) { return (a == 1 && b == 1) || (a >= 2 && a <= 3 && b >= 2 && b <= 3); }
+bool shoot_same_side(int a, int b) { return (a == 1 && b == 1) || (a >= 2 && a <= 3 && b >= 2 && b <= 3); }
 
 struct Walk {
     // The shot, as fixed at its start.
@@ -179,8 +179,8 @@ void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int
     for (const auto& h : Thostage::list) h->temp = 0;
     for (const auto& o : Tdo::list) o->coltemp = 0;
 
-    const float s = static_cast<float>(std::sin(angle * kDeg));
-    const float c = static_cast<float>(std::cos(angle * kDeg));
+    const float s = static_cast<float>(std::sin(angle * kShootDeg));
+    const float c = static_cast<float>(std::cos(angle * kShootDeg));
     w.startx = x + s * static_cast<float>(start);
     w.starty = y - c * static_cast<float>(start);
     int owntx = INT32_MIN, ownty = INT32_MIN;
@@ -210,7 +210,7 @@ void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int
 
         // Tiles, entities and buildings.
         if (inside_grid(tx, ty)) {
-            const int cls = tile_class(tx, ty);
+            const int cls = shoot_tile_class(tx, ty);
             const bool own = tx == owntx && ty == ownty;
             bool entities = false, objects = false;
             if (cls == 0 && !own) {
@@ -279,13 +279,13 @@ void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int
 
                 // A shield blocks shots from the front, and any shot of a teammate.
                 if (v->weapon && v->weapon->typ == 41 && v->getweapon(41)) {
-                    const double a = std::atan2(w.startx - v->x, v->y - w.starty) / kDeg;
+                    const double a = std::atan2(w.startx - v->x, v->y - w.starty) / kShootDeg;
                     double d = std::fmod(static_cast<double>(v->rot) - a, 360.0);
                     if (d < -180) d += 360;
                     if (d > 180) d -= 360;
                     int side = 0;
                     if (std::fabs(d) < 55) side = 1;
-                    else if (auto sh = w.shooter(); sh && w.source_id == 0 && same_side(vteam, sh->team) &&
+                    else if (auto sh = w.shooter(); sh && w.source_id == 0 && shoot_same_side(vteam, sh->team) &&
                                                     gmode_flag(gmode_teams, gmode_current()) == 1)
                         side = 2;
                     if (side != 0) {
@@ -384,7 +384,7 @@ void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int
                 cy += uy;
                 d -= 1;
                 const int tx = static_cast<int>(cx / 32), ty = static_cast<int>(cy / 32);
-                if (!inside_grid(tx, ty) || tile_class(tx, ty) == 0) {
+                if (!inside_grid(tx, ty) || shoot_tile_class(tx, ty) == 0) {
                     blocked = true;
                     break;
                 }
@@ -408,7 +408,7 @@ void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int
 }
 
 void Tshoot::WallImpactFx(float x, float y, float dx, float dy, float angle, int mark) {
-    const double a = angle * kDeg;
+    const double a = angle * kShootDeg;
     if (mark != 0) Tp::Create(5, x + static_cast<float>(std::sin(a)), y - static_cast<float>(std::cos(a)), 6);
     const int particles = set_particles;
     if (particles < 2) return;

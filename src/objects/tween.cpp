@@ -83,7 +83,7 @@ bool step_image(Ttween& t, float p, int32_t elapsed) {
 }
 
 // The whole part of a value, held to the range of a HUD text position.
-int whole(float v) {
+int tween_whole(float v) {
     if (!std::isfinite(v)) return 0;
     return static_cast<int>(std::fmax(-2147483648.0f, std::fmin(v, 2147483520.0f)));
 }
@@ -94,8 +94,8 @@ bool step_hudtext(Ttween& t, float p, int32_t elapsed) {
     const size_t id = static_cast<size_t>(-t.hudtext);
     switch (t.mode) {
         case TWEEN_MOVE:
-            hud_pxm_x[id] = whole(t.x[0] + p * (t.x[1] - t.x[0]));
-            hud_pxm_y[id] = whole(t.y[0] + p * (t.y[1] - t.y[0]));
+            hud_pxm_x[id] = tween_whole(t.x[0] + p * (t.x[1] - t.x[0]));
+            hud_pxm_y[id] = tween_whole(t.y[0] + p * (t.y[1] - t.y[0]));
             break;
         case TWEEN_ALPHA: hud_pxm_alpha[id] = mix(t.alpha[0], t.alpha[1], p); break;
         case TWEEN_COLOR: {

@@ -75,7 +75,7 @@ float view_y() { return static_cast<float>(map_y); }
 float centre_x() { return view_x() + 425.0f; }
 float centre_y() { return view_y() + 240.0f; }
 float tile_centre(int t) { return static_cast<float>(t) * 32.0f + 16.0f; }
-float rnd(int a, int b) { return static_cast<float>(Rnd(a, b)); }
+float entity_rnd(int a, int b) { return static_cast<float>(Rnd(a, b)); }
 
 // Info_NoFOW: the 3 x 3 tiles around the entity are visible in the fog grid.
 void nofow_rule(const Te& e) {
@@ -92,8 +92,8 @@ void particles_rule(const Te& e) {
     const float x = tile_centre(e.x), y = tile_centre(e.y);
     if (e.state != 0 || std::fabs(x - centre_x()) > 670 || std::fabs(y - centre_y()) > 590) return;
     TpRef p = Tp::Create(17, x, y, -1);
-    p->fx = rnd(e.ints[2], e.ints[3]);
-    p->fy = rnd(e.ints[4], e.ints[5]);
+    p->fx = entity_rnd(e.ints[2], e.ints[3]);
+    p->fy = entity_rnd(e.ints[4], e.ints[5]);
     p->set_col(e.ints[6], e.ints[7], e.ints[8]);
     p->sx = p->sy = static_cast<float>(e.ints[0]) / 100.0f;
     p->a = static_cast<float>(e.ints[1]) / 100.0f;
@@ -101,12 +101,12 @@ void particles_rule(const Te& e) {
 
 void sprites_rule(const Te& e) {
     if (e.state != 0 || t50_over != 1) return;
-    const float x = tile_centre(e.x) + rnd(-8, 8), y = tile_centre(e.y) + rnd(-8, 8);
+    const float x = tile_centre(e.x) + entity_rnd(-8, 8), y = tile_centre(e.y) + entity_rnd(-8, 8);
     TpRef p = Tp::Create(12, x, y, 5);
     p->frame = static_cast<float>(std::clamp(e.ints[0], 0, 15));
     p->set_col(e.ints[1], e.ints[2], e.ints[3]);
-    p->fx = rnd(e.ints[4], e.ints[5]);
-    p->fy = rnd(e.ints[6], e.ints[7]);
+    p->fx = entity_rnd(e.ints[4], e.ints[5]);
+    p->fy = entity_rnd(e.ints[6], e.ints[7]);
     p->a = to_float(e.strs[0]);
 }
 
@@ -129,19 +129,19 @@ void weather_particles(const Te& e) {
     if (kind == 0 || kind == 1) {
         if ((kind == 0 ? t50_over : t100_over) != 1 || weather_blocked()) return;
         const int n = kind == 0 ? std::max(1, e.ints[1] / 2) : std::max(1, e.ints[1]);
-        for (int i = 0; i < n; ++i) Tp::Create(kind == 0 ? 20 : 19, view_x() + rnd(0, 850), view_y() + rnd(0, 480), -1);
+        for (int i = 0; i < n; ++i) Tp::Create(kind == 0 ? 20 : 19, view_x() + entity_rnd(0, 850), view_y() + entity_rnd(0, 480), -1);
         return;
     }
     if (kind < 2 || kind > 4) return;
     const float x = tile_centre(e.x), y = tile_centre(e.y);
     if (sec_over != 1 || std::fabs(x - view_x()) > 960 || std::fabs(y - view_y()) > 720) return;
     for (int i = 0; i < std::max(1, e.ints[1]); ++i) {
-        TpRef p = Tp::Create(21, x + rnd(-50, 50), y + rnd(-50, 50), -1);
+        TpRef p = Tp::Create(21, x + entity_rnd(-50, 50), y + entity_rnd(-50, 50), -1);
         if (kind == 3) {
-            p->set_grey(rnd(120, 200));
-            p->b = rnd(0, 20);
+            p->set_grey(entity_rnd(120, 200));
+            p->b = entity_rnd(0, 20);
         } else if (kind == 4) {
-            p->set_grey(rnd(50, 100));
+            p->set_grey(entity_rnd(50, 100));
         }
     }
 }
@@ -149,11 +149,11 @@ void weather_particles(const Te& e) {
 void fx_effect(const Te& e) {
     const float x = static_cast<float>(e.x * 32), y = static_cast<float>(e.y * 32);
     if (std::fabs(x + 16 - centre_x()) > 850 || std::fabs(y + 16 - centre_y()) > 480) return;
-    const float px = x + rnd(e.ints[1], e.ints[2]), py = y + rnd(e.ints[3], e.ints[4]);
+    const float px = x + entity_rnd(e.ints[1], e.ints[2]), py = y + entity_rnd(e.ints[3], e.ints[4]);
     switch (e.ints[0]) {
         case 0: Tp::Create(1, px, py, -1); break;
         case 1:
-        case 3: Tp::Create(3, px, py, 5)->set_grey(e.ints[0] == 1 ? rnd(30, 120) : rnd(190, 255)); break;
+        case 3: Tp::Create(3, px, py, 5)->set_grey(e.ints[0] == 1 ? entity_rnd(30, 120) : entity_rnd(190, 255)); break;
         case 2:
             Tp::Create(14, px, py, 5);
             if (Rand(0, 1) == 0) Tp::Create(3, px, py, 5);

@@ -19,7 +19,7 @@ namespace zk {
 
 namespace {
 
-float rnd(double a, double b) { return static_cast<float>(Rnd(a, b)); }
+float draw_rnd(double a, double b) { return static_cast<float>(Rnd(a, b)); }
 
 int tile_mode_at(float x, float y, bool* on_map) {
     const int tx = static_cast<int>(x / 32.0f), ty = static_cast<int>(y / 32.0f);
@@ -115,12 +115,12 @@ bool step(Tp& p, int level, bool visible, bool& moved) {
                         p.a = 0.4f;
                         const float px = p.x + 1, py = p.y + 1;
                         TpRef ring = Tp::Create(1, px, py, -1);
-                        ring->a = rnd(0.2, 0.4);
-                        ring->sx = rnd(0.1, 0.2);
+                        ring->a = draw_rnd(0.2, 0.4);
+                        ring->sx = draw_rnd(0.1, 0.2);
                     } else if (on_map && mode >= 50 && mode <= 53) {
                         p.a = -f;
                     } else if (Rand(3, 1) == 1) {
-                        sfx(sfx_w_shell, 0, p.x + 1, p.y + 1, rnd(0.5, 0.6));
+                        sfx(sfx_w_shell, 0, p.x + 1, p.y + 1, draw_rnd(0.5, 0.6));
                     }
                 }
                 return false;
@@ -181,11 +181,11 @@ bool step(Tp& p, int level, bool visible, bool& moved) {
                     const auto colour = p.col;
                     const float px = p.x + static_cast<float>(Rand(0, 32)), py = p.y + p.sy;
                     TpRef s = Tp::Create(3, px, py, -1);
-                    s->a = rnd(0.5, 0.8);
-                    s->sx = rnd(0.5, 0.9);
-                    s->fx = rnd(-0.2, 0.2);
-                    s->fy = rnd(-0.2, 0.2);
-                    s->rots = rnd(-0.5, 0.5);
+                    s->a = draw_rnd(0.5, 0.8);
+                    s->sx = draw_rnd(0.5, 0.9);
+                    s->fx = draw_rnd(-0.2, 0.2);
+                    s->fy = draw_rnd(-0.2, 0.2);
+                    s->rots = draw_rnd(-0.5, 0.5);
                     s->col = colour;
                 }
                 return false;
@@ -220,8 +220,8 @@ bool step(Tp& p, int level, bool visible, bool& moved) {
                 bool on_map = false;
                 if (tile_mode_at(wxp, wyp, &on_map) == 14 && on_map) {
                     TpRef ring = Tp::Create(1, wxp, wyp, -1);
-                    ring->a = rnd(0.3, 0.4);
-                    ring->sx = rnd(0.1, 0.3);
+                    ring->a = draw_rnd(0.3, 0.4);
+                    ring->sx = draw_rnd(0.1, 0.3);
                 }
             }
             return true;
@@ -245,14 +245,14 @@ bool step(Tp& p, int level, bool visible, bool& moved) {
             p.y += p.fy + wy;
             p.sx += 0.001f;
             const std::array<float, 3> colour{p.col[0] + 30, p.col[1] + 30, p.col[2] + 30};
-            const float px = p.x + rnd(-3, 3), py = p.y + rnd(-3, 3);
+            const float px = p.x + draw_rnd(-3, 3), py = p.y + draw_rnd(-3, 3);
             TpRef s = Tp::Create(3, px, py, -1);
-            s->a = rnd(0.3, 0.5);
-            s->sy = rnd(0.0005, 0.001);
-            s->sx = rnd(0.4, 0.9);
-            s->fx = rnd(-0.1, 0.1);
-            s->fy = rnd(-0.1, 0.1);
-            s->rots = rnd(-0.5, 0.5);
+            s->a = draw_rnd(0.3, 0.5);
+            s->sy = draw_rnd(0.0005, 0.001);
+            s->sx = draw_rnd(0.4, 0.9);
+            s->fx = draw_rnd(-0.1, 0.1);
+            s->fy = draw_rnd(-0.1, 0.1);
+            s->rots = draw_rnd(-0.5, 0.5);
             s->col = colour;
             return p.a < 0;
         }

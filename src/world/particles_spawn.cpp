@@ -19,8 +19,8 @@ const Tpl* particles_local_player() { return e_player.get(); }
 
 namespace {
 
-float rnd(double a, double b) { return static_cast<float>(Rnd(a, b)); }
-float rnd_int(int a, int b) { return static_cast<float>(Rand(a, b)); }
+float spawn_rnd(double a, double b) { return static_cast<float>(Rnd(a, b)); }
+float spawn_rnd_int(int a, int b) { return static_cast<float>(Rand(a, b)); }
 double sin_deg(double a) { return std::sin(a * M_PI / 180.0); }
 double cos_deg(double a) { return std::cos(a * M_PI / 180.0); }
 
@@ -41,7 +41,7 @@ const std::array<TResSfxRef, 3>* material_sounds(int material) {
 
 // The blood colour rule: r -1 picks a random red, negative g or b count as 0.
 void blood_colour(Tp& p, int r, int g, int b) {
-    const float red = r == -1 ? rnd_int(80, 180) : static_cast<float>(r);
+    const float red = r == -1 ? spawn_rnd_int(80, 180) : static_cast<float>(r);
     p.set_col(red, static_cast<float>(std::max(g, 0)), static_cast<float>(std::max(b, 0)));
 }
 
@@ -52,32 +52,32 @@ void Tp::explosion(float x, float y, int size, float scorch) {
     sfx(sfx_w_explode[static_cast<size_t>(Rand(0, 5))], 0, x, y, 1);
 
     TpRef p = Create(9, x, y, 5);
-    p->sx = static_cast<float>(std::max(size, 32)) / 32.0f * rnd(1.2, 1.7);
+    p->sx = static_cast<float>(std::max(size, 32)) / 32.0f * spawn_rnd(1.2, 1.7);
     p->a = 1;
 
     if (size > 32 && x > -32 && y > -32 && static_cast<int>(x / 32.0f) <= map_xsize &&
         static_cast<int>(y / 32.0f) <= map_ysize) {
         p = getOrCreate(10, x, y, 2);
-        p->set_grey(rnd_int(25, 75));
+        p->set_grey(spawn_rnd_int(25, 75));
         p->a = scorch;
-        p->rot = rnd(360, 0);
+        p->rot = spawn_rnd(360, 0);
         p->sx = p->sy = 1.3f;
     }
 
     if (explosion_count <= 25) {
         static constexpr int kDebris[] = {3, 5, 15, 25, 35};
         for (int i = 0; i < kDebris[amount()]; ++i) {
-            const float fx = x + rnd(-5, 5), fy = y + rnd(-5, 5);
+            const float fx = x + spawn_rnd(-5, 5), fy = y + spawn_rnd(-5, 5);
             p = Create(14, fx, fy, 5);
-            p->sx = rnd(0.1, 0.5);
-            p->fx = rnd(-2.5, 2.5);
-            p->fy = rnd(-2.5, 2.5);
-            p->a = rnd(0.3, 0.9);
+            p->sx = spawn_rnd(0.1, 0.5);
+            p->fx = spawn_rnd(-2.5, 2.5);
+            p->fy = spawn_rnd(-2.5, 2.5);
+            p->a = spawn_rnd(0.3, 0.9);
             const int d = Rand(0, 360);
             const double v = Rnd(0.6, 1.4);
             p = Create(3, static_cast<float>(x + sin_deg(d) * v * 3), static_cast<float>(y - cos_deg(d) * v * 3), 5);
-            p->sx = rnd(0.4, 0.9);
-            p->a = rnd(0.2, 0.4);
+            p->sx = spawn_rnd(0.4, 0.9);
+            p->a = spawn_rnd(0.2, 0.4);
             p->fx = static_cast<float>(sin_deg(d) * v);
             p->fy = static_cast<float>(-cos_deg(d) * v);
         }
@@ -86,18 +86,18 @@ void Tp::explosion(float x, float y, int size, float scorch) {
     if (set_particles != 0) {
         p = Create(29, x, y, 5);
         p->sx = static_cast<float>(size) / 30.0f;
-        p->a = rnd(0.9, 1.2);
-        p->set_col(255, rnd_int(100, 255), 0);
-        p->rot = rnd(360, 0);
-        p->rots = rnd(-2, 2);
+        p->a = spawn_rnd(0.9, 1.2);
+        p->set_col(255, spawn_rnd_int(100, 255), 0);
+        p->rot = spawn_rnd(360, 0);
+        p->rots = spawn_rnd(-2, 2);
         if (set_particles > 3) {
             if (set_light != 0 && explosion_count < 11)
                 CreateLight(static_cast<int>(x), static_cast<int>(y), 255, Rand(150, 255), 0, 180, 5);
             if (explosion_count <= 25) {
-                const float cx = x + rnd(-5, 5), cy = y + rnd(-5, 5);
+                const float cx = x + spawn_rnd(-5, 5), cy = y + spawn_rnd(-5, 5);
                 p = Create(21, cx, cy, -1);
-                p->set_grey(rnd(30, 100));
-                p->a = rnd(-0.3, 0);
+                p->set_grey(spawn_rnd(30, 100));
+                p->a = spawn_rnd(-0.3, 0);
                 p->sx *= 0.7f;
             }
         }
@@ -116,7 +116,7 @@ void Tp::breakable(float x, float y, int material, float dir) {
     sfx((*sounds)[static_cast<size_t>(Rand(0, 2))], 0, x, y, 1);
     static constexpr int kPieces[] = {0, 2, 4, 6, 8};
     for (int i = 0; i < kPieces[amount()]; ++i) {
-        const float px = x + rnd(-5, 5), py = y + rnd(-5, 5);
+        const float px = x + spawn_rnd(-5, 5), py = y + spawn_rnd(-5, 5);
         matp(material, px, py, dir, 3);
     }
 }
@@ -138,8 +138,8 @@ void Tp::killbreakable(int tx, int ty, int tile, int material) {
     }
     static constexpr int kPieces[] = {0, 5, 10, 15, 30};
     for (int i = 0; i < kPieces[amount()]; ++i) {
-        const float px = X + 16 + rnd(-8, 8), py = Y + 16 + rnd(-8, 8);
-        const float dir = rnd_int(360, 1);
+        const float px = X + 16 + spawn_rnd(-8, 8), py = Y + 16 + spawn_rnd(-8, 8);
+        const float dir = spawn_rnd_int(360, 1);
         matp(material, px, py, dir, 3);
     }
     if (material == 0) sfx(sfx_mat_burstwood, 0, X + 16, Y + 16, 1);
@@ -152,36 +152,36 @@ void Tp::matp(int material, float x, float y, float dir, float speed) {
     if (material == 0) {
         p = Create(12, x, y, 5);
     } else {
-        const float px = x + rnd(-5, 5), py = y + rnd(-5, 5);
+        const float px = x + spawn_rnd(-5, 5), py = y + spawn_rnd(-5, 5);
         p = Create(12, px, py, 5);
     }
     switch (material) {
         case 0: {
-            p->frame = rnd_int(0, 3);
-            const float red = rnd_int(60, 200);
+            p->frame = spawn_rnd_int(0, 3);
+            const float red = spawn_rnd_int(60, 200);
             p->set_col(red, red / 2, 0);
             break;
         }
         case 1:
         case 2:
-            p->frame = rnd_int(4, 7);
-            p->set_grey(rnd_int(50, 150));
+            p->frame = spawn_rnd_int(4, 7);
+            p->set_grey(spawn_rnd_int(50, 150));
             break;
         case 3:
-            p->frame = rnd_int(8, 15);
-            p->set_col(rnd_int(50, 180), 0, 0);
+            p->frame = spawn_rnd_int(8, 15);
+            p->set_col(spawn_rnd_int(50, 180), 0, 0);
             break;
         default: {
-            p->frame = rnd_int(4, 7);
-            const float red = rnd_int(200, 255);
-            p->set_col(red, std::min(255.0f, red + rnd_int(30, 55)), 255);
-            p->a = rnd(0.4, 1);
+            p->frame = spawn_rnd_int(4, 7);
+            const float red = spawn_rnd_int(200, 255);
+            p->set_col(red, std::min(255.0f, red + spawn_rnd_int(30, 55)), 255);
+            p->a = spawn_rnd(0.4, 1);
             break;
         }
     }
     if (dir == -1) {
-        p->fx = rnd(-speed, speed);
-        p->fy = rnd(-speed, speed);
+        p->fx = spawn_rnd(-speed, speed);
+        p->fy = spawn_rnd(-speed, speed);
     } else {
         const double v = Rnd(0.2, speed);
         p->fx = static_cast<float>(sin_deg(dir) * v);
@@ -192,17 +192,17 @@ void Tp::matp(int material, float x, float y, float dir, float speed) {
 TpRef Tp::sprayblood(float x, float y, float dir, int r, int g, int b) {
     TpRef p = Create(12, x, y, -1);
     blood_colour(*p, r, g, b);
-    p->frame = rnd_int(8, 15);
+    p->frame = spawn_rnd_int(8, 15);
     if (Rand(3, 1) == 1) {
         // A lasting stain moves from the droplets' layer to the stains' layer.
-        p->a = rnd(3, 15);
+        p->a = spawn_rnd(3, 15);
         l[4].remove(p);
         l[3].add(p);
     }
     const double v = Rnd(0.3, 6);
     p->fx = static_cast<float>(sin_deg(dir) * v);
     p->fy = static_cast<float>(-cos_deg(dir) * v);
-    p->rots = rnd(0.02, 0.04);
+    p->rots = spawn_rnd(0.02, 0.04);
     ++sprayblood_count;
     if (sprayblood_count > 1000) p->rots *= 5;
     else if (sprayblood_count > 500) p->rots *= 2;
@@ -212,9 +212,9 @@ TpRef Tp::sprayblood(float x, float y, float dir, int r, int g, int b) {
 void Tp::groundblood(float x, float y, int r, int g, int b) {
     TpRef p = Create(10, x, y, -1);
     blood_colour(*p, r, g, b);
-    p->frame = rnd_int(1, 5);
-    p->a = rnd(0.5, 1.5);
-    p->rot = rnd(0, 360);
+    p->frame = spawn_rnd_int(1, 5);
+    p->a = spawn_rnd(0.5, 1.5);
+    p->rot = spawn_rnd(0, 360);
 }
 
 void Tp::wallblood(float x, float y) {
@@ -236,8 +236,8 @@ void Tp::wallblood(float x, float y) {
         return;  // inside the tile
     }
     TpRef p = Create(10, static_cast<float>(ix / 32 * 32 + 16), static_cast<float>(iy / 32 * 32 + 16), 5);
-    p->set_col(rnd_int(80, 180), 0, 0);
-    p->frame = rnd_int(8, 11);
+    p->set_col(spawn_rnd_int(80, 180), 0, 0);
+    p->frame = spawn_rnd_int(8, 11);
     p->rot = rot;
 }
 
@@ -257,16 +257,16 @@ void Tp::spawnfx(float x, float y, int team, int player) {
     p->sy = 0.05f;
     static constexpr int kSparks[] = {0, 5, 10, 15, 20};
     for (int i = 0; i < kSparks[amount()]; ++i) {
-        const float px = x + rnd_int(-5, 5), py = y + rnd_int(-5, 5);
+        const float px = x + spawn_rnd_int(-5, 5), py = y + spawn_rnd_int(-5, 5);
         p = Create(29, px, py, -1);
         p->col = colour;
-        p->a = rnd(0.5, 0.7);
-        p->sx = rnd(0.1, 0.2);
-        p->rot = rnd(360, 0);
+        p->a = spawn_rnd(0.5, 0.7);
+        p->sx = spawn_rnd(0.1, 0.2);
+        p->rot = spawn_rnd(360, 0);
         const double v = Rnd(0.5, 2);
         p->fx = static_cast<float>(v * sin_deg(p->rot));
         p->fy = static_cast<float>(v * cos_deg(p->rot));
-        p->rot = rnd(360, 0);
+        p->rot = spawn_rnd(360, 0);
     }
 }
 

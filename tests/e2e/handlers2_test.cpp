@@ -28,7 +28,7 @@ Bytes join_bytes(Bytes a, const Bytes& b) {
 }
 
 // A wide text as it travels: u16 count, then the code units.
-Bytes wide(const std::u16string& text) {
+Bytes wide16(const std::u16string& text) {
     Writer w;
     w.u16(static_cast<uint16_t>(text.size()));
     for (char16_t c : text) w.u16(static_cast<uint16_t>(c));
@@ -36,11 +36,11 @@ Bytes wide(const std::u16string& text) {
 }
 
 // A chat message of `kind` as a client sends it.
-Bytes chat(uint8_t kind, const std::u16string& text) { return join_bytes({240, kind}, wide(text)); }
+Bytes chat(uint8_t kind, const std::u16string& text) { return join_bytes({240, kind}, wide16(text)); }
 
 // The same line as the server relays it from player `from`.
 Bytes relayed(uint8_t from, uint8_t kind, const std::u16string& text) {
-    return join_bytes({240, from, kind}, wide(text));
+    return join_bytes({240, from, kind}, wide16(text));
 }
 
 Bytes repeated(const Bytes& message, int n) {
@@ -123,7 +123,7 @@ TEST_F(Handlers2, ChatReachesTheOtherPlayerWithinItsFloodLimit) {
     JoinClient stranger(port);
     stranger.send(chat(1, u"ghost"));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(occurrences(b->drain(300), wide(u"ghost")), 0);
+    EXPECT_EQ(occurrences(b->drain(300), wide16(u"ghost")), 0);
 }
 
 TEST_F(Handlers2, FlashlightSwitchesAreHeldToTheirFloodLimit) {

@@ -20,7 +20,7 @@ using Bytes = zk::testpeer::Bytes;
 
 namespace {
 
-const char* kReady = "Dedicated server is ready. Execute your commands via RCon!";
+const char* kKorbReady = "Dedicated server is ready. Execute your commands via RCon!";
 
 Bytes version_reply(const std::string& version, const std::string& stamp) {
     Bytes b{100};
@@ -39,7 +39,7 @@ TEST(Korb, StartUpCheckWithTheStoredStampAsksNoNews) {
     ServerProcess p;
     p.start(dir.path(), {"-prompt"});
     ASSERT_TRUE(p.wait_for("K.O.R.B.: Your game version is up to date!"));
-    ASSERT_TRUE(p.wait_for(kReady));
+    ASSERT_TRUE(p.wait_for(kKorbReady));
     ASSERT_FALSE(master.received().empty());
     EXPECT_EQ(master.received()[0].body, (Bytes{100, 1}));
     EXPECT_TRUE(master.received(101).empty());
@@ -146,7 +146,7 @@ TEST(Korb, OfflineTalksToNoMaster) {
     dir.write("sys/korb.dat", master.korb_dat());
     ServerProcess p;
     p.start(dir.path(), {"-prompt", "-offline"});
-    ASSERT_TRUE(p.wait_for(kReady));
+    ASSERT_TRUE(p.wait_for(kKorbReady));
     const auto& lines = p.lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "WARNING: running in offline mode (commandline -offline or -off)!"),
               lines.end());

@@ -19,7 +19,7 @@ using Bytes = zk::testpeer::Bytes;
 
 namespace {
 
-const char* kReady = "Dedicated server is ready. Execute your commands via RCon!";
+const char* kListingsReady = "Dedicated server is ready. Execute your commands via RCon!";
 
 // The lines printed after the last line `from` up to the line `marker`.
 std::vector<std::string> between(const std::vector<std::string>& lines, const std::string& from,
@@ -37,7 +37,7 @@ TEST(Listings, AtThePromptWithoutAGame) {
     dir.write("sys/cache/some/file.bin", "x");
     ServerProcess p;
     p.start(dir.path(), {"-prompt", "-offline"});
-    ASSERT_TRUE(p.wait_for(kReady));
+    ASSERT_TRUE(p.wait_for(kListingsReady));
     for (const char* line : {"echo start", "entities", "items", "maps", "mapinfo", "clearcache", "clearcache",
                              "korb_addserver", "rcon x", "rcon_password abc", "rcon x;y", "res 800", "res 800x600x2",
                              "res 800x600", "vote x", "votemap x", "echo end"})

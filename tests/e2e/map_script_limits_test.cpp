@@ -15,11 +15,11 @@ using zk::testkit::WorkFolder;
 
 namespace {
 
-const char* kStarted = "----- Server started -----";
+const char* kLimitsStarted = "----- Server started -----";
 
-void start(ServerProcess& p, const WorkFolder& dir) {
+void start_limited(ServerProcess& p, const WorkFolder& dir) {
     p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
-    ASSERT_TRUE(p.wait_for(kStarted));
+    ASSERT_TRUE(p.wait_for(kLimitsStarted));
 }
 
 // Whether a console line says the map script was stopped for its time.
@@ -50,7 +50,7 @@ TEST(MapScriptLimits, AMapScriptReadsOnlyItsMapsAndRunsOnlyGameWords) {
               "parse('quit')\n"
               "parse('mp_startmoney 12345')\n");
     ServerProcess p;
-    start(p, dir);
+    start_limited(p, dir);
     EXPECT_TRUE(p.wait_for("open server.cfg false"));
     EXPECT_TRUE(p.wait_for("write a file false"));
     EXPECT_TRUE(p.wait_for("read own map print"));
@@ -77,7 +77,7 @@ TEST(MapScriptLimits, EndlessAndGreedyScriptCallsAreStoppedAndTheGameGoesOn) {
               "end\n"
               "addhook('second', 'second')\n");
     ServerProcess p;
-    start(p, dir);
+    start_limited(p, dir);
     ASSERT_TRUE(p.wait_for("map second 4", std::chrono::seconds(30)));
     EXPECT_TRUE(p.running());
     int server_stopped = 0, map_stopped = 0, memory = 0;
@@ -110,7 +110,7 @@ TEST(MapScriptLimits, HookCallsInALoopAndBacktrackingPatternsAreStoppedLikeAnyLo
               "end\n"
               "addhook('second', 'second')\n");
     ServerProcess p;
-    start(p, dir);
+    start_limited(p, dir);
     ASSERT_TRUE(p.wait_for("map second 4", std::chrono::seconds(30)));
     int stopped = 0;
     for (const auto& line : p.lines()) stopped += map_call_stopped(line);
@@ -133,7 +133,7 @@ TEST(MapScriptLimits, ImageparamOfAWebPictureAnswersAtOnce) {
               "function poll() print('picture now ' .. tostring(imageparam(pic, 'width'))) end\n"
               "addhook('second', 'poll')\n");
     ServerProcess p;
-    start(p, dir);
+    start_limited(p, dir);
     ASSERT_TRUE(p.wait_for("slow answered false in "));
     const std::string& line = p.lines().back();
     const auto at = line.find(" in ");

@@ -18,7 +18,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* kReady = "Dedicated server is ready. Execute your commands via RCon!";
+const char* kMenusReady = "Dedicated server is ready. Execute your commands via RCon!";
 
 bool is_join_request(const zk::testpeer::Datagram& d) {
     return d.body.size() >= 2 && d.body[0] == 252 && d.body[1] == 0;
@@ -77,7 +77,7 @@ TEST(Menus, SprayLogoOfAnotherSizeDoesNotEndTheServer) {
     dir.write("logos/small.bmp", bmp(32, 32));
     ServerProcess p;
     p.start(dir.path(), {"-offline", "-prompt"});
-    ASSERT_TRUE(p.wait_for(kReady));
+    ASSERT_TRUE(p.wait_for(kMenusReady));
     p.send_line("echo still here");
     ASSERT_TRUE(p.wait_for("still here"));
     for (const auto& line : p.lines()) EXPECT_EQ(line.find("INVALID SPRAYLOGO SIZE!"), std::string::npos) << line;
@@ -91,7 +91,7 @@ TEST(Menus, BrowserAnswersFromStrangersAreDropped) {
     dir.write("sys/server.cfg", "sv_rcon s3cret\r\nsv_hostport " + std::to_string(port) + "\r\n");
     ServerProcess p;
     p.start(dir.path(), {"-offline", "-prompt"});
-    ASSERT_TRUE(p.wait_for(kReady));
+    ASSERT_TRUE(p.wait_for(kMenusReady));
     const auto to = static_cast<uint16_t>(port);
     Peer stranger;
     const Bytes lan{251, 2, 0x10, 4, 'n', 'a', 'm', 'e', 3, 'm', 'a', 'p', 40, 40, 1, 0};

@@ -11,7 +11,7 @@ using zk::testkit::WorkFolder;
 
 namespace {
 
-const char* kReady = "Dedicated server is ready. Execute your commands via RCon!";
+const char* kOptionsReady = "Dedicated server is ready. Execute your commands via RCon!";
 
 std::vector<std::string> log_lines(const WorkFolder& dir) {
     std::vector<std::string> lines;
@@ -35,7 +35,7 @@ TEST(OptionsStartup, MoreFileValuesTakeEffectBeforeTheServerConfiguration) {
     dir.write("sys/server.cfg", "echo server configuration ran\r\n");
     ServerProcess p;
     p.start(dir.path(), {"-prompt", "-offline"});
-    ASSERT_TRUE(p.wait_for(kReady));
+    ASSERT_TRUE(p.wait_for(kOptionsReady));
     for (const auto& line : p.lines()) EXPECT_EQ(line.find("more.cfg"), std::string::npos) << line;
     p.send_line("echo marker after start-up");
     p.send_line("quit");
@@ -55,7 +55,7 @@ TEST(OptionsStartup, MissingMoreFileIsReported) {
     dir.remove("sys/more.cfg");
     ServerProcess p;
     p.start(dir.path(), {"-prompt", "-offline"});
-    ASSERT_TRUE(p.wait_for(kReady));
+    ASSERT_TRUE(p.wait_for(kOptionsReady));
     const auto& lines = p.lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "ERROR: failed to load 'sys/more.cfg'"), lines.end());
     EXPECT_EQ(dir.exists("sys/more.cfg"), false);  // loading never writes the file

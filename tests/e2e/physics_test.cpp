@@ -14,7 +14,7 @@ using zk::testkit::WorkFolder;
 
 namespace {
 
-bool has(const std::vector<std::string>& lines, const std::string& line) {
+bool physics_has(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
@@ -43,12 +43,12 @@ TEST(Physics, ScriptsSeeADroppedItemUntilItLeavesTheGround) {
     p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
     ASSERT_TRUE(p.wait_for("ITEMS AFTER", std::chrono::seconds(20)));
     const auto& lines = p.lines();
-    EXPECT_TRUE(has(lines, "PLAYERS 0"));
-    EXPECT_TRUE(has(lines, "TYPE false"));
-    EXPECT_TRUE(has(lines, "ITEMS 1"));
-    EXPECT_TRUE(has(lines, "NAME item"));
-    EXPECT_TRUE(has(lines, "POS number"));
-    EXPECT_TRUE(has(lines, "ITEMS AFTER 0"));
+    EXPECT_TRUE(physics_has(lines, "PLAYERS 0"));
+    EXPECT_TRUE(physics_has(lines, "TYPE false"));
+    EXPECT_TRUE(physics_has(lines, "ITEMS 1"));
+    EXPECT_TRUE(physics_has(lines, "NAME item"));
+    EXPECT_TRUE(physics_has(lines, "POS number"));
+    EXPECT_TRUE(physics_has(lines, "ITEMS AFTER 0"));
     for (const auto& line : lines) EXPECT_EQ(line.find("FATAL ERROR"), std::string::npos) << line;
 }
 
@@ -66,7 +66,7 @@ TEST(Physics, ANewMapsScriptsSeeTheWorldTheSettingJustSwitchedOn) {
     ServerProcess p;
     p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
     ASSERT_TRUE(p.wait_for("AT LOAD off"));
-    EXPECT_TRUE(has(p.lines(), "Lua Physics Error: API call without initialization"));
+    EXPECT_TRUE(physics_has(p.lines(), "Lua Physics Error: API call without initialization"));
     ASSERT_TRUE(p.wait_for("AT LOAD 1", std::chrono::seconds(20)));
 }
 
@@ -111,9 +111,9 @@ TEST(Physics, ASpinBeyondWhatTheStepCanTakeIsStoppedOnceAndTheGameGoesOn) {
     p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
     ASSERT_TRUE(p.wait_for("CLOCK", std::chrono::seconds(20)));
     const auto& lines = p.lines();
-    EXPECT_TRUE(has(lines, "SPIN true"));
-    EXPECT_TRUE(has(lines, "STEADY true"));
-    EXPECT_TRUE(has(lines, "CLOCK true"));
+    EXPECT_TRUE(physics_has(lines, "SPIN true"));
+    EXPECT_TRUE(physics_has(lines, "STEADY true"));
+    EXPECT_TRUE(physics_has(lines, "CLOCK true"));
     const auto errors = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.find("Physics Error") != std::string::npos || l.find("FATAL ERROR") != std::string::npos;
     });

@@ -22,7 +22,7 @@ using zk::testkit::WorkFolder;
 namespace {
 
 // How often `message` starts at any place of the bodies.
-size_t count(const std::vector<Bytes>& bodies, const Bytes& message) {
+size_t play_count(const std::vector<Bytes>& bodies, const Bytes& message) {
     size_t n = 0;
     for (const auto& b : bodies)
         for (auto at = b.begin(); (at = std::search(at, b.end(), message.begin(), message.end())) != b.end(); ++at)
@@ -89,7 +89,7 @@ TEST_F(Play, AnIdlePlayerIsKicked) {
     // The leave follows, in the same datagram or a later one.
     const Bytes leave{253, static_cast<uint8_t>(id), 18};
     const Bytes rest(text->bytes().begin() + static_cast<std::ptrdiff_t>(text->pos()), text->bytes().end());
-    EXPECT_TRUE(count({rest}, leave) == 1 || a.await(leave, 3000, true));
+    EXPECT_TRUE(play_count({rest}, leave) == 1 || a.await(leave, 3000, true));
 }
 
 class Corridor : public Play {
@@ -128,7 +128,7 @@ TEST_F(Corridor, ShotsAreBufferedRelayedAndHit) {
     // Thirty requests at once: one shot, five buffered, the rest dropped.
     fire(east, 30);
     const std::vector<Bytes> seen = b->drain(1500);
-    EXPECT_EQ(count(seen, relayed(east)), 6u);
+    EXPECT_EQ(play_count(seen, relayed(east)), 6u);
     // B was hit by each: his health falls with every damage message.
     const auto health = health_after_hits(seen, b_id, a_id);
     ASSERT_EQ(health.size(), 6u);
@@ -147,7 +147,7 @@ TEST_F(Corridor, ShotsAreBufferedRelayedAndHit) {
     // A switch reaches B, not A.
     a->send({9, 50, 0});
     EXPECT_TRUE(b->await({9, static_cast<uint8_t>(a_id), 50, 0}, 3000, true));
-    EXPECT_EQ(count(a->drain(500), {9, static_cast<uint8_t>(a_id), 50}), 0u);
+    EXPECT_EQ(play_count(a->drain(500), {9, static_cast<uint8_t>(a_id), 50}), 0u);
 }
 
 TEST_F(Corridor, NoShotInFreezeTime) {
@@ -155,7 +155,7 @@ TEST_F(Corridor, NoShotInFreezeTime) {
     const auto round_start = std::chrono::steady_clock::now();
     std::this_thread::sleep_until(round_start + std::chrono::milliseconds(2500));
     fire(16384);
-    EXPECT_EQ(count(b->drain(700), relayed(16384)), 0u);
+    EXPECT_EQ(play_count(b->drain(700), relayed(16384)), 0u);
     std::this_thread::sleep_until(round_start + std::chrono::milliseconds(5800));
     fire(16384);
     EXPECT_TRUE(b->await(relayed(16384), 3000, true));

@@ -16,7 +16,7 @@ using zk::testpeer::Peer;
 
 namespace {
 
-Bytes rcon(const std::string& pw, const std::string& cmd) {
+Bytes rcon_datagram(const std::string& pw, const std::string& cmd) {
     Bytes b{242, static_cast<uint8_t>(pw.size())};
     b.insert(b.end(), pw.begin(), pw.end());
     b.push_back(static_cast<uint8_t>(cmd.size() & 0xFF));
@@ -43,16 +43,16 @@ TEST(PrivateLog, LogAndBansArePrivateAndHoldNoPassword) {
     Peer admin;
     const std::string from = "Parse RCon ext. (127.0.0.1:" + std::to_string(admin.port()) + "): ";
     // Each step is sent with the password the one before brought into force.
-    admin.send(port, 1, {}, rcon("s3", "\"sv_rcon\" \"Leak3Pw\""));
+    admin.send(port, 1, {}, rcon_datagram("s3", "\"sv_rcon\" \"Leak3Pw\""));
     ASSERT_TRUE(server.wait_for(from + "\"sv_rcon\" ********"));
-    admin.send(port, 1, {}, rcon("Leak3Pw", "alias setpw \"sv_rcon Leak2Pw\"; setpw"));
+    admin.send(port, 1, {}, rcon_datagram("Leak3Pw", "alias setpw \"sv_rcon Leak2Pw\"; setpw"));
     ASSERT_TRUE(server.wait_for(from + "alias setpw \"sv_rcon ********\"; setpw"));
-    admin.send(port, 1, {}, rcon("Leak2Pw", "sv_rconn 1; sv_rcon \"Leak1Pw\""));
+    admin.send(port, 1, {}, rcon_datagram("Leak2Pw", "sv_rconn 1; sv_rcon \"Leak1Pw\""));
     ASSERT_TRUE(server.wait_for("ERROR: Unknown command 'sv_rconn'. Maybe missing quotes?"));
     // The mistyped line stopped at its unknown word: the password stayed.
-    admin.send(port, 1, {}, rcon("Leak2Pw", "banip 1.2.3.4"));
+    admin.send(port, 1, {}, rcon_datagram("Leak2Pw", "banip 1.2.3.4"));
     ASSERT_TRUE(server.wait_for(from + "banip 1.2.3.4"));
-    admin.send(port, 1, {}, rcon("Leak2Pw", "quit"));
+    admin.send(port, 1, {}, rcon_datagram("Leak2Pw", "quit"));
     ASSERT_EQ(server.wait_exit(), 0);
 
     for (const auto& line : server.lines()) EXPECT_EQ(line.find("Leak"), std::string::npos) << line;

@@ -20,7 +20,7 @@ using zk::testkit::Writer;
 
 namespace {
 
-const char* kHooks = R"lua(
+const char* kInteractionHooks = R"lua(
 local function text(v)
   if type(v) == 'table' then return '{' .. table.concat(v, ',') .. '}' end
   return tostring(v)
@@ -40,7 +40,7 @@ addhook('menu', 'onmenu')
 addhook('filetransfer', 'onft')
 )lua";
 
-Bytes wide(const std::string& s) {
+Bytes wide8(const std::string& s) {
     Bytes b = {static_cast<uint8_t>(s.size()), static_cast<uint8_t>(s.size() >> 8)};
     for (char c : s) b.insert(b.end(), {static_cast<uint8_t>(c), 0});
     return b;
@@ -56,7 +56,7 @@ class ScriptInteraction : public ::testing::Test {
 protected:
     void SetUp() override {
         dir.write("sys/server.cfg", "sv_maxplayers 8\r\nsv_rcon pw\r\n");
-        dir.write("sys/lua/autorun/hooks.lua", kHooks);
+        dir.write("sys/lua/autorun/hooks.lua", kInteractionHooks);
         p.start(dir.path(), {"-offline", "-rconlua", "-map", "zk_outpost", "-port", std::to_string(port)});
         ASSERT_TRUE(p.wait_for("----- Server started -----"));
         auto ja = a.join(dir.file("maps/zk_outpost.map"));
@@ -161,7 +161,7 @@ TEST_F(ScriptInteraction, MenusReachJoinedPlayersAndTheirAnswersTheHook) {
     c.drain(200);
 
     lua("menu(0, 'Title,A,B')");
-    const Bytes all = cat({{235, 0}, wide("Title,A,B"), {255}});
+    const Bytes all = cat({{235, 0}, wide8("Title,A,B"), {255}});
     EXPECT_TRUE(a.await(all, 3000, true));
     EXPECT_TRUE(b.await(all, 3000, true));
     for (const auto& body : c.drain(300)) EXPECT_EQ(std::search(body.begin(), body.end(), all.begin(), all.end()),
@@ -175,10 +175,10 @@ TEST_F(ScriptInteraction, MenusReachJoinedPlayersAndTheirAnswersTheHook) {
     for (const auto& body : a.drain(300)) EXPECT_TRUE(body.empty() || body[0] != 235);
 
     const auto A = static_cast<uint8_t>(ida), B = static_cast<uint8_t>(idb);
-    send_and_settle(a, cat({{235, A}, wide("Title"), {2}}));
-    send_and_settle(a, cat({{235, A}, wide("Title"), {0}}));
-    send_and_settle(a, cat({{235, A}, wide("Title"), {10}}));
-    send_and_settle(a, cat({{235, B}, wide("Title"), {1}}));
+    send_and_settle(a, cat({{235, A}, wide8("Title"), {2}}));
+    send_and_settle(a, cat({{235, A}, wide8("Title"), {0}}));
+    send_and_settle(a, cat({{235, A}, wide8("Title"), {10}}));
+    send_and_settle(a, cat({{235, B}, wide8("Title"), {1}}));
     const std::string ids = std::to_string(ida);
     EXPECT_EQ(tagged("MENU"), (std::vector<std::string>{ids + " Title 2", ids + " Title 0"}));
 }

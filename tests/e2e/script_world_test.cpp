@@ -13,7 +13,7 @@ using zk::testkit::WorkFolder;
 namespace {
 
 // Each check prints "CHECK <name> ok" or "CHECK <name> FAIL <value>".
-const char* kChecks = R"lua(
+const char* kWorldChecks = R"lua(
 local function check(name, ok, got)
   print('CHECK ' .. name .. (ok and ' ok' or (' FAIL ' .. tostring(got))))
 end
@@ -82,7 +82,7 @@ TEST(ScriptWorld, AutorunChecksOnAMapOfOurOwn) {
     WorkFolder dir;
     dir.copy_fixture_map("fx_scriptcheck");
     dir.write("sys/server.cfg", "mp_timelimit 0\r\n");
-    dir.write("sys/lua/autorun/check.lua", kChecks);
+    dir.write("sys/lua/autorun/check.lua", kWorldChecks);
 
     ServerProcess p;
     p.start(dir.path(), {"-offline", "-map", "fx_scriptcheck", "-port", std::to_string(zk::testkit::free_udp_port())});

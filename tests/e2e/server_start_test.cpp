@@ -16,9 +16,9 @@ using zk::testpeer::SysEntry;
 
 namespace {
 
-const char* kStarted = "----- Server started -----";
+const char* kServerStarted = "----- Server started -----";
 
-int index_of(const std::vector<std::string>& lines, const std::string& text) {
+int start_index_of(const std::vector<std::string>& lines, const std::string& text) {
     auto it = std::find(lines.begin(), lines.end(), text);
     return it == lines.end() ? -1 : static_cast<int>(it - lines.begin());
 }
@@ -30,10 +30,10 @@ TEST(ServerStart, HostsTheDefaultMapAndAcknowledgesReliableDatagrams) {
     int port = zk::testkit::free_udp_port();
     ServerProcess p;
     p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
-    ASSERT_TRUE(p.wait_for(kStarted));
+    ASSERT_TRUE(p.wait_for(kServerStarted));
     const auto& lines = p.lines();
-    int starting = index_of(lines, "Starting server...");
-    int socket = index_of(lines, "UDP socket initialized using port " + std::to_string(port));
+    int starting = start_index_of(lines, "Starting server...");
+    int socket = start_index_of(lines, "UDP socket initialized using port " + std::to_string(port));
     ASSERT_GE(starting, 0);
     ASSERT_GT(socket, starting);
 
@@ -101,7 +101,7 @@ TEST(ServerStart, AFullConnectionTableOfStrangersStillAdmitsANewcomer) {
     int port = zk::testkit::free_udp_port();
     ServerProcess p;
     p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
-    ASSERT_TRUE(p.wait_for(kStarted));
+    ASSERT_TRUE(p.wait_for(kServerStarted));
     std::vector<std::unique_ptr<Peer>> squatters;
     for (int i = 0; i < 32; ++i) {
         squatters.push_back(std::make_unique<Peer>());
@@ -124,16 +124,16 @@ TEST(ServerStart, RunsTheScriptsInTheirOrder) {
     p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
     ASSERT_TRUE(p.wait_for("map script"));
     const auto& lines = p.lines();
-    int started = index_of(lines, kStarted);
-    int server = index_of(lines, "server script");
-    int a = index_of(lines, "autorun A");
-    int b = index_of(lines, "autorun b true");
-    int map = index_of(lines, "map script nil");
+    int started = start_index_of(lines, kServerStarted);
+    int server = start_index_of(lines, "server script");
+    int a = start_index_of(lines, "autorun A");
+    int b = start_index_of(lines, "autorun b true");
+    int map = start_index_of(lines, "map script nil");
     EXPECT_GT(server, started);
     EXPECT_GT(a, server);
     EXPECT_GT(b, a);
     EXPECT_GT(map, b);
-    EXPECT_EQ(index_of(lines, "not a script"), -1);
+    EXPECT_EQ(start_index_of(lines, "not a script"), -1);
 }
 
 TEST(ServerStart, FirstMapFallsBackToTheMapCycle) {
@@ -145,9 +145,9 @@ TEST(ServerStart, FirstMapFallsBackToTheMapCycle) {
     dir.write("sys/mapcycle.cfg", "zk_outpost\r\n");
     ServerProcess p;
     p.start(dir.path(), {"-offline"});
-    ASSERT_TRUE(p.wait_for(kStarted));
-    EXPECT_GE(index_of(p.lines(), "Trying to load map from mapcycle..."), 0);
-    EXPECT_EQ(index_of(p.lines(), "No map loaded! Check your configuration!"), -1);
+    ASSERT_TRUE(p.wait_for(kServerStarted));
+    EXPECT_GE(start_index_of(p.lines(), "Trying to load map from mapcycle..."), 0);
+    EXPECT_EQ(start_index_of(p.lines(), "No map loaded! Check your configuration!"), -1);
     // The configuration's map line now names the map that runs.
     EXPECT_NE(dir.read("sys/server.cfg").value_or("").find("sv_map zk_outpost"), std::string::npos);
 }
@@ -164,10 +164,10 @@ TEST(ServerStart, AMapChangeToADamagedMapKeepsTheRunningGame) {
     const auto config = dir.read("sys/server.cfg");
     ServerProcess p;
     p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
-    ASSERT_TRUE(p.wait_for(kStarted));
+    ASSERT_TRUE(p.wait_for(kServerStarted));
     ASSERT_TRUE(p.wait_for("LOAD MAP: 'maps/broken.map' is no valid zentrik map file"));
     EXPECT_TRUE(p.wait_for("still hosting zk_outpost"));
-    EXPECT_EQ(index_of(p.lines(), "----- Mapchange -----"), -1);
+    EXPECT_EQ(start_index_of(p.lines(), "----- Mapchange -----"), -1);
     EXPECT_EQ(dir.read("sys/server.cfg"), config);
 }
 
@@ -178,10 +178,10 @@ TEST(ServerStart, QuitFromAScriptLeavesTheGameAndEndsTheProcess) {
               "function go() parse('quit') end\ntimer(100, 'go')\n");
     ServerProcess p;
     p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
-    ASSERT_TRUE(p.wait_for(kStarted));
+    ASSERT_TRUE(p.wait_for(kServerStarted));
     EXPECT_EQ(p.wait_exit(), 0);
     p.drain();
-    EXPECT_GE(index_of(p.lines(), "shutdown hook"), 0);
+    EXPECT_GE(start_index_of(p.lines(), "shutdown hook"), 0);
 }
 
 // A precompiled autorun chunk is refused with one error line; a map's script
@@ -198,7 +198,7 @@ TEST(ServerStart, PrecompiledChunksAreRefusedAndMapScriptsRunFenced) {
     dir.write("sys/server.cfg", "mp_luamap 1\r\nsv_rcon secret-rcon\r\n");
     ServerProcess p;
     p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
-    ASSERT_TRUE(p.wait_for(kStarted));
+    ASSERT_TRUE(p.wait_for(kServerStarted));
     EXPECT_TRUE(p.wait_for("LUA ERROR: sys/lua/autorun/a_precompiled.lua: precompiled chunks are not loaded"));
     EXPECT_TRUE(p.wait_for("server: function [secret-rcon]"));
     EXPECT_TRUE(p.wait_for("map: nil nil []"));
@@ -212,6 +212,6 @@ TEST(ServerStart, AnEnabledModsStartScriptRunsWithItsFolderAndInfo) {
     dir.write("mods/demo/lua/main.lua", "print('mod ' .. MOD_DIR .. ' ' .. tostring(MOD_INFO.name))\n");
     ServerProcess p;
     p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
-    ASSERT_TRUE(p.wait_for(kStarted));
+    ASSERT_TRUE(p.wait_for(kServerStarted));
     EXPECT_TRUE(p.wait_for("mod mods/demo/ Demo Mod"));
 }

@@ -16,7 +16,7 @@ using zk::testkit::WorkFolder;
 
 namespace {
 
-const char* kReady = "Dedicated server is ready. Execute your commands via RCon!";
+const char* kStartupReady = "Dedicated server is ready. Execute your commands via RCon!";
 const std::string kBar(55, '#');
 
 std::vector<std::string> read_until(ServerProcess& p, const std::string& last) {
@@ -30,7 +30,7 @@ TEST(Startup, PromptPrintsBannerThenReadyLine) {
     WorkFolder dir;
     ServerProcess p;
     p.start(dir.path(), {"-prompt", "-offline"});
-    auto lines = read_until(p, kReady);
+    auto lines = read_until(p, kStartupReady);
     ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[0], kBar);
     EXPECT_EQ(lines[1], "Game Version: 1.0.1.8 p1");
@@ -46,7 +46,7 @@ TEST(Startup, PromptPrintsBannerThenReadyLine) {
     EXPECT_EQ(lines[8], "WARNING: running in offline mode (commandline -offline or -off)!");
     // Remote control needs the game socket, which offline mode left closed.
     EXPECT_EQ(lines[10].rfind("UDP socket initialized using port ", 0), 0u) << lines[10];
-    EXPECT_EQ(lines[11], kReady);
+    EXPECT_EQ(lines[11], kStartupReady);
     EXPECT_TRUE(p.running());
 }
 
@@ -55,7 +55,7 @@ TEST(Startup, MissingMapsFolderWarnsAndGoesOn) {
     dir.remove("maps");
     ServerProcess p;
     p.start(dir.path(), {"-prompt", "-offline"});
-    auto lines = read_until(p, kReady);
+    auto lines = read_until(p, kStartupReady);
     ASSERT_GE(lines.size(), 12u);
     std::vector<std::string> warning(lines.begin() + 6, lines.begin() + 11);
     EXPECT_EQ(warning, (std::vector<std::string>{"", "!!!!!!!!!! CRITICAL ERROR: MISSING DATA !!!!!!!!!!",
@@ -120,9 +120,9 @@ TEST(Startup, NoMapPrintsTheFirstMapLinesEvenWhenSilent) {
     WorkFolder dir;
     ServerProcess p;
     p.start(dir.path(), {"-offline", "-silent"});
-    ASSERT_TRUE(p.wait_for(kReady));
+    ASSERT_TRUE(p.wait_for(kStartupReady));
     EXPECT_EQ(p.lines(), (std::vector<std::string>{"Trying to load map from mapcycle...",
-                                                   "No map loaded! Check your configuration!", kReady}));
+                                                   "No map loaded! Check your configuration!", kStartupReady}));
 }
 
 TEST(Startup, VersionFileIsKeptAtTheGameVersion) {
@@ -141,7 +141,7 @@ TEST(Startup, VersionFileIsKeptAtTheGameVersion) {
         if (c.before) dir.write("sys/core/version.cfg", c.before);
         ServerProcess p;
         p.start(dir.path(), {"-prompt", "-offline"});
-        ASSERT_TRUE(p.wait_for(kReady));
+        ASSERT_TRUE(p.wait_for(kStartupReady));
         EXPECT_EQ(dir.read("sys/core/version.cfg").value_or(""), c.after) << (c.before ? c.before : "(missing)");
     }
 }
@@ -150,7 +150,7 @@ TEST(Startup, LogFileHasItsNameHeaderAndStamps) {
     WorkFolder dir;
     ServerProcess p;
     p.start(dir.path(), {"-prompt", "-offline"});
-    ASSERT_TRUE(p.wait_for(kReady));
+    ASSERT_TRUE(p.wait_for(kStartupReady));
     p.kill();  // the log is flushed in batches; a killed server may keep the tail
     auto files = dir.list("sys/logs");
     ASSERT_EQ(files.size(), 1u);
@@ -163,7 +163,7 @@ TEST(Startup, ConsoleLinesLoseOneBlankBeforeTheLineBreak) {
     WorkFolder dir;
     ServerProcess p;
     p.start(dir.path(), {"-prompt", "-offline"});
-    ASSERT_TRUE(p.wait_for(kReady));
+    ASSERT_TRUE(p.wait_for(kStartupReady));
     const std::pair<std::string, std::string> cases[] = {
         {"echo a  ", "a "}, {"echo b\t", "b"}, {"echo c \r", "c"}, {"echo d", "d"}};
     for (const auto& [sent, shown] : cases) {
@@ -183,7 +183,7 @@ TEST(Startup, StopSignalsEndTheServerWithTheLogWritten) {
     } cases[] = {{SIGTERM,
                   {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())},
                   "----- Server started -----"},
-                 {SIGINT, {"-prompt", "-offline"}, kReady}};
+                 {SIGINT, {"-prompt", "-offline"}, kStartupReady}};
     for (auto& c : cases) {
         WorkFolder dir(true);
         ServerProcess p;

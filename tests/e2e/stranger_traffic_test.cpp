@@ -66,7 +66,7 @@ Script script(std::string what, std::vector<Bytes> datagrams, bool browser = fal
 Bytes reliable(uint16_t id, const Bytes& body) { return zk::testpeer::datagram(id, {}, body); }
 Bytes unreliable(const Bytes& body) { return zk::testpeer::datagram(1, {}, body); }
 
-JoinFields named(const std::string& name) {
+JoinFields stranger_named(const std::string& name) {
     JoinFields f;
     f.name = name;
     return f;
@@ -108,7 +108,7 @@ bool any_body(const Script& s, const Bytes& prefix) {
 TEST_F(Strangers, EveryStrangerRequestEarnsAtMostThreeTimesItsBytes) {
     start("sv_name " + std::string(30, 'S') + "\r\nbot_count 6\r\nsv_maxplayers 16\r\nsv_rcon s3\r\n");
     JoinClient player(port, host(2));
-    JoinFields long_name = named(std::string(23, 'P'));
+    JoinFields long_name = stranger_named(std::string(23, 'P'));
     ASSERT_EQ(player.join(map_file(), long_name).code, 0);
     player.send({20, 1, 0});
     std::this_thread::sleep_for(std::chrono::seconds(2));  // the bots are in
@@ -120,7 +120,7 @@ TEST_F(Strangers, EveryStrangerRequestEarnsAtMostThreeTimesItsBytes) {
     const std::string checksum = zk::testkit::map_checksum(map_file());
     const Bytes loaded = Writer().u8(252).u8(5).sstr("zk_outpost").sstr(checksum);
     const Bytes mapcheck = Writer().u8(252).u8(3).sstr(checksum).sstr(zk::testkit::nonce_answer(nonce)).u8(0);
-    JoinFields bad_version = named("Old");
+    JoinFields bad_version = stranger_named("Old");
     bad_version.version = "1.0.0.0";
 
     std::vector<Script> scripts = {
@@ -136,13 +136,13 @@ TEST_F(Strangers, EveryStrangerRequestEarnsAtMostThreeTimesItsBytes) {
         script("252 step 100", {reliable(2, {252, 100})}),
         script("252 step 3 without player", {reliable(2, mapcheck)}),
         script("252 step 5 without player", {reliable(2, loaded)}),
-        script("252 step 1", {reliable(2, named("Ghost").encode())}),
+        script("252 step 1", {reliable(2, stranger_named("Ghost").encode())}),
         script("252 step 1, refused", {reliable(2, bad_version.encode())}),
         script("242 wrong password", {unreliable(Writer().u8(242).sstr("no").lstr("status"))}),
         script("242 empty", {unreliable({242, 0, 0, 0})}),
-        script("forged 252 steps 1 + 5", {reliable(2, named("Forged").encode()), reliable(4, loaded)}),
+        script("forged 252 steps 1 + 5", {reliable(2, stranger_named("Forged").encode()), reliable(4, loaded)}),
         script("forged 252 steps 1 + 3 + 5 + files",
-            {reliable(2, named("Forged2").encode()), reliable(4, mapcheck), reliable(6, loaded),
+            {reliable(2, stranger_named("Forged2").encode()), reliable(4, mapcheck), reliable(6, loaded),
              reliable(8, Writer().u8(252).u8(50).u8(2).u16(1).sstr("maps/zk_outpost.map")),
              reliable(10, Writer().u8(252).u8(50).u8(2).u16(0))}),
     };
@@ -187,7 +187,7 @@ TEST_F(Strangers, AJoinNonceProvesOnlyItsOwnAddress) {
     // The same host asking again hears the same nonce.
     EXPECT_EQ(a.challenge(), na);
 
-    auto r = b.request(named("Borrower"));
+    auto r = b.request(stranger_named("Borrower"));
     ASSERT_TRUE(r);
     ASSERT_EQ(r->u8(), 0);
     r->u8();
@@ -204,7 +204,7 @@ TEST_F(Strangers, AJoinNonceProvesOnlyItsOwnAddress) {
 
     // With its own answer the join goes through.
     JoinClient c(port, host(6));
-    EXPECT_EQ(c.join(map_file(), named("Honest")).code, 0);
+    EXPECT_EQ(c.join(map_file(), stranger_named("Honest")).code, 0);
 }
 
 // Join requests that are never followed up neither fill the server nor stay:
@@ -214,23 +214,23 @@ TEST_F(Strangers, HalfJoinedPlayersNeverFillTheServer) {
     std::vector<std::unique_ptr<Peer>> ghosts;
     for (int i = 0; i < 12; ++i) {
         ghosts.push_back(std::make_unique<Peer>(host(40 + i)));
-        ghosts.back()->send_raw(reliable(2, named("Ghost" + std::to_string(i)).encode()), port);
+        ghosts.back()->send_raw(reliable(2, stranger_named("Ghost" + std::to_string(i)).encode()), port);
     }
     // A ghost forged with the real joiner's own address does not count
     // against its address either.
     Peer twin(host(60));
-    twin.send_raw(reliable(2, named("Twin").encode()), port);
+    twin.send_raw(reliable(2, stranger_named("Twin").encode()), port);
     Peer twin2(host(60));
-    twin2.send_raw(reliable(2, named("Twin2").encode()), port);
+    twin2.send_raw(reliable(2, stranger_named("Twin2").encode()), port);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
     JoinClient real(port, host(60));
-    auto joined = real.join(map_file(), named("Real"));
+    auto joined = real.join(map_file(), stranger_named("Real"));
     ASSERT_EQ(joined.code, 0);
 
     std::this_thread::sleep_for(std::chrono::seconds(8));
     JoinClient late(port, host(61));
-    auto second = late.join(map_file(), named("Late"));
+    auto second = late.join(map_file(), stranger_named("Late"));
     ASSERT_EQ(second.code, 0);
     std::vector<std::string> names;
     for (const auto& p : second.snapshot.players) names.push_back(p.name);

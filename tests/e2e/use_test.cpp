@@ -18,7 +18,7 @@ using zk::testkit::Writer;
 
 namespace {
 
-const char* kHooks = R"lua(
+const char* kUseHooks = R"lua(
 function onspawn(id) return '88,77' end
 function onuse(id, k, v, x, y) print('USE '..id..' '..k..' '..v..' '..x..' '..y) end
 function onbutton(id, x, y) print('BUTTON '..id..' '..x..' '..y) end
@@ -33,7 +33,7 @@ addhook('flashlight', 'onlight')
 addhook('build', 'onbuild')
 )lua";
 
-int enter(JoinClient& c, const WorkFolder& dir, const std::string& name, uint8_t team) {
+int use_enter(JoinClient& c, const WorkFolder& dir, const std::string& name, uint8_t team) {
     auto joined = c.enter(dir.file("maps/fx_use.map"), name, team);
     EXPECT_EQ(joined.code, 0);
     return joined.id;
@@ -43,13 +43,13 @@ TEST(UseOnTheWire, EveryActionIsAnsweredAndHooked) {
     WorkFolder dir(true);
     dir.copy_fixture_map("fx_use");
     dir.write("sys/server.cfg", "mp_timelimit 0\r\nsv_maxplayers 8\r\nmp_postspawn 0\r\n");
-    dir.write("sys/lua/autorun/hooks.lua", kHooks);
+    dir.write("sys/lua/autorun/hooks.lua", kUseHooks);
     ServerProcess p;
     const auto port = p.host(dir.path(), "fx_use");
     ASSERT_NE(port, 0);
     JoinClient t(port), ct(port);
-    const auto id = static_cast<uint8_t>(enter(t, dir, "T", 1));
-    enter(ct, dir, "CT", 2);
+    const auto id = static_cast<uint8_t>(use_enter(t, dir, "T", 1));
+    use_enter(ct, dir, "CT", 2);
     ASSERT_TRUE(ct.await({22, 4, 2}, 8000, true));
     t.drain(100);
     const std::string sid = std::to_string(id);

@@ -26,8 +26,8 @@ namespace zk {
 namespace {
 
 // 16 Dec 2026 10:20:00 UTC.
-constexpr int64_t kNow = 1797416400;
-int64_t fixed_now() { return kNow; }
+constexpr int64_t kStatsNow = 1797416400;
+int64_t stats_fixed_now() { return kStatsNow; }
 
 std::string le(uint64_t v, int n) {
     std::string out;
@@ -55,7 +55,7 @@ std::string steam_file(const std::vector<Rec>& recs) {
     return out;
 }
 
-std::string read_file(const std::string& path) {
+std::string stats_read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -68,7 +68,7 @@ protected:
         old_tz_ = std::getenv("TZ") ? std::getenv("TZ") : "";
         setenv("TZ", "UTC", 1);
         tzset();
-        set_wall_clock(fixed_now);
+        set_wall_clock(stats_fixed_now);
         set_stats = 1;
         set_stats_sort = 1;
         set_stats_update = 5;
@@ -116,8 +116,8 @@ TEST_F(StatsTest, SteamFileRoundTripsByteForByte) {
     ASSERT_EQ(Tstats_general::list.size(), 3u);
     EXPECT_EQ(Tstats_user::list[1]->name, u"B\u00e9la <x>");
     stats_save();
-    EXPECT_EQ(read_file("sys/stats/userstats.dat"), file);
-    EXPECT_EQ(read_file("sys/stats/stats.dat"), "stats alpha\r\n" + hours.substr(hours.find('\n') + 1));
+    EXPECT_EQ(stats_read_file("sys/stats/userstats.dat"), file);
+    EXPECT_EQ(stats_read_file("sys/stats/stats.dat"), "stats alpha\r\n" + hours.substr(hours.find('\n') + 1));
     EXPECT_EQ(stats_lastsave, u"16 Dec 2026 10");
 }
 
@@ -135,7 +135,7 @@ TEST_F(StatsTest, OlderVersionsAreSavedAsSteamWithZeroAssistsAndMvps) {
         dir_.put("sys/stats/userstats.dat", c.header + "\r\n" + c.record);
         stats_load();
         stats_save();
-        EXPECT_EQ(read_file("sys/stats/userstats.dat"), steam_file({{"Old", 0, 42, 7, 6, 5, 0, 0, 99}}));
+        EXPECT_EQ(stats_read_file("sys/stats/userstats.dat"), steam_file({{"Old", 0, 42, 7, 6, 5, 0, 0, 99}}));
     }
 }
 
@@ -146,7 +146,7 @@ TEST_F(StatsTest, RecordCutInsideKeepsTheEarlierOnes) {
     EXPECT_NE(printed.find("Stats: Unexpected end of file in 'sys\\stats/userstats.dat'"), std::string::npos);
     EXPECT_EQ(Tstats_user::list.size(), 2u);
     stats_save();
-    EXPECT_EQ(read_file("sys/stats/userstats.dat"), steam_file({kSorted[0], kSorted[1]}));
+    EXPECT_EQ(stats_read_file("sys/stats/userstats.dat"), steam_file({kSorted[0], kSorted[1]}));
 }
 
 TEST_F(StatsTest, WrongFirstLineKeepsABadCopyBeforeTheNextSave) {
@@ -157,14 +157,14 @@ TEST_F(StatsTest, WrongFirstLineKeepsABadCopyBeforeTheNextSave) {
     EXPECT_NE(printed.find("userstats.dat.bad"), std::string::npos);
     EXPECT_TRUE(Tstats_user::list.empty());
     stats_save();
-    EXPECT_EQ(read_file("sys/stats/userstats.dat.bad"), file);
+    EXPECT_EQ(stats_read_file("sys/stats/userstats.dat.bad"), file);
 }
 
 TEST_F(StatsTest, NamesThatWouldBreakTheLineAreWrittenWithAQuestionMark) {
     auto s = Tstats_user::getstats(0, 5, String(u"a\nb") + u'\0' + u"c\rd\u0141e\u00ff");
     stats_loaded = 1;
     stats_save();
-    EXPECT_EQ(read_file("sys/stats/userstats.dat"), steam_file({{"a?b?c?d?e\xff", 0, 5, 0, 0, 0, 0, 0, 0}}));
+    EXPECT_EQ(stats_read_file("sys/stats/userstats.dat"), steam_file({{"a?b?c?d?e\xff", 0, 5, 0, 0, 0, 0, 0, 0}}));
     stats_load();
     ASSERT_EQ(Tstats_user::list.size(), 1u);
     EXPECT_EQ(Tstats_user::list[0]->userID, 5);
@@ -282,7 +282,7 @@ TEST_F(StatsTest, RankQueriesAndDetails) {
 TEST_F(StatsTest, TopListHoldsTheBestHundredAndTiesKeepListOrder) {
     for (int i = 0; i < 150; ++i) Tstats_user::getstats(0, i + 1, u"p")->score = i % 3 == 0 ? i : 7;
     Tstats_user::GenerateTop();
-    EXPECT_EQ(Tstats_user::top_timestamp, static_cast<int32_t>(kNow));
+    EXPECT_EQ(Tstats_user::top_timestamp, static_cast<int32_t>(kStatsNow));
     EXPECT_FALSE(Tstats_user::top[0]);
     for (int r = 1; r <= 100; ++r) ASSERT_TRUE(Tstats_user::top[r]) << r;
     EXPECT_EQ(Tstats_user::top[1]->score, 147);
@@ -373,9 +373,9 @@ TEST_F(StatsMinuteTest, EveryFifthMinuteWritesBothFilesAndThePage) {
     EXPECT_NE(generated, std::string::npos) << printed;
     EXPECT_LT(generating, generated);
     // The same files as a save made on the spot, and no temporary file left.
-    const std::string hours = read_file("sys/stats/stats.dat");
+    const std::string hours = stats_read_file("sys/stats/stats.dat");
     out([] { stats_save(); });
-    EXPECT_EQ(read_file("sys/stats/stats.dat"), hours);
+    EXPECT_EQ(stats_read_file("sys/stats/stats.dat"), hours);
     EXPECT_FALSE(std::filesystem::exists("sys/stats/stats.dat.tmp"));
     EXPECT_FALSE(std::filesystem::exists("serverstats.html.tmp"));
     // The page the writer thread made from what the minute step took is the
@@ -383,10 +383,10 @@ TEST_F(StatsMinuteTest, EveryFifthMinuteWritesBothFilesAndThePage) {
     const auto masked = [](const std::string& page) {
         return std::regex_replace(page, std::regex("within [0-9]+ ms"), "within # ms");
     };
-    const std::string page = read_file("serverstats.html");
+    const std::string page = stats_read_file("serverstats.html");
     EXPECT_NE(page.find("Ann &lt;&amp;&gt;"), std::string::npos);
     out([] { stats_generateoutput(); });
-    EXPECT_EQ(masked(read_file("serverstats.html")), masked(page));
+    EXPECT_EQ(masked(stats_read_file("serverstats.html")), masked(page));
 }
 
 TEST_F(StatsMinuteTest, StatsOffWritesNothingButResetsTraffic) {

@@ -10,7 +10,7 @@ namespace {
 
 using luaHost = LuaTest;
 
-bool has_line(const std::vector<std::string>& lines, const std::string& line) {
+bool host_has_line(const std::vector<std::string>& lines, const std::string& line) {
     for (const auto& l : lines)
         if (l == line) return true;
     return false;
@@ -35,14 +35,14 @@ TEST_F(luaHost, ServerStartRunsTheScriptsInTheirOrder) {
     EXPECT_EQ(eval("table.concat(order, ',')"), "server,A+,B+,b+,c+,mod-");
     EXPECT_EQ(eval("AUTORUN"), "nil");
     auto lines = output();
-    EXPECT_TRUE(has_line(lines, "LUA ERROR: sys/lua/autorun/B_fails.lua:2: stop here"));
-    EXPECT_TRUE(has_line(lines, "parsing Lua server script (mp_luaserver = 'server.lua')"));
-    EXPECT_TRUE(has_line(lines, "parsing Lua autorun script 'sys/lua/autorun/c.LUA'"));
+    EXPECT_TRUE(host_has_line(lines, "LUA ERROR: sys/lua/autorun/B_fails.lua:2: stop here"));
+    EXPECT_TRUE(host_has_line(lines, "parsing Lua server script (mp_luaserver = 'server.lua')"));
+    EXPECT_TRUE(host_has_line(lines, "parsing Lua autorun script 'sys/lua/autorun/c.LUA'"));
     EXPECT_FALSE(has_line_starting(lines, "parsing Lua autorun script 'sys/lua/autorun/d.txt'"));
-    EXPECT_TRUE(has_line(lines, "parsing Lua map script 'maps/de_test.lua'"));
+    EXPECT_TRUE(host_has_line(lines, "parsing Lua map script 'maps/de_test.lua'"));
     // The map script has globals of its own: it does not see the server's.
-    EXPECT_TRUE(has_line(lines, "map script nil"));
-    EXPECT_TRUE(has_line(lines, "Warning: 'bots/Standard AI.lua' not found. Bots will not work properly."));
+    EXPECT_TRUE(host_has_line(lines, "map script nil"));
+    EXPECT_TRUE(host_has_line(lines, "Warning: 'bots/Standard AI.lua' not found. Bots will not work properly."));
 }
 
 TEST_F(luaHost, AnEmptyServerScriptSettingSkipsTheServerScriptSilently) {
@@ -97,7 +97,7 @@ TEST_F(luaHost, AResetFromInsideARunningScriptDoesNotPullTheStateFromUnderIt) {
     lua_State* before = lua;
     run("function tick() doreset() after = 1 print('still running', after) end addhook('second', 'tick')");
     lua_hook(HOOK_SECOND);
-    EXPECT_TRUE(has_line(output(), "still running\t1"));
+    EXPECT_TRUE(host_has_line(output(), "still running\t1"));
     EXPECT_NE(lua, before);
     EXPECT_EQ(eval("after"), "nil");
     lua_time_hooks(0, 0, 0, 0, 0.0f);  // the next frame closes the old state
@@ -152,7 +152,7 @@ TEST_F(luaHost, ADottedNameThroughAMissingTableIsAnOrdinaryScriptError) {
     EXPECT_EQ(eval("reached"), "1");
     auto lines = output();
     EXPECT_TRUE(has_line_starting(lines, "LUA ERROR: attempt to index a nil value"));
-    EXPECT_TRUE(has_line(lines, " -> in Lua hook 'say', params: 1, 'hi'"));
+    EXPECT_TRUE(host_has_line(lines, " -> in Lua hook 'say', params: 1, 'hi'"));
 }
 
 
@@ -188,8 +188,8 @@ TEST_F(luaHost, PrecompiledChunksAreRefusedByEveryLoaderAndSourceStillLoads) {
     EXPECT_FALSE(lua_run_file(u"b.lua"));
     run("\x1bLua");
     auto lines = output();
-    EXPECT_TRUE(has_line(lines, "LUA ERROR: b.lua: " + refused));
-    EXPECT_TRUE(has_line(lines, "LUA ERROR: [string]: " + refused));
+    EXPECT_TRUE(host_has_line(lines, "LUA ERROR: b.lua: " + refused));
+    EXPECT_TRUE(host_has_line(lines, "LUA ERROR: [string]: " + refused));
 }
 
 // What a map script (mp_luamap 1) reaches; server scripts keep everything.
@@ -257,9 +257,9 @@ TEST_F(luaHost, AMapScriptRunsWithoutCommandsCModulesOrPasswords) {
     lua_run_scripts();
     auto lines = output();
     for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_TRUE(has_line(lines, "probe " + std::to_string(i) + " " + cases[i].want)) << cases[i].probe;
+        EXPECT_TRUE(host_has_line(lines, "probe " + std::to_string(i) + " " + cases[i].want)) << cases[i].probe;
     EXPECT_EQ(eval("escaped"), "nil");
-    EXPECT_TRUE(has_line(lines, "LUA ERROR: 'lua' cannot be run from a map script"));
+    EXPECT_TRUE(host_has_line(lines, "LUA ERROR: 'lua' cannot be run from a map script"));
     // Its functions keep their environment when the host calls them; what it
     // sets stays with it; server code keeps what it has.
     EXPECT_EQ(hook_string(HOOK_SAY, 1, u"hi"), u"nil");
@@ -295,11 +295,11 @@ TEST_F(luaHost, AMapScriptsHooksAndTimersAreItsOwn) {
     EXPECT_EQ(hook_string(HOOK_SECOND), u"map os");
     auto lines = output();
     // Hooks that see the operator's lines are not for maps.
-    for (const char* h : {"parse", "rcon", "log"}) EXPECT_TRUE(has_line(lines, std::string(h) + " false")) << h;
+    for (const char* h : {"parse", "rcon", "log"}) EXPECT_TRUE(host_has_line(lines, std::string(h) + " false")) << h;
     // A hook's switch serves every function on it: a map switches only hooks
     // that hold none of the server scripts' functions.
     for (const char* h : {"say false", "hook_rcon false", "second true", "minute true", "nohook true"})
-        EXPECT_TRUE(has_line(lines, std::string("switch ") + h)) << h;
+        EXPECT_TRUE(host_has_line(lines, std::string("switch ") + h)) << h;
     EXPECT_EQ(hook_active[HOOK_SAY], 1);
     EXPECT_EQ(hook_active[HOOK_RCON], 1);
 }
@@ -328,7 +328,7 @@ TEST_F(luaHost, AMapScriptsHeldCommandLinesRunFencedLater) {
     EXPECT_EQ(eval("escaped"), "nil");
     auto lines = output();
     for (const char* word : {"bot_prefix", "lua"})
-        EXPECT_TRUE(has_line(lines, std::string("LUA ERROR: '") + word + "' cannot be run from a map script")) << word;
+        EXPECT_TRUE(host_has_line(lines, std::string("LUA ERROR: '") + word + "' cannot be run from a map script")) << word;
 }
 
 }  // namespace

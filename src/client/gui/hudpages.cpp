@@ -30,7 +30,7 @@ int window_height(const Tgui& widget) {
     return win ? win->h : widget.h;
 }
 String in_brackets(int n) { return u"(" + str(n) + u")"; }
-String with_dollar(int v) { return str(v) + u" $"; }
+String hud_with_dollar(int v) { return str(v) + u" $"; }
 
 String team_name(int team) { return gmode_team_name(team); }
 
@@ -232,7 +232,7 @@ void Tgui_hudmen::draw_build() {
             const String name = do_name.valid(b.type) ? do_name[b.type] : String();
             const int price = do_price.valid(b.type) ? do_price[b.type] : 0;
             const float rot = b.type == 2 ? in_buildrot : 0.0f;
-            if (button(b.x, b.y, name, b.key, with_dollar(price), 1, 240, nullptr)) {
+            if (button(b.x, b.y, name, b.key, hud_with_dollar(price), 1, 240, nullptr)) {
                 game_build(id, team, b.type, in_buildx, in_buildy, 0, 0, 0, rot, 1);
                 close();
             }

@@ -48,7 +48,7 @@ void closed_by_choice() {
     gamepad_radial_last_selected = -1;
 }
 
-int local_id() { return player_self(); }
+int radial_local_id() { return player_self(); }
 
 // The item of a sector for its image: the bought or selected type, or the
 // type at a supply position.
@@ -127,7 +127,7 @@ void act_weapon_ring(int selected) {
     const auto k = static_cast<size_t>(selected);
     const int type = selected >= 0 ? TRadialMenu::item_action_type[k] : -1;
     if (type == 4 || type == 7) {
-        if (type == 7) game_selectweapon(local_id(), TRadialMenu::item_action_val[k], 255, 1);
+        if (type == 7) game_selectweapon(radial_local_id(), TRadialMenu::item_action_val[k], 255, 1);
         close_menu();
         closed_by_choice();
     }
@@ -331,7 +331,7 @@ int TRadialMenu::Act(int i, int page, int released) {
     if (i < 0 || i >= current_item_count) return 0;
     const auto k = static_cast<size_t>(i);
     const int value = item_action_val[k];
-    const int id = local_id();
+    const int id = radial_local_id();
     switch (item_action_type[k]) {
         case 0:
             set_page(value);

@@ -57,8 +57,8 @@ namespace zk {
 
 namespace {
 
-constexpr char16_t kRed[] = u"\u00A9255000000";
-constexpr char16_t kWarn[] = u"\u00A9255150000";
+constexpr char16_t kJoinRed[] = u"\u00A9255000000";
+constexpr char16_t kJoinWarn[] = u"\u00A9255150000";
 
 Tgui_joinmen* screen() { return men_w_l_join.get(); }
 
@@ -100,11 +100,11 @@ void challenge(Tudp_p& p, int sub) {
     if (sub == 100) e_competitive = 1;
     auto* s = screen();
     if (!s || s->menu != 0) {
-        con(String(kRed) + u"ERROR: unexpected join challenge (" + server_where() + u")");
+        con(String(kJoinRed) + u"ERROR: unexpected join challenge (" + server_where() + u")");
         return;
     }
     if (p.avail() < 10) {
-        con(String(kWarn) + u"NET: received incomplete join challenge (" + server_where() + u")");
+        con(String(kJoinWarn) + u"NET: received incomplete join challenge (" + server_where() + u")");
         return;
     }
     // The challenge's answer rides in the request's first proof text: it
@@ -143,7 +143,7 @@ void join_answer(Tudp_p& p) {
     auto* s = screen();
     if (!s || (s->menu != 0 && s->menu != 4 && s->menu != 10)) return;
     if (p.avail() < 1) {
-        con(String(kWarn) + u"NET: received incomplete join attempt (" + server_where() + u")");
+        con(String(kJoinWarn) + u"NET: received incomplete join attempt (" + server_where() + u")");
         return;
     }
     const int code = p.rbyte();
@@ -227,7 +227,7 @@ struct Block {
     bool ok = true;
     bool group(int need, StringView message) {
         if (p.avail() >= need) return true;
-        con(String(kRed) + String(message));
+        con(String(kJoinRed) + String(message));
         ok = false;
         return false;
     }
@@ -243,7 +243,7 @@ void server_settings(Tudp_p& p) {
     auto* s = screen();
     if (!s || p.avail() < 1) return;
     if (s->joinstep != 0) {
-        con(String(kRed) + u"ERROR: unexpected joindata (step 0 expected)");
+        con(String(kJoinRed) + u"ERROR: unexpected joindata (step 0 expected)");
         s->errorprompt(201);
     }
     const int code = p.rbyte();
@@ -338,14 +338,14 @@ void server_settings(Tudp_p& p) {
         }
         if (set_sv_forcelight[1] != 0 && light_engine_supported == 0) {
             light_engine_unsupported_warning = 30000;
-            con(String(kRed) + u"ERROR: You can't play on a server with force light because your system does not "
+            con(String(kJoinRed) + u"ERROR: You can't play on a server with force light because your system does not "
                                u"support it! :(");
             b.ok = false;
             light_refused = true;
         }
     }
     const bool marker = p.avail() > 3 && p.rsstr() == u"ACK";
-    if (!marker) con(String(kRed) + u"ERROR: failed to load server settings (ACK failure)");
+    if (!marker) con(String(kJoinRed) + u"ERROR: failed to load server settings (ACK failure)");
     if (marker && b.ok) {
         e_state_set = 0;
         korb_user_update = 0;
@@ -537,14 +537,14 @@ bool image_record(Tudp_p& p) {
     }
     const int shadow = p.rbyte();
     if (p.avail() < 1) {
-        con(String(kRed) + u"ERROR: failed to load dynamic object image data (collision flag)");
+        con(String(kJoinRed) + u"ERROR: failed to load dynamic object image data (collision flag)");
         return false;
     }
     const int collision = p.rbyte();
     int cmode = 0, cx = 0, cy = 0, cw = 0, ch = 0;
     if (collision == 1) {
         if (p.avail() < 9) {
-            con(String(kRed) + u"ERROR: failed to load dynamic object image data (collision data)");
+            con(String(kJoinRed) + u"ERROR: failed to load dynamic object image data (collision data)");
             return false;
         }
         cmode = p.rbyte();
@@ -617,7 +617,7 @@ const Step* counted_step(int step) {
 }
 
 void fail_step(const String& message) {
-    con(String(kRed) + message);
+    con(String(kJoinRed) + message);
     if (auto* s = screen()) s->joinstep = 0;
     abandon(201);
 }
@@ -658,7 +658,7 @@ void run_mapcycle(Tudp_p& p) {
         const int index = p.rshort();
         const String name = p.rsstr();
         if (index < 0 || static_cast<size_t>(index) >= map_cycle_noDouble.size()) {
-            con(String(kRed) + u"ERROR: invalid mapcycle map index " + str(index) + u" with map " + name);
+            con(String(kJoinRed) + u"ERROR: invalid mapcycle map index " + str(index) + u" with map " + name);
             continue;
         }
         map_cycle_noDouble[static_cast<size_t>(index)] = name;
@@ -700,10 +700,10 @@ void join_data(Tudp_p& p) {
     const int step = p.rbyte();
     if (step != s->joinstep) {
         if (s->joinstep == 0)
-            con(String(kRed) + u"ERROR: ignoring joindata " + str(step) +
+            con(String(kJoinRed) + u"ERROR: ignoring joindata " + str(step) +
                 u" (an error occured in previous data / data unexpected)");
         else
-            con(String(kRed) + u"ERROR: unexpected joindata " + str(step) + u" (step " + str(s->joinstep) +
+            con(String(kJoinRed) + u"ERROR: unexpected joindata " + str(step) + u" (step " + str(s->joinstep) +
                 u" expected)");
         return;
     }
@@ -727,7 +727,7 @@ void join_data(Tudp_p& p) {
         run_final(p);
         return;  // the game runs now
     } else {
-        con(String(kRed) + u"ERROR: unexpected joindata (unknown step " + str(step) + u")");
+        con(String(kJoinRed) + u"ERROR: unexpected joindata (unknown step " + str(step) + u")");
         abandon(201);
         return;
     }
@@ -750,7 +750,7 @@ int menu_net_join() {
         case 7: join_data(p); break;
         case 50: transfer_get(); break;
         default:
-            con(String(kWarn) + u"M-NET: received unexpected join step (" + str(sub) + u", " + server_where() + u")");
+            con(String(kJoinWarn) + u"M-NET: received unexpected join step (" + str(sub) + u", " + server_where() + u")");
             break;
     }
     return 0;

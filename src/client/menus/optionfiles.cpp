@@ -48,12 +48,12 @@ void write_controls() {
         con(kError + u"failed to write '" + set_sysfolder + u"/controls.cfg'");
 }
 
-int state(const std::shared_ptr<Tgui_chk>& box) { return box ? box->state : 0; }
+int chk_state(const std::shared_ptr<Tgui_chk>& box) { return box ? box->state : 0; }
 int scr(const std::shared_ptr<Tgui_hscr>& bar) { return bar ? bar->scr : 0; }
-int sel(const std::shared_ptr<Tgui_opt>& group) { return group ? group->sel : 0; }
+int opt_sel(const std::shared_ptr<Tgui_opt>& group) { return group ? group->sel : 0; }
 // The chosen entry; the first when none is shown.
-int selid(const std::shared_ptr<Tgui_combo>& list) { return list ? std::max(0, list->selid()) : 0; }
-String txt(const std::shared_ptr<Tgui_in>& input) { return input ? input->txt : String(); }
+int combo_selid(const std::shared_ptr<Tgui_combo>& list) { return list ? std::max(0, list->selid()) : 0; }
+String input_txt(const std::shared_ptr<Tgui_in>& input) { return input ? input->txt : String(); }
 
 void write_config() {
     MemoryStream out;
@@ -62,39 +62,39 @@ void write_config() {
     out.write_line(u"// Zentrik Configuration");
     out.write_line(u"");
     out.write_line(u"// Player");
-    line(u"name ", text_value(trimstrlen(txt(men_w_op_name), 25)));
-    num(u"markplayer ", state(men_w_op_mark));
-    num(u"lefthand ", 1 - state(men_w_op_lefthand));
-    num(u"recoil ", state(men_w_op_recoil));
-    num(u"wiggle ", state(men_w_op_wiggle));
+    line(u"name ", text_value(trimstrlen(input_txt(men_w_op_name), 25)));
+    num(u"markplayer ", chk_state(men_w_op_mark));
+    num(u"lefthand ", 1 - chk_state(men_w_op_lefthand));
+    num(u"recoil ", chk_state(men_w_op_recoil));
+    num(u"wiggle ", chk_state(men_w_op_wiggle));
     line(u"spraylogo ", text_value(trimstrlen(men_w_op_spray ? men_w_op_spray->path : String(), 50)));
     num(u"spraycolor ", men_w_op_spray ? men_w_op_spray->color : 0);
-    num(u"ch_autoscale ", state(men_w_op_pointer_scale));
+    num(u"ch_autoscale ", chk_state(men_w_op_pointer_scale));
     num(u"ch_manualscale ", scr(men_w_op_pointer_scale_scr));
-    num(u"ch_filtered ", state(men_w_op_pointer_filtering));
+    num(u"ch_filtered ", chk_state(men_w_op_pointer_filtering));
     out.write_line(u"");
     out.write_line(u"// Controls");
-    num(u"relativemovement ", sel(men_w_oc_move));
-    num(u"hud_fastswitch ", state(men_w_oc_fastswitch));
-    num(u"grenademode ", sel(men_w_oc_grenade));
-    num(u"controller ", state(men_w_oc_controller_chk));
+    num(u"relativemovement ", opt_sel(men_w_oc_move));
+    num(u"hud_fastswitch ", chk_state(men_w_oc_fastswitch));
+    num(u"grenademode ", opt_sel(men_w_oc_grenade));
+    num(u"controller ", chk_state(men_w_oc_controller_chk));
     // The gamepad state belongs to the input layer, which reads nothing in
     // this build.
-    set_controller = static_cast<uint8_t>(state(men_w_oc_controller_chk));
+    set_controller = static_cast<uint8_t>(chk_state(men_w_oc_controller_chk));
     out.write_line(u"");
     out.write_line(u"// Game");
-    num(u"ah ", state(men_w_ogm_ahelp));
-    num(u"drawradar ", selid(men_w_ogm_radar));
-    num(u"drawminimap ", state(men_w_ogm_minimap));
+    num(u"ah ", chk_state(men_w_ogm_ahelp));
+    num(u"drawradar ", combo_selid(men_w_ogm_radar));
+    num(u"drawminimap ", chk_state(men_w_ogm_minimap));
     num(u"radarsize ", scr(men_w_ogm_size_radar));
     num(u"radarscale ", scr(men_w_ogm_scale_radar));
     num(u"hud_symbolsize ", scr(men_w_ogm_size_symbol));
     num(u"hud_msgsize ", scr(men_w_ogm_size_msg));
-    num(u"autohudscale ", state(men_w_ogm_scale_auto));
-    num(u"autoswitch ", state(men_w_ogm_aswitch));
-    num(u"autoscreen ", state(men_w_ogm_ascr));
-    num(u"dmgindicator ", state(men_w_ogm_dmgindi));
-    num(u"deathnoticeimg ", state(men_w_ogm_deathnoticeimg));
+    num(u"autohudscale ", chk_state(men_w_ogm_scale_auto));
+    num(u"autoswitch ", chk_state(men_w_ogm_aswitch));
+    num(u"autoscreen ", chk_state(men_w_ogm_ascr));
+    num(u"dmgindicator ", chk_state(men_w_ogm_dmgindi));
+    num(u"deathnoticeimg ", chk_state(men_w_ogm_deathnoticeimg));
     num(u"gore ", scr(men_w_ogm_gore));
     line(u"language ", text_value(men_w_ogm_language ? men_w_ogm_language->getRaw() : String()));
     out.write_line(u"");
@@ -107,37 +107,37 @@ void write_config() {
         con(u"\u00A9255000000Warning: " + l[941]);
     }
     line(u"graphics ", text_value(set_graphics));
-    num(u"win ", state(men_w_og_win));
-    num(u"vsync ", state(men_w_og_vsync));
-    num(u"screen4by3 ", state(men_w_og_4by3));
+    num(u"win ", chk_state(men_w_og_win));
+    num(u"vsync ", chk_state(men_w_og_vsync));
+    num(u"screen4by3 ", chk_state(men_w_og_4by3));
     num(u"res ", 0);
     num(u"shadows ", scr(men_w_og_shadows));
-    num(u"mapshadows ", selid(men_w_og_smap));
-    num(u"light ", selid(men_w_og_light));
-    num(u"playershadows ", state(men_w_og_splayer));
-    num(u"itemshadows ", state(men_w_og_sitem));
+    num(u"mapshadows ", combo_selid(men_w_og_smap));
+    num(u"light ", combo_selid(men_w_og_light));
+    num(u"playershadows ", chk_state(men_w_og_splayer));
+    num(u"itemshadows ", chk_state(men_w_og_sitem));
     num(u"particles ", scr(men_w_og_particles));
-    num(u"bullets ", state(men_w_og_bullets));
-    num(u"visibleshots ", state(men_w_og_vshot));
-    num(u"tileanimations ", state(men_w_og_tileani));
-    num(u"fowdetails ", selid(men_w_og_fow));
+    num(u"bullets ", chk_state(men_w_og_bullets));
+    num(u"visibleshots ", chk_state(men_w_og_vshot));
+    num(u"tileanimations ", chk_state(men_w_og_tileani));
+    num(u"fowdetails ", combo_selid(men_w_og_fow));
     num(u"fowalpha ", scr(men_w_og_fowalpha));
-    num(u"render3d ", state(men_w_og_render3d));
+    num(u"render3d ", chk_state(men_w_og_render3d));
     out.write_line(u"");
     out.write_line(u"// Sounds");
     num(u"volume ", scr(men_w_os_volume));
     num(u"voicechat_volume ", scr(men_w_os_voicechat_volume));
-    num(u"voicechat_muteall ", state(men_w_os_voicechat_muteall));
-    num(u"mapsounds ", state(men_w_os_mapsounds));
-    num(u"menumusic ", state(men_w_os_menumusic));
-    num(u"soundmode ", sel(men_w_os_soundmode));
+    num(u"voicechat_muteall ", chk_state(men_w_os_voicechat_muteall));
+    num(u"mapsounds ", chk_state(men_w_os_mapsounds));
+    num(u"menumusic ", chk_state(men_w_os_menumusic));
+    num(u"soundmode ", opt_sel(men_w_os_soundmode));
     line(u"sounddriver ", text_value(trimstr(men_w_os_driver ? men_w_os_driver->title : String())));
     out.write_line(u"");
     out.write_line(u"// Net");
-    line(u"localport ", text_value(txt(men_w_on_port)));
-    line(u"korb_user ", text_value(txt(men_w_on_korbu)));
-    num(u"download ", selid(men_w_on_download));
-    num(u"cachetimeout ", selid(men_w_on_cachetimeout));
+    line(u"localport ", text_value(input_txt(men_w_on_port)));
+    line(u"korb_user ", text_value(input_txt(men_w_on_korbu)));
+    num(u"download ", combo_selid(men_w_on_download));
+    num(u"cachetimeout ", combo_selid(men_w_on_cachetimeout));
     if (!write_stream(set_sysfolder + u"\\config.cfg", out))
         con(kError + u"failed to write '" + set_sysfolder + u"/config.cfg'");
 }

@@ -17,10 +17,10 @@ namespace {
 
 // The entries of a drop-down list or option group given as one language
 // text, split at the bar.
-std::vector<String> entries(int text) { return split(l[text], u"|"); }
+std::vector<String> window_entries(int text) { return split(l[text], u"|"); }
 
 std::shared_ptr<Tgui_combo> combo(const TguiRef& w, int text, int x, int y, int width = 150) {
-    return Tgui_combo::Create(w, entries(text), x, y, width);
+    return Tgui_combo::Create(w, window_entries(text), x, y, width);
 }
 
 std::vector<String> game_modes() {
@@ -74,7 +74,7 @@ void menu_setup_serverfilters() {
 void menu_setup_createserver() {
     gui_group = -1;
     auto& w = men_w_sv = Tgui_win::Create(l[132], 200, 10, 430, 460);
-    men_w_sv_tab = Tgui_tab::Create(w, entries(133), 16, 25);
+    men_w_sv_tab = Tgui_tab::Create(w, window_entries(133), 16, 25);
     men_w_sv_start = Tgui_btn::Create(w, l[134], 209, 424, 100, 20, 1);
     men_w_sv_cancel = Tgui_btn::Create(w, l[27], 314, 424, 100, 20, 2);
     men_w_sv_help = Tgui_btn::Create(w, l[18], 16, 424, 50);
@@ -143,7 +143,7 @@ void menu_setup_createserver() {
     men_w_svb_autofill = Tgui_chk::Create(w, l[881], 166, 115);
     men_w_svb_freeslots = Tgui_chk::Create(w, l[882], 166, 135);
     men_w_svb_l3 = Tgui_lbl::Create(w, l[164] + u":", 16, 170);
-    men_w_svb_team = Tgui_opt::Create(w, entries(165), 166, 170);
+    men_w_svb_team = Tgui_opt::Create(w, window_entries(165), 166, 170);
     men_w_svb_l4 = Tgui_lbl::Create(w, l[166] + u": ", 16, 250);
     men_w_svb_skill = combo(w, 167, 166, 250, 248);
     men_w_svb_l5 = Tgui_lbl::Create(w, l[168] + u": ", 16, 275);

@@ -14,7 +14,7 @@ float LimitTorque(float torque, float maxTorque) {
 }
 
 template <class S>
-std::shared_ptr<S> Added(TPhysicsSimulator* simulator, std::shared_ptr<S> spring) {
+std::shared_ptr<S> AddedSpring(TPhysicsSimulator* simulator, std::shared_ptr<S> spring) {
     if (simulator) simulator->AddController(spring);
     return spring;
 }
@@ -153,13 +153,13 @@ std::shared_ptr<TFixedAngleSpring> TControllerFactory::CreateFixedAngleSpring(TP
                                                                               const std::shared_ptr<TBody>& body,
                                                                               float springConstant,
                                                                               float dampningConstant) {
-    return Added(simulator, TFixedAngleSpring::Create(body, springConstant, dampningConstant));
+    return AddedSpring(simulator, TFixedAngleSpring::Create(body, springConstant, dampningConstant));
 }
 
 std::shared_ptr<TFixedLinearSpring> TControllerFactory::CreateFixedLinearSpring(
     TPhysicsSimulator* simulator, const std::shared_ptr<TBody>& body, const Vector2& bodyAttachPoint,
     const Vector2& worldAttachPoint, float springConstant, float dampningConstant) {
-    return Added(simulator,
+    return AddedSpring(simulator,
                  TFixedLinearSpring::Create(body, bodyAttachPoint, worldAttachPoint, springConstant, dampningConstant));
 }
 
@@ -169,7 +169,7 @@ std::shared_ptr<TLinearSpring> TControllerFactory::CreateLinearSpring(TPhysicsSi
                                                                       const std::shared_ptr<TBody>& body2,
                                                                       const Vector2& attachPoint2,
                                                                       float springConstant, float dampningConstant) {
-    return Added(simulator,
+    return AddedSpring(simulator,
                  TLinearSpring::Create(body1, attachPoint1, body2, attachPoint2, springConstant, dampningConstant));
 }
 
@@ -177,7 +177,7 @@ std::shared_ptr<TAngleSpring> TControllerFactory::CreateAngleSpring(TPhysicsSimu
                                                                     const std::shared_ptr<TBody>& body1,
                                                                     const std::shared_ptr<TBody>& body2,
                                                                     float springConstant, float dampningConstant) {
-    return Added(simulator, TAngleSpring::Create(body1, body2, springConstant, dampningConstant));
+    return AddedSpring(simulator, TAngleSpring::Create(body1, body2, springConstant, dampningConstant));
 }
 
 }  // namespace zk

@@ -17,8 +17,8 @@ namespace zk {
 
 namespace {
 
-constexpr float kToDegrees = 57.2958f;
-constexpr float kToRadians = 0.0174533f;
+constexpr float kJoinToDegrees = 57.2958f;
+constexpr float kJoinToRadians = 0.0174533f;
 
 // The per-kind ids of the live things the last block had no room for.
 std::vector<int> g_left_platforms, g_left_objects, g_left_controllers;
@@ -55,7 +55,7 @@ void write_platform(const PhysicsPlatform& k, Tudp_p& p) {
     p.wbyte(static_cast<uint8_t>(k.id));
     p.wshort(phys_offset_clamped(k.body->GetPosition().X));
     p.wshort(phys_offset_clamped(k.body->GetPosition().Y));
-    p.wshort(phys_angle(k.body->GetRotation() * kToDegrees));
+    p.wshort(phys_angle(k.body->GetRotation() * kJoinToDegrees));
     p.wstr(k.physId->textureString);
     p.wfloat(k.body->GetMomentOfInertia());
     phys_network_send_vertices(p, k.geom->GetLocalVertices());
@@ -65,7 +65,7 @@ void write_object(PhysicsObject& o, Tudp_p& p) {
     p.wbyte(static_cast<uint8_t>(o.id));
     p.wshort(phys_offset_clamped(o.position.X));
     p.wshort(phys_offset_clamped(o.position.Y));
-    p.wshort(phys_angle(o.rotation * kToDegrees));
+    p.wshort(phys_angle(o.rotation * kJoinToDegrees));
     p.wstr(o.physId->textureString);
     p.wbyte(static_cast<uint8_t>(o.tile_id));
     p.wbyte(static_cast<uint8_t>(o.tire));
@@ -100,7 +100,7 @@ Placed read_placed(Tudp_p& p, bool turned) {
     at.id = p.rbyte();
     at.x = phys_offset_coord_read(p.rshort());
     at.y = phys_offset_coord_read(p.rshort());
-    at.rot = turned ? phys_angle_read(p.rshort()) * kToRadians : 0.0f;
+    at.rot = turned ? phys_angle_read(p.rshort()) * kJoinToRadians : 0.0f;
     return at;
 }
 

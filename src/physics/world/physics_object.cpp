@@ -18,8 +18,8 @@ namespace zk {
 
 namespace {
 
-constexpr float kToRadians = 0.0174533f;
-constexpr float kToDegrees = 57.2958f;
+constexpr float kObjectToRadians = 0.0174533f;
+constexpr float kObjectToDegrees = 57.2958f;
 
 void place(TBody& body, const Vector2& position, float rotation) {
     body._rotation = rotation;
@@ -69,7 +69,7 @@ void each_meeting(const Vector2& p, const Vector2& q, F&& f) {
             const Vector2& a = v[i];
             const Vector2& b = v[i + 1 == v.size() ? 0 : i + 1];
             Vector2 at;
-            if (edge_meets(p, q, a, b, at) && !f(at, std::atan2(a.Y - b.Y, a.X - b.X) * kToDegrees)) return;
+            if (edge_meets(p, q, a, b, at) && !f(at, std::atan2(a.Y - b.Y, a.X - b.X) * kObjectToDegrees)) return;
         }
     }
 }
@@ -77,11 +77,11 @@ void each_meeting(const Vector2& p, const Vector2& q, F&& f) {
 // The direction (degrees, 0 up, clockwise) of (dx, dy) reflected off an edge
 // at angle g.
 float reflected(float dx, float dy, float g) {
-    const float n = (g + 90.0f) * kToRadians;
+    const float n = (g + 90.0f) * kObjectToRadians;
     const float nx = std::cos(n), ny = std::sin(n);
     const float dot = dx * nx + dy * ny;
     const float rx = dx - 2.0f * dot * nx, ry = dy - 2.0f * dot * ny;
-    return -std::atan2(rx, ry) * kToDegrees;
+    return -std::atan2(rx, ry) * kObjectToDegrees;
 }
 
 bool usable_segment(float x1, float y1, float x2, float y2) {
@@ -123,7 +123,7 @@ float PhysicsObject::GetY() { return physics_glued_position(GetParent(), positio
 float PhysicsObject::GetRot() {
     float r = rotation;
     if (TBody* b = parent_body_of(GetParent())) r += b->GetRotation();
-    return r + tire_rotation_offset * kToRadians;
+    return r + tire_rotation_offset * kObjectToRadians;
 }
 
 bool PhysicsObject::solid() const { return !physId->destroyed && property <= 0; }

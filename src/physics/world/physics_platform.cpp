@@ -18,14 +18,14 @@ namespace zk {
 
 namespace {
 
-constexpr float kTile = 32.0f;
-constexpr float kToDegrees = 57.2958f;
-constexpr float kToRadians = std::numbers::pi_v<float> / 180.0f;
+constexpr float kPlatformTile = 32.0f;
+constexpr float kPlatformToDegrees = 57.2958f;
+constexpr float kPlatformToRadians = std::numbers::pi_v<float> / 180.0f;
 // The push of a player's step onto or off a platform.
 constexpr float kStepExtra = 5.0f;
 
 Vector2 turned(float length, float degrees) {
-    const float a = degrees * kToRadians;
+    const float a = degrees * kPlatformToRadians;
     return Vector2(length * std::cos(a), length * std::sin(a));
 }
 
@@ -33,7 +33,7 @@ float direction(const Vector2& v) { return std::atan2(v.Y, v.X) * 180.0f / std::
 
 // Places a body with its rotation field written directly and its geometries
 // told of both.
-void place(TBody& body, const Vector2& position, float rotation) {
+void platform_place(TBody& body, const Vector2& position, float rotation) {
     body._rotation = rotation;
     body.SetPosition(position);
 }
@@ -154,22 +154,22 @@ bool PhysicsShape::polygon_ok(const TVertices& v) {
 
 Vector2 PlatformFrame::point_to_world(const Vector2& p, float extra) const {
     const Vector2 d(p.X - offset.X, p.Y - offset.Y);
-    const Vector2 r = turned(d.Length() + extra, direction(d) + rotation * kToDegrees);
+    const Vector2 r = turned(d.Length() + extra, direction(d) + rotation * kPlatformToDegrees);
     return Vector2(position.X + r.X, position.Y + r.Y);
 }
 
 Vector2 PlatformFrame::point_to_local(const Vector2& p, float extra) const {
     const Vector2 d(p.X - position.X, p.Y - position.Y);
-    const Vector2 r = turned(d.Length() - extra, direction(d) - rotation * kToDegrees);
+    const Vector2 r = turned(d.Length() - extra, direction(d) - rotation * kPlatformToDegrees);
     return Vector2(offset.X + r.X, offset.Y + r.Y);
 }
 
 Vector2 PlatformFrame::vector_to_world(const Vector2& v) const {
-    return turned(v.Length(), direction(v) + rotation * kToDegrees);
+    return turned(v.Length(), direction(v) + rotation * kPlatformToDegrees);
 }
 
 Vector2 PlatformFrame::vector_to_local(const Vector2& v) const {
-    return turned(v.Length(), direction(v) - rotation * kToDegrees);
+    return turned(v.Length(), direction(v) - rotation * kPlatformToDegrees);
 }
 
 // ---------------------------------------------------------------- platform walls
@@ -178,9 +178,9 @@ std::unique_ptr<PhysicsPlatformWall> PhysicsPlatformWall::Create() {
     if (!SmartPhysics::running()) return nullptr;
     TPhysicsSimulator* sim = SmartPhysics::physics.get();
     auto w = std::make_unique<PhysicsPlatformWall>();
-    w->body = TBodyFactory::CreateRectangleBody(nullptr, sim, kTile, kTile, 1.0f);
+    w->body = TBodyFactory::CreateRectangleBody(nullptr, sim, kPlatformTile, kPlatformTile, 1.0f);
     w->body->SetStatic(true);
-    w->geom = TGeomFactory::CreateRectangleGeom(sim, w->body, kTile, kTile, std::nullopt, 0.0f, 0.1f * kTile);
+    w->geom = TGeomFactory::CreateRectangleGeom(sim, w->body, kPlatformTile, kPlatformTile, std::nullopt, 0.0f, 0.1f * kPlatformTile);
     w->geom->SetCollisionCategory(physcat::wall);
     w->geom->SetCollidesWith(physcat::wall);
     w->id = ++count;
@@ -212,7 +212,7 @@ PhysicsPlatformWall* PhysicsPlatformWallManager::GetFree() {
 
 PhysicsPlatformWall* PhysicsPlatformWallManager::Set(int tx, int ty, int typ) {
     if (!SmartPhysics::running()) return nullptr;
-    const Vector2 centre(static_cast<float>(tx) * kTile + 16.0f, static_cast<float>(ty) * kTile + 16.0f);
+    const Vector2 centre(static_cast<float>(tx) * kPlatformTile + 16.0f, static_cast<float>(ty) * kPlatformTile + 16.0f);
     PhysicsPlatformWall* w = GetFree();
     if (w) {
         w->Enable();
@@ -223,7 +223,7 @@ PhysicsPlatformWall* PhysicsPlatformWallManager::Set(int tx, int ty, int typ) {
         w = mapList.back().get();
     }
     if (typ == typ_wall || typ == typ_obstacle) w->geom->SetCollisionCategory(typ);
-    place(*w->body, platform->frame().point_to_local(centre, 0.0f), -platform->body->GetRotation());
+    platform_place(*w->body, platform->frame().point_to_local(centre, 0.0f), -platform->body->GetRotation());
     return w;
 }
 
@@ -231,7 +231,7 @@ void PhysicsPlatformWallManager::Update() {
     for (const auto& w : mapList) w->Disable();
     for (const Vector2& v : platform->geom->GetWorldVertices()._vecArray) {
         if (!physics_usable(v)) continue;
-        const int tx = static_cast<int>(v.X / kTile), ty = static_cast<int>(v.Y / kTile);
+        const int tx = static_cast<int>(v.X / kPlatformTile), ty = static_cast<int>(v.Y / kPlatformTile);
         for (int x = tx - 1; x <= tx + 1; ++x)
             for (int y = ty - 1; y <= ty + 1; ++y) {
                 // The map's last column and row (index map_xsize, map_ysize)
@@ -285,7 +285,7 @@ PhysicsPlatform* PhysicsPlatform::GetDestroyed() {
 
 void PhysicsPlatform::Init(const Vector2& position, float rotation) {
     Enable();
-    place(*body, position, rotation);
+    platform_place(*body, position, rotation);
     body->SetMass(1.0f);
     body->SetLinearDragCoefficient(3.0f);
     body->SetRotationalDragCoefficient(1.0f);

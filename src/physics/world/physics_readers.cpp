@@ -20,8 +20,8 @@ namespace zk {
 
 namespace {
 
-constexpr int kOnPlatform = 0x8000;
-constexpr float kToRadians = 0.0174533f;
+constexpr int kReadersOnPlatform = 0x8000;
+constexpr float kReadersToRadians = 0.0174533f;
 
 // One entry of message 80 as read.
 struct PosEntry {
@@ -31,7 +31,7 @@ struct PosEntry {
     uint16_t rot = 0;
     bool position() const { return (flags & 0x40) != 0; }
     bool turn() const { return (flags & 0x80) != 0; }
-    bool on_platform() const { return (x & kOnPlatform) != 0; }
+    bool on_platform() const { return (x & kReadersOnPlatform) != 0; }
 };
 
 // False when the packet ends inside the entry.
@@ -223,7 +223,7 @@ int n083_phys_platforms() {
             const auto blockx = static_cast<uint8_t>(k->net_posblockx), blocky = static_cast<uint8_t>(k->net_posblocky);
             k->body->SetPosition(Vector2(phys_block_pixel_read(blockx, px), phys_block_pixel_read(blocky, py)));
         }
-        if (flags & 4) k->body->SetRotation(phys_angle_read(rot) * kToRadians);
+        if (flags & 4) k->body->SetRotation(phys_angle_read(rot) * kReadersToRadians);
     }
     return kNetOk;
 }
@@ -243,7 +243,7 @@ int n087_phys_objects() {
         PhysicsObject* o = PhysicsObject::GetByID(id);
         if (!o) continue;
         if (flags & 1) o->body->SetPosition(Vector2(x, y));
-        if (flags & 2) o->rotation = phys_angle_read(rot) * kToRadians;
+        if (flags & 2) o->rotation = phys_angle_read(rot) * kReadersToRadians;
         if (flags & 4) o->tire_rotation_offset = phys_tire_read(tire);
     }
     return kNetOk;

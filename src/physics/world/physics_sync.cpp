@@ -18,8 +18,8 @@ namespace zk {
 namespace {
 
 constexpr int kMaxEntries = 255;
-constexpr float kToDegrees = 57.2958f;
-constexpr int kPositionFlag = 0x40, kRotationFlag = 0x80, kOnPlatform = 0x8000;
+constexpr float kSyncToDegrees = 57.2958f;
+constexpr int kPositionFlag = 0x40, kRotationFlag = 0x80, kSyncOnPlatform = 0x8000;
 
 // The first entries of a message that fit: at most `most` of them, and the
 // whole message within one datagram. Entries are sized by `size_of(i)`.
@@ -51,7 +51,7 @@ int entry_size(int flags, const PhysicsWirePosition& w) {
 void write_entry(Tudp_p& m, int flags, const PhysicsWirePosition& w, float rot) {
     m.wbyte(static_cast<uint8_t>(flags));
     if (flags & kPositionFlag) {
-        m.wshort(static_cast<uint16_t>(w.x | (w.platform ? kOnPlatform : 0)));
+        m.wshort(static_cast<uint16_t>(w.x | (w.platform ? kSyncOnPlatform : 0)));
         m.wshort(static_cast<uint16_t>(w.y));
         if (w.platform) m.wbyte(static_cast<uint8_t>(w.platform->id));
     }
@@ -79,7 +79,7 @@ PlatformChange platform_change(const PhysicsPlatform& p) {
     const float rot = p.body->GetRotation();
     if (!physics_usable(at) || !std::isfinite(rot)) return c;
     c.position = std::fabs(at.X - p.net_posx) > 1.0f || std::fabs(at.Y - p.net_posy) > 1.0f;
-    c.rotation = std::fabs(rot * kToDegrees - p.net_rot * kToDegrees) > 1.0f;
+    c.rotation = std::fabs(rot * kSyncToDegrees - p.net_rot * kSyncToDegrees) > 1.0f;
     phys_block_pixel_clamped(at.X, c.block[0], c.pixel[0]);
     phys_block_pixel_clamped(at.Y, c.block[1], c.pixel[1]);
     return c;
@@ -135,7 +135,7 @@ void physics_sync_client() {
     if (!self) return;
     if (self->team >= 1 && self->health > 0) {
         const PhysicsWirePosition w = physics_wire_position(*self);
-        const int x = w.x | (w.platform ? kOnPlatform : 0);
+        const int x = w.x | (w.platform ? kSyncOnPlatform : 0);
         const bool moved = x != self->net_xsent || w.y != self->net_ysent;
         if (!moved && self->net_rotated == 0) return;
         const int flags = (self->id & 0x3F) | (moved ? kPositionFlag : 0) | (self->net_rotated ? kRotationFlag : 0);
@@ -290,7 +290,7 @@ void physics_sync_platforms(Tpl* receiver) {
             m->wbyte(c.pixel[0]);
             m->wbyte(c.pixel[1]);
         }
-        if (flags & 4) m->wshort(phys_angle(p.body->GetRotation() * kToDegrees));
+        if (flags & 4) m->wshort(phys_angle(p.body->GetRotation() * kSyncToDegrees));
     }
 }
 
@@ -350,7 +350,7 @@ void physics_sync_objects(Tpl* receiver) {
         }
         if (c.rotation) {
             o.send_net_rot = 1;
-            m->wshort(phys_angle(o.rotation * kToDegrees));
+            m->wshort(phys_angle(o.rotation * kSyncToDegrees));
         }
         if (c.tire) {
             o.send_net_offsetrot = 1;

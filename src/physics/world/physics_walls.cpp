@@ -16,7 +16,7 @@ namespace zk {
 
 namespace {
 
-constexpr float kTile = 32.0f;
+constexpr float kWallsTile = 32.0f;
 
 struct WallGrid {
     std::vector<PhysicsWall*> walls;
@@ -39,8 +39,8 @@ WallGrid& grid() {
 // position that is not a usable number.
 bool tile_of(const Vector2& pos, int& tx, int& ty) {
     if (!physics_usable(pos)) return false;
-    tx = static_cast<int>(pos.X / kTile);
-    ty = static_cast<int>(pos.Y / kTile);
+    tx = static_cast<int>(pos.X / kWallsTile);
+    ty = static_cast<int>(pos.Y / kWallsTile);
     return true;
 }
 
@@ -172,7 +172,7 @@ PhysicsWall* PhysicsWall::Set(int tx, int ty, int typ) {
     w->tileX = tx;
     w->tileY = ty;
     PhysicsWallArray::wall(tx, ty) = w;
-    w->body->SetPosition(Vector2(static_cast<float>(tx) * kTile + 16.0f, static_cast<float>(ty) * kTile + 16.0f));
+    w->body->SetPosition(Vector2(static_cast<float>(tx) * kWallsTile + 16.0f, static_cast<float>(ty) * kWallsTile + 16.0f));
     if (typ == typ_wall || typ == typ_obstacle) w->geom->SetCollisionCategory(typ);
     w->Enable();
     List.push_back(w);
@@ -183,10 +183,10 @@ PhysicsWall* PhysicsWall::Create(int tx, int ty, int typ) {
     if (!SmartPhysics::running() || !PhysicsWallArray::covers(tx, ty)) return nullptr;
     TPhysicsSimulator* sim = SmartPhysics::physics.get();
     auto w = std::make_unique<PhysicsWall>();
-    w->body = TBodyFactory::CreateRectangleBody(nullptr, sim, kTile, kTile, 1.0f);
-    w->body->SetPosition(Vector2(static_cast<float>(tx) * kTile + 16.0f, static_cast<float>(ty) * kTile + 16.0f));
+    w->body = TBodyFactory::CreateRectangleBody(nullptr, sim, kWallsTile, kWallsTile, 1.0f);
+    w->body->SetPosition(Vector2(static_cast<float>(tx) * kWallsTile + 16.0f, static_cast<float>(ty) * kWallsTile + 16.0f));
     w->body->SetStatic(true);
-    w->geom = TGeomFactory::CreateRectangleGeom(sim, w->body, kTile, kTile, std::nullopt, 0.0f, 0.1f * kTile);
+    w->geom = TGeomFactory::CreateRectangleGeom(sim, w->body, kWallsTile, kWallsTile, std::nullopt, 0.0f, 0.1f * kWallsTile);
     w->geom->SetCollisionCategory(physcat::wall);
     w->geom->SetCollidesWith(physcat::wall);
     if (typ == typ_wall || typ == typ_obstacle) w->geom->SetCollisionCategory(typ);

@@ -18,7 +18,7 @@
 namespace zk {
 namespace {
 
-constexpr int32_t kLocal = 0x7F000001;
+constexpr int32_t kLocalHost = 0x7F000001;
 constexpr uint16_t kMaster = 36000, kPeer = 40001;
 
 class MenuNet : public ::testing::Test {
@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         language_load(u"EN-English");
         Tudp_con::list.clear();
-        korb_ip = kLocal;
+        korb_ip = kLocalHost;
         korb_port = kMaster;
         korb_user_mode = 0;
         set_korbu = u"neo";
@@ -48,7 +48,7 @@ protected:
         d[0] = 1;  // an unreliable datagram
         std::copy(body.begin(), body.end(), d.begin() + 2);
         return testkit::capture_stdout([&] {
-            Fudp_receive(d.data(), static_cast<int>(d.size()), kLocal, port);
+            Fudp_receive(d.data(), static_cast<int>(d.size()), kLocalHost, port);
             menu_net_process();
         });
     }
@@ -92,7 +92,7 @@ TEST_F(MenuNet, GameServerBranch) {
               "M-NET: received join data from unexpected source (252, 127.0.0.1:" + std::to_string(kPeer) + ")\n");
     // A ping from anyone but the joined server gets no answer.
     EXPECT_EQ(feed(kPeer, with_int(249, 7)), "");
-    auto con = Tudp_con::get(kLocal, kPeer, 0);
+    auto con = Tudp_con::get(kLocalHost, kPeer, 0);
     ASSERT_TRUE(con);
     EXPECT_TRUE(con->out.empty());
     // An unknown id drops the rest of the datagram.
@@ -139,8 +139,8 @@ protected:
 };
 
 TEST_F(BrowserAnswers, PingReachesEveryCopyOfTheServer) {
-    auto internet = Tsv::addNoCheck(kLocal, kPeer, Tgui_sl::lists[0], 1);
-    auto favourite = Tsv::addNoCheck(kLocal, kPeer, Tgui_sl::lists[2], 1);
+    auto internet = Tsv::addNoCheck(kLocalHost, kPeer, Tgui_sl::lists[0], 1);
+    auto favourite = Tsv::addNoCheck(kLocalHost, kPeer, Tgui_sl::lists[2], 1);
     ms = 5000;
     feed(kPeer, with_int(250, 4900));
     EXPECT_EQ(internet->ping, 100);
@@ -156,7 +156,7 @@ TEST_F(BrowserAnswers, PingReachesEveryCopyOfTheServer) {
 }
 
 TEST_F(BrowserAnswers, InformationOfListedServers) {
-    auto sv = Tsv::addNoCheck(kLocal, kPeer, Tgui_sl::lists[0], 1);
+    auto sv = Tsv::addNoCheck(kLocalHost, kPeer, Tgui_sl::lists[0], 1);
     feed(kPeer, info(1, 0x31, 45, 40, 50));
     EXPECT_EQ(sv->name, u"sv");
     EXPECT_EQ(sv->map, u"de_ab");
@@ -184,14 +184,14 @@ TEST_F(BrowserAnswers, LanAnswersOnlyWhileALanSearchRuns) {
     ASSERT_EQ(Tgui_sl::lists[1].size(), 1u);
     EXPECT_EQ(Tgui_sl::lists[1].first()->lan, 1);
     for (int32_t i = 1; Tgui_sl::lists[1].size() < static_cast<size_t>(Tgui_sl::kListMax); ++i)
-        Tsv::addNoCheck(kLocal + i, kPeer, Tgui_sl::lists[1], 1);
+        Tsv::addNoCheck(kLocalHost + i, kPeer, Tgui_sl::lists[1], 1);
     feed(kPeer + 1, info(2, 0x10, 1, 10, 0));
     EXPECT_EQ(static_cast<int64_t>(Tgui_sl::lists[1].size()), Tgui_sl::kListMax);
 }
 
 TEST_F(BrowserAnswers, PlayerListOfTheDetailsWindow) {
     men_w_sd_plist = Tgui_tb::Create(nullptr, 16, 130, 348, 205);
-    men_w_sd_ip = kLocal;
+    men_w_sd_ip = kLocalHost;
     men_w_sd_port = kPeer;
     feed(kPeer, {251, 4, 2, 3, 'A', 'n', 'n', 3, 'B', 'o', 'b'});
     EXPECT_EQ(men_w_sd_plist->lines, (std::vector<String>{u"Ann", u"Bob"}));

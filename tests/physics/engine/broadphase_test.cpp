@@ -13,13 +13,13 @@
 namespace zk {
 namespace {
 
-struct Thing {
+struct BroadThing {
     std::shared_ptr<TBody> body;
     std::shared_ptr<TGeom> geom;
 };
 
-Thing AddBox(TPhysicsSimulator& sim, float x, float y, float w = 32, float h = 32, bool isStatic = false) {
-    Thing t;
+BroadThing BroadAddBox(TPhysicsSimulator& sim, float x, float y, float w = 32, float h = 32, bool isStatic = false) {
+    BroadThing t;
     t.body = TBodyFactory::CreateRectangleBody(nullptr, &sim, w, h, 1);
     t.body->SetStatic(isStatic);
     t.body->SetPosition(Vector2(x, y));
@@ -88,35 +88,35 @@ TEST(physicsStubOrder, BeginStubsComeFirstAtEqualValues) {
 TEST(physicsBroadPhase, PairFilter) {
     struct Case {
         const char* name;
-        std::function<void(Thing&, Thing&)> setup;
+        std::function<void(BroadThing&, BroadThing&)> setup;
         bool paired;
     } cases[] = {
-        {"plain", [](Thing&, Thing&) {}, true},
-        {"touching only", [](Thing&, Thing& b) { b.body->SetPosition(Vector2(32, 0)); }, true},
-        {"apart", [](Thing&, Thing& b) { b.body->SetPosition(Vector2(32.01f, 0)); }, false},
-        {"body disabled", [](Thing& a, Thing&) { a.body->SetEnabled(false); }, false},
-        {"collision off", [](Thing&, Thing& b) { b.geom->SetCollisionEnabled(false); }, false},
+        {"plain", [](BroadThing&, BroadThing&) {}, true},
+        {"touching only", [](BroadThing&, BroadThing& b) { b.body->SetPosition(Vector2(32, 0)); }, true},
+        {"apart", [](BroadThing&, BroadThing& b) { b.body->SetPosition(Vector2(32.01f, 0)); }, false},
+        {"body disabled", [](BroadThing& a, BroadThing&) { a.body->SetEnabled(false); }, false},
+        {"collision off", [](BroadThing&, BroadThing& b) { b.geom->SetCollisionEnabled(false); }, false},
         {"both static",
-         [](Thing& a, Thing& b) {
+         [](BroadThing& a, BroadThing& b) {
              a.body->SetStatic(true);
              b.body->SetStatic(true);
          },
          false},
-        {"one static", [](Thing& a, Thing&) { a.body->SetStatic(true); }, true},
+        {"one static", [](BroadThing& a, BroadThing&) { a.body->SetStatic(true); }, true},
         {"same group 3",
-         [](Thing& a, Thing& b) {
+         [](BroadThing& a, BroadThing& b) {
              a.geom->SetCollisionGroup(3);
              b.geom->SetCollisionGroup(3);
          },
          false},
         {"different groups",
-         [](Thing& a, Thing& b) {
+         [](BroadThing& a, BroadThing& b) {
              a.geom->SetCollisionGroup(3);
              b.geom->SetCollisionGroup(4);
          },
          true},
         {"one side wants the other",
-         [](Thing& a, Thing& b) {
+         [](BroadThing& a, BroadThing& b) {
              a.geom->SetCollisionCategory(CollisionCategories::Cat1);
              a.geom->SetCollidesWith(CollisionCategories::Cat2);
              b.geom->SetCollisionCategory(CollisionCategories::Cat3);
@@ -124,7 +124,7 @@ TEST(physicsBroadPhase, PairFilter) {
          },
          true},
         {"neither wants the other",
-         [](Thing& a, Thing& b) {
+         [](BroadThing& a, BroadThing& b) {
              a.geom->SetCollisionCategory(CollisionCategories::Cat1);
              a.geom->SetCollidesWith(CollisionCategories::Cat2);
              b.geom->SetCollisionCategory(CollisionCategories::Cat3);
@@ -134,7 +134,7 @@ TEST(physicsBroadPhase, PairFilter) {
     };
     for (const auto& c : cases) {
         TPhysicsSimulator sim;
-        Thing a = AddBox(sim, 0, 0), b = AddBox(sim, 20, 0);
+        BroadThing a = BroadAddBox(sim, 0, 0), b = BroadAddBox(sim, 20, 0);
         c.setup(a, b);
         EXPECT_EQ(BroadPhasePairs(sim).size(), c.paired ? 1u : 0u) << c.name;
     }
@@ -142,8 +142,8 @@ TEST(physicsBroadPhase, PairFilter) {
 
 TEST(physicsBroadPhase, APairKeepsItsFirstArbiter) {
     TPhysicsSimulator sim;
-    AddBox(sim, 0, 0);
-    AddBox(sim, 20, 0);
+    BroadAddBox(sim, 0, 0);
+    BroadAddBox(sim, 20, 0);
     BroadPhasePairs(sim);
     ASSERT_EQ(sim.GetArbiterList().Count(), 1);
     const TArbiter* first = sim.GetArbiterList().AtIndex(0).get();
@@ -157,8 +157,8 @@ TEST(physicsBroadPhase, APairKeepsItsFirstArbiter) {
 TEST(physicsBroadPhase, EitherAxisGivesTheSamePairs) {
     TPhysicsSimulator sim;
     for (int row = 0; row < 3; ++row)  // three rows of a column each, touching vertically
-        for (int col = 0; col < 4; ++col) AddBox(sim, col * 50.0f + row * 3.0f, row * 32.0f);
-    AddBox(sim, 60, 40, 200, 8);  // a plank across the columns
+        for (int col = 0; col < 4; ++col) BroadAddBox(sim, col * 50.0f + row * 3.0f, row * 32.0f);
+    BroadAddBox(sim, 60, 40, 200, 8);  // a plank across the columns
     sim._ProcessAddedItems();
     auto& collider = static_cast<TSelectiveSweepCollider&>(*sim._broadPhaseCollider);
     collider.InternalUpdate();
@@ -177,8 +177,8 @@ TEST(physicsBroadPhase, PointBoxIsNeverOpened) {
     auto pointBody = TBodyFactory::CreateBody(nullptr, &sim, 1, 1);
     pointBody->SetPosition(Vector2(10, 10));
     auto point = TGeomFactory::CreateCircleGeom(&sim, pointBody, 0, 1, std::nullopt, 0, -1);  // one corner
-    Thing opensBefore = AddBox(sim, 5, 10, 16, 16);    // x -3..13, begins before the point
-    Thing beginsAtPoint = AddBox(sim, 26, 10, 32, 8);  // x 10..42, begins at the point's value, later
+    BroadThing opensBefore = BroadAddBox(sim, 5, 10, 16, 16);    // x -3..13, begins before the point
+    BroadThing beginsAtPoint = BroadAddBox(sim, 26, 10, 32, 8);  // x 10..42, begins at the point's value, later
     auto& collider = static_cast<TSelectiveSweepCollider&>(*sim._broadPhaseCollider);
     sim._ProcessAddedItems();
     collider.InternalUpdate();
@@ -192,7 +192,7 @@ TEST(physicsBroadPhase, PointBoxIsNeverOpened) {
 
 TEST(physicsBroadPhase, RemovalAndClear) {
     TPhysicsSimulator sim;
-    Thing a = AddBox(sim, 0, 0), b = AddBox(sim, 20, 0);
+    BroadThing a = BroadAddBox(sim, 0, 0), b = BroadAddBox(sim, 20, 0);
     BroadPhasePairs(sim);
     auto& collider = static_cast<TSelectiveSweepCollider&>(*sim._broadPhaseCollider);
     ASSERT_EQ(collider._xStubArray.size(), 4u);

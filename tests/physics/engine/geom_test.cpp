@@ -19,13 +19,13 @@ std::shared_ptr<TBody> BodyAt(float x, float y, float rotation = 0) {
     return b;
 }
 
-std::shared_ptr<TGeom> Box(const std::shared_ptr<TBody>& body, float w, float h, float cell = -1) {
+std::shared_ptr<TGeom> BoxGeom(const std::shared_ptr<TBody>& body, float w, float h, float cell = -1) {
     return TGeomFactory::CreateRectangleGeom(nullptr, body, w, h, std::nullopt, 0, cell);
 }
 
 TEST(physicsGeom, FollowsItsBody) {
     auto body = BodyAt(0, 0);
-    auto geom = Box(body, 64, 32);
+    auto geom = BoxGeom(body, 64, 32);
     body->SetPosition(Vector2(100, 50));
     EXPECT_TRUE(geom->GetPosition().Equals(Vector2(100, 50)));
     EXPECT_TRUE(geom->GetAABB()._min.Equals(Vector2(68, 34)));
@@ -43,7 +43,7 @@ TEST(physicsGeom, FollowsItsBody) {
 }
 
 TEST(physicsGeom, GridOfASquare) {
-    auto geom = Box(BodyAt(0, 0), 32, 32);
+    auto geom = BoxGeom(BodyAt(0, 0), 32, 32);
     const TGrid* grid = geom->GetGrid();
     ASSERT_NE(grid, nullptr);
     EXPECT_FLOAT_EQ(grid->_gridCellSize, 3.2f);
@@ -54,13 +54,13 @@ TEST(physicsGeom, GridOfASquare) {
     EXPECT_TRUE(grid->GetPoints()[1 * 11 + 2].Equals(Vector2(-16 + 3.2f, -16 + 2 * 3.2f)));
 
     // Another geometry of the same shape and cell size shares the distances.
-    auto twin = Box(BodyAt(100, 100, 1), 32, 32);
+    auto twin = BoxGeom(BodyAt(100, 100, 1), 32, 32);
     EXPECT_EQ(twin->GetGrid()->_nodes, grid->_nodes);
-    EXPECT_NE(Box(BodyAt(0, 0), 32, 33)->GetGrid()->_nodes, grid->_nodes);
+    EXPECT_NE(BoxGeom(BodyAt(0, 0), 32, 33)->GetGrid()->_nodes, grid->_nodes);
 }
 
 TEST(physicsGeom, CollidePointsAroundARectangle) {
-    auto geom = Box(BodyAt(200, 50), 64, 32);
+    auto geom = BoxGeom(BodyAt(200, 50), 64, 32);
     struct Case {
         float x, y;
         bool inside;
@@ -86,7 +86,7 @@ TEST(physicsGeom, NearestDistanceAndContactFeature) {
     EXPECT_TRUE(edge.Normal.Equals(Vector2(1, 0)));
 
     // A point 1 unit inside the bottom edge of a 64 x 32 box: the normal points out of that edge.
-    auto box = Box(BodyAt(0, 0), 64, 32);
+    auto box = BoxGeom(BodyAt(0, 0), 64, 32);
     TFeature f;
     ASSERT_TRUE(box->Intersect(Vector2(0, 15), f));
     EXPECT_NEAR(f.Distance, -1, 1e-5);
@@ -109,7 +109,7 @@ TEST(physicsGeom, GridMissesResetTheFeature) {
 
 TEST(physicsGeom, GridReadNearTheFarEdgeStaysInTheArray) {
     // With a 165 unit box and 15 unit cells, this point rounds into the last column.
-    auto geom = Box(BodyAt(0, 0), 165, 165, 15);
+    auto geom = BoxGeom(BodyAt(0, 0), 165, 165, 15);
     ASSERT_EQ(geom->GetGrid()->_columns, 12);
     const Vector2 p(82.4999847f, 0);
     ASSERT_EQ(static_cast<int>(std::floor((p.X + 82.5f) * geom->GetGrid()->_gridCellSizeInv)), 11);
@@ -126,12 +126,12 @@ TEST(physicsGeom, DegenerateShapesAreRefusedAtCreation) {
         const char* name;
         std::function<void(const std::shared_ptr<TBody>&)> make;
     } cases[] = {
-        {"zero thickness", [](auto b) { Box(b, 0, 32); }},
-        {"side below 1", [](auto b) { Box(b, 0.5f, 32); }},
-        {"thin and long", [](auto b) { Box(b, 1, 10000); }},
-        {"grid too fine", [](auto b) { Box(b, 32, 32, 0.01f); }},
-        {"cell size 0", [](auto b) { Box(b, 32, 32, 0); }},
-        {"NaN size", [](auto b) { Box(b, kNaN, 32); }},
+        {"zero thickness", [](auto b) { BoxGeom(b, 0, 32); }},
+        {"side below 1", [](auto b) { BoxGeom(b, 0.5f, 32); }},
+        {"thin and long", [](auto b) { BoxGeom(b, 1, 10000); }},
+        {"grid too fine", [](auto b) { BoxGeom(b, 32, 32, 0.01f); }},
+        {"cell size 0", [](auto b) { BoxGeom(b, 32, 32, 0); }},
+        {"NaN size", [](auto b) { BoxGeom(b, kNaN, 32); }},
         {"NaN offset", [](auto b) { TGeomFactory::CreateRectangleGeom(nullptr, b, 8, 8, Vector2(kNaN, 0), 0, -1); }},
         {"flat polygon",
          [](auto b) {
@@ -147,7 +147,7 @@ TEST(physicsGeom, DegenerateShapesAreRefusedAtCreation) {
         EXPECT_TRUE(body->updateHandler._listeners.empty()) << c.name;  // nothing was attached
     }
 
-    auto geom = Box(BodyAt(0, 0), 32, 32);
+    auto geom = BoxGeom(BodyAt(0, 0), 32, 32);
     EXPECT_THROW(geom->SetCollisionGridCellSize(0.001f), PhysicsError);
     EXPECT_EQ(geom->GetCollisionGridCellSize(), 3.2f);
     EXPECT_EQ(geom->GetGrid()->_columns, 11);
@@ -160,9 +160,9 @@ TEST(physicsGeom, FewCornersMeanNoGrid) {
 }
 
 TEST(physicsGeom, GeometriesAgainstEachOther) {
-    auto a = Box(BodyAt(0, 0), 32, 32);
-    auto b = Box(BodyAt(30, 30), 32, 32);
-    auto far = Box(BodyAt(100, 0), 32, 32);
+    auto a = BoxGeom(BodyAt(0, 0), 32, 32);
+    auto b = BoxGeom(BodyAt(30, 30), 32, 32);
+    auto far = BoxGeom(BodyAt(100, 0), 32, 32);
     EXPECT_TRUE(a->CollideWithGeometry(*b));
     EXPECT_FALSE(a->CollideWithGeometry(*far));
 
@@ -175,7 +175,7 @@ TEST(physicsGeom, GeometriesAgainstEachOther) {
 }
 
 TEST(physicsGeom, CloneCopiesShapeFilterAndMaterial) {
-    auto source = Box(BodyAt(0, 0), 32, 16);
+    auto source = BoxGeom(BodyAt(0, 0), 32, 16);
     source->SetFrictionCoefficient(0.3f);
     source->SetCollisionCategory(CollisionCategories::Cat3);
     source->SetCollisionGroup(7);
@@ -207,8 +207,8 @@ private:
 };
 
 TEST(physicsGeom, CollisionEventsAskEveryListener) {
-    auto a = Box(BodyAt(0, 0), 8, 8);
-    auto b = Box(BodyAt(0, 0), 8, 8);
+    auto a = BoxGeom(BodyAt(0, 0), 8, 8);
+    auto b = BoxGeom(BodyAt(0, 0), 8, 8);
     EXPECT_TRUE(a->OnCollision(a, b, nullptr));  // no listener: the collision stands
 
     auto refuses = std::make_shared<RecordingListener>(false);
@@ -230,7 +230,7 @@ TEST(physicsGeom, CollisionEventsAskEveryListener) {
 TEST(physicsGeom, DestroyedGeometryLeavesItsBody) {
     auto body = BodyAt(0, 0);
     {
-        auto geom = Box(body, 8, 8);
+        auto geom = BoxGeom(body, 8, 8);
         EXPECT_EQ(body->updateHandler._listeners.size(), 1u);
     }
     EXPECT_TRUE(body->updateHandler._listeners.empty());

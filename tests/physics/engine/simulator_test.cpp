@@ -21,15 +21,15 @@ using zk::testkit::allocations;
 namespace zk {
 namespace {
 
-constexpr float kDt = 1.0f / 60;
+constexpr float kSimDt = 1.0f / 60;
 
-struct Thing {
+struct SimThing {
     std::shared_ptr<TBody> body;
     std::shared_ptr<TGeom> geom;
 };
 
-Thing AddBox(TPhysicsSimulator& sim, float x, float y, float w = 32, float h = 32, bool isStatic = false) {
-    Thing t;
+SimThing SimAddBox(TPhysicsSimulator& sim, float x, float y, float w = 32, float h = 32, bool isStatic = false) {
+    SimThing t;
     t.body = TBodyFactory::CreateRectangleBody(nullptr, &sim, w, h, 1);
     t.body->SetStatic(isStatic);
     t.body->SetPosition(Vector2(x, y));
@@ -40,7 +40,7 @@ Thing AddBox(TPhysicsSimulator& sim, float x, float y, float w = 32, float h = 3
 
 TEST(physicsSimulator, ZeroStepChangesNothing) {
     TPhysicsSimulator sim(Vector2(0, 10));
-    Thing box = AddBox(sim, 0, 0);
+    SimThing box = SimAddBox(sim, 0, 0);
     box.body->SetLinearVelocity(Vector2(5, 0));
     sim.Update(0);
     EXPECT_EQ(sim.GetBodyList().Count(), 0);
@@ -58,16 +58,16 @@ TEST(physicsSimulator, AddedThingsJoinAtTheNextStepAndMoveInIt) {
     EXPECT_FALSE(sim.GetBodyList().Contains(body.get()));
     body->SetLinearDragCoefficient(0);
     body->SetLinearVelocity(Vector2(60, 0));
-    sim.Update(kDt);
+    sim.Update(kSimDt);
     EXPECT_TRUE(sim.GetBodyList().Contains(body.get()));
     EXPECT_FLOAT_EQ(body->GetPosition().X, 1);
     sim.AddBody(body);  // already in the world: nothing changes
-    sim.Update(kDt);
+    sim.Update(kSimDt);
     EXPECT_EQ(sim.GetBodyList().Count(), 1);
 
-    Thing box = AddBox(sim, 100, 0);  // added and removed before one step: removed
+    SimThing box = SimAddBox(sim, 100, 0);  // added and removed before one step: removed
     sim.RemoveGeom(box.geom);
-    sim.Update(kDt);
+    sim.Update(kSimDt);
     EXPECT_FALSE(sim.GetGeomList().Contains(box.geom.get()));
     EXPECT_EQ(box.geom->isRemoved, 1);
 }
@@ -95,7 +95,7 @@ TEST(physicsSimulator, GravityAndForcesActForOneStep) {
 
 TEST(physicsSimulator, RemovedGeometryLosesItsArbitersSilently) {
     TPhysicsSimulator sim;
-    Thing a = AddBox(sim, 0, 0), b = AddBox(sim, 30, 0);
+    SimThing a = SimAddBox(sim, 0, 0), b = SimAddBox(sim, 30, 0);
     auto exits = std::make_shared<int>(0);
     struct ExitCounter : TCollisionEventListener {
         std::shared_ptr<int> exits;
@@ -107,10 +107,10 @@ TEST(physicsSimulator, RemovedGeometryLosesItsArbitersSilently) {
     auto listener = std::make_shared<ExitCounter>();
     listener->exits = exits;
     a.geom->AddCollisionEventListener(listener);
-    sim.Update(kDt);
+    sim.Update(kSimDt);
     ASSERT_EQ(sim.GetArbiterList().Count(), 1);
     sim.RemoveGeom(b.geom);
-    sim.Update(kDt);
+    sim.Update(kSimDt);
     EXPECT_EQ(sim.GetArbiterList().Count(), 0);
     EXPECT_EQ(*exits, 0);
     EXPECT_TRUE(b.geom->_collisionEventListeners.empty());
@@ -119,11 +119,11 @@ TEST(physicsSimulator, RemovedGeometryLosesItsArbitersSilently) {
 TEST(physicsSimulator, ZeroIterationsDetectButDoNotPush) {
     TPhysicsSimulator sim;
     sim.SetIterations(0);
-    Thing floor = AddBox(sim, 0, 0, 200, 32, true);
-    Thing box = AddBox(sim, 0, -31);  // 1 unit deep
+    SimThing floor = SimAddBox(sim, 0, 0, 200, 32, true);
+    SimThing box = SimAddBox(sim, 0, -31);  // 1 unit deep
     box.body->SetLinearDragCoefficient(0);
     box.body->SetLinearVelocity(Vector2(0, 30));
-    sim.Update(kDt);
+    sim.Update(kSimDt);
     EXPECT_GT(sim.GetArbiterList().Count(), 0);
     EXPECT_EQ(box.body->GetLinearVelocity().Y, 30);
     EXPECT_FLOAT_EQ(box.body->GetPosition().Y, -30.5f);
@@ -131,10 +131,10 @@ TEST(physicsSimulator, ZeroIterationsDetectButDoNotPush) {
 
 TEST(physicsSimulator, RemovedBodyLeavesItsGeometriesBehind) {
     TPhysicsSimulator sim;
-    Thing box = AddBox(sim, 0, 0);
-    sim.Update(kDt);
+    SimThing box = SimAddBox(sim, 0, 0);
+    sim.Update(kSimDt);
     sim.RemoveBody(box.body);
-    sim.Update(kDt);
+    sim.Update(kSimDt);
     EXPECT_FALSE(sim.GetBodyList().Contains(box.body.get()));
     box.body->SetPosition(Vector2(100, 0));
     EXPECT_TRUE(box.geom->GetPosition().Equals(Vector2()));
@@ -158,12 +158,12 @@ TEST(physicsSimulator, BodyFactory) {
 
 TEST(physicsSimulator, DiagnosticsBroadPhaseChoiceAndTags) {
     TPhysicsSimulator sim;
-    AddBox(sim, 0, 0);
-    sim.Update(kDt);
+    SimAddBox(sim, 0, 0);
+    sim.Update(kSimDt);
     EXPECT_EQ(sim.UpdateTime, -1);
     EXPECT_EQ(sim.ApplyImpulsesTime, -1);
     sim.EnableDiagnostics = 1;
-    sim.Update(kDt);
+    sim.Update(kSimDt);
     EXPECT_GE(sim.UpdateTime, 0);
     EXPECT_GE(sim.CleanUptime, 0);
 
@@ -179,7 +179,7 @@ TEST(physicsSimulator, DiagnosticsBroadPhaseChoiceAndTags) {
     auto untagged = TBodyFactory::CreateBody(nullptr, &fresh, 1, 1);
     auto tagged = TBodyFactory::CreateBody(nullptr, &fresh, 1, 1);
     tagged->SetTag(std::u16string(u"crate"));
-    fresh.Update(kDt);
+    fresh.Update(kSimDt);
     EXPECT_EQ(fresh.GetBody(std::u16string(u"crate")), tagged);
     EXPECT_EQ(fresh.GetBody(u"barrel"), nullptr);
 }
@@ -189,12 +189,12 @@ TEST(physicsSimulator, DiagnosticsBroadPhaseChoiceAndTags) {
 void BuildPile(TPhysicsSimulator& sim, int count, int rows) {
     const int columns = (count + rows - 1) / rows;
     const int tiles = (columns * 34 + 16) / 32 + 2;
-    for (int i = 0; i < tiles; ++i) AddBox(sim, i * 32.0f, 16, 32, 32, true);
+    for (int i = 0; i < tiles; ++i) SimAddBox(sim, i * 32.0f, 16, 32, 32, true);
     for (int j = 1; j <= rows + 2; ++j) {
-        AddBox(sim, 0, 16 - j * 32.0f, 32, 32, true);
-        AddBox(sim, (tiles - 1) * 32.0f, 16 - j * 32.0f, 32, 32, true);
+        SimAddBox(sim, 0, 16 - j * 32.0f, 32, 32, true);
+        SimAddBox(sim, (tiles - 1) * 32.0f, 16 - j * 32.0f, 32, 32, true);
     }
-    for (int i = 0; i < count; ++i) AddBox(sim, 32 + (i / rows) * 34.0f + (i % 2), -20 - (i % rows) * 36.0f);
+    for (int i = 0; i < count; ++i) SimAddBox(sim, 32 + (i / rows) * 34.0f + (i % 2), -20 - (i % rows) * 36.0f);
 }
 
 // One step with the contact solver in its plain order: every arbiter's
@@ -234,13 +234,13 @@ int FirstDifferentBody(const TPhysicsSimulator& a, const TPhysicsSimulator& b) {
 
 TEST(physicsSimulator, TwoBoxesComeToRestOnAStaticBox) {
     TPhysicsSimulator sim(Vector2(0, 300));
-    Thing ground = AddBox(sim, 0, 16, 256, 32, true);
-    Thing left = AddBox(sim, -40, -60), right = AddBox(sim, 45, -120);
+    SimThing ground = SimAddBox(sim, 0, 16, 256, 32, true);
+    SimThing left = SimAddBox(sim, -40, -60), right = SimAddBox(sim, 45, -120);
     for (int i = 0; i < 300; ++i) {
-        sim.Update(kDt);
+        sim.Update(kSimDt);
         for (const auto& a : sim.GetArbiterList()) ASSERT_LE(a->GetContactCount(), 4);
     }
-    for (const Thing* t : {&left, &right}) {
+    for (const SimThing* t : {&left, &right}) {
         EXPECT_LT(t->body->GetLinearVelocity().Length(), 1.0f);
         EXPECT_LT(std::fabs(t->body->GetAngularVelocity()), 0.05f);
         EXPECT_NEAR(t->body->GetPosition().Y, -16, 0.1f);  // resting on the top face at 0
@@ -264,8 +264,8 @@ TEST(physicsSimulator, ThePileStepsBitForBitAsThePlainSolverOrder) {
         BuildPile(plain, 300, 10);
         int most_arbiters = 0;
         for (int step = 0; step < 240; ++step) {
-            fast.Update(kDt);
-            ReferenceStep(plain, kDt);
+            fast.Update(kSimDt);
+            ReferenceStep(plain, kSimDt);
             ASSERT_EQ(fast._arbiterList.Count(), plain._arbiterList.Count()) << "step " << step;
             ASSERT_EQ(FirstDifferentBody(fast, plain), -1) << "step " << step;
             most_arbiters = std::max(most_arbiters, fast._arbiterList.Count());
@@ -277,10 +277,10 @@ TEST(physicsSimulator, ThePileStepsBitForBitAsThePlainSolverOrder) {
 TEST(physicsSimulator, SteppingASettledSceneAllocatesNothing) {
     TPhysicsSimulator sim(Vector2(0, 300));
     BuildPile(sim, 60, 2);  // low stacks, which come to rest
-    for (int i = 0; i < 300; ++i) sim.Update(kDt);
+    for (int i = 0; i < 300; ++i) sim.Update(kSimDt);
     allocations = 0;
     zk::testkit::counting_allocations = true;
-    for (int i = 0; i < 60; ++i) sim.Update(kDt);
+    for (int i = 0; i < 60; ++i) sim.Update(kSimDt);
     zk::testkit::counting_allocations = false;
     EXPECT_EQ(allocations.load(), 0);
     EXPECT_GT(sim.GetArbiterList().Count(), 0);

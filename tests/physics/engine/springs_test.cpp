@@ -10,14 +10,14 @@
 namespace zk {
 namespace {
 
-std::shared_ptr<TBody> Unit(float x = 0, float y = 0) {
+std::shared_ptr<TBody> SpringUnit(float x = 0, float y = 0) {
     auto b = TBodyFactory::CreateBody(nullptr, nullptr, 1, 1);
     b->SetPosition(Vector2(x, y));
     return b;
 }
 
 TEST(physicsSprings, LinearSpringPullsBothEnds) {
-    auto a = Unit(0, 0), b = Unit(10, 0);
+    auto a = SpringUnit(0, 0), b = SpringUnit(10, 0);
     auto spring = TLinearSpring::Create(a, Vector2(), b, Vector2(), 5, 0);
     ASSERT_FLOAT_EQ(spring->GetRestLength(), 10);
     b->SetPosition(Vector2(20, 0));
@@ -29,7 +29,7 @@ TEST(physicsSprings, LinearSpringPullsBothEnds) {
 }
 
 TEST(physicsSprings, StaticEndsTakeNoForce) {
-    auto a = Unit(0, 0), b = Unit(10, 0);
+    auto a = SpringUnit(0, 0), b = SpringUnit(10, 0);
     a->SetStatic(true);
     auto spring = TLinearSpring::Create(a, Vector2(), b, Vector2(), 5, 0);
     b->SetPosition(Vector2(20, 0));
@@ -45,7 +45,7 @@ TEST(physicsSprings, StaticEndsTakeNoForce) {
 }
 
 TEST(physicsSprings, CoincidingEndsKeepTheLastError) {
-    auto a = Unit(0, 0), b = Unit(10, 0);
+    auto a = SpringUnit(0, 0), b = SpringUnit(10, 0);
     auto spring = TLinearSpring::Create(a, Vector2(), b, Vector2(), 5, 1);
     b->SetPosition(Vector2(12, 0));
     spring->Update(0.1f);
@@ -66,7 +66,7 @@ TEST(physicsSprings, CoincidingEndsKeepTheLastError) {
 }
 
 TEST(physicsSprings, BrokenSpringsStaySilent) {
-    auto a = Unit(0, 0), b = Unit(10, 0);
+    auto a = SpringUnit(0, 0), b = SpringUnit(10, 0);
     auto linear = TLinearSpring::Create(a, Vector2(), b, Vector2(), 5, 0);
     linear->SetBreakPoint(1);
     auto angle = TAngleSpring::Create(a, b, 5, 0);
@@ -94,7 +94,7 @@ TEST(physicsSprings, BrokenSpringsStaySilent) {
 }
 
 TEST(physicsSprings, AngleSprings) {
-    auto a = Unit(), b = Unit();
+    auto a = SpringUnit(), b = SpringUnit();
     a->SetRotation(0.3f);
     b->SetRotation(1.0f);
     auto spring = TAngleSpring::Create(a, b, 10, 0);
@@ -118,7 +118,7 @@ TEST(physicsSprings, AngleSprings) {
 }
 
 TEST(physicsSprings, MaxTorqueKeepsTheSign) {
-    auto body = Unit();
+    auto body = SpringUnit();
     auto spring = TFixedAngleSpring::Create(body, 10, 0);
     spring->SetMaxTorque(2);
     body->SetRotation(1);  // error -1: torque -10
@@ -127,7 +127,7 @@ TEST(physicsSprings, MaxTorqueKeepsTheSign) {
 }
 
 TEST(physicsSprings, FactoryAddsOnlyWithASimulator) {
-    auto a = Unit(), b = Unit(10, 0);
+    auto a = SpringUnit(), b = SpringUnit(10, 0);
     TPhysicsSimulator sim;
     EXPECT_TRUE(TControllerFactory::CreateLinearSpring(nullptr, a, Vector2(), b, Vector2(), 1, 0));
     EXPECT_TRUE(TControllerFactory::CreateAngleSpring(nullptr, a, b, 1, 0));
