@@ -222,9 +222,10 @@ inline constexpr float kPhysicsPlatformReach = 160.0f;
 // numbers every conversion can take.
 inline constexpr float kObjectMaxCoord = 1073741824.0f;
 
-// The HUD's message area: the most lines it keeps, and the colour of a vote
-// notice.
+// The HUD's message area: the most lines it keeps, and the colours of a vote
+// notice and of a notice that a player left.
 inline constexpr std::size_t kHudMessageLines = 8;
 inline constexpr int kHudVoteRed = 255, kHudVoteGreen = 220, kHudVoteBlue = 0;
+inline constexpr int kHudLeaveRed = 255, kHudLeaveGreen = 255, kHudLeaveBlue = 255;
 
 }  // namespace zk::constants
