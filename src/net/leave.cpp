@@ -83,6 +83,7 @@ void leave_dialog(int reason, const String& text) {
         case 18: title = 690; break;
         default: return;
     }
+    // Otherwise the message is the text that follows the title's.
     if (message == 0) message = title + 1;
     std::vector<String> lines = la(message);
     if (!text.empty()) lines.push_back(text);
