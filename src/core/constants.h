@@ -255,8 +255,8 @@ inline constexpr int kHudVoteRed = 255, kHudVoteGreen = 220, kHudVoteBlue = 0;
 // The announcer sounds a client plays at a round end, as indices of the radio
 // sounds: a T win, a CT win, a draw.
 inline constexpr int kAnnouncerTWin = 33, kAnnouncerCTWin = 7, kAnnouncerDraw = 29;
-// The colour of a client's plain notice, such as a changed server setting
-// (colour codes in its text colour the rest of the line).
+// The colour of a client's plain notice, such as a changed server setting or a
+// player who left (colour codes in its text colour the rest of the line).
 inline constexpr int kHudNoticeRed = 255, kHudNoticeGreen = 255, kHudNoticeBlue = 255;
 
 }  // namespace zk::constants

@@ -98,6 +98,9 @@ void con_txt_add(StringView line);
 void gui_flushinput();
 // Closes every window (defined by the client GUI).
 void gui_close_windows();
+// Opens the request dialog: a title, its text lines and one or two buttons
+// (label2 empty for one) (defined by the client GUI).
+void gui_request(StringView title, const std::vector<String>& lines, StringView label1, StringView label2);
 // Loads the server information box from a file (defined by the client HUD).
 void hud_serverinfo_load(const String& path);
 // Empties the server information box, and adds a line to it (defined by the
@@ -126,6 +129,9 @@ void menu_serverlist_arrived();
 // The internet list's entry of that server, added while the list has room;
 // null when it is full (defined by the client's server browser).
 std::shared_ptr<Tsv> internet_list_server(int32_t ip, int port);
+// Notes the server in the recently-joined list and its file (defined by the
+// client's server browser).
+void join_note_recent(int32_t ip, int port);
 // The join screen (defined by the client menus): its join id (0 without
 // one); its phase (-1 without one); opened anew over every other window;
 // retrying at `time`; the count of files the join downloads; one more file

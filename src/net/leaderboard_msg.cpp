@@ -17,9 +17,11 @@ namespace zk {
 
 namespace {
 
+// A table with another time stamp: every row and every request of the
+// older one goes.
 void new_timestamp(int32_t stamp) {
     if (stamp == LeaderboardPlayer::timestamp) return;
-    LeaderboardPlayer::list_top = Array<LeaderboardPlayer::Ptr>(101);
+    LeaderboardPlayer::Clear();
     LeaderboardRequest::list_top = Array<LeaderboardRequest::Ptr>(kLeaderboardRanks + 1);
     LeaderboardPlayer::timestamp = stamp;
 }

@@ -1,7 +1,9 @@
 // Leaving a game: the one way a player leaves, whatever the cause, and the
 // process's own leave with its wait for the others.
 #include <memory>
+#include <vector>
 
+#include "console/above.h"
 #include "console/commands.h"
 #include "console/con.h"
 #include "console/parse.h"
@@ -33,10 +35,67 @@ enum class Teardown {
     AfterWait,  // the end of the wait for the others to go: said last
 };
 
+// This client waits for a server that announced its shutdown to go.
+bool shutdown_wait = false;
+
+// The notices a client shows when a player leaves: the reason's language
+// texts with the player's name ($1) and the reason text ($2). Reasons
+// without a notice give none.
+std::vector<String> leave_notices(int reason, const String& name, const String& text) {
+    auto notice = [&](int id) { return lv(id, {name, text}); };
+    switch (reason) {
+        case 0: return {notice(649)};
+        case 2: return {notice(651)};
+        case 6: return {notice(654)};
+        case 8: return {notice(655)};
+        case 10: return {notice(656)};
+        case 11: return {notice(657)};
+        case 12: return {notice(658)};
+        case 13: return {notice(659), name + u" " + l[660]};
+        case 14: return {notice(661)};
+        case 15: return {notice(662), notice(663)};
+        case 16: return {notice(664)};
+        case 17: return {notice(665)};
+        case 18: return {notice(666)};
+        case 19: return {notice(667)};
+        default: return {};
+    }
+}
+
+// The dialog that tells a client why its own game ended: a title and a
+// message from the language table; the reason text, where one came, as the
+// last line (a forward's address, which the dialog's first button joins).
+void leave_dialog(int reason, const String& text) {
+    int title = 0, message = 0;
+    switch (reason) {
+        case 1: title = 668; break;
+        case 2: title = 670; break;
+        case 4: title = 647; break;
+        case 6: title = 674; break;
+        case 10: title = 676; break;
+        case 11: title = 678; break;
+        case 12: title = 680; break;
+        case 13: title = 682; break;
+        case 14: title = 684; break;
+        case 15: title = 686; break;
+        case 16: title = 670, message = 688; break;
+        case 17: title = 228, message = 689; break;
+        case 18: title = 690; break;
+        default: return;
+    }
+    // Otherwise the message is the text that follows the title's.
+    if (message == 0) message = title + 1;
+    std::vector<String> lines = la(message);
+    if (!text.empty()) lines.push_back(text);
+    if (reason == 17) gui_request(l[title], lines, l[692], l[27]);
+    else gui_request(l[title], lines, l[30], u"");
+}
+
 // The match and the world go; the process returns to run state 0.
 void teardown(Teardown when) {
     const String said = u"\u00A9255255255----- Disconnected -----";
     e_state_set = 0;
+    shutdown_wait = false;
     TPosSound::cleanup();
     gui_close_windows();
     clear();
@@ -85,9 +144,13 @@ void game_leave(int id, int reason, int local, const String& text) {
     auto pl = Tpl::get(id);
     if (!pl && reason != 4) return;
     if (e_server == 1 || local == 0) {
-        // A bot never leaves on a ping time-out. (The leave notice is built
-        // only for a client's own display, so the server makes none.)
+        // A bot never leaves on a ping time-out.
         if (reason == 1 && pl && pl->bot) return;
+        // The notice is for a client's own display; the server shows none.
+        if (e_server != 1 && pl)
+            for (const String& notice : leave_notices(reason, pl->name, text))
+                hud_notice(notice, constants::kHudNoticeRed, constants::kHudNoticeGreen, constants::kHudNoticeBlue,
+                           set_hud_saytext_time);
         if (id != 0 && reason != 7 && reason != 8 && reason != 9) hook_run(HOOK_LEAVE, id, reason);
     }
     // Taken before the record goes: whether this process's own player leaves.
@@ -152,6 +215,7 @@ void game_leave(int id, int reason, int local, const String& text) {
         }
         e_leave = 1;
         e_leavetimer->reset(0);
+        shutdown_wait = true;
         if (e_player) e_player->team = 0;
     }
     // This client's own player leaves: its game ends at once. A shutdown
@@ -165,6 +229,7 @@ void game_leave(int id, int reason, int local, const String& text) {
             con(u"Disconnect Reason: " + leave_reason_label(reason, text) + u" (Code " + str(reason) + u")");
         }
         teardown(Teardown::AtOnce);
+        leave_dialog(reason, text);
         game_leave_reconnect();
     }
 }
@@ -218,7 +283,10 @@ void game_leave_check() {
         if (e_server != 1 || korb_server_mode != 0) return;
     } else {
         if (e_server != 1 || korb_server_mode != 0) {
+            // A client that waited for its server's shutdown says so.
+            const bool server_went = e_server != 1 && shutdown_wait;
             teardown(Teardown::AfterWait);
+            if (server_went) leave_dialog(4, String());
             game_leave_reconnect();
             return;
         }

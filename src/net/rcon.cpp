@@ -382,6 +382,12 @@ void game_rconsend(const String& address, const String& password, const String& 
     window_line(u"\u00A9075075075> " + command);
 }
 
+void rcon_remote_line(const String& line) {
+    con(line);
+    Tconhandleremote::handle(line);
+    window_line(line);
+}
+
 void rcon_send_command(const String& command) {
     auto c = Tudp_con::get(e_server_ip, static_cast<uint16_t>(e_server_port), 1);
     if (!c) return;

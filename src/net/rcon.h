@@ -47,6 +47,11 @@ void game_rcon_serve(const String& password, const String& command, int ext);
 // Client: the remote-control window's send.
 void game_rconsend(const String& address, const String& password, const String& command);
 
+// Client: a console line of a remote command's output, as the server sent it:
+// shown on the console, read for a remote `players` listing and added to
+// the remote-control window's console while that window is open.
+void rcon_remote_line(const String& line);
+
 // Client: reads the lines of a remote `players` listing to learn the
 // addresses and account numbers of the joined game's players.
 struct Tconhandleremote {

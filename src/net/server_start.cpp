@@ -1,5 +1,6 @@
 #include "net/server_start.h"
 
+#include "console/above.h"
 #include "console/con.h"
 #include "console/parse.h"
 #include "console/settings.h"
@@ -185,6 +186,7 @@ void game_start_client() {
     leaderboard_clear();
     e_server = 0;
     e_state_set = 2;
+    menu_theme_stop();
     con(u"\u00A9255255255----- Server joined -----");
     if (set_sv_forcelight[1] != 0 && set_light == 0) parse(u"light 1");
     game_voice_client_init();
@@ -205,6 +207,7 @@ void game_net_serverdata(const String& text) {
 void game_join(int delay) {
     // The join screen starts over and stays open while the join runs: its
     // time-out, hole punches and retries run once per frame while it is open.
+    join_note_recent(e_server_ip, e_server_port);
     join_screen_open();
     e_competitive = 0;
     game_net_ini(set_localport);

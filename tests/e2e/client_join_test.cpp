@@ -70,6 +70,9 @@ TEST_F(ClientJoin, AHeadlessClientJoinsAndReportsEveryStepInOrder) {
           std::string("----- Server joined -----")})
         ASSERT_TRUE(client.wait_for(line, 20s)) << line << "\n" << printed();
     EXPECT_TRUE(server.wait_for("Player is using IP 127.0.0.1:"));
+    // The server is noted first in the client's recently-joined list.
+    EXPECT_EQ(client_dir.read("sys/recentlyjoined.lst"),
+              "// Zentrik 'Recently Joined' List\r\n" + where() + "\r\n");
     // The client's folder holds the map it would host, yet it only joined.
     EXPECT_FALSE(client_printed("----- Server started -----"));
     EXPECT_FALSE(client_printed("joindata"));

@@ -7,6 +7,7 @@
 #include "game/game_fixture.h"
 
 #include "core/frameclock.h"
+#include "core/netaddr.h"
 #include "game/game.h"
 #include "game/modes.h"
 #include "net/floodguard.h"
@@ -582,6 +583,25 @@ TEST_F(netHandlers, ChatAndConsoleLinesAtAClient) {
     EXPECT_EQ(handle(243, line, peer), kNetOk);
     EXPECT_EQ(read, 5);
     EXPECT_EQ(handle(243, line, Peer()), kNetBadSender);
+}
+
+// A remote command's output reaches a client as the server's radio kind: each
+// line is shown, and a `players` listing teaches the players' addresses.
+TEST_F(netHandlers, RemoteOutputLinesAtAClientAreShownAndReadForPlayerAddresses) {
+    be_client();
+    auto other = player(1);
+    const std::u16string entry =
+        u"\u00A9255025000# " + std::u16string(str(int32_t(other->id))) + u", Bob, IP 10.1.2.3:4567, KORB #77, T";
+    std::vector<std::string> lines = printed([&] {
+        for (std::u16string_view line : {std::u16string_view(u"----- List of Players -----"), std::u16string_view(entry)})
+            EXPECT_EQ(handle(240, with_wide({0, 3}, line), peer), kNetOk);
+    });
+    const std::string shown = "# " + std::to_string(other->id) + ", Bob, IP 10.1.2.3:4567, KORB #77, T";
+    EXPECT_EQ(lines, (std::vector<std::string>{"----- List of Players -----", shown}));
+    EXPECT_EQ(other->ip, dotted_to_ip(u"10.1.2.3"));
+    EXPECT_EQ(other->port, 4567);
+    EXPECT_EQ(other->korbid, 77);
+    Tconhandleremote::mode = 0;
 }
 
 }  // namespace

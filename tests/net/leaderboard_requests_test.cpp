@@ -121,6 +121,54 @@ TEST_F(netLeaderboard, AClientSendsOneRequestPerRankEverySeventhUpdate) {
     EXPECT_EQ(LeaderboardRequest::list.size(), 1u);
 }
 
+// A row answer of the server: [230][1], the rank, the table's stamp, then the
+// row's fields.
+Bytes row_answer(int rank, int32_t stamp, const std::string& name, int score) {
+    Bytes b{230, 1};
+    auto put = [&](int64_t v, int n) {
+        for (int k = 0; k < n; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    };
+    put(rank, 2);
+    put(stamp, 4);
+    put(static_cast<int64_t>(name.size()), 2);
+    b.insert(b.end(), name.begin(), name.end());
+    put(1, 1);
+    put(77, 8);
+    for (int v : {score, 6, 7, 8, 9, 10}) put(v, 4);
+    return b;
+}
+
+TEST_F(netLeaderboard, AClientStoresItsServersRowsAndANewTableDropsTheOldOnes) {
+    join_server();
+    EXPECT_EQ(feed(server, row_answer(3, kStamp, "Ann", 5)), kNetOk);
+    auto row = LeaderboardPlayer::GetID(3);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->name, u"Ann");
+    EXPECT_EQ(row->score, 5);
+    EXPECT_EQ(row->timeplayed, 10);
+    // A row of a newer table: the older rows go before it is stored.
+    EXPECT_EQ(feed(server, row_answer(4, kStamp + 1, "Bob", 2)), kNetOk);
+    EXPECT_FALSE(LeaderboardPlayer::GetID(3));
+    ASSERT_TRUE(LeaderboardPlayer::GetID(4));
+    EXPECT_EQ(LeaderboardPlayer::GetID(4)->name, u"Bob");
+    // Ranks beyond the table, unknown sub-types and strangers end the datagram.
+    EXPECT_EQ(feed(server, row_answer(101, kStamp + 1, "Eve", 1)), kNetBadSender);
+    EXPECT_EQ(feed(server, {230, 2}), kNetBadSender);
+    EXPECT_EQ(feed(Tudp_con::Create(0x7F000001, 40009), row_answer(5, kStamp + 1, "Eve", 1)), kNetBadSender);
+    EXPECT_FALSE(LeaderboardPlayer::GetID(5));
+    // The table's time stamp is reported with its date.
+    const int saved_log = set_debuglog, saved_silent = set_silent;
+    set_debuglog = 0;
+    set_silent = 0;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(feed(server, {230, 0, 1, 0, 0, 0}), kNetOk);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    set_debuglog = saved_log;
+    set_silent = saved_silent;
+    EXPECT_EQ(out, "Leaderboard Answer - Timestamp :" + to_utf8(GetTimeStampDate(1)) + "\n");
+    EXPECT_FALSE(LeaderboardPlayer::GetID(4));
+}
+
 TEST_F(netLeaderboard, TheLeaderboardViewAsksForTheRanksItShows) {
     join_server();
     // A head of 20 pixels and rows of 20, the last starting above 19 pixels

@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "console/con.h"
+#include "client/gui/hud.h"
+#include "client/gui/textbox.h"
+#include "client/gui/widgets.h"
 #include "console/settings.h"
+#include "core/language.h"
 #include "core/state.h"
 #include "core/transfer.h"
 #include "core/frameclock.h"
@@ -235,6 +239,119 @@ TEST_F(netLeave, AClientWithoutAPlayerOfItsOwnEndsAtOnceWhenTheServerShutsDown) 
     EXPECT_GT(position(lines, "----- Disconnected -----"), position(lines, "media reloaded"))
         << ::testing::PrintToString(lines);
     e_player.reset();
+}
+
+// What a client shows when players leave: the reason's notice on the HUD for
+// anyone, and for its own departure a dialog that says why.
+class netLeaveShown : public netLeave {
+protected:
+    void SetUp() override {
+        netLeave::SetUp();
+        saved_ = l;
+        language_patch();
+        e_server = 0;
+        e_server_ip = con_of(peer)->ip;
+        e_server_port = peer.port();
+        if (!e_leavetimer) e_leavetimer = Ttimer::set(0);
+        Thud_msg::freeall();
+        gui_req_w.reset();
+    }
+    void TearDown() override {
+        l = saved_;
+        Thud_msg::freeall();
+        gui_req_w.reset();
+        e_player.reset();
+        netLeave::TearDown();
+    }
+    static std::vector<String> notices() {
+        std::vector<String> out;
+        for (const auto& m : Thud_msg::list) out.push_back(m->txt[0]);
+        return out;
+    }
+    static bool dialog_open() { return gui_req_w && gui_req_w->visible == 1; }
+    Array<String> saved_{kLanguageEntries};
+};
+
+TEST_F(netLeaveShown, AnotherPlayersLeaveShowsTheReasonsNotices) {
+    const struct {
+        int reason;
+        const char16_t* text;
+        std::vector<String> shown;
+    } cases[] = {
+        {0, u"", {u"p3 has left the game"}},
+        {1, u"", {}},
+        {13, u"", {u"p3 has left the game (vote kicked)", u"p3 has been vote kicked and temp. banned!"}},
+        {15, u"", {u"p3 has left the game (speedhack detected)", u"p3 seems to be a speedhacker! Kicked!"}},
+        {16, u"spam", {u"p3 has left the game (kicked: spam)"}},
+        {17, u"10.0.0.1:36963", {u"p3 has left the game (forwarded: 10.0.0.1:36963)"}},
+    };
+    e_player = add_player(2, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        Thud_msg::freeall();
+        add_player(3, nullptr);
+        printed([&] { game_leave(3, c.reason, 0, c.text); });
+        EXPECT_EQ(notices(), c.shown);
+        EXPECT_FALSE(dialog_open());
+    }
+}
+
+TEST_F(netLeaveShown, TheClientsOwnDepartureOpensADialogThatSaysWhy) {
+    const struct {
+        int reason;
+        const char16_t* text;
+        int title;
+        std::vector<String> lines;
+    } cases[] = {
+        {0, u"", 0, {}},
+        {1, u"", 668, {l[669]}},
+        {10, u"", 676, {l[677]}},
+        {16, u"spam", 670, {l[688], u"spam"}},
+        {17, u"10.0.0.1:36963", 228, {l[689], u"10.0.0.1:36963"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        gui_req_w.reset();
+        e_state_set = 2;
+        e_player = add_player(2, nullptr);
+        printed([&] { game_leave(2, c.reason, 0, c.text); });
+        EXPECT_EQ(e_state_set, 0);
+        if (c.title == 0) {
+            EXPECT_FALSE(dialog_open());
+            continue;
+        }
+        ASSERT_TRUE(dialog_open());
+        EXPECT_EQ(gui_req_w->title, l[c.title]);
+        EXPECT_EQ(gui_req_tb->lines, c.lines);
+        // A forward's first button joins the address on the last line.
+        EXPECT_EQ(gui_req_b1->title, l[c.reason == 17 ? 692 : 30]);
+    }
+}
+
+TEST_F(netLeaveShown, OnlyAWaitForTheServersShutdownEndsInItsDialog) {
+    for (const bool shutdown : {false, true}) {
+        SCOPED_TRACE(shutdown);
+        gui_req_w.reset();
+        e_state_set = 2;
+        e_player = add_player(2, nullptr);
+        if (shutdown) {
+            printed([] { game_leave(0, 4, 0, u""); });
+        } else {
+            // The client's own disconnect.
+            printed([] { game_leave(2, 0, 1, u""); });
+            e_leave = 1;
+        }
+        EXPECT_FALSE(dialog_open());
+        e_leavetimer->time = ms - 5001;
+        printed([] { game_leave_check(); });
+        EXPECT_EQ(e_leave, 0);
+        EXPECT_EQ(dialog_open(), shutdown);
+        if (shutdown) {
+            EXPECT_EQ(gui_req_w->title, l[647]);
+        }
+        e_player.reset();
+        Tpl::list.clear();
+    }
 }
 
 }  // namespace

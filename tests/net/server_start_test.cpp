@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "client/menus/menuloop.h"
 #include "console/settings.h"
 #include "core/state.h"
 #include "net/net.h"
@@ -40,6 +41,21 @@ TEST(netServerStart, ServerAddressTakesItsPortAfterAColon) {
     EXPECT_EQ(e_server_port, 27960);
     e_server_ip = 0;
     e_server_port = 0;
+}
+
+TEST(netServerStart, EnteringAJoinedServersGameStopsTheMenuMusic) {
+    struct Music : TChannel {
+        bool stopped = false;
+        int Playing() override { return stopped ? 0 : 1; }
+        void stop() override { stopped = true; }
+    };
+    auto music = std::make_shared<Music>();
+    men_themechan = music;
+    game_start_client();
+    EXPECT_TRUE(music->stopped);
+    EXPECT_FALSE(men_themechan);
+    EXPECT_EQ(e_state_set, 2);
+    e_state_set = 0;
 }
 
 TEST(netServerSound, AMissingSoundIsReportedOnlyInDebugMode) {

@@ -6,6 +6,7 @@
 #include "client/gui/widgets.h"
 #include "console/settings.h"
 #include "game/modes.h"
+#include "net/above.h"
 
 namespace zk {
 

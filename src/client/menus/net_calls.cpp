@@ -25,6 +25,10 @@ std::shared_ptr<Tsv> internet_list_server(int32_t ip, int port) {
 
 // ------------------------------------------------------------ join screen
 
+void join_note_recent(int32_t ip, int port) {
+    if (men_w_n_list) men_w_n_list->addrecent(ip, port);
+}
+
 int join_screen_id() { return men_w_l_join ? men_w_l_join->joinid : 0; }
 
 int join_screen_phase() { return men_w_l_join ? men_w_l_join->menu : -1; }
