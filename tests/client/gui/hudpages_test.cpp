@@ -151,7 +151,7 @@ TEST_F(HudPages, BotButtonsOnAClientNeedTheRemoteControlPassword) {
               u"\u00A9255000000ERROR: No rcon password set! Use 'rcon_password' to set it before you use 'rcon'!");
     EXPECT_EQ(hud_w_m->menu, 50);  // adding leaves the page open
     set_rcon_pw = u"secret";
-    hud_bot_command(u"bot_add_t");
+    hud_rcon_command(u"bot_add_t");
     EXPECT_EQ(con_lasttext, u"\u00A9255000000ERROR: You are not connected to a server. Can't use rcon.");
 }
 
