@@ -14,6 +14,7 @@
 namespace zk {
 
 struct TLightSource;
+struct Tpl;
 
 // ---- the network ----
 
@@ -122,6 +123,14 @@ void gui_windows_close_all();
 void hud_vote_screen_update();
 // Ends the client's automatic buying (defined by the client's interface).
 void hud_autobuy_stop();
+// Shows that page of the in-game menu, opening its window when `open` is 1
+// (defined by the client's interface).
+void hud_menu_page(int page, int open);
+// The local player's building tool: its secondary function (1) switches the
+// build mode, and leaving the mode where a building may stand opens the
+// building page; its strike (0) ends the mode (defined by the client's
+// interface).
+void hud_build_tool(const Tpl& player, int secondary);
 // Switches a light source off (defined by the client's interface).
 void light_switch_off(TLightSource& light);
 // Whether this client's graphics run the light engine (defined by the

@@ -8,6 +8,7 @@
 #include "core/frameclock.h"
 #include "core/media.h"
 #include "core/state.h"
+#include "game/above.h"
 #include "game/attack.h"
 #include "game/modes.h"
 #include "game/send.h"
@@ -49,6 +50,7 @@ void attack_other(Tpl& p, int direct) {
     const int slot = weapon_slotof(t);
     if (slot == 3) {
         game_weapon_melee(p, direct, 1);
+        if (is_local(p) && p.weapon && p.weapon->typ == 74) hud_build_tool(p, 0);
     } else if (t == 77 || t == 87) {
         if (p.reload > 0 || !p.weapon || !timer_reached(p.firetimer)) return;
         game_build(p.id, p.team, t == 77 ? 20 : 21, p.tilex, p.tiley, 0, 0, 0, 0.0f, 1);
@@ -124,7 +126,8 @@ void game_attack2(int id, int mode, int direct) {
 
     bool secondary = sf >= 1 || t == 45 || t == 89;
     if (t == 50 || t == 78 || t == 88) secondary = timer_reached(p->firetimer);
-    // The wrench's secondary function is the client's build mode.
+    // The wrench's secondary function is the local client's build mode.
+    if (t == 74 && is_local(*p)) hud_build_tool(*p, 1);
     if (t == 74 || !secondary) return;
     if (e_server != 1 && is_local(*p) && (p->reload > 0 || p->proc != 0)) return;
 

@@ -12,6 +12,7 @@
 #include "core/language.h"
 #include "core/random.h"
 #include "core/state.h"
+#include "game/above.h"
 #include "game/game.h"
 #include "game/modes.h"
 #include "game/send.h"
@@ -57,6 +58,8 @@ void game_team(int id, int team, int look, int send, int force, int balance) {
                        constants::kHudNoticeRed, constants::kHudNoticeGreen, constants::kHudNoticeBlue,
                        set_hud_saytext_time);
         }
+        // The server took the team and asks for the look.
+        if (look == 5 && (team == 1 || team == 2) && p == e_player) hud_menu_page(10 + team, 0);
         return;
     }
     if (team == 0 && p->team == 0) return;

@@ -129,9 +129,6 @@ void menu_serverlist_arrived();
 // The internet list's entry of that server, added while the list has room;
 // null when it is full (defined by the client's server browser).
 std::shared_ptr<Tsv> internet_list_server(int32_t ip, int port);
-// Notes the server in the recently-joined list and its file (defined by the
-// client's server browser).
-void join_note_recent(int32_t ip, int port);
 // The join screen (defined by the client menus): its join id (0 without
 // one); its phase (-1 without one); opened anew over every other window;
 // retrying at `time`; the count of files the join downloads; one more file

@@ -16,6 +16,7 @@
 #include "core/media.h"
 #include "core/mods.h"
 #include "core/state.h"
+#include "game/above.h"
 #include "game/game.h"
 #include "game/player.h"
 #include "game/send.h"
@@ -193,6 +194,7 @@ void game_leave(int id, int reason, int local, const String& text) {
     }
     // Client side.
     if (local == 1) {
+        hud_menu_page(3, 1);
         if (auto c = Tudp_con::get(e_server_ip, static_cast<uint16_t>(e_server_port), 0)) {
             auto p = c->Createpacket(1, 0);
             p->wbyte(253);

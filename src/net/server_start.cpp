@@ -207,7 +207,6 @@ void game_net_serverdata(const String& text) {
 void game_join(int delay) {
     // The join screen starts over and stays open while the join runs: its
     // time-out, hole punches and retries run once per frame while it is open.
-    join_note_recent(e_server_ip, e_server_port);
     join_screen_open();
     e_competitive = 0;
     game_net_ini(set_localport);

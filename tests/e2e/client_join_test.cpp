@@ -77,6 +77,11 @@ TEST_F(ClientJoin, AHeadlessClientJoinsAndReportsEveryStepInOrder) {
     EXPECT_FALSE(client_printed("----- Server started -----"));
     EXPECT_FALSE(client_printed("joindata"));
     EXPECT_FALSE(client_printed("failed to load server settings"));
+    // The joined server heads the client's recently joined list.
+    const auto recent = client_dir.read("sys/recentlyjoined.lst");
+    ASSERT_TRUE(recent);
+    EXPECT_EQ(recent->substr(0, recent->find("\r\n", recent->find('\n') + 1)),
+              "// Zentrik 'Recently Joined' List\r\n" + where());
 }
 
 TEST_F(ClientJoin, AMissingMapIsDownloadedAndLogged) {

@@ -14,6 +14,8 @@
 #include "core/frameclock.h"
 #include "core/language.h"
 #include "core/state.h"
+#include "game/above.h"
+#include "game/game.h"
 #include "game/player.h"
 #include "game/round.h"
 #include "net/rcon.h"
@@ -123,6 +125,23 @@ void hud_cmd_bots() {
     if (!in_game() || !hud_w_m) return;
     if (e_server != 1 && set_rcon_authstate != 1) return;
     hud_w_m->menu = 50;
+}
+
+void hud_menu_page(int page, int open) {
+    if (!hud_w_m) return;
+    hud_w_m->menu = page;
+    if (open == 1 && hud_w) hud_w->open(0, 0);
+}
+
+void hud_build_tool(const Tpl& player, int secondary) {
+    if (secondary != 1) {
+        in_buildmode = 0;
+        return;
+    }
+    in_buildmode = in_buildmode == 1 ? 0 : 1;
+    if (in_buildmode == 1) return;
+    in_buildrot = player.rot;
+    if (hud_buildplaceok(player, in_buildx, in_buildy, 0) == 1) hud_menu_page(60, 1);
 }
 
 void hud_open_serverinfo() {

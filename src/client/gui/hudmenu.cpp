@@ -4,8 +4,10 @@
 // and each button acts in the frame it fires.
 #include <algorithm>
 
+#include "client/gui/above.h"
 #include "client/gui/console_window.h"
 #include "client/gui/hud.h"
+#include "client/gui/hudpages.h"
 #include "client/gui/input.h"
 #include "client/gui/radial.h"
 #include "console/parse.h"
@@ -25,6 +27,7 @@
 #include "lua/lua_host.h"
 #include "net/leaderboard.h"
 #include "net/net.h"
+#include "net/rcon.h"
 #include "net/server_start.h"
 #include "world/mapcycle.h"
 #include "world/mapfile.h"
@@ -279,10 +282,13 @@ void Tgui_hudmen::draw_main() {
         votesetup();
         menu = 100;
     }
-    button(16, 183, l[14], 5, u"", 1, 240, nullptr);
-    if (host) button(16, 213, l[184], 6, u"", 1, 240, nullptr);
-    const bool admin = host;
+    if (button(16, 183, l[14], 5, u"", 1, 240, nullptr)) menu_open_from_hud(0);
+    if (host && button(16, 213, l[184], 6, u"", 1, 240, nullptr)) menu_open_from_hud(1);
+    // A client administers the server only once its remote-control login is
+    // accepted; the player list then comes from the server.
+    const bool admin = host || set_rcon_authstate == 1;
     if (admin && button(16, host ? 243 : 213, l[279], 7, u"", 1, 240, nullptr)) {
+        if (!host && !set_rcon_pw.empty()) hud_rcon_command(u"listplayers");
         hud_w_ban->center(-1000, -1000);
         hud_w->swap(hud_w_ban);
     }
@@ -380,9 +386,9 @@ void Tgui_hudmen::votesetup() {
     }
     std::stable_sort(hud_w_list1->entries.begin(), hud_w_list1->entries.end(), by_key);
 
-    // The client's map name is the one it joined with; both are `map_name`
-    // in this build.
-    const String& current = map_name;
+    // A client names the map as the server did: a map it downloaded for this
+    // game only is loaded under another name.
+    const String current = e_server == 1 ? map_name : menu_joined_map_name();
     hud_w_list2->entries.clear();
     for (size_t i = 0; i < map_cycle_noDouble.size(); ++i) {
         const int votes = TVote::getVotesForMap(static_cast<int>(i));

@@ -90,7 +90,7 @@ std::array<int, 10> bot_page_enabled(const BotCounts& c) {
     return on;
 }
 
-void hud_bot_command(StringView command) {
+void hud_rcon_command(StringView command) {
     if (set_rcon_pw.empty()) {
         con(kRed + u"ERROR: No rcon password set! Use 'rcon_password' to set it before you use 'rcon'!");
     } else if (e_state_set == 2) {
@@ -175,7 +175,7 @@ void Tgui_hudmen::draw_bots() {
                          bool closes) {
         if (!button(16, by, l[text], key, info, on[static_cast<size_t>(key)], 240, nullptr)) return;
         if (host) host_action();
-        else hud_bot_command(command);
+        else hud_rcon_command(command);
         if (closes) close();
     };
     row(1, 30, 343, u"", [] { bot_killall(); }, u"bot_kill", true);
@@ -217,7 +217,7 @@ void Tgui_hudmen::draw_bot_setting() {
         const int enabled = host && v == setting ? 0 : 1;
         if (!button(16, first_y + 30 * v, l[first_text + v], v + 1, u"", enabled, 240, nullptr)) continue;
         if (host) setting = v;
-        else hud_bot_command(String(skills ? u"bot_skill " : u"bot_weapons ") + str(v));
+        else hud_rcon_command(String(skills ? u"bot_skill " : u"bot_weapons ") + str(v));
         close();
     }
     const int wh = window_height(*this);

@@ -47,9 +47,10 @@ struct BotCounts {
 };
 BotCounts bot_counts();
 std::array<int, 10> bot_page_enabled(const BotCounts& counts);
-// A bot command sent to the joined server by remote control: refused with a
-// red line without a password or without a connection.
-void hud_bot_command(StringView command);
+// A command sent to the joined server by remote control (the bot page's
+// buttons, the main page's player list): refused with a red line without a
+// password or without a connection.
+void hud_rcon_command(StringView command);
 
 // A shown button of the supply page: position in the supply string, key
 // (10 for position 9, which only the mouse chooses) and y.

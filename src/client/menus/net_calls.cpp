@@ -11,6 +11,7 @@
 #include "client/menus/screens.h"
 #include "client/menus/windows.h"
 #include "core/language.h"
+#include "game/session.h"
 #include "net/above.h"
 #include "net/svlist.h"
 
@@ -25,15 +26,13 @@ std::shared_ptr<Tsv> internet_list_server(int32_t ip, int port) {
 
 // ------------------------------------------------------------ join screen
 
-void join_note_recent(int32_t ip, int port) {
-    if (men_w_n_list) men_w_n_list->addrecent(ip, port);
-}
-
 int join_screen_id() { return men_w_l_join ? men_w_l_join->joinid : 0; }
 
 int join_screen_phase() { return men_w_l_join ? men_w_l_join->menu : -1; }
 
 void join_screen_open() {
+    // The server being joined heads the recently joined servers.
+    if (men_w_n_list) men_w_n_list->addrecent(e_server_ip, e_server_port);
     // The join screen starts over and stays open while the join runs.
     if (men_w_l_join) {
         men_w_l_join->reset();

@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include "client/gui/text.h"
+#include "console/con.h"
 #include "console/parse.h"
 #include "console/settings.h"
 #include "core/language.h"
 #include "core/state.h"
 #include "client/gui/gamepad.h"
 #include "game/player.h"
+#include "game/session.h"
 #include "net/rcon.h"
+#include "net/udp/udp.h"
+#include "testkit/scratch.h"
 #include "gui_fixture.h"
 #include "world/mapcycle.h"
 #include "world/mapfile.h"
@@ -106,6 +110,7 @@ TEST_F(Hud, TheVoteScreenListsVotersAndMaps) {
     add(8, u"Eve", 2, 5, 1);
     map_cycle_noDouble = {u"de_a", u"de_b", u"de_c"};
     map_name = u"de_c";
+    e_server = 1;  // the host names the map it runs
     Tgui_hudmen::votesetup();
     EXPECT_EQ(keys(*hud_w_list1),
               (std::vector<String>{u"96Dan", u"97Amy", u"97Bob", u"99Cid", u"99Eve", u"99Zed"}));
@@ -215,6 +220,63 @@ TEST_F(Hud, TheBotPageOpensForTheHostOrARemoteControlLogin) {
     e_server = 1;
     parse(u"bot");
     EXPECT_EQ(hud_w_m->menu, 50);
+}
+
+TEST_F(Hud, TheMainPageAdministersForTheHostOrARemoteControlLogin) {
+    const testkit::ScratchFolder scratch("hud_main_admin");  // the console writes its log file
+    set_silent = 1;
+    e_server_ip = 0x7F000001;
+    e_server_port = 36963;
+    const String not_connected = u"\u00A9255000000ERROR: You are not connected to a server. Can't use rcon.";
+    struct Case {
+        int server, auth;
+        const char16_t* password;
+        int state;
+        bool admin;
+        const char16_t* line;  // nullptr: none printed
+        bool asks_for_players;
+    } cases[] = {
+        {0, 0, u"pw", 2, false, nullptr, false},  // a player without the login
+        {0, 1, u"", 2, true, nullptr, false},     // logged in, no password to send with
+        {0, 1, u"pw", 1, true, not_connected.c_str(), false},
+        {0, 1, u"pw", 2, true, nullptr, true},
+        {1, 0, u"", 2, true, nullptr, false},  // the host has the list at hand
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "server " << c.server << " auth " << c.auth << " state " << c.state);
+        Tudp_con::list.clear();
+        e_server = c.server;
+        set_rcon_authstate = c.auth;
+        set_rcon_pw = c.password;
+        e_state_set = c.state;
+        con_lasttext.clear();
+        hud_w_ban->visible = 0;
+        hud_w->open(0, 1);
+        hud_w_m->menu = 2;
+        gui_numkey = 7;
+        hud_w_m->draw();
+        EXPECT_EQ(hud_w_ban->visible, c.admin ? 1 : 0);
+        EXPECT_EQ(hud_w->visible, c.admin ? 0 : 1);
+        EXPECT_EQ(con_lasttext, c.line ? String(c.line) : String());
+        auto server = Tudp_con::get(e_server_ip, 36963, 0);
+        bool sent = false;  // a remote-control command leaves as message 241
+        if (server)
+            for (const auto& p : server->out) sent = sent || (!p->d.empty() && p->d[0] == 241);
+        if (server && server->lp) sent = sent || (!server->lp->d.empty() && server->lp->d[0] == 241);
+        EXPECT_EQ(sent, c.asks_for_players);
+
+        hud_w->open(0, 1);
+        hud_w_m->menu = 2;
+        gui_numkey = 8;
+        hud_w_m->draw();
+        EXPECT_EQ(hud_w_m->menu, c.admin ? 50 : 2);
+    }
+    Tudp_con::list.clear();
+    set_rcon_authstate = 0;
+    set_rcon_pw.clear();
+    set_silent = 0;
+    e_server_ip = 0;
+    e_server_port = 0;
 }
 
 TEST_F(Hud, ServerInfoOpensAndClosesItsWindowAndCloseShutsEveryWindow) {

@@ -4,21 +4,29 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <vector>
 
 #include "client/gui/gamepad.h"
 #include "client/gui/hud.h"
 #include "client/gui/radial.h"
+#include "console/above.h"
 #include "console/con.h"
 #include "console/parse.h"
 #include "console/settings.h"
 #include "core/declared_media.h"
 #include "core/state.h"
+#include "game/above.h"
+#include "game/attack.h"
 #include "game/player.h"
 #include "gui_fixture.h"
+#include "objects/item.h"
 #include "objects/weapons.h"
 #include "testkit/scratch.h"
 #include "world/mapfile.h"
+#include "world/match.h"
+#include "world/tiles.h"
 
 namespace zk {
 namespace {
@@ -151,7 +159,7 @@ TEST_F(HudPages, BotButtonsOnAClientNeedTheRemoteControlPassword) {
               u"\u00A9255000000ERROR: No rcon password set! Use 'rcon_password' to set it before you use 'rcon'!");
     EXPECT_EQ(hud_w_m->menu, 50);  // adding leaves the page open
     set_rcon_pw = u"secret";
-    hud_bot_command(u"bot_add_t");
+    hud_rcon_command(u"bot_add_t");
     EXPECT_EQ(con_lasttext, u"\u00A9255000000ERROR: You are not connected to a server. Can't use rcon.");
 }
 
@@ -184,6 +192,74 @@ TEST_F(HudPages, SupplyPositionsWithBadCodesLeaveNoGap) {
     EXPECT_EQ(page62[6].position, 9);
     EXPECT_EQ(page62[6].key, 10);
     EXPECT_TRUE(supply_buttons(u"", 62).empty());
+}
+
+// The pages a client's game turns the menu to: the team reply that asks for a
+// look shows that team's looks, the building tool's second press opens the
+// building page where a building may stand (its strike ends the build mode),
+// and leaving the game opens the leave page.
+TEST_F(HudPages, TheGameTurnsTheMenuToItsPages) {
+    // A 3 x 3 floor with the local player in its middle.
+    map_modes_create();
+    map_tls_grow(256);
+    map_tls_mode[0] = 0;
+    map_create_arrays(3, 3);
+    map_xsize = map_ysize = 2;
+    map_update(1, 1, 1, -1, -1, -1, -1);
+    auto me = Tpl::add(0, 3);
+    auto other = Tpl::add(0, 4);
+    for (const auto& p : {me, other}) {
+        p->team = 1;
+        p->health = 100;
+    }
+    me->tilex = me->tiley = 1;
+    me->x = me->y = 48;
+    me->rot = 90;
+    me->weapon = Titem::give(me->id, 74, -1, -1);
+    e_player = me;
+    game_phase = 1;
+    hud_w_m->menu = 2;
+    in_buildx = in_buildy = 1;
+
+    const auto wrench = [&] { game_attack2(me->id, 0, 1); };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        int page, open, buildmode;
+    };
+    const std::vector<Case> cases{
+        {"another player's reply", [&] { game_team(other->id, 1, 5, 0, 0, 0); }, 2, 0, 0},
+        {"a refusal", [&] { game_team(me->id, 10, 5, 0, 0, 0); }, 2, 0, 0},
+        {"the team taken, the look asked", [&] { game_team(me->id, 2, 5, 0, 0, 0); }, 12, 0, 0},
+        {"build mode entered", wrench, 12, 0, 1},
+        {"left on the own tile", wrench, 12, 0, 0},
+        {"entered again", wrench, 12, 0, 1},
+        {"left beside the player", [&] { in_buildx = 2; wrench(); }, 60, 1, 0},
+        {"entered, then a strike", [&] { wrench(); game_attack(me->id, 1); }, 60, 1, 0},
+        {"leaving the game", [&] { hud_w->close(0); game_leave(me->id, 0, 1, u""); }, 3, 1, 0},
+    };
+    for (const Case& c : cases) {
+        c.act();
+        EXPECT_EQ(hud_w_m->menu, c.page) << c.what;
+        EXPECT_EQ(hud_w->visible, c.open) << c.what;
+        EXPECT_EQ(in_buildmode, c.buildmode) << c.what;
+    }
+    EXPECT_EQ(in_buildrot, 90.0f);
+
+    // A dedicated server has no local player: the wrench never touches its menu.
+    hud_w->close(0);
+    e_player.reset();
+    e_server = 1;
+    for (int i = 0; i < 2; ++i) wrench();
+    EXPECT_EQ(hud_w->visible, 0);
+    EXPECT_EQ(in_buildmode, 0);
+
+    Titem::freeall();
+    map_create_arrays(0, 0);
+    map_xsize = map_ysize = 0;
+    game_phase = 0;
+    in_buildx = in_buildy = 0;
+    in_buildrot = 0;
 }
 
 TEST_F(HudPages, RadialSectorsFollowTheStick) {

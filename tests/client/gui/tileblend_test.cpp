@@ -1,12 +1,19 @@
 // Tile blending: which tiles keep their blend mark, the cache of blend
-// images, and the screen shake of a client frame.
+// images, and what a drawn client frame changes: the screen shake, the
+// flash fade and night vision.
 #include "client/gui/tileblend.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "client/gui/flash.h"
 #include "console/settings.h"
 #include "core/random.h"
 #include "core/state.h"
+#include "game/player.h"
 #include "world/particles.h"
 #include "world/customtile.h"
 #include "world/tiles.h"
@@ -151,6 +158,40 @@ TEST(ScreenShake, TheRangeFollowsTheQuakeStrength) {
     EXPECT_FLOAT_EQ(e_quake, 19);
     map_x = 0;
     e_quake = 0;
+}
+
+// What a drawn client frame leaves behind besides pixels: the flash blindness
+// fades, and night vision stays on only for goggles or a zombie.
+TEST(DrawnFrame, FadesTheFlashAndKeepsNightVisionOnlyWhereItBelongs) {
+    fpsfac = 2;
+    for (const auto& [before, after] : {std::pair{0.5f, 0.49f}, std::pair{0.0f, 0.0f}}) {
+        e_flash = before;
+        game_draw_flash();
+        EXPECT_FLOAT_EQ(e_flash, after) << before;
+    }
+    struct Case {
+        const char* who;
+        int health, team, goggles, mode, nv_after;
+    };
+    for (const Case& c : {Case{"goggles", 100, 2, 1, 0, 1}, Case{"no goggles", 100, 2, 0, 0, 0},
+                          Case{"a zombie", 100, 1, 0, 4, 1}, Case{"a terrorist outside zombies", 100, 1, 0, 0, 0},
+                          Case{"a survivor", 100, 2, 0, 4, 0}, Case{"dead", 0, 2, 0, 0, 1}}) {
+        e_player = std::make_shared<Tpl>();
+        e_player->health = c.health;
+        e_player->team = c.team;
+        e_player->nv = c.goggles;
+        set_sv_gamemode = {static_cast<uint8_t>(c.mode), static_cast<uint8_t>(c.mode)};
+        e_nv = 1;
+        game_draw();
+        EXPECT_EQ(e_nv, c.nv_after) << c.who;
+    }
+    e_player.reset();
+    e_nv = 1;
+    game_draw();
+    EXPECT_EQ(e_nv, 1) << "no local player";
+    e_nv = 0;
+    fpsfac = 1;
+    set_sv_gamemode = {0, 0};
 }
 
 }  // namespace

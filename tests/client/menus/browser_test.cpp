@@ -9,6 +9,8 @@
 #include "core/language.h"
 #include "core/netaddr.h"
 #include "core/state.h"
+#include "game/session.h"
+#include "net/above.h"
 #include "net/korb.h"
 #include "net/net.h"
 #include "testkit/scratch.h"
@@ -164,6 +166,18 @@ TEST_F(Browser, FavouritesAndRecentFiles) {
     sl->addrecent(0x0B000005, 36963);
     EXPECT_EQ(read_lines(u"sys/recentlyjoined.lst")->at(1), u"11.0.0.21:36963");
     EXPECT_EQ(men_w_n_tab->tab[3], u"Recently Joined (20)");
+}
+
+TEST_F(Browser, AJoinNotesItsServerFirstAmongTheRecentlyJoined) {
+    folder.put("sys/recentlyjoined.lst", "// Zentrik 'Recently Joined' List\r\n10.0.0.9:36963\r\n");
+    e_server_ip = 0x7F000001;
+    e_server_port = 36970;
+    join_screen_open();
+    auto lines = read_lines(u"sys/recentlyjoined.lst");
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(*lines, (std::vector<String>{u"// Zentrik 'Recently Joined' List", u"127.0.0.1:36970", u"10.0.0.9:36963"}));
+    e_server_ip = 0;
+    e_server_port = 0;
 }
 
 TEST_F(Browser, ResetActsOnceInTenSeconds) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "client/gui/hud.h"
 #include "client/gui/input.h"
 #include "client/menus/menus.h"
 #include "client/menus/platform.h"
@@ -13,8 +14,11 @@
 #include "console/settings.h"
 #include "core/commandline.h"
 #include "core/language.h"
+#include "core/state.h"
 #include "game/modes.h"
 #include "testkit/scratch.h"
+#include "world/mapcycle.h"
+#include "world/mapfile.h"
 
 namespace zk {
 namespace {
@@ -163,6 +167,58 @@ TEST_F(MenuTree, OptionsWindow) {
     EXPECT_EQ(men_w_on_cachetimeout->combo.size(), 7u);
     EXPECT_EQ(men_w_ogm_size_radar->maxscr, 200);
     EXPECT_EQ(men_w_on_korbp->pw, 1);
+}
+
+TEST_F(MenuTree, TheInGameMenuGivesItsPlaceToTheOptionsOrTheServerSettings) {
+    menu_setup();
+    hud_menu_setup();
+    struct Case {
+        int server, key;
+        const std::shared_ptr<Tgui_win>& win;
+        const std::shared_ptr<Tgui_tab>& tab;
+        bool opens;
+    } cases[] = {{0, 5, men_w_o, men_w_o_tab, true},
+                 {1, 5, men_w_o, men_w_o_tab, true},
+                 {1, 6, men_w_sv, men_w_sv_tab, true},
+                 {0, 6, men_w_sv, men_w_sv_tab, false}};  // only the host has server settings
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "server " << c.server << " key " << c.key);
+        e_server = c.server;
+        c.win->visible = 0;
+        c.tab->sel = 3;
+        hud_w->open(0, 1);
+        hud_w_m->menu = 2;
+        gui_numkey = c.key;
+        hud_w_m->draw();
+        EXPECT_EQ(c.win->visible, c.opens ? 1 : 0);
+        EXPECT_EQ(hud_w->visible, c.opens ? 0 : 1);
+        EXPECT_EQ(c.tab->sel, c.opens ? 0 : 3);
+    }
+    e_server = 0;
+    gui_numkey = -1;
+}
+
+TEST_F(MenuTree, AClientMarksTheMapItJoinedOnTheVoteScreen) {
+    menu_setup();
+    hud_menu_setup();
+    map_cycle_noDouble = {u"de_real", u"temp"};
+    map_name = u"temp";  // a map downloaded for this game only
+    men_w_l_join->mapname = u"de_real";
+    const auto marked = [] {
+        std::vector<String> out;
+        for (const auto& row : hud_w_list2->entries)
+            if (row->txt[2] == u"<") out.push_back(row->plain.substr(2));
+        return out;
+    };
+    e_server = 0;
+    Tgui_hudmen::votesetup();
+    EXPECT_EQ(marked(), std::vector<String>{u"de_real"});
+    e_server = 1;
+    Tgui_hudmen::votesetup();
+    EXPECT_EQ(marked(), std::vector<String>{u"temp"});
+    e_server = 0;
+    map_cycle_noDouble.clear();
+    map_name.clear();
 }
 
 TEST_F(MenuTree, PlatformInterfacesAreNeutral) {

@@ -46,18 +46,23 @@ protected:
         menu_setup_serverfilters();
         men_w_n_filter = Tgui_btn::Create(nullptr, u"", 16, 434, 100);
         men_w_svm_show = Tgui_combo::Create(nullptr, {String()}, 0, 0, 100);
+        filters_off();
+    }
+    void TearDown() override {
+        change_dir(old_dir_);
+        set_sysfolder = saved_sys_;
+        set_clientModList.clear();
+        // The browser's lists read the filters: leave none on for later tests.
+        filters_off();
+        delete_dir(dir_, true);
+    }
+    static void filters_off() {
         for (int* f : {&set_f_online, &set_f_pw, &set_f_korb, &set_f_player, &set_f_bots, &set_f_full, &set_f_fog,
                        &set_f_scripts, &set_f_forcelight, &set_f_recoil, &set_f_offScreenDamage,
                        &set_f_hasTransfers, &set_f_mode})
             *f = 0;
         set_f_name.clear();
         set_f_map.clear();
-    }
-    void TearDown() override {
-        change_dir(old_dir_);
-        set_sysfolder = saved_sys_;
-        set_clientModList.clear();
-        delete_dir(dir_, true);
     }
     static void write(StringView path, std::string_view text) { write_file_atomic(path, text); }
     static std::string read(StringView path) { return load_bytes(path).value_or("(missing)"); }

@@ -214,6 +214,28 @@ TEST_F(Readers, AClientBuildsWhatScriptsMakeAndChange) {
     EXPECT_FALSE(PhysicsPlatform::GetByID(1));
 }
 
+TEST_F(Readers, AClientIsToldWhenItsPlayerDrivesAndWhenHeStops) {
+    PhysicsController* seat = PhysicsController::SetServer(80, 80, 20, deck(500, 500)->physId, 0);
+    be_client(b->con, false);
+    e_player = a;
+    PhysicsPlayer* body = PhysicsPlayer::GetByID(a->id);
+    const struct {
+        Bytes body;
+        int driving;  // the controller id the local player drives after it, 0 for none
+    } steps[] = {
+        {{1, static_cast<uint8_t>(seat->id)}, seat->id},
+        {{7, static_cast<uint8_t>(seat->id)}, seat->id},  // no such sub-type
+        {{1, 99}, seat->id},                              // a controller this side does not have
+        {{2, static_cast<uint8_t>(seat->id)}, 0},
+    };
+    for (const auto& s : steps) {
+        EXPECT_EQ(handle(84, s.body, b->con), kNetOk);
+        EXPECT_EQ(body->controllerId, s.driving);
+        EXPECT_EQ(seat->playerId, s.driving != 0 ? a->id : 0);
+    }
+    e_player.reset();
+}
+
 TEST_F(Readers, DrivingKeysPushOnceAFrame) {
     PhysicsPlatform* k = deck(500, 500);
     PhysicsController* seat = PhysicsController::SetServer(80, 80, 20, k->physId, PhysicsController::move_absolute);
