@@ -166,7 +166,7 @@ TEST(MapScriptLimits, AMapCannotSetAFinalizerOnFileHandles) {
               "f = nil collectgarbage('collect')\n"
               "print('collected')\n");
     ServerProcess p;
-    start(p, dir);
+    start_limited(p, dir);
     EXPECT_TRUE(p.wait_for("handle index nil newproxy nil"));
     EXPECT_TRUE(p.wait_for("collected"));
     // The old map's state, with five files open, is closed at the change.
@@ -197,7 +197,7 @@ TEST(MapScriptLimits, AMapCannotReplaceTheServerScriptsFileMethods) {
               "f.read = function() return 'its own' end\n"
               "print('map own read ' .. f:read())\n");
     ServerProcess p;
-    start(p, dir);
+    start_limited(p, dir);
     EXPECT_TRUE(p.wait_for("map own read its own"));
     ASSERT_TRUE(p.wait_for("server wrote"));
     for (const auto& line : p.lines()) EXPECT_EQ(line.find("intercepted"), std::string::npos) << line;
@@ -224,7 +224,7 @@ TEST(MapScriptLimits, LoopsOfCostlyLibraryCallsAreStopped) {
               "end\n"
               "addhook('second', 'second')\n");
     ServerProcess p;
-    start(p, dir);
+    start_limited(p, dir);
     ASSERT_TRUE(p.wait_for("map second 3", std::chrono::seconds(30)));
     int stopped = 0;
     for (const auto& line : p.lines()) stopped += map_call_stopped(line);
@@ -245,7 +245,7 @@ TEST(MapScriptLimits, ManySlowMapHooksShareOneAllowancePerFrame) {
               "function spin() while true do end end\n"
               "for i = 1, 20 do _G['spin' .. i] = spin addhook('always', 'spin' .. i) timer(1, 'spin' .. i, '', 0) end\n");
     ServerProcess p;
-    start(p, dir);
+    start_limited(p, dir);
     ASSERT_TRUE(p.wait_for("ten frames", std::chrono::seconds(60)));
     int stopped = 0, skipped = 0;
     for (const auto& line : p.lines()) {
@@ -280,7 +280,7 @@ TEST(MapScriptLimits, AMapHoldingItsMemoryLeavesTheServerScriptsTheirs) {
               "end\n"
               "timer(1, 'grab', '', 0)\n");
     ServerProcess p;
-    start(p, dir);
+    start_limited(p, dir);
     ASSERT_TRUE(p.wait_for_match([](const std::string& line) { return line.rfind("map holds ", 0) == 0; },
                                  std::chrono::seconds(30)));
     const std::string& held = p.lines().back();

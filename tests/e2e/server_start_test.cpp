@@ -62,12 +62,12 @@ TEST(ServerStart, ASecondServerOnATakenPortSaysWhyAndFails) {
     second.drain();
     const auto& lines = second.lines();
     const std::string p = std::to_string(port);
-    EXPECT_GE(index_of(lines, "ERROR: cannot bind UDP port " + p + ": Address already in use"), 0);
-    EXPECT_GE(index_of(lines, "ERROR: the server cannot run without UDP port " + p +
+    EXPECT_GE(start_index_of(lines, "ERROR: cannot bind UDP port " + p + ": Address already in use"), 0);
+    EXPECT_GE(start_index_of(lines, "ERROR: the server cannot run without UDP port " + p +
                                   "; free the port or choose another one (-port, sv_hostport). Stopping."),
               0);
-    EXPECT_EQ(index_of(lines, "UDP socket initialized using port 0"), -1);
-    EXPECT_EQ(index_of(lines, kStarted), -1);
+    EXPECT_EQ(start_index_of(lines, "UDP socket initialized using port 0"), -1);
+    EXPECT_EQ(start_index_of(lines, kServerStarted), -1);
     EXPECT_TRUE(first.running());
     // In `-prompt` mode the failure is told and the console goes on.
     WorkFolder prompt_dir;
@@ -75,7 +75,7 @@ TEST(ServerStart, ASecondServerOnATakenPortSaysWhyAndFails) {
     ServerProcess prompt;
     prompt.start(prompt_dir.path(), {"-offline", "-prompt"});
     ASSERT_TRUE(prompt.wait_for("Dedicated server is ready. Execute your commands via RCon!", std::chrono::seconds(60)));
-    EXPECT_GE(index_of(prompt.lines(), "ERROR: cannot bind UDP port " + p + ": Address already in use"), 0);
+    EXPECT_GE(start_index_of(prompt.lines(), "ERROR: cannot bind UDP port " + p + ": Address already in use"), 0);
     prompt.send_line("echo still here");
     EXPECT_TRUE(prompt.wait_for("still here", std::chrono::seconds(60)));
 }
