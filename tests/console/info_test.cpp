@@ -135,6 +135,9 @@ TEST_F(InfoTest, ARemoteCommandOfTheClientRunsOnTheServer) {
     e_server = 1;
     const String saved_rcon = set_sv_rcon[1];
     set_sv_rcon[1] = password;
+    // Any player may use the password (an earlier test may have left a list).
+    const String saved_users = set_sv_rconusers;
+    set_sv_rconusers.clear();
     udp_con = joined->con;
     udp_p = Tudp_p::Create();
     udp_p->d = message;
@@ -143,6 +146,7 @@ TEST_F(InfoTest, ARemoteCommandOfTheClientRunsOnTheServer) {
     udp_con = nullptr;
     udp_p = nullptr;
     set_sv_rcon[1] = saved_rcon;
+    set_sv_rconusers = saved_users;
     set_rcon_pw = saved_pw;
     e_server_ip = 0;
     e_server_port = 0;

@@ -80,6 +80,7 @@ protected:
         set_debuglog = 0;
         set_silent = 0;
         set_sv_rcon = {u"", u""};
+        set_sv_password = {u"", u""};
         set_sv_rconusers.clear();
         set_sv_maxrconfails = 5;
         set_sv_localrconoutput = 1;
@@ -95,6 +96,9 @@ protected:
         e_server_port = 0;
         set_silent = 1;
         p_rconmode = 0;
+        // A command of a test may have set a join password; the tests after
+        // it in the same program join without one.
+        set_sv_password = {u"", u""};
         lua_reset();
         TransportFixture::TearDown();
     }
