@@ -9,5 +9,8 @@ namespace zk {
 inline int in_down_attack = 0, in_down_attack2 = 0, in_down_forward = 0, in_down_back = 0, in_down_left = 0,
            in_down_right = 0, in_down_speed = 0, in_down_use = 0, in_hit_use = 0, in_down_showscores = 0,
            in_down_voicesay = 0, in_down_voicesayteam = 0;
+// 1 while the client's automatic buying runs one of its lines, so that the
+// buy words ask the server for an automatic purchase.
+inline int in_autobuying = 0;
 
 }  // namespace zk

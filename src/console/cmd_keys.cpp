@@ -19,7 +19,7 @@ std::optional<PlayerFacts> actor() { return in_game() ? local_player() : std::nu
 
 template <int Type>
 void buy() {
-    if (const auto me = actor()) game_buy(me->id, Type, 0, 1, 0);
+    if (const auto me = actor()) game_buy(me->id, Type, 0, 1, in_autobuying);
 }
 
 void kill_self() {

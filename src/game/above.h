@@ -123,6 +123,15 @@ void gui_windows_close_all();
 void hud_vote_screen_update();
 // Ends the client's automatic buying (defined by the client's interface).
 void hud_autobuy_stop();
+// One line of the client's automatic buying per frame for a player of that
+// team; the buying ends when no line is left (defined by the client's
+// interface).
+void hud_autobuy_step(int team);
+// Puts the client's view on the player (defined by the client's interface).
+void hud_camera_follow(const Tpl& player);
+// Whether the client's context menu is open (defined by the client's
+// interface).
+bool hud_contextmenu_open();
 // Shows that page of the in-game menu, opening its window when `open` is 1
 // (defined by the client's interface).
 void hud_menu_page(int page, int open);

@@ -11,6 +11,7 @@
 #include "game/above.h"
 #include "game/attack.h"
 #include "game/modes.h"
+#include "game/session.h"
 #include "game/send.h"
 #include "objects/item.h"
 #include "objects/shoot.h"
@@ -123,6 +124,14 @@ void game_attack2(int id, int mode, int direct) {
     if (!weapon_valid(t)) return;
     auto& item = *p->weapon;
     const int sf = weapon_specialfunction[t];
+    if (is_local(*p)) {
+        // A held key repeats only the strikes and the portal gun.
+        if (in_down_attack2 == 2 && t != 50 && t != 78 && t != 88) return;
+        if (direct == 1) {
+            if (static_cast<int32_t>(static_cast<uint32_t>(ms) - static_cast<uint32_t>(in_blockmodeswitch)) < 0) return;
+            in_blockmodeswitch = ms + 500;
+        }
+    }
 
     bool secondary = sf >= 1 || t == 45 || t == 89;
     if (t == 50 || t == 78 || t == 88) secondary = timer_reached(p->firetimer);
@@ -149,6 +158,7 @@ void game_attack2(int id, int mode, int direct) {
         sfx(weapon_sfx[t], 0, p->x, p->y, 1);
         if (p->firetimer) p->firetimer->reset(1200);
         if (auto fx = Tp::Create(13, p->x, p->y, 5)) fx->rot = p->rot;
+        if (is_local(*p)) in_blockmodeswitch = ms + 1200;
     }
     if (is_local(*p) && direct == 1) {
         if (t == 88) {

@@ -8,6 +8,7 @@
 #include "core/events.h"
 #include "core/frameclock.h"
 #include "core/language.h"
+#include "core/media.h"
 #include "core/state.h"
 #include "core/utf8.h"
 #include "game/above.h"
@@ -215,9 +216,14 @@ void game_message(int from, int kind, const String& text_in, int relay_it, int t
 }
 
 void game_soundpos(int x, int y, const String& sound, int to) {
-    if (e_server != 1) return;  // a client plays it; the server plays nothing
     const int cut = find(sound, u";");
     const String path = cut >= 0 ? mid(sound, 0, cut) : sound;
+    if (e_server != 1) {
+        // A client plays it at full volume whatever volume was named; the
+        // record refuses a path that would leave the sound folder.
+        if (to == 0 || (e_player && to == e_player->id)) TPosSound::Create(path, x, y, 1.0f, 0);
+        return;
+    }
     auto write = [&](Tudp_p& m) {
         m.wbyte(65);
         m.wshort(static_cast<uint16_t>(x + 32768));

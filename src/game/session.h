@@ -26,6 +26,10 @@ inline int e_leave = 0;
 // 1 while a completed map change starts the new map.
 inline int e_changemap_starting = 0;
 
+// Until this stamp (`ms`) the local player's secondary function does not
+// switch again, so one press of the key is one switch.
+inline int32_t in_blockmodeswitch = 0;
+
 // 1 while command lines from scripts are held back (the round start sets it
 // around its "spawn" hook walk); the held lines, in order. A line that map
 // code gave keeps that mark: it runs later under the same fence as at once.

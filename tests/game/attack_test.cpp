@@ -266,6 +266,29 @@ TEST_F(gameAttack, TheSecondaryFunctionIsAnnouncedToAll) {
     EXPECT_EQ(v->health, 50);
 }
 
+TEST_F(gameAttack, TheLocalPlayersSecondaryKeySwitchesOncePerPress) {
+    auto v = target(60);
+    auto scope = armed(35);
+    e_player = scope;
+    // The clock, the key (1 pressed, 2 held) and the zoom level afterwards.
+    const struct {
+        int at, key, mode;
+    } presses[] = {{0, 1, 1}, {499, 1, 1}, {500, 1, 2}, {1000, 2, 2}, {1000, 1, 0}};
+    for (const auto& c : presses) {
+        ms = c.at;
+        in_down_attack2 = c.key;
+        game_attack2(scope->id, 0, 1);
+        EXPECT_EQ(scope->weapon->mode, c.mode) << c.at << " key " << c.key;
+    }
+    // A held key keeps striking with the knife.
+    auto knife = armed(50);
+    e_player = knife;
+    ms = 5000;
+    in_down_attack2 = 2;
+    game_attack2(knife->id, 0, 1);
+    EXPECT_LT(v->health, 100);
+}
+
 TEST_F(gameAttack, AKnifeStrikesOnceIn1200ms) {
     auto p = armed(50);
     auto v = target(60);

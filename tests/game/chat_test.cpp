@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -276,6 +277,32 @@ TEST_F(gameChat, SoundAtAPosition) {
     game_soundpos(0, 0, u"s", b->id);
     EXPECT_TRUE(sent(a).empty());
     EXPECT_EQ(sent(b).size(), 7u);
+    EXPECT_TRUE(TPosSound::list.empty());
+}
+
+TEST_F(gameChat, AClientPlaysItsServersSoundWhereItWasMade) {
+    auto me = player(3), other = player(4);
+    become_client(me);
+    // Whom the sound was meant for, the server's text, and whether this
+    // client starts it (always at full volume, whatever volume was named).
+    const struct {
+        int to;
+        const char16_t* text;
+        bool started;
+    } cases[] = {{0, u"env/rain.wav;0.3", true},
+                 {me->id, u"env/rain.wav", true},
+                 {other->id, u"env/rain.wav", false},
+                 {0, u"../rain.wav;1", false}};
+    for (const auto& c : cases) {
+        TPosSound::list.clear();
+        game_soundpos(-10, 20, c.text, c.to);
+        ASSERT_EQ(TPosSound::list.size(), c.started ? 1u : 0u) << to_utf8(c.text) << " to " << c.to;
+        if (!c.started) continue;
+        const auto& s = *TPosSound::list.first();
+        EXPECT_EQ(std::make_tuple(s.file, s.x, s.y, s.vol, s.loop), std::make_tuple(String(u"env/rain.wav"), -10, 20, 1.0f, 0));
+    }
+    EXPECT_TRUE(to_server().empty());
+    TPosSound::list.clear();
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 // with the frame flags and the clock set by hand.
 #include <lua.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "game_fixture.h"
+
+#include "client/gui/hud.h"
+#include "game/maplook.h"
 
 #include "core/language.h"
 #include "game/attack.h"
@@ -69,6 +73,61 @@ protected:
         return std::string(b.begin(), b.end()).find(wide) != std::string::npos;
     }
 };
+
+// A client's own living player: the view is put on him, his keys end a
+// plant or a defuse, and a pending rebuy and the autobuy list buy one item
+// a frame.
+TEST_F(gameUpdate, AClientsLivingPlayerActsOnHisKeysEveryFrame) {
+    auto me = armed(1);
+    become_client(me);
+    game_living = 1;
+    game_bombtimer = std::make_shared<Ttimer>();
+    const auto holds = [](const Bytes& b, const Bytes& part) {
+        return std::search(b.begin(), b.end(), part.begin(), part.end()) != b.end();
+    };
+    game();
+    EXPECT_EQ(std::make_pair(map_x, map_y), std::make_pair(40 - 425, 48 - 240));
+    // The process, the attack and use keys, the bomb timer's stamp, and the
+    // process afterwards.
+    const struct {
+        int proc, attack, use, stamp, after;
+    } processes[] = {{1, 0, 0, 5, 0}, {2, 0, 1, 5, 2}, {3, 0, 0, 5, 0}, {2, 0, 1, 0, 0}};
+    for (const auto& c : processes) {
+        me->proc = c.proc;
+        in_down_attack = c.attack;
+        in_down_use = c.use;
+        game_bombtimer->time = c.stamp;
+        game();
+        EXPECT_EQ(me->proc, c.after) << c.proc << " use " << c.use << " stamp " << c.stamp;
+    }
+    in_down_use = 0;
+    to_server();
+    // One rebuy item a frame, asked for as an automatic purchase.
+    hud_rebuy_last = {0, 5, 0, 7};
+    hud_rebuystate = 1;
+    game();
+    auto out = to_server();
+    EXPECT_TRUE(holds(out, {23, 5, 1}));
+    EXPECT_FALSE(holds(out, {23, 7, 1}));
+    game();
+    EXPECT_TRUE(holds(to_server(), {23, 7, 1}));
+    game();
+    EXPECT_EQ(hud_rebuystate, 0);
+    // The autobuy list: the other side's rifle goes unbought, a one-letter
+    // line is no line.
+    hud_autobuy = {u"m4a1", u"x", u"usp"};
+    hud_autobuystate = 1;
+    game();
+    EXPECT_EQ(hud_autobuy, (std::vector<String>{u"x", u"usp"}));
+    EXPECT_FALSE(holds(to_server(), {23}));
+    game();
+    EXPECT_TRUE(holds(to_server(), {23, 1, 1}));
+    game();
+    EXPECT_EQ(hud_autobuystate, 0);
+    hud_autobuy.clear();
+    game_living = 0;
+    game_bombtimer = nullptr;
+}
 
 TEST_F(gameUpdate, IdleActionsAfterTheIdleTime) {
     struct Case {

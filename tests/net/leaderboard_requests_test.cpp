@@ -1,6 +1,8 @@
 // The paced leaderboard row requests of a client, and a server's own requests.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "client/menus/screens.h"
 #include "console/settings.h"
 #include "core/helpers.h"
@@ -146,6 +148,11 @@ TEST_F(netLeaderboard, AClientStoresItsServersRowsAndANewTableDropsTheOldOnes) {
     EXPECT_EQ(row->name, u"Ann");
     EXPECT_EQ(row->score, 5);
     EXPECT_EQ(row->timeplayed, 10);
+    // The account rides on the row's player record for the avatar and flag;
+    // the row's own account fields are left as they were.
+    ASSERT_TRUE(row->pl);
+    EXPECT_EQ(std::make_pair(row->pl->steamid, row->pl->korbid), std::make_pair(int64_t{77}, int64_t{0}));
+    EXPECT_EQ(std::make_pair(row->userType, row->userID), std::make_pair(0, int64_t{0}));
     // A row of a newer table: the older rows go before it is stored.
     EXPECT_EQ(feed(server, row_answer(4, kStamp + 1, "Bob", 2)), kNetOk);
     EXPECT_FALSE(LeaderboardPlayer::GetID(3));

@@ -5,6 +5,7 @@
 #include "client/gui/radar.h"
 #include "core/frameclock.h"
 #include "core/state.h"
+#include "game/above.h"
 #include "game/player.h"
 
 namespace zk {
@@ -28,6 +29,8 @@ void Tmap_scroll::toplayer_instantly(const Tpl& pl) {
     map_x = static_cast<int>(pl.x - kViewCentreX + ox);
     map_y = static_cast<int>(pl.y - kViewCentreY + oy);
 }
+
+void hud_camera_follow(const Tpl& player) { Tmap_scroll::toplayer_instantly(player); }
 
 void Tmap_scroll::toplayer_smoothly(const Tpl& pl) {
     const float dx = pl.x - kViewCentreX - static_cast<float>(map_x);

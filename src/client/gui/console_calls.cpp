@@ -8,6 +8,8 @@
 #include "client/gui/keys.h"
 #include "client/gui/tileblend.h"
 #include "console/above.h"
+#include "console/actions.h"
+#include "console/parse.h"
 #include "game/above.h"
 #include "world/particles.h"
 
@@ -47,5 +49,24 @@ void hud_autobuy_set(std::vector<String> items) {
 }
 
 void hud_autobuy_stop() { hud_autobuystate = 0; }
+
+void hud_autobuy_step(int team) {
+    if (hud_autobuystate != 1) return;
+    auto line = std::find_if(hud_autobuy.begin(), hud_autobuy.end(), [](const String& s) { return s.size() > 1; });
+    if (line == hud_autobuy.end()) {
+        hud_autobuystate = 0;
+        return;
+    }
+    const String buy = *line;
+    hud_autobuy.erase(line);
+    // The other side's rifles (and the T's defuse kit) are not for sale to
+    // this player: such lines go unrun.
+    const auto has = [&buy](const char16_t* word) { return find(buy, word) >= 0; };
+    const bool foreign = team == 1 ? has(u"m4a1") || has(u"famas") || has(u"defuser") : has(u"ak47") || has(u"galil");
+    if (foreign) return;
+    in_autobuying = 1;
+    parse(buy);
+    in_autobuying = 0;
+}
 
 }  // namespace zk

@@ -127,6 +127,8 @@ void hud_cmd_bots() {
     hud_w_m->menu = 50;
 }
 
+bool hud_contextmenu_open() { return Thud_contextmenu::opened != 0; }
+
 void hud_menu_page(int page, int open) {
     if (!hud_w_m) return;
     hud_w_m->menu = page;

@@ -20,6 +20,7 @@
 #include "game/above.h"
 #include "game/attack.h"
 #include "game/player.h"
+#include "game/session.h"
 #include "gui_fixture.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
@@ -221,7 +222,12 @@ TEST_F(HudPages, TheGameTurnsTheMenuToItsPages) {
     hud_w_m->menu = 2;
     in_buildx = in_buildy = 1;
 
-    const auto wrench = [&] { game_attack2(me->id, 0, 1); };
+    // Each press comes after the pause that separates two switches.
+    in_blockmodeswitch = 0;
+    const auto wrench = [&] {
+        ms += 500;
+        game_attack2(me->id, 0, 1);
+    };
     struct Case {
         const char* what;
         std::function<void()> act;
