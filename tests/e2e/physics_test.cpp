@@ -100,13 +100,16 @@ TEST(Physics, ASpinBeyondWhatTheStepCanTakeIsStoppedOnceAndTheGameGoesOn) {
     // further every step.
     dir.write("sys/lua/autorun/spin.lua",
               "P = physics_platform_rectangle(300, 200, 0, 4, 4)\n"
-              "function spin() print('SPIN ' .. tostring(physics_settorque(P, 2000))) left = game('timeleft') end\n"
+              // The game goes on when frames keep coming after the spin: the
+              // round clock's whole seconds are too coarse on a loaded machine.
+              "frames = 0 function tick() frames = frames + 1 end addhook('always', 'tick')\n"
+              "function spin() print('SPIN ' .. tostring(physics_settorque(P, 2000))) seen = frames timer(2500, 'look') end\n"
               "function look()\n"
               "  local w = physics(P, 'angularvel')\n"
               "  print('STEADY ' .. tostring(w == w and math.abs(w) < math.huge))\n"
-              "  print('CLOCK ' .. tostring(tonumber(game('timeleft')) < tonumber(left)))\n"
+              "  print('CLOCK ' .. tostring(frames > seen))\n"
               "end\n"
-              "timer(300, 'spin') timer(2800, 'look')\n");
+              "timer(300, 'spin')\n");
     ServerProcess p;
     p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
     ASSERT_TRUE(p.wait_for("CLOCK", std::chrono::seconds(20)));
