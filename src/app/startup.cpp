@@ -113,7 +113,8 @@ bool poll_console_line(String& out) {
 
 namespace {
 
-// Set by SIGINT and SIGTERM; the frame loop then ends the program as `quit` does.
+// Set by SIGINT, SIGTERM and SIGHUP; the frame loop then ends the program as
+// `quit` does.
 volatile std::sig_atomic_t g_stop_signal = 0;
 // Which of the two came first.
 volatile std::sig_atomic_t g_stop_signo = SIGTERM;
@@ -161,6 +162,11 @@ void install_stop_signals() {
     sa.sa_flags = 0;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+    // A closed terminal or a dropped remote login stops the program in the
+    // same order, so that a client's place or a server's players are freed
+    // at once. Started to outlive its terminal (nohup), it keeps ignoring it.
+    struct sigaction hup {};
+    if (sigaction(SIGHUP, nullptr, &hup) == 0 && hup.sa_handler != SIG_IGN) sigaction(SIGHUP, &sa, nullptr);
     sa.sa_handler = on_stop_overdue;
     sigaction(SIGALRM, &sa, nullptr);
 }
@@ -376,6 +382,9 @@ bool run_guarded(bool (*work)()) {
 
 static bool frame_work() {
     if (g_stop_signal) program_quit();
+    // A client started with -join has no menu to go back to: once its game
+    // has ended for good (the reason is on the console), so does the process.
+    if (cmdl_action == 1 && e_client_game_ended == 1) program_quit(constants::kClientGameEndedExitStatus);
     getinput();
     lua_http_UpdateAll();
     TSmartSocket_UpdateAll();

@@ -55,6 +55,10 @@ inline constexpr int kLuaCostlyCallCheckSteps = 4096;
 // Seconds the program has, after SIGINT or SIGTERM, to end in order (leave the
 // game, write the log) before it is ended by the signal anyway.
 inline constexpr unsigned kStopGraceSeconds = 2;
+// The exit status of a client started with -join whose game has ended for
+// good (a refused join, a kick, a ban, the server's shutdown): it has no menu
+// to go back to, so it ends, and a script that started it sees why it ended.
+inline constexpr int kClientGameEndedExitStatus = 1;
 
 // The fixed 17-character marker line of a map file, after the background
 // colour; the map writer writes it and the reader compares the whole line.

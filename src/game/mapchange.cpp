@@ -55,10 +55,15 @@ void game_changemap(int player, int mode, const String& name) {
 void game_changemap_check() {
     bool over = !e_changemaptimer || e_changemaptimer->elapsed() > 7500;
     if (e_server != 1) {
-        // The server did not complete the change in time: this client
-        // starts over and joins the same server again.
+        // The server has started the new map and forgotten this client's
+        // player and connection: the game here ends as the server's did, and
+        // the client joins the same server again. It does so from run state
+        // 0, the only state in which the join's answers are read.
         if (over) {
+            gui_windows_close_all();
+            e_state_set = 0;
             clear();
+            gui_flushinput();
             game_join(3);
         }
         return;

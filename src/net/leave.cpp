@@ -112,6 +112,8 @@ void teardown(Teardown when) {
     if (when == Teardown::AfterWait) con(said);
     // The next account step reports the new state to the online network.
     korb_user_update = 0;
+    // Only a new join brings this client back into a game.
+    e_client_game_ended = 1;
 }
 
 }  // namespace
@@ -287,6 +289,9 @@ void game_leave_check() {
         if (e_server != 1 || korb_server_mode != 0) {
             // A client that waited for its server's shutdown says so.
             const bool server_went = e_server != 1 && shutdown_wait;
+            // Its dialog shows nowhere in this build: the reason goes to the
+            // console, as for a game the server ended at once.
+            if (server_went) con(u"Disconnect Reason: " + leave_reason_label(4, String()) + u" (Code 4)");
             teardown(Teardown::AfterWait);
             if (server_went) leave_dialog(4, String());
             game_leave_reconnect();

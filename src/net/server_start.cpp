@@ -208,6 +208,7 @@ void game_join(int delay) {
     // The join screen starts over and stays open while the join runs: its
     // time-out, hole punches and retries run once per frame while it is open.
     join_screen_open();
+    e_client_game_ended = 0;
     e_competitive = 0;
     game_net_ini(set_localport);
     // Nothing of an earlier join carries over: no remote-control login, no

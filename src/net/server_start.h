@@ -38,6 +38,10 @@ inline int korb_user_update = 0, korb_server_update = 0, korb_server_mode = 0;
 void game_start_client();
 // Client: the game password of the server being joined.
 inline String e_server_pw;
+// Client: 1 once its game has ended for good: its join was refused or given
+// up, or the server ended its game (a kick, a ban, the server's shutdown). A
+// map change is no such end. The next join sets it back to 0.
+inline int e_client_game_ended = 0;
 // Client: the server a running client moves to after `connect`, and its password.
 inline String e_server_connect_address, e_server_connect_pw;
 // Setting e_server_ip and e_server_port from "host" or "host:port"

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <signal.h>
 
@@ -102,21 +105,45 @@ TEST_F(ClientJoin, AMissingMapIsDownloadedAndLogged) {
     EXPECT_EQ(last.substr(11), "maps/zk_outpost.map");
 }
 
-TEST_F(ClientJoin, ARefusedJoinShowsItsPageOnTheConsole) {
-    server_dir.write("sys/bans.lst", "banip\t\t127.0.0.*\n");
-    host();
-    join();
-    ASSERT_TRUE(client.wait_for("Failed to join " + where(), 20s));
-    EXPECT_TRUE(client.wait_for("You are banned from this server!"));
-    EXPECT_FALSE(client_printed("----- Server joined -----"));
+// A refused join is the end of a headless client: it says why and ends
+// with a status that tells a script so.
+TEST_F(ClientJoin, ARefusedJoinShowsItsPageOnTheConsoleAndEndsTheClient) {
+    struct Case {
+        const char* name;
+        const char* maxplayers;
+        bool ban;
+        const char* why;
+    } cases[] = {
+        {"banned", "12", true, "You are banned from this server!"},
+        {"full", "1", false, "Server is full!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkFolder sdir{true}, cdir{true};
+        ServerProcess srv, cli;
+        sdir.write("sys/server.cfg", std::string("sv_maxplayers ") + c.maxplayers + "\r\n");
+        if (c.ban) sdir.write("sys/bans.lst", "banip\t\t127.0.0.*\n");
+        const uint16_t at = srv.host(sdir.path(), "zk_outpost");
+        ASSERT_NE(at, 0);
+        // The one place of the full server is taken.
+        JoinClient first(at);
+        if (!c.ban) ASSERT_EQ(first.join(sdir.file("maps/zk_outpost.map")).code, 0);
+        const std::string there = "127.0.0.1:" + std::to_string(at);
+        cli.start(cdir.path(), {"-offline", "-join", there});
+        cli.close_input();
+        ASSERT_TRUE(cli.wait_for("Failed to join " + there, 20s));
+        EXPECT_TRUE(cli.wait_for(c.why));
+        EXPECT_EQ(cli.wait_exit(5s), 1);
+        for (const auto& l : cli.lines()) EXPECT_EQ(l.find("----- Server joined -----"), std::string::npos);
+    }
 }
 
 TEST_F(ClientJoin, APasswordPromptGoesToTheConsoleAndThePasswordNever) {
     host("sv_password hush\r\n");
     join();
     ASSERT_TRUE(client.wait_for("Password required", 20s));
-    client.kill();
-    client.drain(100ms);
+    // Nobody can answer the prompt of a headless client: it ends.
+    EXPECT_EQ(client.wait_exit(5s), 1);
     // Started with the right password, the client joins; its password is
     // printed nowhere.
     ServerProcess second;
@@ -161,6 +188,8 @@ TEST_F(ClientJoin, TheClientsOwnKickOrBanTearsItsGameDown) {
         ASSERT_TRUE(cli.wait_for("Disconnect Reason: ", 5s));
         EXPECT_NE(cli.lines().back().find(c.reason), std::string::npos) << cli.lines().back();
         EXPECT_TRUE(cli.wait_for("----- Disconnected -----", 5s));
+        // Its game is over for good, and so is the process.
+        EXPECT_EQ(cli.wait_exit(5s), 1);
     }
 }
 
@@ -193,15 +222,70 @@ TEST_F(ClientJoin, AServerThatStopsTellsItsClient) {
     ASSERT_TRUE(client.wait_for("----- Server joined -----", 20s)) << printed();
     ::kill(server.pid(), SIGTERM);
     EXPECT_EQ(server.wait_exit(5s), 0);
-    // The client confirms and waits its five seconds for the server to go.
-    EXPECT_TRUE(client.wait_for("----- Disconnected -----", 10s)) << printed();
+    // The client confirms and waits its five seconds for the server to go,
+    // then says why its game ended, and ends.
+    EXPECT_TRUE(client.wait_for("Disconnect Reason: Server Shutdown (Code 4)", 10s)) << printed();
+    EXPECT_TRUE(client.wait_for("----- Disconnected -----", 1s)) << printed();
+    EXPECT_EQ(client.wait_exit(5s), 1);
+}
+
+// A map change frees every player of the server, which then hosts the next
+// map: a joined client joins it again and plays on, whatever changed the map.
+TEST_F(ClientJoin, AJoinedClientFollowsTheServerToTheNextMap) {
+    struct Case {
+        const char* name;
+        const char* cfg;
+        // Sent by remote control in turn, each after the server printed the
+        // line before it ("" for none).
+        std::vector<std::pair<std::string, std::string>> steps;
+        const char* said;
+    } cases[] = {
+        {"map", "", {{"", "map zk_copy"}}, "----- Mapchange -----"},
+        {"round limit",
+         "mp_roundlimit 1\r\nmp_freezetime 0\r\n",
+         {{"", "endround 1"}, {"in round 1", "endround 1"}},
+         "sv_roundlimit reached - changing map"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkFolder sdir{true}, cdir{true};
+        ServerProcess srv, cli;
+        sdir.write("sys/server.cfg", std::string("sv_maxplayers 4\r\nmp_timelimit 0\r\nsv_rcon pw\r\n") + c.cfg);
+        sdir.write("sys/lua/autorun/rounds.lua",
+                   "function sr() print('in round ' .. game('round')) end\naddhook('startround', 'sr')\n");
+        const auto map = sdir.read("maps/zk_outpost.map").value_or("");
+        for (const auto* dir : {&sdir, &cdir}) dir->write("maps/zk_copy.map", map);
+        const uint16_t at = srv.host(sdir.path(), "zk_outpost");
+        ASSERT_NE(at, 0);
+        cdir.write("sys/autoexec.cfg", "debug 1\r\n");
+        cli.start(cdir.path(), {"-offline", "-join", "127.0.0.1:" + std::to_string(at)});
+        cli.close_input();
+        ASSERT_TRUE(cli.wait_for("----- Server joined -----", 20s));
+        ASSERT_TRUE(srv.wait_for("Player is using IP 127.0.0.1:"));
+        JoinClient operator_(at);
+        for (const auto& [after, command] : c.steps) {
+            if (!after.empty()) ASSERT_TRUE(srv.wait_for(after, 15s)) << after;
+            operator_.rcon("pw", command);
+        }
+        ASSERT_TRUE(srv.wait_for(c.said, 15s));
+        ASSERT_TRUE(srv.wait_for("----- Server started -----"));
+        // The client waits its time for the change, joins again and is the
+        // server's player once more.
+        ASSERT_TRUE(cli.wait_for("Connecting to 127.0.0.1:" + std::to_string(at), 20s));
+        EXPECT_TRUE(cli.wait_for("----- Server joined -----", 20s));
+        EXPECT_TRUE(srv.wait_for("Player is using IP 127.0.0.1:", 5s));
+        operator_.rcon("pw", "players");
+        EXPECT_TRUE(srv.wait_for("# 1, Player, IP 127.0.0.1:", 5s));
+        EXPECT_TRUE(cli.running());
+    }
 }
 
 // A headless client stopped by a signal leaves the game before it ends: the
 // one place of its server is free at once for the next joiner.
 TEST_F(ClientJoin, AClientStoppedByASignalLeavesTheGame) {
-    for (const int sig : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+    // SIGHUP: its terminal was closed.
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
         WorkFolder sdir{true}, cdir{true};
         ServerProcess srv, cli;
         sdir.write("sys/server.cfg", "sv_maxplayers 1\r\n");

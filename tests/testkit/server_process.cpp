@@ -122,6 +122,9 @@ void ServerProcess::start(const std::string& folder, const std::vector<std::stri
         close(out_pipe[0]);
         close(out_pipe[1]);
         if (chdir(folder.c_str()) != 0) _exit(127);
+        // As from a terminal: a test run that outlives its own (nohup)
+        // must not hand the program an ignored SIGHUP.
+        signal(SIGHUP, SIG_DFL);
         for (const auto& [name, value] : env_) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(bin.data());

@@ -88,8 +88,10 @@ void Tgui_joinmen::pwprompt() {
     gui_event = 0;
     menu = 1;
     loading_window(l[782], 0);
-    // Nothing is drawn: the console is where the prompt shows.
+    // Nothing is drawn: the console is where the prompt shows, and nothing
+    // answers it there, so this join is over.
     con(l[782]);
+    e_client_game_ended = 1;
     widgets(true, true);
     if (men_w_l_okay) men_w_l_okay->title = l[106];
     if (men_w_l_pw) {
@@ -105,6 +107,8 @@ void Tgui_joinmen::errorprompt(int code) {
     loading_window(l[34], 0);
     // Nothing is drawn: the page's lines go to the console.
     for (const auto& line : text()) con(u"\u00A9255000000" + line);
+    // Nothing but a new join follows an error page.
+    e_client_game_ended = 1;
     widgets(true, false);
     if (men_w_l_okay) men_w_l_okay->title = l[30];
     if (code == 11 && men_w_l_opt) {
