@@ -127,7 +127,9 @@ TEST_F(ClientJoin, ARefusedJoinShowsItsPageOnTheConsoleAndEndsTheClient) {
         ASSERT_NE(at, 0);
         // The one place of the full server is taken.
         JoinClient first(at);
-        if (!c.ban) ASSERT_EQ(first.join(sdir.file("maps/zk_outpost.map")).code, 0);
+        if (!c.ban) {
+            ASSERT_EQ(first.join(sdir.file("maps/zk_outpost.map")).code, 0);
+        }
         const std::string there = "127.0.0.1:" + std::to_string(at);
         cli.start(cdir.path(), {"-offline", "-join", there});
         cli.close_input();
@@ -264,7 +266,9 @@ TEST_F(ClientJoin, AJoinedClientFollowsTheServerToTheNextMap) {
         ASSERT_TRUE(srv.wait_for("Player is using IP 127.0.0.1:"));
         JoinClient operator_(at);
         for (const auto& [after, command] : c.steps) {
-            if (!after.empty()) ASSERT_TRUE(srv.wait_for(after, 15s)) << after;
+            if (!after.empty()) {
+                ASSERT_TRUE(srv.wait_for(after, 15s)) << after;
+            }
             operator_.rcon("pw", command);
         }
         ASSERT_TRUE(srv.wait_for(c.said, 15s));
@@ -274,7 +278,9 @@ TEST_F(ClientJoin, AJoinedClientFollowsTheServerToTheNextMap) {
         ASSERT_TRUE(cli.wait_for("Connecting to 127.0.0.1:" + std::to_string(at), 20s));
         EXPECT_TRUE(cli.wait_for("----- Server joined -----", 20s));
         EXPECT_TRUE(srv.wait_for("Player is using IP 127.0.0.1:", 5s));
-        operator_.rcon("pw", "players");
+        // The server forgot the operator's connection with the old map too.
+        JoinClient asker(at);
+        asker.rcon("pw", "players");
         EXPECT_TRUE(srv.wait_for("# 1, Player, IP 127.0.0.1:", 5s));
         EXPECT_TRUE(cli.running());
     }
@@ -302,7 +308,7 @@ TEST_F(ClientJoin, AClientStoppedByASignalLeavesTheGame) {
 }
 
 TEST_F(ClientJoin, EveryWayOfStoppingSendsTheShutdownNotice) {
-    for (const std::string how : {"SIGINT", "SIGTERM", "quit"}) {
+    for (const std::string how : {"SIGINT", "SIGTERM", "SIGHUP", "quit"}) {
         SCOPED_TRACE(how);
         WorkFolder sdir{true};
         ServerProcess srv;
@@ -313,7 +319,7 @@ TEST_F(ClientJoin, EveryWayOfStoppingSendsTheShutdownNotice) {
         ASSERT_EQ(player.join(sdir.file("maps/zk_outpost.map")).code, 0);
         player.drain(300);
         if (how == "quit") player.rcon("pw", "quit");
-        else ::kill(srv.pid(), how == "SIGINT" ? SIGINT : SIGTERM);
+        else ::kill(srv.pid(), how == "SIGINT" ? SIGINT : how == "SIGHUP" ? SIGHUP : SIGTERM);
         EXPECT_TRUE(player.await({253, 0, 4}, 3000, true));
         EXPECT_EQ(srv.wait_exit(5s), 0);
     }
