@@ -116,7 +116,7 @@ namespace {
 // Set by SIGINT, SIGTERM and SIGHUP; the frame loop then ends the program as
 // `quit` does.
 volatile std::sig_atomic_t g_stop_signal = 0;
-// Which of the two came first.
+// Which of them came first.
 volatile std::sig_atomic_t g_stop_signo = SIGTERM;
 
 // Ends the process at once by that signal, as if it had no handler.

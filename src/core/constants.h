@@ -52,8 +52,8 @@ inline constexpr int kLuaMapShareRenewMs = 1000;
 // between two looks at the clock: one call of either can run for seconds.
 inline constexpr int kLuaCostlyCallCheckSteps = 4096;
 
-// Seconds the program has, after SIGINT or SIGTERM, to end in order (leave the
-// game, write the log) before it is ended by the signal anyway.
+// Seconds the program has, after SIGINT, SIGTERM or SIGHUP, to end in order
+// (leave the game, write the log) before it is ended by the signal anyway.
 inline constexpr unsigned kStopGraceSeconds = 2;
 // The exit status of a client started with -join whose game has ended for
 // good (a refused join, a kick, a ban, the server's shutdown): it has no menu
