@@ -18,6 +18,7 @@
 #include "game/player.h"
 #include "net/net.h"
 #include "net/restable.h"
+#include "net/transfer.h"
 #include "net/udp/udp.h"
 #include "objects/dynobject.h"
 #include "objects/hostage.h"
@@ -58,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zk::Tudp_con::list.clear();
     zk::map_cycle_noDouble.clear();
     zk::Trestable::receiveList.clear();
+    zk::transfer_client_begin();  // each input is a join of its own
     zk::e_server = 0;
     zk::e_state_set = 0;
     zk::e_server_ip = 0x7F000001;

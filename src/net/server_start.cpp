@@ -216,7 +216,7 @@ void game_join(int delay) {
     set_rcon_authstate = 0;
     set_rcon_pw.clear();
     Thttp::reset();
-    e_server_files.clear();
+    transfer_client_begin();
     if (delay > 0) {
         join_screen_retry(ms + delay * 1000);
         game_join_refresh_korb_login();

@@ -135,7 +135,11 @@ String transfer_get_fail_reason(int result);
 void transfer_get_try_request_file(const String& path);
 void transfer_get_try_request_modfile(const String& path);
 void transfer_get_try_add_http_download(const String& entry);
-// The client's reader of a step-50 message from its server.
+// Starts a join's file requests afresh: nothing offered, nothing requested.
+void transfer_client_begin();
+// The client's reader of a step-50 message from its server. Each offered
+// path is decided once and the requests go out once per join, however often
+// the server repeats its list or its end.
 void transfer_get_client(int subtype);
 // Reads one chunk (sub-types 5, 6 and 7) from `udp_p`: of the join's files,
 // or of a script's (message 100). A chunk this client did not ask for from

@@ -3,6 +3,7 @@
 // receiver that collects chunks and stores the finished files.
 #include <algorithm>
 #include <functional>
+#include <unordered_set>
 
 #include "console/con.h"
 #include "console/settings.h"
@@ -25,6 +26,12 @@ namespace zk {
 namespace {
 
 const String kClientNetError = u"\u00A9255000000NET: ";
+
+// The paths the joined server offered in this join, and whether this join's
+// requests went out: a server that repeats its list cannot make the client
+// decide or ask again.
+std::unordered_set<String> tclient_offered;
+bool tclient_requested = false;
 
 String slashed(StringView path) { return replace_all(path, u"\\", u"/"); }
 
@@ -174,6 +181,12 @@ void transfer_get_try_add_http_download(const String& entry) {
 
 // ------------------------------------------------------------ the reader
 
+void transfer_client_begin() {
+    e_server_files.clear();
+    tclient_offered.clear();
+    tclient_requested = false;
+}
+
 void transfer_get_client(int subtype) {
     if (!udp_p || !udp_con) return;
     Tudp_p& in = *udp_p;
@@ -184,6 +197,7 @@ void transfer_get_client(int subtype) {
             if (n > 0) {
                 for (int k = 0; k < n && in.avail() > 0; ++k) {
                     const String path = in.rsstr();
+                    if (!tclient_offered.insert(path).second) continue;
                     if (path.find(u'>') != String::npos) {
                         transfer_get_try_add_http_download(path);
                     } else if (starts_with(path, u"mods/")) {
@@ -207,6 +221,8 @@ void transfer_get_client(int subtype) {
                 }
                 return;
             }
+            if (tclient_requested) return;
+            tclient_requested = true;
             const auto asked = static_cast<int64_t>(e_server_files.size());
             con(asked == 1 ? String(u"Requesting 1 file from server...")
                            : u"Requesting " + str(asked) + u" files from server...");

@@ -58,7 +58,7 @@ protected:
         e_server_ip = 0;
         e_server_port = 0;
         e_server_joinmode = 0;
-        e_server_files.clear();
+        transfer_client_begin();
         lua_filetransfer_cache.clear();
         Tres::freeall();
         set_download = 6;
@@ -171,6 +171,42 @@ TEST_F(Transfer, ClientRequestsWhatItLacksInGroups) {
     testkit::Reader second(packets[1], 5);
     EXPECT_EQ(second.sstr(), "gfx/w10.png");
     EXPECT_EQ(second.sstr(), "gfx/w11.png");
+}
+
+// A server that repeats its list and its end: each path is decided once,
+// and the requests go out once for the join.
+TEST_F(Transfer, RepeatedOffersAreRequestedOncePerJoin) {
+    testkit::ScratchFolder dir("transfer_repeat");
+    auto server = joined_server();
+    set_download = 1;
+    Writer group;
+    group.u16(3).sstr("gfx/r1.png").sstr("gfx/r2.png").sstr("gfx/r1.png");
+    std::string out;
+    for (int i = 0; i < 5; ++i) {
+        message(group);
+        out += capture_stdout([] { transfer_get_client(1); });
+    }
+    EXPECT_EQ(out,
+              "Checking 'gfx/r1.png': Does not exist. Request transfer!\n"
+              "Checking 'gfx/r2.png': Does not exist. Request transfer!\n");
+    EXPECT_EQ(e_server_files, (std::vector<String>{u"gfx/r1.png", u"gfx/r2.png"}));
+    for (int i = 0; i < 3; ++i) {
+        message(Writer().u16(0));
+        capture_stdout([] { transfer_get_client(1); });
+    }
+    const auto packets = sent(*server);
+    ASSERT_EQ(packets.size(), 2u);
+    EXPECT_EQ(Bytes(packets[0].begin(), packets[0].begin() + 5), (Bytes{252, 50, 2, 2, 0}));
+    EXPECT_EQ(packets[1], (Bytes{252, 50, 2, 0, 0}));
+    // The next join decides and asks afresh.
+    transfer_client_begin();
+    server->out.clear();
+    server->lp.reset();
+    message(Writer().u16(1).sstr("gfx/r1.png"));
+    capture_stdout([] { transfer_get_client(1); });
+    message(Writer().u16(0));
+    capture_stdout([] { transfer_get_client(1); });
+    EXPECT_EQ(sent(*server).size(), 2u);
 }
 
 // ------------------------------------------------------------ receiving

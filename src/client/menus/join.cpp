@@ -20,6 +20,7 @@
 #include "core/frameclock.h"
 #include "core/helpers.h"
 #include "core/language.h"
+#include "core/media.h"
 #include "core/mods.h"
 #include "core/netaddr.h"
 #include "core/random.h"
@@ -394,10 +395,15 @@ bool players_record(Tudp_p& p) {
     pl->assists = p.rshort();
     pl->mvp = p.rshort();
     pl->rank = p.rbyte();
+    // Any position is a player's: dead players and spectators look wherever
+    // their camera stands, also beyond the map's last tile.
     const int x = p.rshort(), y = p.rshort();
-    if (!on_map(x, y) || pl->team > 3) return false;
+    if (pl->team > 3) return false;
     pl->x = static_cast<float>(x);
     pl->y = static_cast<float>(y);
+    // The player pass of a running physics world copies each body's position
+    // into its player: the body goes where the player stands.
+    PhysicsPlayer::SetPosition(id, x, y);
     pl->rot = static_cast<float>(p.rshort()) * 360.0f / 65536.0f;
     pl->health = p.rbyte();
     pl->armor = p.rbyte();
@@ -522,14 +528,16 @@ bool image_record(Tudp_p& p) {
     if (starts_with(path, u"mods")) path = mods_fix_resource_path(path);
     auto o = Tdo::get(id);
     if (o && o->typ != 40) o = nullptr;
-    // The server writes the parent of a child image; the object's own mode
-    // (from its dynamic object record) says whether one follows.
-    if (o && (o->mode == 10 || o->mode == 11)) o->parentId = p.rshort();
     if (p.avail() < 16) return false;
     std::array<int, 3> colour{};
     for (int& c : colour) c = p.rbyte();
     const float alpha = p.rfloat(), sx = p.rfloat(), sy = p.rfloat();
     const int blend = p.rbyte(), frame = p.rshort();
+    // An image that can carry children has its parent's id after the frame;
+    // the object's mode, from its dynamic object record, says whether one
+    // follows.
+    const bool has_parent = o && (o->mode == 10 || o->mode == 11);
+    const int parent = has_parent ? p.rshort() : 0;
     int ptyp = p.rbyte(), ptypid = 0, pmode = 0;
     if (ptyp != 0) {
         ptypid = p.rshort();
@@ -557,6 +565,10 @@ bool image_record(Tudp_p& p) {
     // record is read and dropped.
     if (!o || !safe_name_path(path)) return true;
     o->path = path;
+    // The image is set up from its path before the server's values go in:
+    // the set-up starts a picture at its first frame, and the frame the
+    // server sent must stay.
+    o->iniimage();
     o->color = colour;
     auto finite = [](float v, float fallback) { return std::isfinite(v) ? v : fallback; };
     o->alpha = finite(alpha, 1.0f);
@@ -564,6 +576,7 @@ bool image_record(Tudp_p& p) {
     o->scaley = finite(sy, 1.0f);
     o->blendmode = std::min(blend, 3);
     o->frame = frame;
+    if (has_parent) o->parentId = parent;
     o->phys_parent_typ = ptyp;
     o->phys_parent_typid = ptypid;
     o->phys_parent_mode = pmode;
@@ -677,6 +690,7 @@ void run_mods(Tudp_p& p) {
             set_clientModList.push_back(mod);
     }
     debug_line(u"receiving enabled server mods: " + (list.empty() ? String(u"<no server mods enabled>") : list));
+    LoadScreen::PROCESS_MODS = 1000;
     TModLoader::ReloadMods(0);
     s->joinstep = 200;
 }

@@ -42,6 +42,7 @@
 #include "net/net.h"
 #include "net/rcon.h"
 #include "net/server_start.h"
+#include "net/udp/udp.h"
 
 namespace zk {
 
@@ -520,12 +521,15 @@ void drawmenubuttons(float s) {
     if (menu_button(u"", l[6], 0, x, 255 * s, s)) {
         Tgui_ml::Loadall();
         game_net_ini(set_localport);
-        set_sv_connectionlimit = 4096;
+        // The browser's answers come from many servers at once: the
+        // transport's table makes room for them. The server setting stays
+        // the operator's, for a server hosted later from this process.
+        udp_s_conLimit = 4096;
         if (shown(men_w_n)) {
             men_w_n->tofront();
         } else if (men_w_n) {
-            if (!parse_file(set_sysfolder + u"\\\\filters.cfg"))
-                con(u"\\u00A9255000000ERROR: failed to load '" + set_sysfolder + u"/filters.cfg'");
+            if (!parse_file(set_sysfolder + u"/filters.cfg"))
+                con(u"\u00A9255000000ERROR: failed to load '" + set_sysfolder + u"/filters.cfg'");
             men_w_n->center(-1000, -1000);
             flushinput();
             men_w_n->open(0, 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,17 +16,23 @@
 #include "console/settings.h"
 #include "core/constants.h"
 #include "core/language.h"
+#include "core/media.h"
+#include "core/mods.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "net/join.h"
 #include "net/net.h"
 #include "net/server_start.h"
 #include "net/udp/udp.h"
 #include "objects/item.h"
 #include "objects/projectile.h"
 #include "objects/dynobject.h"
+#include "objects/image.h"
 #include "objects/weapons.h"
+#include "physics/world/smartphysics.h"
 #include "testkit/join_client.h"
+#include "testkit/physics_reset.h"
 #include "testkit/scratch.h"
 #include "testkit/server_process.h"
 #include "world/mapcycle.h"
@@ -101,6 +108,14 @@ protected:
     }
     // A join data message of a step with n records.
     static Writer step(uint8_t s, uint8_t n) { return std::move(Writer().u8(252).u8(7).u8(s).u8(n)); }
+    // A player record of a living terrorist standing at (x, y).
+    static Writer player(uint8_t id, uint16_t x = 64, uint16_t y = 64) {
+        Writer w;
+        w.u8(id).sstr("").sstr("").i32(0).u8(0).lstr("").i64(0).lstr("");
+        w.u8(1).u8(0).u8(0).u16(1000).u16(0).u16(0).u16(0).u8(0).u16(x).u16(y).u16(0).u8(100).u8(0).u8(0).u8(0).u8(0);
+        w.u8(0).u16(0);
+        return w;
+    }
 };
 
 TEST_F(ClientJoin, TheChallengeIsAnsweredWithTheJoinRequestInItsOrder) {
@@ -276,13 +291,6 @@ TEST_F(ClientJoin, ValuesOutOfRangeAbandonTheJoin) {
 }
 
 TEST_F(ClientJoin, PlayerRecordsNeedIdsOfThePlayerTable) {
-    auto player = [](uint8_t id) {
-        Writer w;
-        w.u8(id).sstr("").sstr("").i32(0).u8(0).lstr("").i64(0).lstr("");
-        w.u8(1).u8(0).u8(0).u16(1000).u16(0).u16(0).u16(0).u8(0).u16(64).u16(64).u16(0).u8(100).u8(0).u8(0).u8(0).u8(0);
-        w.u8(0).u16(0);
-        return w;
-    };
     js().menu = 3;
     js().joinid = 2;
     js().joinstep = 1;
@@ -298,6 +306,150 @@ TEST_F(ClientJoin, PlayerRecordsNeedIdsOfThePlayerTable) {
         feed(Writer(step(1, 1)).raw(player(bad)));
         EXPECT_EQ(js().error, 201) << int(bad);
     }
+}
+
+// Dead players and spectators look wherever their camera stands: beyond the
+// map's last tile, or at a free camera (-1000, which travels as 0). Every
+// position is taken, and with the physics world on each body stands there
+// rather than where the world parks unused bodies.
+TEST_F(ClientJoin, PlayersStandWhereverTheServerHasThemBodiesToo) {
+    struct PhysicsOn {
+        PhysicsOn() {
+            test::physics_forget_all();
+            set_sv_physics = {1, 1};
+            SmartPhysics::enabled = 1;
+            SmartPhysics::Initialize();
+        }
+        ~PhysicsOn() {
+            test::physics_forget_all();
+            SmartPhysics::enabled = 0;
+            set_sv_physics = {0, 0};
+        }
+    } physics;
+    const struct {
+        uint16_t x, y;
+    } places[] = {{64, 96}, {700, 64}, {64, 700}, {0, 0}, {65535, 65535}};
+    js().menu = 3;
+    js().joinid = 1;
+    js().joinstep = 1;
+    uint8_t id = 0;
+    for (const auto& at : places) {
+        ++id;
+        const std::string out = feed(Writer(step(1, 1)).raw(player(id, at.x, at.y)));
+        const std::string where = std::to_string(at.x) + "," + std::to_string(at.y);
+        EXPECT_EQ(out.find("ERROR"), std::string::npos) << where << "\n" << out;
+        EXPECT_EQ(js().joinstep, 1) << where;
+        auto pl = Tpl::get(id);
+        ASSERT_TRUE(pl) << where;
+        EXPECT_EQ(pl->x, at.x) << where;
+        EXPECT_EQ(pl->y, at.y) << where;
+        PhysicsPlayer* body = PhysicsPlayer::GetByID(id);
+        ASSERT_TRUE(body) << where;
+        EXPECT_EQ(body->body->GetPosition().X, at.x) << where;
+        EXPECT_EQ(body->body->GetPosition().Y, at.y) << where;
+    }
+    feed(step(1, 0));
+    EXPECT_EQ(js().joinstep, 2);
+    EXPECT_EQ(js().menu, 3);
+}
+
+// Script images through the server's own writer: every look arrives as it
+// was, an image that can carry children brings its parent, and each image
+// is set up from its path.
+TEST_F(ClientJoin, ScriptImagesArriveAsTheServerWroteThem) {
+    struct Image {
+        int id, mode, parent;
+        const char16_t* path;
+        int phys_typ;
+        bool box;
+    } images[] = {
+        {5, 0, 0, u"gfx/zk/a.png", 0, false},
+        {6, 10, 5, u"gfx/zk/b.png", 2, true},
+        {7, 11, 6, u"<avatar:3>", 0, false},
+        {8, 9, 0, u"gfx/zk/c.png", 0, true},
+    };
+    Tdo::freeall();
+    for (const auto& i : images) {
+        auto o = Tdo::add(i.id, 40, 100, 100);
+        o->mode = i.mode;
+        o->parentId = i.parent;
+        o->path = i.path;
+        o->color = {200, 100, 50};
+        o->alpha = 0.5f;
+        o->scalex = 2;
+        o->scaley = 3;
+        o->blendmode = 1;
+        o->frame = 4;
+        o->shadow = 1;
+        if (i.phys_typ) {
+            o->phys_parent_typ = i.phys_typ;
+            o->phys_parent_typid = 7;
+            o->phys_parent_mode = 1;
+        }
+        if (i.box) Tdoc::add(o, -4, -4, 8, 16)->mode = 1;
+    }
+    auto server = Tudp_con::Create(kLocal, 5002);
+    join_section_dynobjects(*server);
+    join_section_images(*server);
+    std::vector<Bytes> written;
+    for (const auto& p : server->out) written.push_back(p->d);
+    Tudp_con::free(server);
+    Tdo::freeall();
+
+    js().menu = 3;
+    js().joinstep = 5;
+    for (const auto& d : written) {
+        if (d[2] == 7 && js().joinstep == 6) {
+            feed(step(6, 0));
+            feed(step(10, 0));
+        }
+        const std::string out = feed(d);
+        EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    }
+    EXPECT_EQ(js().joinstep, 8);
+    for (const auto& i : images) {
+        const std::string what = "image " + std::to_string(i.id);
+        auto o = Tdo::get(i.id);
+        ASSERT_TRUE(o) << what;
+        EXPECT_EQ(o->path, i.path) << what;
+        EXPECT_EQ(o->color, (std::array<int, 3>{200, 100, 50})) << what;
+        EXPECT_EQ(o->alpha, 0.5f) << what;
+        EXPECT_EQ(o->scalex, 2.0f) << what;
+        EXPECT_EQ(o->scaley, 3.0f) << what;
+        EXPECT_EQ(o->blendmode, 1) << what;
+        EXPECT_EQ(o->frame, 4) << what;
+        EXPECT_EQ(o->parentId, i.parent) << what;
+        EXPECT_EQ(o->parent, i.parent ? Tdo::get(i.parent) : nullptr) << what;
+        EXPECT_EQ(o->phys_parent_typ, i.phys_typ) << what;
+        EXPECT_EQ(o->phys_parent_typid, i.phys_typ ? 7 : 0) << what;
+        EXPECT_EQ(o->shadow, 1) << what;
+        ASSERT_EQ(o->col != nullptr, i.box) << what;
+        if (i.box) {
+            EXPECT_EQ(o->col->mode, 1) << what;
+            EXPECT_EQ(o->col->xo, -4) << what;
+            EXPECT_EQ(o->col->h, 16) << what;
+        }
+    }
+    // The avatar image was set up: it shows player 3 at the avatar's size.
+    EXPECT_EQ(Tdo::get(7)->img_avatar, 3);
+    EXPECT_EQ(Tdo::get(7)->img_width, 64);
+    Tdo::freeall();
+}
+
+// The server's mod folders become the client's list; names that would reach
+// out of one folder under mods/ are dropped, and the loading screen counts
+// the reload as a full one.
+TEST_F(ClientJoin, TheServerModsBecomeTheClientsListAndAreLoaded) {
+    const auto saved = set_clientModList;
+    LoadScreen::PROCESS_MODS = 0;
+    js().joinstep = 13;
+    const std::string out = feed(Writer().u8(252).u8(7).u8(13).lstr(" zk_skins ,a/b,../up,,zk_sounds"));
+    EXPECT_EQ(out, "receiving enabled server mods:  zk_skins ,a/b,../up,,zk_sounds\n");
+    EXPECT_EQ(set_clientModList, (std::vector<String>{u"zk_skins", u"zk_sounds"}));
+    EXPECT_EQ(LoadScreen::PROCESS_MODS, 1000);
+    EXPECT_EQ(js().joinstep, 200);
+    set_clientModList = saved;
+    LoadScreen::PROCESS_MODS = 0;
 }
 
 }  // namespace

@@ -17,12 +17,15 @@
 #include "client/menus/files.h"
 #include "client/menus/screens.h"
 #include "client/menus/windows.h"
+#include "console/con.h"
 #include "console/settings.h"
 #include "core/commandline.h"
 #include "core/language.h"
 #include "core/state.h"
 #include "game/modes.h"
 #include "game/player.h"
+#include "net/net.h"
+#include "net/udp/udp.h"
 #include "testkit/scratch.h"
 
 namespace zk {
@@ -76,6 +79,32 @@ TEST_F(MenuLoop, TheScaleFollowsTheScreenHeight) {
         drawmenubuttons(s);
         EXPECT_TRUE(quit_asked()) << height;
     }
+}
+
+// Find servers makes room in the transport's connection table for the
+// browser's many answers and leaves the server's own limit alone, which a
+// server hosted later from this process takes; a missing filter file is
+// reported in red with its path.
+TEST_F(MenuLoop, FindServersWidensTheTransportTableOnly) {
+    testkit::ScratchFolder dir("menuloop_find");
+    const int32_t limit = udp_s_conLimit;
+    const int setting = set_sv_connectionlimit;
+    const auto port = set_localport;
+    set_localport = 0;
+    men_w_n = Tgui_win::Create(l[99], 5, 5, 630, 470);
+    men_alpha = 2;
+    in_mhit[1] = 1;
+    in_mx = 15;
+    in_my = 257;
+    testkit::capture_stdout([] { drawmenubuttons(1); });
+    EXPECT_EQ(udp_s_conLimit, 4096);
+    EXPECT_EQ(set_sv_connectionlimit, setting);
+    EXPECT_EQ(con_lasttext, u"\u00A9255000000ERROR: failed to load 'sys/filters.cfg'");
+    EXPECT_EQ(men_w_n->visible, 1);
+    Fudp_close(0);
+    udp_s_conLimit = limit;
+    set_localport = port;
+    men_w_n.reset();
 }
 
 TEST_F(MenuLoop, NoEntryReactsBeforeTheFadeEnds) {
