@@ -202,8 +202,10 @@ void commandline_postload_action() {
     } else if (cmdl_action == 2) {
         if (!cmdl_map.empty()) set_sv_map[0] = cmdl_map;
         if (set_sv_map[0].empty()) set_sv_map[0] = map_getfromcycle();
-        menu_changeserveroptionsmap();
+        // Only a map that started goes into the configuration: a mistyped or
+        // damaged name would otherwise replace the operator's map for good.
         game_start_server();
+        if (e_state_set == 2) menu_changeserveroptionsmap();
     }
 }
 

@@ -253,8 +253,10 @@ void dedicated_loadmap() {
     map_loadcycle();
     set_sv_map[0] = map_getfromcycle();
     if (!set_sv_map[0].empty()) {
-        menu_changeserveroptionsmap();
         game_start_server();
+        // The cycle's map replaces a configured map that could not start, but
+        // not the configured one when only a command-line name failed.
+        if (e_state_set == 2 && cmdl_map.empty()) menu_changeserveroptionsmap();
     }
     if (e_state_set == 2) return;
     stdout_line(u"No map loaded! Check your configuration!");

@@ -17,6 +17,7 @@
 #include "core/frameclock.h"
 #include "core/helpers.h"
 #include "core/language.h"
+#include "core/media.h"
 #include "core/program.h"
 #include "core/state.h"
 
@@ -188,6 +189,8 @@ void lua_word() {
         con(u"\u00A9255000000LUA ERROR: cannot run Lua script as client");
     } else if (p_rconmode != 0 && cmdl_rconlua != 1) {
         con(u"\u00A9255000000LUA ERROR: cannot run Lua script via rcon");
+        // The refusal alone leaves a remote operator guessing how to allow it.
+        con(u"\u00A9255000000Start the server with -rconlua to allow lua by remote control.");
     } else if (lua_map_code_running()) {
         con(u"\u00A9255000000LUA ERROR: cannot run Lua script from a map script");
     } else {
@@ -382,12 +385,21 @@ void commands_add_interpreter(CommandAdd add) {
     add(u"sv_clearmods", {u"", u"Drops the list given by sv_mods: sys/mods_server.lst holds again."}, sv_clearmods);
     add(u"sv_modlist", {u"", u"Prints the mods in use."}, sv_modlist);
     add(u"alias", {u"name \"commands\"", u"Makes a new console word that runs the commands."}, alias);
-    add(u"exec", {u"file", u"Runs a file of console commands (a path below the working folder)."}, exec);
+    add(u"exec",
+        {u"file", u"Runs a file of console commands (a path below the working folder; a name not found there is "
+                  u"looked for in sys/). A missing file prints nothing."},
+        exec);
     add(u"include", {u"file", u"Same as exec."}, exec);
     add(u"echo", {u"text", u"Prints the text."}, echo);
     add(u"bot_add", {u"", u"Adds a bot to the team the bot rules choose (hosting, in game)."}, [] { bot_add_team(0); });
-    add(u"bot_add_t", {u"", u"Adds a bot to the T team (hosting, in game)."}, [] { bot_add_team(1); });
-    add(u"bot_add_ct", {u"", u"Adds a bot to the CT team (hosting, in game)."}, [] { bot_add_team(2); });
+    add(u"bot_add_t",
+        {u"", u"Adds a bot to the T team (hosting, in game); with mp_autoteambalance 1 not while T is the larger "
+              u"team, and not on a full server (no message)."},
+        [] { bot_add_team(1); });
+    add(u"bot_add_ct",
+        {u"", u"Adds a bot to the CT team (hosting, in game); with mp_autoteambalance 1 not while CT is the "
+              u"larger team, and not on a full server (no message)."},
+        [] { bot_add_team(2); });
     add(u"bot_kill", {u"", u"Kills every bot (hosting, in game)."}, [] {
         if (hosting() && in_game()) bot_killall();
     });
@@ -443,10 +455,11 @@ void commands_add_interpreter(CommandAdd add) {
     add(u"radio2", {u"", u"Client: opens radio menu 2."}, [] { hud_cmd_radio(41); });
     add(u"radio3", {u"", u"Client: opens radio menu 3."}, [] { hud_cmd_radio(42); });
     add(u"votemenu", {u"", u"Client: opens the vote menu."}, hud_cmd_votemenu);
-    // The end of the frame answers the request.
+    // Nothing is drawn here, so the refusal comes at once: a remote caller
+    // gets it in his answer, which a request left to the frame's end missed.
     add(u"snapshot", {u"", u"Client: takes a screenshot (the server answers that it cannot)."},
-        [] { in_makeshot = 1; });
-    add(u"screenshot", {u"", u"Same as snapshot."}, [] { in_makeshot = 1; });
+        [] { screenshot(); });
+    add(u"screenshot", {u"", u"Same as snapshot."}, [] { screenshot(); });
     add(u"menuselect", {u"n", u"Client: reads a menu choice; nothing else."}, [] {
         if (in_game()) w();
     });

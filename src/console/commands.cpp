@@ -281,15 +281,15 @@ void add_handler_words() {
     add(u"loadweaponcfg",
         {u"", u"Reads the weapon value files again and sends the values to the players (hosting, in game)."},
         [] { cmd_loadweaponcfg(); });
-    add(u"mp_wpndmg", {u"weapon damage", u"Sets a weapon's damage (first fire mode)."}, [] {
+    add(u"mp_wpndmg", {u"weapon damage", u"Sets a weapon's damage (first fire mode); the weapon by name, e.g. deagle."}, [] {
         auto a = w();
         cmd_wpndmg(0, a, w());
     });
-    add(u"mp_wpndmg_z1", {u"weapon damage", u"Sets a weapon's damage in its first zoom or second fire mode."}, [] {
+    add(u"mp_wpndmg_z1", {u"weapon damage", u"Sets a weapon's damage in its first zoom or second fire mode (weapon by name)."}, [] {
         auto a = w();
         cmd_wpndmg(1, a, w());
     });
-    add(u"mp_wpndmg_z2", {u"weapon damage", u"Sets a weapon's damage in its second zoom or third fire mode."}, [] {
+    add(u"mp_wpndmg_z2", {u"weapon damage", u"Sets a weapon's damage in its second zoom or third fire mode (weapon by name)."}, [] {
         auto a = w();
         cmd_wpndmg(2, a, w());
     });
@@ -351,7 +351,11 @@ void add_handler_words() {
         });
 
     // Kick, ban and reroute.
-    add(u"kick", {u"player [reason]", u"Drops a player (name, id or address) with a reason (hosting)."}, [] {
+    add(u"kick",
+        {u"player [\"reason\"]",
+         u"Drops a player (name, id or address) with a reason (hosting). The player runs to a double quote or ;, "
+         u"so the reason goes in double quotes: kick Player \"cheating\". No match prints nothing."},
+        [] {
         auto p = t();
         cmd_kick(p, t());
     });

@@ -182,7 +182,7 @@ inline constexpr std::u16string_view kSecretMask = u"********";
 // Permission bits of the files and folders the program creates, whatever the
 // umask: logs, ban list and statistics hold player addresses and names, and
 // the ban list is reloaded when it changes, so other users neither read nor
-// write them.
+// write them. The statistics page, made to be published, is the exception.
 inline constexpr unsigned kPrivateFileMode = 0600;
 inline constexpr unsigned kPrivateDirMode = 0700;
 

@@ -267,12 +267,21 @@ namespace {
 // `mode` set: the file gets exactly it; else a replaced file keeps the
 // permissions of the one before (its owner may have widened or narrowed
 // them) and a new one is private.
-bool write_atomic(StringView path, std::string_view bytes, std::optional<mode_t> mode) {
+// The umask the process was started with, read once before any thread runs
+// (reading it means setting it for a moment).
+const mode_t files_start_umask = [] {
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+}();
+
+bool write_atomic(StringView path, std::string_view bytes, std::optional<mode_t> mode,
+                  mode_t new_mode = constants::kPrivateFileMode) {
     std::string target = native_path(path);
     std::string tmp = target + ".tmp";
     struct stat old;
     bool had_old = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    mode_t m = mode ? *mode : had_old ? (old.st_mode & 07777) : constants::kPrivateFileMode;
+    mode_t m = mode ? *mode : had_old ? (old.st_mode & 07777) : new_mode;
     // A leftover temporary file may carry wider permissions: it goes first.
     ::unlink(tmp.c_str());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, constants::kPrivateFileMode);
@@ -302,6 +311,10 @@ bool write_file_atomic(StringView path, std::string_view bytes) { return write_a
 
 bool write_file_atomic(StringView path, std::string_view bytes, unsigned mode) {
     return write_atomic(path, bytes, static_cast<mode_t>(mode));
+}
+
+bool write_file_atomic_published(StringView path, std::string_view bytes) {
+    return write_atomic(path, bytes, std::nullopt, 0666 & ~files_start_umask);
 }
 
 }  // namespace zk

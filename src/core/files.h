@@ -80,6 +80,11 @@ bool write_file_atomic(StringView path, std::string_view bytes);
 // The same with the permission bits the file gets in any case.
 bool write_file_atomic(StringView path, std::string_view bytes, unsigned mode);
 bool write_file_atomic(StringView path, const std::vector<uint8_t>& bytes);
+// For a page meant to be published (by a web server under another user): a
+// new file takes the permissions the umask gives, as any other web page
+// would; a replaced one keeps its own. Only for files that hold neither
+// addresses nor secrets.
+bool write_file_atomic_published(StringView path, std::string_view bytes);
 
 // Embedded files, registered at start-up under their "incbin::" names.
 constexpr std::u16string_view kEmbeddedPrefix = u"incbin::";

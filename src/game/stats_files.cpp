@@ -32,6 +32,7 @@ struct Job {
     String failed;     // the line when the file could not be written
     String written;    // the start of the line when it was ("" for none)
     int32_t spent_ms = 0;
+    bool published = false;  // a page for a web server: the umask's permissions
 };
 
 class Writer {
@@ -88,7 +89,8 @@ private:
             const auto start = std::chrono::steady_clock::now();
             String line = make(job);
             if (line.empty()) {
-                const bool ok = write_file_atomic(job.path, job.bytes);
+                const bool ok = job.published ? write_file_atomic_published(job.path, job.bytes)
+                                              : write_file_atomic(job.path, job.bytes);
                 const auto spent =
                     std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
                         .count();
@@ -165,7 +167,8 @@ void stats_files_write_later(StringView path, std::string bytes, const String& f
 
 void stats_files_make_later(StringView path, std::function<std::string()> make, const String& failed,
                             const String& written, const String& error, int32_t spent_ms) {
-    writer().add(Job{absolute(path), std::string(), std::move(make), error, failed, written, spent_ms});
+    // Only the statistics page is made here, and it is meant to be published.
+    writer().add(Job{absolute(path), std::string(), std::move(make), error, failed, written, spent_ms, true});
 }
 
 void stats_files_poll() {

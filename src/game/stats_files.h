@@ -30,7 +30,8 @@ void stats_save_behind();
 void stats_files_write_later(StringView path, std::string bytes, const String& failed, const String& written,
                              int32_t spent_ms);
 // The same for a content the writer thread makes first with `make`; when that
-// throws, `error` + the reason is printed instead of writing.
+// throws, `error` + the reason is printed instead of writing. The file is a
+// page to publish: a new one takes the umask's permissions.
 void stats_files_make_later(StringView path, std::function<std::string()> make, const String& failed,
                             const String& written, const String& error, int32_t spent_ms);
 // Prints the lines of the writes finished meanwhile (each frame).

@@ -323,7 +323,7 @@ void stats_generateoutput() {
             return;
         }
         const std::string bytes = render_page(gather(), [&] { return platform_clock().millisecs() - started; });
-        if (!write_file_atomic(set_stats_output, bytes)) {
+        if (!write_file_atomic_published(set_stats_output, bytes)) {
             con(failed);
             return;
         }

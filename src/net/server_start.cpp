@@ -163,6 +163,11 @@ void game_start_server() {
     }
     // 18
     con(u"\u00A9255255255----- Server started -----");
+    // The player limit defaults to 0, so a configuration without it refuses
+    // every join as a full server; say so once instead of leaving it unseen.
+    if (set_sv_maxplayers[1] < 1 && !e_changemap_starting)
+        con(u"\u00A9255000000WARNING: sv_maxplayers is 0: every player is refused as \"Server is full!\"; "
+            u"set sv_maxplayers 1 to 32 (sys/server.cfg, -maxplayers).");
     if (set_sv_lan[1] == 1)
         con(u"\u00A9255000000Warning: 'Offline / LAN'-mode is ENABLED. Server will NOT be added to serverlist. "
             u"Other players on the internet will NOT see this server on their serverlist. They will still be able "

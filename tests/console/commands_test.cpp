@@ -142,7 +142,8 @@ TEST_F(CommandsTest, MessagesOfTheInterpretersWords) {
     p_rconmode = 1;
     auto lines = run(u"lua \"print(1)\"");
     p_rconmode = 0;
-    EXPECT_EQ(lines, std::vector<String>{u"LUA ERROR: cannot run Lua script via rcon"});
+    EXPECT_EQ(lines, (std::vector<String>{u"LUA ERROR: cannot run Lua script via rcon",
+                                          u"Start the server with -rconlua to allow lua by remote control."}));
     EXPECT_EQ(run(u"exit"), std::vector<String>{u"exit/disconnect is not available for dedicated servers. Use quit "
                                                 u"instead if you want to stop the server completely."});
     e_server = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "testkit/server_process.h"
@@ -42,16 +43,18 @@ TEST(ConsoleE2E, ScriptsRunServerCfgThenAutoexec) {
 }
 
 TEST(ConsoleE2E, CommandLineMapWinsOverTheConfiguration) {
-    WorkFolder dir;
+    WorkFolder dir(true);
+    std::filesystem::copy_file(dir.file("maps/zk_outpost.map"), dir.file("maps/de_cmd.map"));
     dir.write("maps/de_cfg.map", "x");
     dir.write("maps/de_auto.map", "x");
-    dir.write("maps/de_cmd.map", "x");
     dir.write("sys/server.cfg", "sv_name Config\r\nsv_map de_cfg\r\n");
     dir.write("sys/autoexec.cfg", "sv_map de_auto\r\n");
     ServerProcess p;
-    p.start(dir.path(), {"-prompt", "-offline", "-map", "de_cmd"});
-    ASSERT_TRUE(p.wait_for(kReady));
-    // The server start rewrites the map line of the server configuration.
+    p.start(dir.path(), {"-offline", "-map", "de_cmd", "-port", std::to_string(zk::testkit::free_udp_port())});
+    ASSERT_TRUE(p.wait_for("----- Server started -----"));
+    p.drain();
+    EXPECT_TRUE(has_line(p.lines(), "load map 'de_cmd'")) << "the command line's map is the one started";
+    // The started map is written over the map line of the server configuration.
     EXPECT_EQ(dir.read("sys/server.cfg").value_or(""), "sv_name Config\r\nsv_map de_cmd\r\n");
 }
 

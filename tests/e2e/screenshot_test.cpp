@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "net/udp/test_peer.h"
 #include "testkit/server_process.h"
 
 using zk::testkit::ServerProcess;
@@ -54,4 +55,29 @@ TEST(Screenshot, EachRequestWhileHostingPrintsOneLineAndTheFramesNothingElse) {
         if (*it != kRefusal) after.push_back(*it);
     EXPECT_EQ(after, (std::vector<std::string>{"done"}));
     EXPECT_TRUE(p.running());
+}
+
+// A remote caller gets the refusal in his answer, as he gets every other
+// error line.
+TEST(Screenshot, ARemoteRequestIsAnsweredWithTheRefusal) {
+    WorkFolder dir(true);
+    const int port = zk::testkit::free_udp_port();
+    dir.write("sys/server.cfg", "sv_maxplayers 8\r\nsv_rcon s3cret\r\n");
+    ServerProcess p;
+    p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
+    ASSERT_TRUE(p.wait_for("----- Server started -----"));
+    zk::testpeer::Peer admin;
+    const std::string cmd = "screenshot";
+    zk::testpeer::Bytes rcon{242, 6, 's', '3', 'c', 'r', 'e', 't', static_cast<uint8_t>(cmd.size()), 0};
+    rcon.insert(rcon.end(), cmd.begin(), cmd.end());
+    admin.send(static_cast<uint16_t>(port), 1, {}, rcon);
+    // The answer travels as 16-bit characters.
+    std::string wide;
+    for (char c : std::string("can't take screenshots")) wide += {c, '\0'};
+    bool answered = false;
+    for (int i = 0; i < 10 && !answered; ++i) {
+        auto d = admin.recv(500);
+        if (d) answered = std::string(d->body.begin(), d->body.end()).find(wide) != std::string::npos;
+    }
+    EXPECT_TRUE(answered);
 }

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "net/udp/test_peer.h"
 #include "testkit/server_process.h"
@@ -148,7 +151,9 @@ TEST(ServerStart, FirstMapFallsBackToTheMapCycle) {
     ASSERT_TRUE(p.wait_for(kServerStarted));
     EXPECT_GE(start_index_of(p.lines(), "Trying to load map from mapcycle..."), 0);
     EXPECT_EQ(start_index_of(p.lines(), "No map loaded! Check your configuration!"), -1);
-    // The configuration's map line now names the map that runs.
+    // The configuration's map line now names the map that runs (written once
+    // the map has started).
+    p.drain();
     EXPECT_NE(dir.read("sys/server.cfg").value_or("").find("sv_map zk_outpost"), std::string::npos);
 }
 
@@ -214,4 +219,64 @@ TEST(ServerStart, AnEnabledModsStartScriptRunsWithItsFolderAndInfo) {
     p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
     ASSERT_TRUE(p.wait_for(kServerStarted));
     EXPECT_TRUE(p.wait_for("mod mods/demo/ Demo Mod"));
+}
+
+// A map given on the command line replaces the configured one only when it
+// started: a mistyped name falls back to the cycle (or to no game) and the
+// configuration keeps its map.
+TEST(ServerStart, ACommandLineMapIsWrittenToTheConfigurationOnlyWhenItStarts) {
+    struct Case {
+        const char* map;
+        const char* cycle;
+        const char* wait;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"nosuchmap", "zk_outpost\r\n", kServerStarted, "sv_map my_map"},
+        {"nosuchmap", "", "No map loaded! Check your configuration!", "sv_map my_map"},
+        {"zk_outpost", "", kServerStarted, "sv_map zk_outpost"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.map) + " / cycle '" + c.cycle + "'");
+        WorkFolder dir(true);
+        std::filesystem::copy_file(dir.file("maps/zk_outpost.map"), dir.file("maps/my_map.map"));
+        dir.write("sys/server.cfg", "sv_maxplayers 8\r\nsv_map my_map\r\n");
+        dir.write("sys/mapcycle.cfg", c.cycle);
+        ServerProcess p;
+        p.start(dir.path(),
+                {"-offline", "-map", c.map, "-port", std::to_string(zk::testkit::free_udp_port())});
+        ASSERT_TRUE(p.wait_for(c.wait));
+        p.drain();
+        EXPECT_NE(dir.read("sys/server.cfg").value_or("").find(c.kept), std::string::npos)
+            << dir.read("sys/server.cfg").value_or("");
+    }
+}
+
+TEST(ServerStart, AConfigurationThatCannotBeRewrittenSaysSo) {
+    WorkFolder dir(true);
+    // A folder where the temporary file must go stands in for a read-only one.
+    std::filesystem::create_directory(dir.file("sys/server.cfg.tmp"));
+    ServerProcess p;
+    p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
+    ASSERT_TRUE(p.wait_for(kServerStarted));
+    p.drain();
+    EXPECT_GE(start_index_of(p.lines(), "ERROR: Failed to save the map in 'sys/server.cfg'"), 0);
+}
+
+// The player limit defaults to 0: a configuration without it is warned about
+// once, since every join would be refused as a full server.
+TEST(ServerStart, APlayerLimitOfNoneIsWarnedAboutAtStart) {
+    const char* kWarning = "WARNING: sv_maxplayers is 0";
+    for (const char* cfg : {"", "sv_maxplayers 8\r\n"}) {
+        SCOPED_TRACE(cfg);
+        WorkFolder dir(true);
+        dir.write("sys/server.cfg", cfg);
+        ServerProcess p;
+        p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
+        ASSERT_TRUE(p.wait_for(kServerStarted));
+        p.drain();
+        bool warned = std::any_of(p.lines().begin(), p.lines().end(),
+                                  [&](const std::string& l) { return l.find(kWarning) != std::string::npos; });
+        EXPECT_EQ(warned, *cfg == 0);
+    }
 }

@@ -1,6 +1,7 @@
 // The HTML statistics page against golden files, with a fixed wall clock in
 // UTC; the elapsed milliseconds are masked.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -13,6 +14,7 @@
 #include "console/settings.h"
 #include "core/clock.h"
 #include "game/stats.h"
+#include "game/stats_files.h"
 #include "testkit/scratch.h"
 #include "testkit/server_process.h"
 
@@ -134,6 +136,46 @@ TEST_F(StatsPageTest, UnwritableOutputKeepsTheOldPage) {
     });
     EXPECT_NE(printed.find("ERROR: Unable to write stats output to 'serverstats.html'"), std::string::npos);
     EXPECT_EQ(read_file("serverstats.html"), "old page");
+}
+
+// The page is meant for a web server under another user: a new one takes the
+// umask's permissions (the program's other files are private), a replaced one
+// keeps what its owner gave it. Both the direct and the writer thread's way.
+TEST_F(StatsPageTest, ANewPageTakesTheUmasksPermissionsAndARewriteKeepsThem) {
+    const mode_t umask_now = ::umask(0);
+    ::umask(umask_now);
+    auto mode_of = [](const char* path) {
+        struct stat st;
+        return ::stat(path, &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 01000u;
+    };
+    struct Case {
+        bool behind;
+        int before;  // the mode of an existing page, or -1 for none
+        unsigned after;
+    };
+    const Case cases[] = {
+        {false, -1, 0666u & ~umask_now},
+        {true, -1, 0666u & ~umask_now},
+        {false, 0640, 0640u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.behind) + " " + std::to_string(c.before));
+        std::filesystem::remove("serverstats.html");
+        if (c.before >= 0) {
+            dir_.put("serverstats.html", "old page");
+            ::chmod("serverstats.html", static_cast<mode_t>(c.before));
+        }
+        testkit::capture_stdout([&] {
+            if (c.behind) {
+                stats_save_behind();
+                stats_files_wait();
+            } else {
+                stats_generateoutput();
+            }
+        });
+        EXPECT_NE(read_file("serverstats.html"), "old page");
+        EXPECT_EQ(mode_of("serverstats.html"), c.after);
+    }
 }
 
 }  // namespace

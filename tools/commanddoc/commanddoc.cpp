@@ -46,7 +46,8 @@ std::string values(const SettingDef& d) {
         case K::Range: return num(r.lo) + " to " + num(r.hi);
         case K::OnOff: return "0 or 1";
         case K::Toggle: return "0 or 1; none toggles";
-        case K::Low8: return "0 to 255";
+        // The number keeps its low 8 bits: 256 is 0, 300 is 44, -1 is 255.
+        case K::Low8: return "0 to 255 (wraps: 300 is 44)";
         case K::Decimal: return "decimal " + num(r.flo) + " to " + num(r.fhi);
         case K::Word: return "word" + chars(r.max);
         case K::Text: return "text" + chars(r.max);
@@ -61,6 +62,9 @@ std::string values(const SettingDef& d) {
 // When a value set while this process hosts a game takes effect.
 std::string hosting(const SettingDef& d) {
     if (d.reader.kind == zk::rd::Kind::Custom || !d.ref.ptr) return "";
+    // The value comes into force at once, but the socket is bound only when
+    // a game starts.
+    if (String(d.word) == u"sv_hostport") return "next map";
     if (d.ref.slots < 2) return "at once";
     switch (d.hosting.kind) {
         case zk::host::Kind::NextMap: return "next map";
@@ -72,7 +76,9 @@ std::string hosting(const SettingDef& d) {
 // The value at program start; a further word on a global shows the first
 // word's, a word that stores nothing its registry default.
 String default_of(const SettingDef& d, std::span<const SettingDef> all) {
-    if (!d.ref.ptr) return d.registry.def ? String(d.registry.def) : String();
+    // A word that stores nothing has no value to show (its option screen's
+    // default is not one the server keeps).
+    if (!d.ref.ptr) return String();
     for (const auto& o : all)
         if (o.word && o.ref.ptr == d.ref.ptr) return o.initial;
     return d.initial;
@@ -114,6 +120,26 @@ std::vector<std::string> help_faults() {
     return out;
 }
 
+// The settings that `game` does not answer, and those it answers with 0.
+std::string no_answer_sentence() {
+    std::vector<String> none, zero;
+    for (const auto& d : zk::settings_table()) {
+        if (!d.word) continue;
+        if (d.answer == zk::SettingAnswer::None) none.push_back(d.word);
+        if (d.answer == zk::SettingAnswer::Zero) zero.push_back(d.word);
+    }
+    std::sort(none.begin(), none.end());
+    std::sort(zero.begin(), zero.end());
+    auto list = [](const std::vector<String>& words) {
+        std::string out;
+        for (const auto& w : words) out += (out.empty() ? "" : ", ") + code(w);
+        return out;
+    };
+    return "`game` gives no answer (an empty text) for these " + num(static_cast<int>(none.size())) +
+           " setting words: " + list(none) + "; and answers 0 for " + list(zero) +
+           ", whose words store nothing.";
+}
+
 std::string document() {
     std::ostringstream o;
     o << "# Console commands and settings\n\n"
@@ -122,14 +148,35 @@ std::string document() {
          "tables, then `cmake --build build --target commands_doc`. The test commands_doc_current fails while\n"
          "this file and the tables differ. -->\n\n"
          "Every line of the console, of `sys/server.cfg`, `sys/autoexec.cfg` and other `exec` files, of a remote\n"
-         "command and of a script's `parse` is one or more of these words, separated by `;`. Words are not case\n"
-         "sensitive. An argument in brackets may be left out; a missing number reads as 0. A text with blanks is\n"
-         "put in double quotes. *player* is a player id (see `players`); where a word takes a player name, the\n"
-         "name is tried first. \"Hosting\" means this process runs a game as its server; \"in game\" that a game\n"
-         "runs. Words marked *Client* act on the local player or the client's windows, which a dedicated server\n"
-         "does not have: they do nothing visible there. A setting word given no argument reads it as empty\n"
-         "text or 0, brought into its values (or toggles, where the values say so). To see a value while a\n"
-         "game runs, ask a script: `lua \"print(game('sv_name'))\"`.\n\n"
+         "command and of a script's `parse` is one or more of these words. Words are not case sensitive.\n"
+         "*player* is a player id (see `players`); where a word takes a player name, the name is tried first.\n"
+         "\"Hosting\" means this process runs a game as its server; \"in game\" that a game runs. Words marked\n"
+         "*Client* act on the local player or the client's windows, which a dedicated server does not have: they\n"
+         "do nothing visible there.\n\n"
+         "**How a word reads its arguments.** A line is not cut at `;` first: each word reads what it needs from\n"
+         "the rest of the line, in one of three ways.\n\n"
+         "- Most arguments (numbers, names, addresses, and the minutes and reason of the ban words) are single\n"
+         "  words: a blank or a `;` ends them, a text with blanks is put in double quotes, and a `;` does not stop\n"
+         "  the search for the word. So an optional argument left out before a `;` takes the next command's first\n"
+         "  word: `banip 10.0.0.9 0; echo x` bans with the reason \"echo\" and reports `x` as unknown.\n"
+         "- A *text* argument (`say`, `sayteam`, `msg`, `cmsg`, `echo`, `hudtxt`, `kick` and `reroute`, `unban`,\n"
+         "  `maket`, `makect`, `makespec`, `slap`, `setname`, `trigger`, `exec`, `include`, the map words and the\n"
+         "  settings whose values are *text*) runs to the next `;` or double quote, blanks included. So `kick\n"
+         "  Player cheating` looks for a player named \"Player cheating\", `kick 1 cheating` kicks player 1 without\n"
+         "  a reason, and a text argument left out before a `;` takes the next command as its text: `kick 1; echo\n"
+         "  b` kicks with the reason \"echo b\". Write a reason in double quotes: `kick Player \"cheating\"`.\n"
+         "- `rcon` takes the rest of the line, `;` included.\n\n"
+         "Give a left-out argument as `\"\"` when another command follows on the line: `banip 10.0.0.9 0 \"\";\n"
+         "echo x`, `kick 1 \"\"; echo b`. A missing number reads as 0. A setting word given no argument reads it\n"
+         "as empty text or 0, brought into its values (or toggles, where the values say so).\n\n"
+         "**Reading a value back.** The script function `game` answers a setting by its word. A server script\n"
+         "shows it on the console and in the log at every server start, for example a file\n"
+         "`sys/lua/autorun/show.lua` holding `print('sv_maxplayers ' .. game('sv_maxplayers'))`. The word\n"
+         "`lua \"print(game('sv_name'))\"` does the same at once while hosting, sent by remote control to a server\n"
+         "started with `-rconlua`; without that option remote control gets \"LUA ERROR: cannot run Lua script via\n"
+         "rcon\", and at `-prompt` (no game) the word answers \"LUA ERROR: cannot run Lua script as client\".\n\n"
+      << no_answer_sentence() <<
+         "\n\n"
          "See [operating.md](operating.md) for running a server.\n\n"
          "## Commands\n\n"
          "| Word | Arguments | What it does |\n|---|---|---|\n";
@@ -156,7 +203,8 @@ std::string document() {
             const bool saved = d->reader.kind == zk::rd::Kind::Custom && d->reader.handler == zk::cmd_map;
             o << "| " << code(d->word) << " | " << values(*d) << " | " << code(default_of(*d, all)) << " | "
               << hosting(*d) << " | " << (saved ? "`sv_map` line of sys/server.cfg" : "no") << " | "
-              << cell(help_of(*d)) << " |\n";
+              << cell(help_of(*d))
+              << (d->answer == zk::SettingAnswer::Zero ? "; the word stores nothing and `game` answers 0." : "") << " |\n";
         }
     }
     return o.str();

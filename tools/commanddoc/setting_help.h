@@ -17,10 +17,13 @@ inline constexpr SettingHelp kSettingHelp[] = {
     {u"autoscreen", u"Client: takes a screenshot at the end of a map."},
     {u"autoswitch", u"Client: takes a picked-up weapon at once."},
     {u"borderless", u"Client: a borderless window."},
-    {u"bot_autofill", u"1 fills the free slots with bots."},
+    {u"bot_autofill", u"1: once a second, adds bots until two slots are free (every slot with bot_keepfreeslots 0) "
+                      u"and, on a full server, removes bots (with bot_keepfreeslots 1)."},
     {u"bot_count", u"Bots added at every server start."},
     {u"bot_jointeam", u"The team new bots join: 1 T, 2 CT, 0 either."},
-    {u"bot_keepfreeslots", u"1 keeps a slot free for a joining player (a bot leaves for him)."},
+    {u"bot_keepfreeslots", u"Acts only with bot_autofill 1: 1 keeps two slots free and removes a bot when the server "
+                           u"is full, 0 fills every slot. Bots of bot_count keep their slots: a full server "
+                           u"refuses players."},
     {u"bot_prefix", u"Text put in front of every bot's name."},
     {u"bot_skill", u"Bot skill, 0 (weakest) to 4."},
     {u"bot_weapons", u"Weapons bots fight with: 1 melee only, 2 pistols only, other values any."},
@@ -93,12 +96,14 @@ inline constexpr SettingHelp kSettingHelp[] = {
     {u"mp_hostagepenalty", u"Penalty for killing hostages; 0 none."},
     {u"mp_idlekick", u"1 acts on idle players (mp_idletime, mp_idleaction)."},
     {u"mp_recoil", u"Weapon recoil; takes effect at the next map."},
-    {u"mp_roundlimit", u"Rounds that end the map; 0 no limit."},
+    {u"mp_roundlimit", u"Rounds that end the map; 0 no limit. The change prints \"sv_roundlimit reached - changing "
+                       u"map\"."},
     {u"mp_roundtime", u"Minutes a round lasts."},
     {u"mp_spectatemouse", u"Whether spectators steer their view with the mouse."},
     {u"mp_startmoney", u"Money a player starts with."},
     {u"mp_teamkillpenalty", u"Penalty for killing team mates; 0 none."},
-    {u"mp_timelimit", u"Minutes a map runs before the next one of the map cycle; 0 no limit."},
+    {u"mp_timelimit", u"Minutes a map runs before the next one of the map cycle; 0 no limit. The change prints "
+                      u"\"sv_timelimit reached - changing map\"."},
     {u"mp_tkpunish", u"1 kills a team killer at the next round's start."},
     {u"mp_vulnerablehostages", u"1 lets hostages be hurt."},
     {u"mp_winlimit", u"Round wins of a team that end the map; 0 no limit."},
@@ -118,8 +123,9 @@ inline constexpr SettingHelp kSettingHelp[] = {
     {u"sb_ranks", u"Client: shows ranks in the scoreboard."},
     {u"screen4by3", u"Client: a 4:3 screen."},
     {u"shadows", u"Client: shadow darkness, 0-100."},
-    {u"shadowshade_obstacle", u"Deprecated: prints that it is."},
-    {u"shadowshade_wall", u"Deprecated: prints that it is."},
+    {u"shadowshade_obstacle", u"Deprecated: prints that it is and reads no value, so an old line with a value also "
+                              u"reports the value as an unknown command (\"Unknown command '5'\"): drop such lines."},
+    {u"shadowshade_wall", u"Deprecated: prints that it is and reads no value (as shadowshade_obstacle)."},
     {u"sounddriver", u"Client: the sound driver."},
     {u"soundmode", u"Client: the sound mode, 0-2."},
     {u"spraycolor", u"Client: the spray colour, 0-7."},
@@ -129,12 +135,16 @@ inline constexpr SettingHelp kSettingHelp[] = {
     {u"sv_friendlyfire", u"Whether shots hurt team mates."},
     {u"sv_gamemode", u"The game mode: 0 Standard, 1 Deathmatch, 2 Team Deathmatch, 3 Construction, 4 Zombies."},
     {u"sv_gm", u"Same as sv_gamemode."},
-    {u"sv_hostport", u"The UDP port the game uses; 0 lets the system choose. -port wins over it."},
+    {u"sv_hostport", u"The UDP port the game uses; 0 lets the system choose; a larger number is taken as 65535. A "
+                     u"change while hosting moves the socket at the next map start. -port wins over it."},
     {u"sv_korbonly", u"1 admits only players logged in to the online network."},
     {u"sv_lan", u"1 keeps the server out of the public server list (LAN mode)."},
-    {u"sv_map", u"The map of the next server start (a name in maps/, without .map); keeps a running game's map."},
+    {u"sv_map", u"The map of the next server start (a name in maps/, without .map). While hosting, another map's "
+                u"name changes to it at once and rewrites the sv_map line, as map does; the running map's name "
+                u"changes nothing."},
     {u"sv_maptransfer", u"1 sends the map and its files to joining clients that lack them; 0 refuses those clients."},
-    {u"sv_maxplayers", u"How many players and bots the server holds, 1-32. -maxplayers wins over it."},
+    {u"sv_maxplayers", u"How many players and bots the server holds, 1-32. The default 0 refuses every player as "
+                       u"\"Server is full!\" (the start warns about it). -maxplayers wins over it."},
     {u"sv_name", u"The server's name in the server list and the join screen (at most 30 characters)."},
     {u"sv_offscreendamage", u"Whether targets off the shooter's screen can be hurt."},
     {u"sv_password", u"The password players need to join; empty for none."},
