@@ -140,6 +140,10 @@ void hud_menu_page(int page, int open);
 // building page; its strike (0) ends the mode (defined by the client's
 // interface).
 void hud_build_tool(const Tpl& player, int secondary);
+// The client's primary mouse button: whether it is held, and its click
+// input of this frame (defined by the client's interface).
+int gui_mouse_primary_down();
+int gui_mouse_primary_clicks();
 // Switches a light source off (defined by the client's interface).
 void light_switch_off(TLightSource& light);
 // Whether this client's graphics run the light engine (defined by the

@@ -13,6 +13,7 @@
 #include "core/random.h"
 #include "core/random_table.h"
 #include "core/state.h"
+#include "game/above.h"
 #include "game/attack.h"
 #include "game/send.h"
 #include "objects/burstfire.h"
@@ -65,11 +66,30 @@ int burst_damage(int t) {
                                    : static_cast<int>(std::trunc(static_cast<double>(weapon_damage[t]) * 0.65));
 }
 
+// The own player's empty magazine reloads at once. A round-by-round weapon
+// whose trigger is still held is held back as well (`reloadblock`), so that
+// a held trigger does not fire each shell as it is loaded.
 void automatic_reload(Tpl& p, int delay) {
     if (!firearm_is_local(p) || p.getammo() > 0 || !p.weapon) return;
     if (p.weapon->ammo <= 0 && set_sv_infammo[1] != 1) return;
-    if (weapon_byround[firearm_held_type(p)] != 0) timer_reset(p.firetimer, delay);
+    if (weapon_byround[firearm_held_type(p)] != 0 && gui_mouse_primary_down() != 0) {
+        timer_reset(p.firetimer, delay);
+        p.reloadblock = ms;
+    }
     game_reload(p.id, 1, 1);
+}
+
+// Letting go of the trigger frees a round-by-round weapon that the automatic
+// reload held back, once a fire delay has passed since, and only within the
+// 2000 ms the hold lasts.
+void release_reload_block(Tpl& p) {
+    const int t = firearm_held_type(p);
+    if (p.reloadblock == 0 || t == 0 || weapon_byround[t] == 0 || !p.firetimer) return;
+    if (gui_mouse_primary_clicks() != 0) return;
+    const int32_t since = ms_difference(ms, p.reloadblock);
+    if (ms_difference(ms, p.firetimer->time) + 2000 < weapon_freq[t] * 39 || since >= 1881) return;
+    p.firetimer->reset(0);
+    p.reloadblock = 0;
 }
 
 }  // namespace
@@ -122,6 +142,7 @@ void game_weapon_firearm(Tpl& p, int direct, int s) {
     const int t = firearm_held_type(p);
     if (t == 0) return;
     const bool local = firearm_is_local(p);
+    if (local && e_server != 1) release_reload_block(p);
     // A hosting process's own player is not buffered: his early shot is lost.
     // A client replays another player's shot whatever its copies say.
     if ((e_server == 1 || local) && !shot_allowed(p, e_server == 1 && !local)) return;
@@ -190,6 +211,7 @@ void game_weapon_firearm_recoil(Tpl& p, int direct, int s, float a) {
     const int t = firearm_held_type(p);
     if (t == 0) return;
     const bool local = firearm_is_local(p);
+    if (local && e_server != 1) release_reload_block(p);
     if ((e_server == 1 || local) && !shot_allowed(p, e_server == 1)) return;
     shot_start(p, t);
 

@@ -70,12 +70,12 @@ int gmode_melee(int team) {
     return table.valid(m) ? table[m] : 50;
 }
 
-String gmode_team_name(int team) {
+String gmode_team_name(int team, int text1, int text2) {
     const int mode = set_sv_gamemode[1];
     const auto& names = team == 1 ? gmode_name1 : gmode_name2;
     const String name = names.valid(mode) ? names[mode] : String();
     if (!name.empty()) return name;
-    return team == 1 ? l[292] : l[293];
+    return team == 1 ? l[text1] : l[text2];
 }
 
 bool roundend_t_win(int mode) {

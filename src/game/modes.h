@@ -19,8 +19,10 @@ struct Ttimer;
 // Builds the game-mode tables and `set_sc` at start-up.
 void gmode_setup();
 // The name of team 1 or 2 in the mode in force: the mode's own name for it,
-// else "Terrorists" or "Counter-Terrorists" (language texts 292, 293).
-String gmode_team_name(int team);
+// else the language's default team names. Texts sent and shown in the game
+// (team-change notices) use the long names, texts 549 and 550; the team
+// choice menu passes its short names, texts 292 and 293.
+String gmode_team_name(int team, int text1 = 549, int text2 = 550);
 
 // Spray colours 0..7: red, green, blue.
 inline std::array<std::array<int, 3>, 8> set_sc{};

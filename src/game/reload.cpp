@@ -15,6 +15,7 @@
 #include "game/attack.h"
 #include "game/modes.h"
 #include "game/send.h"
+#include "game/session.h"
 #include "objects/dynobject.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
@@ -135,6 +136,13 @@ void client_reload(Tpl& p, int step, int direct) {
     }
 }
 
+// A hosting process's own player: the strikes' secondary functions stay at
+// hand after a switch, every other one waits a second.
+void server_local_switch_block(const Tpl& p, int t) {
+    if (!reload_is_local(p)) return;
+    in_blockmodeswitch = t == 50 || t == 66 || t == 73 || t == 78 ? ms : ms + 1000;
+}
+
 }  // namespace
 
 void game_selectweapon(int id, int t, int m, int source) {
@@ -149,6 +157,10 @@ void game_selectweapon(int id, int t, int m, int source) {
         } else {
             p->weapon->mode = m;
         }
+        // A fresh weapon keeps its secondary function for a second, so the
+        // switching key press does not zoom or toggle it; the wrench's build
+        // mode is at hand at once.
+        if (reload_is_local(*p)) in_blockmodeswitch = t == 74 ? ms : ms + 1000;
         if (source == 1) {
             const int mode = p->weapon->mode;
             send_server(
@@ -191,6 +203,7 @@ void game_selectweapon(int id, int t, int m, int source) {
             },
             1, 0, source == 2 ? id : 0, false);
         hook_run(HOOK_SELECT, id, t, mode);
+        if (Tpl::get(id) == p) server_local_switch_block(*p, t);
         return;
     }
 
@@ -203,6 +216,7 @@ void game_selectweapon(int id, int t, int m, int source) {
     }
     p->reload = -3;
     game_cancelprocess(*p);
+    if (Tpl::get(id) == p) server_local_switch_block(*p, t);
 }
 
 void game_reload(int id, int step, int direct) {

@@ -8,6 +8,7 @@
 
 #include "game_fixture.h"
 
+#include "client/gui/input.h"
 #include "core/helpers.h"
 #include "core/random_table.h"
 #include "game/attack.h"
@@ -289,6 +290,25 @@ TEST_F(gameAttack, TheLocalPlayersSecondaryKeySwitchesOncePerPress) {
     EXPECT_LT(v->health, 100);
 }
 
+TEST_F(gameAttack, AClientsSwitchHoldsTheNewWeaponsSecondaryForASecond) {
+    auto me = armed(30);
+    Titem::give(me->id, 35, -1, -1);
+    become_client(me);
+    in_down_attack2 = 1;
+    // Switched at 2000: the zoom answers again from 3000 on.
+    ms = 2000;
+    game_selectweapon(me->id, 35, 255, 1);
+    const struct {
+        int at, mode;
+    } presses[] = {{2999, 0}, {3000, 1}};
+    for (const auto& c : presses) {
+        ms = c.at;
+        game_attack2(me->id, 0, 1);
+        EXPECT_EQ(me->weapon->mode, c.mode) << c.at;
+    }
+    EXPECT_EQ(to_server(), (Bytes{9, 35, 0, 8, 1}));
+}
+
 TEST_F(gameAttack, AKnifeStrikesOnceIn1200ms) {
     auto p = armed(50);
     auto v = target(60);
@@ -380,6 +400,39 @@ TEST_F(gameAttack, AMagazineReloadTakesItsTime) {
     game_reload(p->id, 1, 1);
     EXPECT_EQ(sent(p), (Bytes{16, 1, 3}));
     EXPECT_EQ(p->reload, 0);
+}
+
+TEST_F(gameAttack, AClientsShotgunFiredEmptyWithTheTriggerHeldWaitsUntilItIsLetGo) {
+    // The trigger held on the last shell or not, and when the next shot is
+    // tried (the trigger let go, a shell loaded): whether it goes out.
+    const struct {
+        int held, at;
+        bool fires;
+    } cases[] = {
+        {0, 975, true},    // only the fire delay
+        {1, 975, true},    // let go a fire delay later: freed
+        {1, 974, false},   // too early
+        {1, 1881, false},  // too late: the hold runs its 2000 ms
+    };
+    int32_t start = 0;
+    for (const auto& c : cases) {
+        start += 10000;
+        ms = start;
+        auto me = armed(10);
+        become_client(me);
+        me->weapon->ammoin = 1;
+        me->weapon->ammo = 5;
+        in_mdown[1] = c.held;
+        game_attack(me->id, 1);
+        EXPECT_EQ(me->reloadblock, c.held ? start : 0) << c.held << "/" << c.at;
+        to_server();
+        in_mdown[1] = 0;
+        ms = start + c.at;
+        me->weapon->ammoin = 1;
+        game_attack(me->id, 1);
+        const Bytes out = to_server();
+        EXPECT_EQ(!out.empty() && out[0] == 7, c.fires) << c.held << "/" << c.at;
+    }
 }
 
 TEST_F(gameAttack, AShotgunLoadsRoundByRound) {

@@ -74,13 +74,14 @@ TEST_F(gameTeams, AClientAppliesAnAnnouncedChangeAndShowsIt) {
     other->name = u"Bob";
     l[558] = u"$1 is now a spectator";
     l[559] = u"$1 joins the $2";
-    l[293] = u"Counter-Terrorists";
+    l[293] = u"Counter-Terrorists";  // the team menu's short name, not the notice's
+    l[550] = u"Counter-Terrorist Forces";
     // (team, look) announced -> the team and look taken and the notice
     struct Case {
         int team, look;
         int now_team, now_look;
         std::u16string notice;  // empty: nothing changes
-    } cases[] = {{2, 4, 2, 0, u"Bob joins the Counter-Terrorists"},
+    } cases[] = {{2, 4, 2, 0, u"Bob joins the Counter-Terrorist Forces"},
                  {0, 1, 0, 1, u"Bob is now a spectator"},
                  {1, 5, 0, 1, u""}};
     for (const auto& c : cases) {

@@ -32,7 +32,7 @@ int window_height(const Tgui& widget) {
 String in_brackets(int n) { return u"(" + str(n) + u")"; }
 String hud_with_dollar(int v) { return str(v) + u" $"; }
 
-String team_name(int team) { return gmode_team_name(team); }
+String team_name(int team) { return gmode_team_name(team, 292, 293); }
 
 // The looks of a team's page: language texts for looks 0..3.
 std::array<int, 4> look_texts(int page) {

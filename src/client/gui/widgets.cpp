@@ -67,6 +67,9 @@ void gui_flushinput() {
     gui_numkey = -1;
 }
 
+int gui_mouse_primary_down() { return in_mdown[1]; }
+int gui_mouse_primary_clicks() { return in_mdownc[1]; }
+
 void gui_color() {}
 void gui_mcolor() {}
 
