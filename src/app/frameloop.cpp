@@ -21,6 +21,7 @@
 #include "game/stats_files.h"
 #include "lua/hooks.h"
 #include "net/floodguard.h"
+#include "net/korb.h"
 #include "net/net.h"
 #include "net/voice.h"
 
@@ -113,6 +114,10 @@ static void minute_statistics() {
 
 void endinput() {
     if (sec_over) TSimpleProt::UpdateSec();
+    // The own account's step (once a second, in and out of a game): the
+    // login repeats until the master answers, a logged-in account keeps
+    // itself alive. Its message goes out with this frame's network step.
+    korb_user();
     timer_network->Begin();
     net_step(1);
     timer_network->Stop();

@@ -107,8 +107,8 @@ inline constexpr std::u16string_view kRconPasswordKey = u"plantfordgravelhonesty
 inline constexpr std::u16string_view kRconCommandKey = u"flintow";
 
 // Keys of the add cipher in the join handshake and its snapshot. Client and
-// server must hold the same values: the join password key hides the join
-// password, the version key the version text, the nonce-answer key the
+// server must hold the same values: the join password key (the default of the
+// setting `join_pwkey`) hides the join password, the version key the version text, the nonce-answer key the
 // client's answer to the join nonce, the name and spray keys the player names
 // and spray names of the snapshot.
 inline constexpr std::u16string_view kJoinPasswordKey = u"w7vq2xe";

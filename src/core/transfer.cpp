@@ -16,10 +16,13 @@ namespace {
 
 constexpr std::u16string_view kError = u"\u00A9255000000ERROR: ";
 
-// The text after the last "." (empty when there is none).
+// The text after the last "." of the file's own name (empty when there is
+// none): a dot in a folder name ("gfx/a.b/noext") is no extension.
 String extension_of(StringView path) {
-    auto dot = path.rfind(u'.');
-    return dot == StringView::npos ? String() : String(path.substr(dot + 1));
+    const auto slash = path.find_last_of(u"/\\");
+    const StringView name = slash == StringView::npos ? path : path.substr(slash + 1);
+    auto dot = name.rfind(u'.');
+    return dot == StringView::npos ? String() : String(name.substr(dot + 1));
 }
 
 // The operator's list has always used a containment test on these texts.

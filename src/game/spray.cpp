@@ -54,7 +54,10 @@ void game_spray(int id, int x, int y, int colour, int direct) {
     if (!p || p->spraytimer > 0) return;
     if (e_server == 1) {
         hook_run(HOOK_SPRAY, id);
-        if (!(p = acting(id))) return;
+        // The hook comes before the spray and cannot cancel it: a sprayer it
+        // killed or moved out of his team still sprays. Only one it removed
+        // (a kick) sprays nothing, as his id may no longer be his.
+        if (Tpl::get(id) != p) return;
     }
     if (direct == 1) {
         x = tile_corner(p->x);

@@ -218,9 +218,13 @@ void Tban::add(int typ, const String& given, int duration, const String& reason)
         }
     }
     if (!checked_form) {
+        // Every player is compared with the name given, not with a value
+        // already taken from an earlier match: else a player named after the
+        // first match's address would take the ban and shield the named one.
+        const String name = data;
         bool matched = false;
         for (const auto& p : Tpl::list)
-            if (p->name == data) {
+            if (p->name == name) {
                 matched = true;
                 data = value_of(*p, typ);
             }

@@ -13,6 +13,7 @@
 #include "core/digest.h"
 #include "core/events.h"
 #include "core/helpers.h"
+#include "core/language.h"
 #include "core/netaddr.h"
 #include "core/state.h"
 #include "core/transfer.h"
@@ -276,7 +277,7 @@ int step_request() {
         else if (os == u'2') con(shown(r.name) + u" clientdata: MAC {" + shown(rest) + u"}");
     }
     if (!set_sv_password[1].empty() &&
-        !secret_equal(korb_crypt(set_sv_password[1], constants::kJoinPasswordKey, 0), password))
+        !secret_equal(korb_crypt(set_sv_password[1], set_join_pwkey, 0), password))
         return refuse(1, password.empty() ? StringView() : StringView(u"wrong password"));
     if (join_settled_count() >= set_sv_maxplayers[1] && !(reserved_claim && held))
         return refuse(3, u"server is full");
@@ -330,7 +331,7 @@ int step_mapcheck() {
     auto out = con_ptr->Createpacket(1, 0);
     out->wbyte(252);
     out->wbyte(4);
-    const String name = P ? P->name : String(u"Player");
+    const String name = P ? P->name : l[36];  // "Player" in the language in use
     const int J = P ? P->net_joinmode : 0;
     if (P) P->transfersetting = download;
     const bool transfer_on = set_sv_maptransfer[1] != 0;

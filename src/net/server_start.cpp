@@ -133,7 +133,10 @@ void game_start_server() {
     e_server_name = set_sv_name[1];
     // 12
     Tres::freeall();
-    if (file_type(set_sysfolder + u"\\servertransfer.lst") == FILETYPE_FILE) Tres::loadServerTransfer();
+    // Always: it empties the offered files before it reads the list, and
+    // without a list file the files a script offered on the last map would
+    // otherwise stay offered (and HTTP lines be added again at every start).
+    Tres::loadServerTransfer();
     mods_loadServerTransfer();
     Trestable::createServerTable();
     // 13

@@ -25,6 +25,7 @@ int damage_of(float d) {
 void burstFire::Create(Tpl& shooter, int style, float angle, float damage, float time) {
     auto b = std::make_shared<burstFire>();
     b->p = shooter.id;
+    if (auto listed = Tpl::get(shooter.id); listed.get() == &shooter) b->shooter = listed;
     b->style = style;
     b->angle = angle;
     b->damage = damage;
@@ -39,6 +40,7 @@ void burstFire::Update() {
     for (auto it = list.begin(); it != list.end(); ++it) {
         auto b = *it;
         auto p = Tpl::get(b->p);
+        if (p != b->shooter.lock()) p = nullptr;  // he left; the id may be another's now
         if (!p || !p->weapon || p->weapon->typ != b->wpn) {
             list.remove(it.link());
             continue;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/list.h"
 
@@ -13,6 +14,9 @@ struct Tpl;
 
 struct burstFire {
     int p = 0;            // the shooter's id
+    // The shooter's record: a player who joins on a departed shooter's id
+    // is another record and never fires that shooter's bullets.
+    std::weak_ptr<Tpl> shooter;
     int style = 0;        // the shot mode of the bullet
     float angle = 0;      // the bullet flies at angle - 10 plus a random offset
     float time = 0;       // delay in milliseconds from `starttime`

@@ -86,6 +86,19 @@ TEST_F(Transfer, FolderLineOffersPicturesAndSoundsButNotTheInterface) {
     EXPECT_EQ(Tres::counttype(2), 1);
 }
 
+TEST_F(Transfer, KindComesFromTheFileNameNotFromItsFolder) {
+    // A listed file without extension counts as a picture, also inside a
+    // folder whose name holds a dot.
+    put("gfx/a.b/noext");
+    put("gfx/a.b/c.wav");
+    put("gfx/a.wav/c.txt");
+    EXPECT_EQ(list_file("gfx/a.b/noext\ngfx/a.b/c.wav\ngfx/a.wav/c.txt\n"),
+              "ERROR: Can't add 'gfx/a.wav/c.txt' to transfer list: no valid file type!\n");
+    EXPECT_EQ(e_server_files, (std::vector<String>{u"gfx/a.b/noext", u"gfx/a.b/c.wav"}));
+    ASSERT_TRUE(Tres::get(u"gfx/a.b/noext", 1));
+    ASSERT_TRUE(Tres::get(u"gfx/a.b/c.wav", 2));
+}
+
 TEST_F(Transfer, RefusedSkippedAndHttpLines) {
     std::string out = list_file("MODS/m/gfx/a.png\n// comment\n\n   \ngfx/x.png>http://example.com/x.png\nno/such.png\n");
     EXPECT_EQ(out,

@@ -183,3 +183,36 @@ TEST(Korb, JoiningClientLogsItsAccountInTwiceAtOnce) {
     EXPECT_EQ(logins[0].body[1], 3);
     EXPECT_NE(Bytes(logins[0].body.begin() + 2, logins[0].body.begin() + 5), (Bytes{'n', 'e', 'o'}));
 }
+
+// The account step runs once a second on its own: a client in a game logs its
+// account in every 3 seconds until the master answers, then stops asking.
+TEST(Korb, AJoinedClientRepeatsItsLoginEveryThreeSecondsUntilAnswered) {
+    WorkFolder server_dir(true), client_dir(true);
+    const int port = zk::testkit::free_udp_port();
+    ServerProcess server;
+    server.start(server_dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
+    ASSERT_TRUE(server.wait_for("----- Server started -----"));
+
+    FakeMaster master;
+    client_dir.write("sys/korb.dat", master.korb_dat("s1"));
+    client_dir.write("sys/autoexec.cfg", "korb_user neo\r\nkorb_pw secret\r\n");
+    master.reply_to(100, version_reply("1.0.1.8", "s1"));
+    ServerProcess client;
+    client.start(client_dir.path(), {"-join", "127.0.0.1:" + std::to_string(port)});
+    client.close_input();
+    ASSERT_TRUE(client.wait_for("----- Server joined -----", std::chrono::seconds(20)));
+    // Once in the game, the login goes on once every 3 seconds (the step
+    // runs once a second, not once a frame) until the master answers.
+    const size_t joined = master.received(11).size();
+    ASSERT_TRUE(master.wait_for(11, joined + 1));
+    const auto first = std::chrono::steady_clock::now();
+    Bytes logged_in{11};
+    FakeMaster::i32(logged_in, 5);
+    master.reply_to(11, logged_in);
+    ASSERT_TRUE(master.wait_for(11, joined + 2));
+    EXPECT_GT(std::chrono::steady_clock::now() - first, std::chrono::milliseconds(2500));
+    ASSERT_TRUE(client.wait_for("K.O.R.B.: Logged in as 'neo' (ID 5)"));
+    // Logged in, it asks no more: its next message is due in a minute.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    EXPECT_EQ(master.received(11).size(), joined + 2);
+}

@@ -55,6 +55,30 @@ TEST(MapChange, ChangesMapRunsTheHookAndSavesStatisticsAsSteam) {
     EXPECT_EQ(dir.read("sys/stats/userstats.dat").value_or(""), steam);
 }
 
+// The files offered to joiners are made afresh at every start, also without
+// sys/servertransfer.lst: what a script offered on the last map is not
+// offered twice.
+TEST(MapChange, EveryStartOffersItsFilesAfresh) {
+    WorkFolder dir(true);
+    dir.write("sys/server.cfg", "debug 1\r\n");
+    dir.write("gfx/offered.png", "picture");
+    dir.write("sys/lua/autorun/offer.lua",
+              "addfiletransfer('gfx/offered.png')\n"
+              "function go() local f = io.open('changed', 'r') if f then f:close() return end\n"
+              "  io.open('changed', 'w'):close() parse('map zk_outpost') end\n"
+              "timer(100, 'go')\n");
+    ASSERT_FALSE(dir.exists("sys/servertransfer.lst"));
+    ServerProcess p;
+    ASSERT_NE(p.host(dir.path(), "zk_outpost"), 0);
+    ASSERT_TRUE(p.wait_for("----- Mapchange -----"));
+    ASSERT_TRUE(p.wait_for("----- Server started -----"));
+    p.drain();
+    const auto& lines = p.lines();
+    const auto count = [&](const std::string& text) { return std::count(lines.begin(), lines.end(), text); };
+    EXPECT_EQ(count("adding transfer file: gfx/offered.png"), 2);
+    EXPECT_EQ(count("ignoring duplicate transfer file: gfx/offered.png"), 0);
+}
+
 namespace {
 
 // A joined client sees a map change begin with [239][1]; the server waits for

@@ -1,5 +1,6 @@
 // Sprays and the flashlight: the spray rest, where a received spray lands,
 // its colour, the zombies' healing blood, and message 57 with the setting.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,31 @@ TEST_F(gameSpray, ASprayRestsTwentySeconds) {
     p->spraytimer = 0;
     game_spray(p->id, 0, 0, 0, 1);
     EXPECT_EQ(sent(p).size(), 8u);
+}
+
+TEST_F(gameSpray, TheSprayHookCannotCancelTheSprayButALeaverSpraysNothing) {
+    lua_pcmd(u"function onspray(id) parse(cmd .. ' ' .. id) end", 0, 0);
+    addhook(u"spray", u"onspray", 0);
+    struct Case {
+        const char16_t* cmd;
+        bool sprayed;
+    } cases[] = {{u"killplayer", true}, {u"makespec", true}, {u"kick", false}};
+    for (const auto& c : cases) {
+        lua_pcmd(u"cmd = '" + String(c.cmd) + u"'", 0, 0);
+        auto p = at(1, 100, 150);
+        auto other = at(2, 300, 300);
+        p->spraycol = 4;
+        const int id = p->id;
+        game_spray(id, 0, 0, 0, 1);
+        Bytes out = sent(other);
+        const Bytes spray = spray_msg(id, 96, 128, 4);
+        const bool found = std::search(out.begin(), out.end(), spray.begin(), spray.end()) != out.end();
+        EXPECT_EQ(found, c.sprayed) << to_utf8(c.cmd);
+        if (c.sprayed) {
+            EXPECT_EQ(p->spraytimer, 20) << to_utf8(c.cmd);
+        }
+        Tpl::freeall();
+    }
 }
 
 TEST_F(gameSpray, AReceivedSprayStaysNearTheSprayerWithItsColourClamped) {

@@ -108,6 +108,21 @@ TEST_F(netBans, PlayersAreNamedByIdNameOrCommaPrefix) {
     EXPECT_EQ(datas(), (std::vector<String>{u"10.0.0.5", u"192.168.1.1", u"10.0.0.7", u"Ann", u"3.4.5.6"}));
 }
 
+TEST_F(netBans, BanByNameTakesTheNamedPlayersValueWhoeverJoinedAfterHim) {
+    // A later player named after Ann's address or account id must neither
+    // take her ban nor shield her; a second "Ann" joined later gives his own.
+    player(5, u"Ann", 0x0A000005)->korbid = 77;
+    player(9, u"10.0.0.5", 0x0A000009);
+    player(10, u"77", 0x0A00000A)->korbid = 88;
+    Tban::add(0, u"Ann", 0, String());
+    Tban::add(2, u"Ann", 0, String());
+    EXPECT_EQ(datas(), (std::vector<String>{u"10.0.0.5", u"77"}));
+    Tban::list.clear();
+    player(11, u"Ann", 0x0A00000B);
+    Tban::add(0, u"Ann", 0, String());
+    EXPECT_EQ(datas(), (std::vector<String>{u"10.0.0.11"}));
+}
+
 TEST_F(netBans, MatchingByTypeAndWildcard) {
     Tban::add(0, u"192.168.*.*", 0, u"lan");
     Tban::add(1, u"Tom", 0, String());

@@ -83,6 +83,18 @@ TEST_F(objectsBurst, PendingBulletsFollowTheHeldType) {
     p = burst(2);
     Tpl::freeall();
     EXPECT_EQ(rounds_after(500), 0);
+    // A newcomer who takes the departed shooter's id with the same type
+    // before the bullets are due does not fire them.
+    p = burst(2);
+    const int id = p->id;
+    Tpl::free(id);
+    p = player(1);
+    ASSERT_EQ(p->id, id);
+    Titem::give(p->id, 2, -1, -1);
+    p->setweapon(2, 0);
+    p->weapon->ammoin = 10;
+    EXPECT_EQ(rounds_after(500), 0);
+    EXPECT_EQ(p->weapon->ammoin, 10);
     // Another item of the same type keeps them, even for a dead shooter.
     p = burst(2);
     auto other = std::make_shared<Titem>();

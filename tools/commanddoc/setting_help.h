@@ -117,6 +117,7 @@ inline constexpr SettingHelp kSettingHelp[] = {
     {u"rcon_password", u"The remote-control password the client's rcon sends (at most 30 characters)."},
     {u"rcon_pw", u"Same as rcon_password."},
     {u"rcon_pwkey", u"The key that hides a joined client's rcon password; client and server must agree."},
+    {u"join_pwkey", u"The key that hides the join password on the wire; client and server must agree."},
     {u"recoil", u"Client: shows weapon recoil."},
     {u"relativemovement", u"Client: moves relative to the view direction."},
     {u"render3d", u"Client: draws the map in 3D."},

@@ -118,7 +118,7 @@ void challenge(Tudp_p& p, int sub) {
     out->wbyte(252);
     out->wbyte(1);
     out->wsstr(set_playername);
-    out->wsstr(korb_crypt(e_server_pw, constants::kJoinPasswordKey, 0));
+    out->wsstr(korb_crypt(e_server_pw, set_join_pwkey, 0));
     out->wsstr(korb_crypt(constants::kVersion, constants::kJoinVersionKey, 0));
     out->wshort(static_cast<uint16_t>(constants::kVersionNumber));
     out->wint(korb_uid);

@@ -153,6 +153,19 @@ TEST_F(ClientJoin, TheChallengeIsAnsweredWithTheJoinRequestInItsOrder) {
     EXPECT_EQ(feed(Writer().u8(252).u8(2).u8(1)), "Password required\n");
 }
 
+// The password key is a setting, which must match the server's.
+TEST_F(ClientJoin, TheJoinPasswordTravelsUnderTheKeySetting) {
+    e_server_pw = u"secret";
+    parse(u"join_pwkey otherkey");
+    feed(Writer().u8(252).u8(0).sstr("012345678"));
+    set_join_pwkey = String(constants::kJoinPasswordKey);
+    Reader r(sent());
+    EXPECT_EQ(r.u8(), 252);
+    EXPECT_EQ(r.u8(), 1);
+    r.sstr();
+    EXPECT_EQ(r.sstr(), testkit::add_cipher("secret", "otherkey", 0));
+}
+
 TEST_F(ClientJoin, ChallengesOutOfPlaceOrShortAreRefused) {
     const std::string where = "127.0.0.1:" + std::to_string(kServer);
     EXPECT_EQ(feed({252, 0, 3, 'a', 'b', 'c'}), "NET: received incomplete join challenge (" + where + ")\n");
