@@ -390,10 +390,6 @@ int step_mapcheck() {
         if (!P) return kNetOk;
     }
 
-    // A joiner whose player was given up (its place went to others) hears
-    // it, whatever its map, instead of a go-ahead that leads nowhere.
-    if (!P) return failure(3, u"no place kept for this join");
-
     enum { Accept, Send } how = Accept;
     if (checksum.empty() || checksum == u"tiles-missing") {
         if (!transfer_on) return failure(12, checksum.empty() ? u"map missing" : u"tiles missing");
@@ -403,6 +399,9 @@ int step_mapcheck() {
         else if (J == 0 || J == 1 || J == 2) return failure(11, u"map differs");
         else return failure(11, u"map differs - unknown join mode: " + str(int32_t(J)));
     }
+    // A joiner whose player was given up (its place went to others) hears
+    // it, instead of a go-ahead that leads nowhere.
+    if (!P) return failure(3, u"no place kept for this join");
     const int h = transfer_filelist_httpCount();
     if (how == Accept) {
         const int n = static_cast<int>(e_server_files.size());
