@@ -141,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zk::Tfloodvio::freeall();
     zk::Tnamedguard::freeall();
     zk::Tsendledger::freeall();
+    zk::TSimpleProt::freeall();
     zk::Trconfail::freeall();
     zk::Ttrans::freeall();
     zk::Ttrans_spray::freeall();

@@ -151,6 +151,14 @@ inline constexpr int kLedgerIdleMs = 60000;
 // more than that from the server.
 inline constexpr int kBrowserAllowanceMs = 4000;
 inline constexpr std::int64_t kBrowserAllowanceBytesPerSec = 32768;
+// Of the per-second caps on server-information answers (40) and player lists
+// (20), this many are kept for addresses that have not asked within the last
+// kInfoReqRecentMs; at most kInfoReqRecentMax addresses are remembered (the
+// longest quiet is forgotten first).
+inline constexpr int kInfoReqFreshShare = 10;
+inline constexpr int kInfoReqExtFreshShare = 5;
+inline constexpr int kInfoReqRecentMs = 60000;
+inline constexpr std::size_t kInfoReqRecentMax = 4096;
 
 // Join nonces are digests of a process secret, this label, the server
 // start's random text and the joiner's address. A join that has not proven
@@ -165,6 +173,12 @@ inline constexpr int kJoinMapCheckMs = 20000;
 // Player ids run from 1 to this; every player record, a join waiting for its
 // map check included, holds one.
 inline constexpr int kPlayerIds = 32;
+// With every player id taken, a proven joiner from an address with one join
+// fewer waiting for its map check than another address takes the place of
+// that address's join only once it has waited this long: a joiner whose map
+// check takes a few seconds (a download, a slow link) is not pushed out by
+// joins renewed from many addresses.
+inline constexpr int kJoinEvictMinAgeMs = 8000;
 // The silence count (seconds, out of 11) a given-up joiner's connection is
 // left at, so that the word that it was given up leaves first.
 inline constexpr int kJoinDropNoticeTimeout = 8;

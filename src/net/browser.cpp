@@ -101,22 +101,26 @@ int n251_info() {
     if (udp_p->avail() < 1) return kNetMalformed;
     const int mode = udp_p->rbyte();
     const int32_t ip = udp_con->ip;
+    if (mode < 1 || mode > 5) return kNetNoHandler;
+    // Each address's own guards come before the caps for all, so that a
+    // flooding address spends only its own allowance.
+    const bool first = TSimpleProt::first_lately(ip);
     switch (mode) {
         case 1:
         case 2: {
             ++TSimpleProt::InfoReq;
             uint16_t marker = udp_p->avail() >= 2 ? udp_p->rshort() : 0;
-            if (TSimpleProt::InfoReq > TSimpleProt::LimitPerSec) return kNetOk;
             if (set_sv_floodprot == 1 && !Tfloodguard::guard(ip, 251, 60, 60000)) return kNetOk;
             if (!Tnamedguard::guard(u"inforeq", ip, 500, 5)) return kNetOk;
+            if (!TSimpleProt::admit(first, false)) return kNetOk;
             answer([&](Tudp_p& p) { write_info(p, mode, marker); }, 0);
             return kNetOk;
         }
         case 3:
             ++TSimpleProt::InfoReq;
-            if (TSimpleProt::InfoReq > TSimpleProt::LimitPerSec) return kNetOk;
             if (set_sv_floodprot == 1 && !Tfloodguard::guard(ip, 251, 60, 60000)) return kNetOk;
             if (!Tnamedguard::guard(u"info-additional", ip, 1500, 1)) return kNetOk;
+            if (!TSimpleProt::admit(first, false)) return kNetOk;
             answer([](Tudp_p& p) {
                 p.wbyte(251);
                 p.wbyte(3);
@@ -125,9 +129,9 @@ int n251_info() {
         case 4:
         case 5:
             ++TSimpleProt::InfoReqExt;
-            if (TSimpleProt::InfoReqExt > TSimpleProt::LimitPerSecExt) return kNetOk;
             if (set_sv_floodprot == 1 && !Tfloodguard::guard(ip, 251, 20, 60000)) return kNetOk;
             if (!Tnamedguard::guard(mode == 4 ? u"playerlist" : u"playerlist-detailed", ip, 1500, 1)) return kNetOk;
+            if (!TSimpleProt::admit(first, true)) return kNetOk;
             answer([&](Tudp_p& p) { write_players(p, mode); }, 1);
             return kNetOk;
         default: return kNetNoHandler;

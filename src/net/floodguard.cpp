@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <deque>
 #include <list>
 #include <unordered_map>
 
@@ -247,6 +248,68 @@ void Tnamedguard::freeall() {
     named_threshold = kSweepMin;
 }
 
+namespace {
+
+// The addresses that asked for server information lately, with the stamp of
+// their last request, and the same in order of those stamps (an entry there
+// is stale when the table holds a newer stamp).
+std::unordered_map<int32_t, int32_t> info_recent;
+std::deque<std::pair<int32_t, int32_t>> info_recent_order;
+// The second's admitted requests, all and those of addresses that asked
+// lately, of each kind (0 information, 1 player lists).
+std::array<int, 2> info_admitted{};
+std::array<int, 2> info_admitted_known{};
+
+void info_forget_old() {
+    while (!info_recent_order.empty()) {
+        const auto [ip, stamp] = info_recent_order.front();
+        auto at = info_recent.find(ip);
+        const bool stale = at == info_recent.end() || at->second != stamp;
+        if (!stale && distance(ms, stamp) <= constants::kInfoReqRecentMs &&
+            info_recent.size() <= constants::kInfoReqRecentMax)
+            break;
+        if (!stale) info_recent.erase(at);
+        info_recent_order.pop_front();
+    }
+}
+
+}  // namespace
+
+bool TSimpleProt::first_lately(int32_t ip) {
+    auto [at, added] = info_recent.try_emplace(ip, ms);
+    const bool first = added || distance(ms, at->second) > constants::kInfoReqRecentMs;
+    at->second = ms;
+    info_recent_order.emplace_back(ip, ms);
+    // Every address asking once per stamp would grow the order without bound.
+    if (info_recent_order.size() > 2 * constants::kInfoReqRecentMax) {
+        std::erase_if(info_recent_order, [](const auto& e) {
+            auto it = info_recent.find(e.first);
+            return it == info_recent.end() || it->second != e.second;
+        });
+    }
+    info_forget_old();
+    return first;
+}
+
+bool TSimpleProt::admit(bool first_lately, bool ext) {
+    const size_t k = ext ? 1 : 0;
+    const int limit = ext ? LimitPerSecExt : LimitPerSec;
+    const int kept = ext ? constants::kInfoReqExtFreshShare : constants::kInfoReqFreshShare;
+    if (info_admitted[k] >= limit) return false;
+    if (!first_lately && info_admitted_known[k] >= limit - kept) return false;
+    ++info_admitted[k];
+    if (!first_lately) ++info_admitted_known[k];
+    return true;
+}
+
+void TSimpleProt::freeall() {
+    info_recent.clear();
+    info_recent_order.clear();
+    info_admitted = {};
+    info_admitted_known = {};
+    InfoReq = InfoReqExt = 0;
+}
+
 void TSimpleProt::UpdateSec() {
     if (InfoReq > LimitPerSec)
         con(u"\u00A9255000000Info req. limit (40) exceeded (" + str(int32_t(InfoReq)) +
@@ -256,6 +319,8 @@ void TSimpleProt::UpdateSec() {
             u" reqs). Some requests were ignored. Caused by many players or attack.");
     InfoReq = 0;
     InfoReqExt = 0;
+    info_admitted = {};
+    info_admitted_known = {};
     Tfloodguard::sweep();
 }
 

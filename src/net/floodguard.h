@@ -61,14 +61,27 @@ struct Tnamedguard {
     static void freeall();
 };
 
-// Server-information answers per second.
+// Server-information answers per second. `InfoReq` and `InfoReqExt` count
+// every request of the second (server information, player lists); the caps
+// apply to the requests that passed their address's own guards, so that no
+// address spends the others' share. Addresses that asked lately may take the
+// cap less a part kept for addresses not heard from lately (a browser's first
+// look): a flood from many addresses cannot hide the server from browsers.
 struct TSimpleProt {
     static constexpr int LimitPerSec = 40;
     static constexpr int LimitPerSecExt = 20;
     static inline int InfoReq = 0;
     static inline int InfoReqExt = 0;
+    // Notes a request of the address; true when it had not asked within
+    // `kInfoReqRecentMs` (nor since it was forgotten for room).
+    static bool first_lately(int32_t ip);
+    // Whether a request that passed its address's guards may be answered in
+    // this second (`ext`: a player list), counting it when it may.
+    static bool admit(bool first_lately, bool ext);
     // Once a second: reports an exceeded limit and starts the next second.
     static void UpdateSec();
+    // Forgets the addresses and the second's counts.
+    static void freeall();
 };
 
 // What each address has earned by what it sent: three bytes out for every

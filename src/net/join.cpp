@@ -3,8 +3,9 @@
 // file-transfer steps.
 #include <algorithm>
 #include <array>
-#include <vector>
 #include <random>
+#include <unordered_map>
+#include <vector>
 
 #include "console/con.h"
 #include "console/settings.h"
@@ -104,28 +105,63 @@ void drop_waiting(const std::shared_ptr<Tpl>& p, StringView reason) {
     const auto con_ptr = p->con;
     game_leave(p->id, 7, 1, String());
     // The connection stays a few seconds more, so that the answer leaves
-    // (and is sent again once) before it goes.
-    if (con_ptr) con_ptr->timeout = con_ptr->kill = constants::kJoinDropNoticeTimeout;
+    // (and is sent again once) before it goes. A joiner that comes back
+    // later still finds its numbering, and its map check is answered.
+    if (con_ptr) {
+        con_ptr->timeout = con_ptr->kill = constants::kJoinDropNoticeTimeout;
+        con_ptr->keep_sequences = true;
+    }
 }
 
 // The join waiting longest for its map check among those that have not
-// proven their address, or, with `proven_too`, among all when none of those
-// waits.
-std::shared_ptr<Tpl> oldest_waiting(bool proven_too) {
+// proven their address.
+std::shared_ptr<Tpl> join_oldest_unproven() {
     std::shared_ptr<Tpl> oldest;
-    bool oldest_proven = true;
     int32_t oldest_age = -1;
     for (const auto& p : Tpl::list) {
         const Waiting* w = waiting_of(p);
-        if (!w || (w->proven && !proven_too)) continue;
+        if (!w || w->proven) continue;
         const int32_t age = waited(*w);
-        if (!oldest || (w->proven != oldest_proven ? !w->proven : age > oldest_age)) {
+        if (!oldest || age > oldest_age) {
             oldest_age = age;
-            oldest_proven = w->proven;
             oldest = p;
         }
     }
     return oldest;
+}
+
+// The proven join that gives way to a newcomer from `ip` when every player
+// id is taken, or null when none does. Places go to the addresses with the
+// fewest joins waiting for their map check: the join given up is the one
+// waiting longest at the address holding the most, and only when that
+// address holds at least two more than the newcomer's, so squatters renewing
+// joins from a few addresses can neither push out a lone joiner nor cycle
+// their own joins through each other. Between addresses one apart (a new
+// address and a lone joiner) a join gives way only once it has waited
+// `kJoinEvictMinAgeMs`: a joiner whose map check takes a few seconds gets in
+// even when many addresses renew their joins.
+std::shared_ptr<Tpl> join_crowded_victim(int32_t ip) {
+    std::unordered_map<int32_t, int> waiting_at;
+    for (const auto& p : Tpl::list)
+        if (waiting_of(p)) ++waiting_at[p->ip];
+    const auto own_at = waiting_at.find(ip);
+    const int own = own_at == waiting_at.end() ? 0 : own_at->second;
+    std::shared_ptr<Tpl> victim;
+    int victim_count = 0;
+    int32_t victim_age = -1;
+    for (const auto& p : Tpl::list) {
+        const Waiting* w = waiting_of(p);
+        if (!w) continue;
+        const int count = waiting_at[p->ip];
+        const int32_t age = waited(*w);
+        if (count < own + 1 || (count == own + 1 && age < constants::kJoinEvictMinAgeMs)) continue;
+        if (!victim || count > victim_count || (count == victim_count && age > victim_age)) {
+            victim = p;
+            victim_count = count;
+            victim_age = age;
+        }
+    }
+    return victim;
 }
 
 // The secret the join nonces are derived from: drawn from the system's
@@ -535,24 +571,24 @@ int join_create_player(const JoinRequest& r, const std::shared_ptr<Tudp_con>& co
     // most a few wait at a time, and they never hold the last slots. A join
     // that proved its address never gives way to one that did not, so a
     // sender of forged requests, who never hears the challenge, cannot push
-    // out a joiner who does. When every player id is taken, the join waiting
-    // longest for its map check gives way to a joiner that proved its
-    // address: half-open joins cannot keep a real joiner out, and a joiner
-    // that goes on at once is past its map check long before the others'
-    // requests have pushed it to the front.
+    // out a joiner who does. When every player id is taken, a joiner that
+    // proved its address takes the place of an unproven join, else of a join
+    // from a crowded address (join_crowded_victim): half-open joins cannot
+    // keep a real joiner out, nor push out one that loads its map slowly.
     for (;;) {
         const int records = static_cast<int>(Tpl::list.size());
         std::shared_ptr<Tpl> victim;
         if (proven) {
             if (records < constants::kPlayerIds) break;
-            victim = oldest_waiting(true);
+            victim = join_oldest_unproven();
+            if (!victim) victim = join_crowded_victim(con_ptr->ip);
         } else {
             int unproven = 0;
             for (const auto& q : Tpl::list) unproven += is_unproven(q) ? 1 : 0;
             if (unproven == 0) break;
             const bool room = records < set_sv_maxplayers[1] && records < constants::kPlayerIds;
             if (room && unproven < constants::kJoinUnprovenMax) break;
-            victim = oldest_waiting(false);
+            victim = join_oldest_unproven();
         }
         if (!victim) break;
         drop_waiting(victim, u"no map check before the next joiner");

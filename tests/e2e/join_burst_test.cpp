@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <iostream>
 #include <memory>
 #include <set>
@@ -271,6 +272,74 @@ TEST_F(Burst, HalfOpenJoinsCannotKeepRealJoinersOut) {
     }
 }
 
+// Joins from four addresses that prove their address and never send their
+// map check hold every player id and ask again whenever one is given up or
+// refused, ten and then twenty requests a second, while real joiners come
+// one a second from addresses of their own, each checking its map 2 to 5 s
+// after its request (a download, a slow link): every real joiner gets in.
+TEST_F(Burst, SquattersCannotPushOutSlowJoiners) {
+    start("sv_maxplayers 32\r\nmp_maxclientsip 8\r\n");
+    struct Squatter {
+        std::unique_ptr<JoinClient> client;
+        JoinFields fields;
+    };
+    std::vector<Squatter> squatters;
+    for (int a = 0; a < 4; ++a)
+        for (int k = 0; k < 8; ++k) {
+            Squatter s{std::make_unique<JoinClient>(port, host(7, 0, 1 + a)),
+                       named("Squat" + std::to_string(squatters.size()))};
+            s.fields.proof1 = zk::testkit::nonce_answer(s.client->challenge());
+            ASSERT_EQ(s.fields.proof1.size(), 10u);
+            s.client->send(s.fields.encode());
+            squatters.push_back(std::move(s));
+        }
+    std::atomic<int> gap_ms{100};
+    std::atomic<bool> stop{false};
+    std::atomic<int> asked_again{0};
+    std::thread renewing([&] {
+        std::deque<size_t> due;
+        auto next_ask = Clock::now();
+        while (!stop) {
+            for (size_t i = 0; i < squatters.size(); ++i)
+                while (auto b = squatters[i].client->poll())
+                    if (b->size() >= 3 && (*b)[0] == 252 && ((*b)[1] == 2 || (*b)[1] == 4) && (*b)[2] != 0)
+                        due.push_back(i);
+            if (!due.empty() && Clock::now() >= next_ask) {
+                squatters[due.front()].client->send(squatters[due.front()].fields.encode());
+                due.pop_front();
+                next_ask = Clock::now() + std::chrono::milliseconds(gap_ms.load());
+                ++asked_again;
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    struct Phase {
+        const char* what;
+        int gap_ms;
+    } phases[] = {{"10 a second", 100}, {"20 a second", 50}};
+    for (int ph = 0; ph < 2; ++ph) {
+        SCOPED_TRACE(phases[ph].what);
+        gap_ms = phases[ph].gap_ms;
+        const int before = asked_again;
+        std::atomic<int> in{0};
+        std::vector<std::thread> real;
+        for (int i = 0; i < 8; ++i) {
+            real.emplace_back([&, ph, i] {
+                JoinClient c(port, host(7, 1 + ph, 1 + i));
+                c.mapcheck_delay_ms = 2000 + 1000 * (i % 4);
+                if (c.join(map_file(), named("Slow" + std::to_string(ph * 8 + i))).code == 0) ++in;
+            });
+            std::this_thread::sleep_for(1s);
+        }
+        for (auto& t : real) t.join();
+        std::cout << phases[ph].what << ": " << in << " of 8 slow joiners in, " << asked_again - before
+                  << " squatters' requests again\n";
+        EXPECT_EQ(in, 8);
+    }
+    stop = true;
+    renewing.join();
+}
+
 // Forged joins take the lowest player id again and again and fail their map
 // checks, all counted for that id; the real joiner that gets the id next
 // starts with its own counts and completes its join.
@@ -322,7 +391,8 @@ TEST_F(Burst, AJoinerWhoseConnectionWasGivenUpIsServedInTurn) {
     EXPECT_EQ(loaded->u8(), 0);
 }
 
-// A joiner the server gives up on hears it, with the code its client shows.
+// A joiner the server gives up on hears it, with the code its client shows,
+// also when it comes back long after.
 TEST_F(Burst, AJoinerGivenUpIsToldWhy) {
     start("sv_maxplayers 32\r\n");
     // A request that proves nothing waits among the unproven ones; eight
@@ -348,6 +418,11 @@ TEST_F(Burst, AJoinerGivenUpIsToldWhy) {
     auto again = slow.mapcheck(zk::testkit::map_checksum(map_file()), zk::testkit::nonce_answer(nonce));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->u8(), 3);
+    // Silent long after its connection has gone, it is told again.
+    std::this_thread::sleep_for(4500ms);
+    auto late = slow.mapcheck(zk::testkit::map_checksum(map_file()), zk::testkit::nonce_answer(nonce));
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->u8(), 3);
 
     // A headless client refused by a full server prints why and stops trying.
     ServerProcess full;

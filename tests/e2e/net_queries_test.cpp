@@ -116,6 +116,32 @@ TEST(BrowserQueries, ABrowsersFirstRequestsAreAnswered) {
     EXPECT_FALSE(lister.recv(1000));
 }
 
+// Sixty information requests a second from 120 addresses that asked before,
+// each second's sixty at once, and after each burst a browser at an address
+// of its own: every browser is answered.
+TEST_F(NetQueries, BrowsersAtNewAddressesAreAnsweredUnderAnInformationFlood) {
+    using namespace std::chrono_literals;
+    auto host = [](int c, int d) { return 0x7F000000 | (10 << 16) | (c << 8) | d; };
+    std::vector<std::unique_ptr<Peer>> flood;
+    for (int i = 0; i < 120; ++i) {
+        flood.push_back(std::make_unique<Peer>(host(0, 1 + i)));
+        flood.back()->send(port, 1, {}, {251, 1});
+        std::this_thread::sleep_for(15ms);
+    }
+    std::this_thread::sleep_for(1500ms);  // their own second's answers are spent
+    int answered = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int round = 0; round < 10; ++round) {
+        std::this_thread::sleep_until(t0 + round * 1000ms);
+        for (int k = 0; k < 60; ++k) flood[static_cast<size_t>((round % 2) * 60 + k)]->send(port, 1, {}, {251, 1});
+        Peer browser(host(1, 1 + round));
+        browser.send(port, 1, {}, {251, 1});
+        auto d = browser.recv(900);
+        answered += d && d->body.size() >= 2 && d->body[0] == 251 && d->body[1] == 1 ? 1 : 0;
+    }
+    EXPECT_EQ(answered, 10);
+}
+
 TEST_F(NetQueries, RemoteControlRunsCommandsAndBansReachTheFile) {
     Peer admin;
     admin.send(port, 1, {}, rcon(" s3 ", "banip 1.2.3.4 0 \"cheater\""));

@@ -33,7 +33,7 @@ protected:
         Tsendledger::freeall();
         Tudp_ignore::list.clear();
         Tpl::list.clear();
-        TSimpleProt::InfoReq = TSimpleProt::InfoReqExt = 0;
+        TSimpleProt::freeall();
         set_sv_floodprot = 1;
         set_sv_floodprotignoretime = 600;
         set_debug = 0;

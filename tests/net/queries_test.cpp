@@ -66,7 +66,7 @@ protected:
         Tnamedguard::freeall();
         Tsendledger::freeall();
         Trconfail::freeall();
-        TSimpleProt::InfoReq = TSimpleProt::InfoReqExt = 0;
+        TSimpleProt::freeall();
         e_server = 1;
         e_state_set = 2;
         millisecs_start = 0;
@@ -183,7 +183,7 @@ TEST_F(netQueries, InformationGuardsPerAddressAndPerSecond) {
     }
     EXPECT_EQ(count_of(written(), {251, 1}), 4u);
     // From 41 addresses within one second the 41st gets nothing.
-    TSimpleProt::InfoReq = 0;
+    TSimpleProt::UpdateSec();
     for (int32_t n = 1; n <= 41; ++n) {
         Tsendledger::received(kLoopback + 0x100 + n, 4);
         inject(kLoopback + 0x100 + n, 5000, {251, 3});
@@ -193,6 +193,30 @@ TEST_F(netQueries, InformationGuardsPerAddressAndPerSecond) {
     EXPECT_EQ(out([] { TSimpleProt::UpdateSec(); }),
               "Info req. limit (40) exceeded (41 reqs). Some requests were ignored. Caused by many players or "
               "attack.\n");
+}
+
+// Sixty requests a second from addresses that asked before take at most 30 of
+// the second's 40 answers: a browser asking for the first time after them is
+// answered, whatever the moment of the second.
+TEST_F(netQueries, BrowsersAtNewAddressesAreAnsweredUnderAFlood) {
+    auto flooder = [](int n) { return kLoopback + 0x10000 + n; };
+    for (int n = 0; n < 60; ++n) {
+        Tsendledger::received(flooder(n), 1 << 12);
+        inject(flooder(n), 5000, {251, 1});
+    }
+    for (int second = 0; second < 3; ++second) {
+        ms += 1000;
+        out([] { TSimpleProt::UpdateSec(); });
+        forget_written();
+        for (int n = 0; n < 60; ++n) inject(flooder(n), 5000, {251, 1});
+        const int32_t browser = kLoopback + 0x20000 + second;
+        Tsendledger::received(browser, 1 << 12);
+        inject(browser, 6000, {251, 1});
+        EXPECT_EQ(count_of(written(browser, 6000), {251, 1}), 1u) << second;
+        int flood_answers = 0;
+        for (int n = 0; n < 60; ++n) flood_answers += written(flooder(n), 5000).empty() ? 0 : 1;
+        EXPECT_EQ(flood_answers, 30) << second;
+    }
 }
 
 TEST_F(netQueries, PlayerListsAndTheLedgerOfAFloodingAddress) {

@@ -194,6 +194,15 @@ std::optional<Bytes> JoinClient::next(int ms) {
     return b;
 }
 
+std::optional<Bytes> JoinClient::poll() {
+    // A few datagrams at most: acknowledgements carry no body.
+    for (int i = 0; i < 8 && ready_.empty(); ++i) pump(0);
+    if (ready_.empty()) return std::nullopt;
+    Bytes b = std::move(ready_.front());
+    ready_.pop_front();
+    return b;
+}
+
 std::optional<Reader> JoinClient::await(const Bytes& prefix, int ms, bool anywhere) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     while (Clock::now() < end) {

@@ -168,6 +168,8 @@ public:
     void send(const Bytes& message, bool reliable = true);
     // The next message body that arrives in order, or nothing within `ms`.
     std::optional<Bytes> next(int ms = 2000);
+    // The next message body if one has already arrived, without waiting.
+    std::optional<Bytes> poll();
     // Delivered bodies until one holds `prefix` (at its start, or anywhere
     // when `anywhere`); a reader after the prefix. Bodies passed over are kept
     // in skipped().

@@ -404,19 +404,33 @@ bool starts_exchange(int32_t id, const uint8_t* payload, int size) {
 
 // A new connection of a peer that was given up: when its first datagram goes
 // on with an exchange, the connection takes up the sequences where they stood.
-void recall_given_up(Tudp_con& con, int32_t id, const uint8_t* payload, int size) {
-    if (g_given_up.empty()) return;
+bool recall_given_up(Tudp_con& con, int32_t id, const uint8_t* payload, int size) {
+    if (g_given_up.empty()) return false;
     auto at = g_given_up.find(peer_key(con.ip, con.port));
-    if (at == g_given_up.end()) return;
+    if (at == g_given_up.end()) return false;
+    // A datagram that starts a numbering is no news of the given-up peer,
+    // and anyone can send it in that peer's name: the entry stays for the
+    // peer's own next packet.
+    if (starts_exchange(id, payload, size)) return false;
     const GivenUp g = at->second;
     g_given_up.erase(at);
     const int32_t age = static_cast<int32_t>(static_cast<uint32_t>(platform_clock().millisecs()) -
                                              static_cast<uint32_t>(g.stamp));
-    if (age < 0 || age > constants::kUdpGivenUpMs || starts_exchange(id, payload, size)) return;
+    if (age < 0 || age > constants::kUdpGivenUpMs) return false;
     con.sessionid = g.sessionid;
     con.in_id = g.in_id;
     con.out_id = g.out_id;
     con.proven = true;
+    return true;
+}
+
+// Whether a connection without a player has had no reliable packet of its
+// peer yet: its peer's numbering is still open.
+bool awaits_first_packet(const Tudp_con& con) {
+    if (con.in_id != 2 || is_held(con)) return false;
+    for (const auto& p : con.in)
+        if ((p->id & 1) == 0) return false;
+    return true;
 }
 
 // Makes room for a newcomer from `ip` by giving up a connection without a
@@ -431,7 +445,7 @@ bool make_room(int32_t ip, bool own) {
         if (!victim || (con->proven != victim->proven ? !con->proven : con->heard < victim->heard)) victim = con;
     }
     if (!victim) return false;
-    remember_given_up(*victim);
+    victim->keep_sequences = true;
     Tudp_con::free(victim);
     return true;
 }
@@ -456,6 +470,15 @@ void Fudp_receive(const uint8_t* data, int size, int32_t ip, uint16_t port) {
         }
         con = Tudp_con::Create(ip, port);
         recall_given_up(*con, id, data + 2, size - 2);
+    } else if (!g_given_up.empty() && awaits_first_packet(*con) && recall_given_up(*con, id, data + 2, size - 2)) {
+        // The connection was made by a datagram that started a numbering
+        // (sent in the given-up peer's name, perhaps) and has had nothing of
+        // one since: what it queued answers that datagram, not the peer.
+        con->out.clear();
+        con->sent.clear();
+        con->lp.reset();
+        con->untracked = 0;
+        con->finished = 0;
     }
     con->down += size;
     if (udp_on_receive) udp_on_receive(*con, size);
@@ -470,6 +493,11 @@ void Fudp_receive(const uint8_t* data, int size, int32_t ip, uint16_t port) {
     payload.assign(data + 2, data + size);
     int system = is_system_byte(payload[0]) ? 1 : 0;
     con->inbuffer(id, std::move(payload), system);
+}
+
+void Fudp_forget_given_up() {
+    g_given_up.clear();
+    g_given_up_order.clear();
 }
 
 void Fudp_send(int32_t now) {
@@ -616,6 +644,7 @@ std::shared_ptr<Tudp_con> Tudp_con::Create(int32_t ip, uint16_t port) {
 void Tudp_con::free(const std::shared_ptr<Tudp_con>& con) {
     if (!con) return;
     sync_index();
+    if (con->keep_sequences && con->link.valid()) remember_given_up(*con);
     con->in.clear();
     con->out.clear();
     con->tmp.clear();

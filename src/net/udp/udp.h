@@ -236,6 +236,10 @@ struct Tudp_con {
     // Whether the peer has proved that it receives at this address: it
     // acknowledged a reliable packet of ours or answered in sequence.
     bool proven = false;
+    // Its sequences are remembered when it is freed, as those of a peer
+    // given up for a newcomer are: the network layer sets it for a joiner it
+    // gave up, whose next packet, however late, is then answered in turn.
+    bool keep_sequences = false;
 
     static inline TList<Tudp_con> list;
 
@@ -345,6 +349,8 @@ int32_t Ntohl(int32_t value);
 // and the sending of everything due at `now`.
 void Fudp_receive(const uint8_t* data, int size, int32_t ip, uint16_t port);
 void Fudp_send(int32_t now);
+// Forgets the sequences of every given-up peer (a transport started afresh).
+void Fudp_forget_given_up();
 
 // Dotted text of an address ("127.0.0.1").
 String udp_dotted(int32_t ip);

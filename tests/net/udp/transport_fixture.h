@@ -13,6 +13,7 @@ inline void reset_transport() {
     Fudp_close(0);
     Tudp_con::list.clear();
     Tudp_ignore::list.clear();
+    Fudp_forget_given_up();
     udp_con.reset();
     udp_p.reset();
     udp_up = udp_down = 0;

@@ -216,14 +216,18 @@ TEST_F(netTransport, FullTableGivesTheSlotOfTheStrangerSilentLongestToANewcomer)
 
 // A peer given up for a newcomer in the middle of its exchange (it had
 // acknowledged our packet 2) goes on with its numbering: its next packet is
-// handed out on a new connection and our next packet bears the id it awaits.
-// A peer that starts a new session starts from 2 as ever.
+// handed out on a new connection and our next packet bears the id it awaits,
+// also after a datagram in its name started a numbering first. A peer that
+// starts a new session starts from 2 as ever.
 TEST_F(netTransport, APeerGivenUpForANewcomerGoesOnInSequence) {
     struct Case {
         const char* what;
+        std::optional<Bytes> forged_start;
         Bytes next;
         int32_t handed_out, our_next;
-    } cases[] = {{"goes on", datagram(4, {}, {8}), 4, 4}, {"new session", datagram(2, {{3, 9}}, {8}), 2, 2}};
+    } cases[] = {{"goes on", {}, datagram(4, {}, {8}), 4, 4},
+                 {"goes on after a fresh start in its name", datagram(1, {}, {252, 0}), datagram(4, {}, {8}), 4, 4},
+                 {"new session", {}, datagram(2, {{3, 9}}, {8}), 2, 2}};
     udp_s_conLimit = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -234,6 +238,11 @@ TEST_F(netTransport, APeerGivenUpForANewcomerGoesOnInSequence) {
         receive_from(1, 9000, datagram(1, {{1, 2}}, {}));
         receive_from(2, 9000, datagram(2, {}, {7}));  // the newcomer takes the only place
         EXPECT_EQ(table_hosts(), (std::vector<int>{2}));
+        if (c.forged_start) {
+            receive_from(1, 9000, *c.forged_start);
+            EXPECT_EQ(delivered(), (std::vector<int32_t>{1}));
+            Tudp_con::get(0x7F000001, 9000, 0)->Createpacket(1, 0)->wbyte(252);  // its answer
+        }
         receive_from(1, 9000, c.next);
         EXPECT_EQ(table_hosts(), (std::vector<int>{1}));
         EXPECT_EQ(delivered(), (std::vector<int32_t>{c.handed_out}));
