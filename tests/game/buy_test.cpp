@@ -4,6 +4,7 @@
 
 #include "game_fixture.h"
 
+#include "console/above.h"
 #include "core/frameclock.h"
 #include "core/state.h"
 #include "game/maplook.h"
@@ -241,6 +242,10 @@ TEST_F(gameBuy, AClientsAutomaticBuyingAsksOnlyForWhatItCanUse) {
     hud_autobuy_primary = 0;
     game_buy(ct->id, 20, 14500, 0, 1);
     EXPECT_EQ(hud_autobuy_primary, 1);
+    // A new rebuy judges the slots afresh.
+    hud_rebuy_arm();
+    EXPECT_EQ(hud_autobuy_primary, 0);
+    hud_rebuystate = 0;
     hud_autobuy_primary = hud_autobuy_secondary = 0;
     hud_rebuy_now.fill(0);
 }
