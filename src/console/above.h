@@ -292,6 +292,9 @@ void projectile_free(int id, int player);
 
 // ---- the map ----
 
+// The lighting's day shadow brightness from `shadows` (defined by the world).
+void map_light_updatesettings();
+
 // What the `mapinfo` listing shows of the loaded map.
 struct MapFacts {
     String name;  // empty: no map loaded
@@ -384,6 +387,9 @@ void rcon_send_command(const String& command);
 // Forgets every address's failed remote-control attempts (defined by the
 // network).
 void rcon_forget_fails();
+// Client: forgets that the server confirmed the remote-control password
+// (defined by the network).
+void rcon_login_reset();
 
 // ---- the online network ----
 

@@ -20,6 +20,7 @@
 #include "core/media.h"
 #include "core/program.h"
 #include "core/state.h"
+#include "net/udp/udp.h"
 
 namespace zk {
 
@@ -313,10 +314,15 @@ void cmd_language() {
     }
 }
 
-// The day shadow brightness these words recompute belongs to the client's
-// lighting; the server only keeps the values.
-void cmd_shadows() { set_shadows = static_cast<uint8_t>(parse_v_int(w(), 0, 100)); }
-void cmd_mapshadows() { set_mapshadows = static_cast<uint8_t>(parse_v_int(w(), 0, 4)); }
+// Each of these words computes the lighting's day shadow brightness again.
+void cmd_shadows() {
+    set_shadows = static_cast<uint8_t>(parse_v_int(w(), 0, 100));
+    map_light_updatesettings();
+}
+void cmd_mapshadows() {
+    set_mapshadows = static_cast<uint8_t>(parse_v_int(w(), 0, 4));
+    map_light_updatesettings();
+}
 
 void cmd_light() {
     int v = parse_v_int(w(), 0, 5);
@@ -326,9 +332,20 @@ void cmd_light() {
         v = 1;
     }
     set_light = static_cast<uint8_t>(v);
+    map_light_updatesettings();
 }
 
-void cmd_screen4by3() { set_4by3 = parse_v_bool(w(), set_4by3); }
+// A client in a game tells its server at once: scripts see the change.
+void cmd_screen4by3() {
+    set_4by3 = parse_v_bool(w(), set_4by3);
+    if (!in_game() || e_server == 1) return;
+    auto c = server_connection();
+    if (!c) return;
+    auto m = c->Createpacket(1, 0);
+    m->wbyte(232);
+    m->wbyte(2);
+    m->wbyte(static_cast<uint8_t>(set_4by3));
+}
 void cmd_controller() {
     set_controller = static_cast<uint8_t>(parse_v_bool(w(), set_controller));
     gamepad_reset();
@@ -356,6 +373,8 @@ void cmd_korb_pw() { korb_login_word(set_korbp); }
 
 void cmd_rcon_password() {
     set_rcon_pw = parse_v_string(t(), 30);
+    // The server has to confirm the new password before it counts.
+    rcon_login_reset();
     con(u"rcon password set! use 'rcon' to execute commands!");
 }
 

@@ -229,8 +229,9 @@ void cmd_lastinv() {
     if (!in_game()) return;
     const auto me = local_player();
     if (!me) return;
-    if (me->prevwpn != 0 && player_has_item(me->id, me->prevwpn)) {
-        game_selectweapon(me->id, me->prevwpn, 255, 1);
+    // A previous weapon he no longer carries leaves the hand as it is.
+    if (me->prevwpn != 0) {
+        if (player_has_item(me->id, me->prevwpn)) game_selectweapon(me->id, me->prevwpn, 255, 1);
         return;
     }
     const int melee = gmode_melee(me->team);

@@ -18,6 +18,11 @@ struct Tpl;
 
 // ---- the network ----
 
+// Client: one output line of a remote command the server ran: the console,
+// the remote-control window and the player-list reader see it (defined by
+// the network).
+void rcon_remote_line(const String& line);
+
 // A player leaves the game: the reason code, whether this process decided
 // it, and the reason's text (defined by the network).
 void game_leave(int id, int reason, int local, const String& text);
@@ -129,12 +134,22 @@ void hud_autobuy_stop();
 void hud_autobuy_step(int team);
 // Puts the client's view on the player (defined by the client's interface).
 void hud_camera_follow(const Tpl& player);
+// Moves the view of a dead or spectating local player by the spectator mode
+// in force: parked far off, following a player, or flying freely (defined by
+// the client's interface).
+void hud_spectator_camera();
 // Whether the client's context menu is open (defined by the client's
 // interface).
 bool hud_contextmenu_open();
 // Shows that page of the in-game menu, opening its window when `open` is 1
 // (defined by the client's interface).
 void hud_menu_page(int page, int open);
+// Takes the configured screen size as the size the client draws at
+// (defined by the client's interface).
+void gui_screen_size_apply();
+// Opens the selection menu of the local player's own supply (type 9 or 15)
+// standing on that tile (defined by the client's interface).
+void hud_supply_menu(int type, int tx, int ty);
 // The local player's building tool: its secondary function (1) switches the
 // build mode, and leaving the mode where a building may stand opens the
 // building page; its strike (0) ends the mode (defined by the client's

@@ -294,9 +294,28 @@ int buy_server(int player, int t, int flag) {
     return b.code == t ? 1 : 0;
 }
 
+// Automatic buying (autobuy or rebuy) of the own player asks only for what
+// he can use: a weapon he carries fills its slot, and a filled slot, too
+// little money or armour already above the vest's level asks for nothing.
+bool buy_auto_wanted(int player, int t) {
+    auto p = Tpl::get(player);
+    if (!p || p != e_player || !valid_type(t)) return true;
+    const int slot = weapon_slotof(t);
+    if (p->getweapon(t)) {
+        if (slot == 1) hud_autobuy_primary = 1;
+        if (slot == 2) hud_autobuy_secondary = 1;
+        return false;
+    }
+    if (p->money < price_of(*p, t)) return false;
+    if ((slot == 1 && hud_autobuy_primary == 1) || (slot == 2 && hud_autobuy_secondary == 1)) return false;
+    if ((t == 57 && p->armor > 65) || (t == 58 && p->armor > 100)) return false;
+    return true;
+}
+
 // The client: a request, or the server's answer applied.
 int buy_client(int player, int t, int money, int net, int flag) {
     if (net == 1) {
+        if (flag == 1 && !buy_auto_wanted(player, t)) return 0;
         send_server(
             [&](Tudp_p& k) {
                 k.wbyte(23);
@@ -317,6 +336,10 @@ int buy_client(int player, int t, int money, int net, int flag) {
             auto free = std::find(hud_rebuy_now.begin(), hud_rebuy_now.end(), 0);
             if (free != hud_rebuy_now.end()) *free = t;
         }
+        // A bought weapon fills its slot for the automatic buying.
+        const int slot = weapon_slotof(t);
+        if (slot == 1) hud_autobuy_primary = 1;
+        if (slot == 2) hud_autobuy_secondary = 1;
     }
     return 0;
 }

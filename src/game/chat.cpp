@@ -94,11 +94,14 @@ void rank_command(int from) {
     game_message(0, 1, answer, 1, 0);
 }
 
-// The server's word on a client: a round end's announcement, or the sounds,
-// console lines and information page the network side acts on. Its chat
+// The server's word on a client: a remote command's output line, a round
+// end's announcement, or the sounds, console lines and information page the
+// network side acts on. Its chat
 // texts and hints are the HUD's to show.
 void server_message(int kind, const String& text) {
-    if (kind == 20) game_roundend_competitive(to_int(text));
+    // The server's own radio kind carries a remote command's output.
+    if (kind == 3) rcon_remote_line(text);
+    else if (kind == 20) game_roundend_competitive(to_int(text));
     else if (kind == 10 || kind == 11 || kind == 31 || kind == 50 || kind == 51) client_server_message(kind, text);
 }
 

@@ -93,7 +93,11 @@ void round_end_timer_reset() {
     if (game_roundend) game_roundend->reset(0);
 }
 
-void hud_rebuy_arm() { hud_rebuystate = 1; }
+// A new rebuy judges the slots afresh.
+void hud_rebuy_arm() {
+    hud_rebuystate = 1;
+    hud_autobuy_primary = hud_autobuy_secondary = 0;
+}
 
 std::optional<ItemFacts> held_item(int id) {
     auto p = Tpl::get(id);

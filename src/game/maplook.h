@@ -17,5 +17,8 @@ namespace zk {
 inline std::array<int, 10> hud_rebuy_now{}, hud_rebuy_last{};
 // 1 once the rebuy word asked for the last list to be bought again.
 inline int hud_rebuystate = 0;
+// 1 once automatic buying has the primary (secondary) weapon slot filled:
+// further automatic purchases for that slot are not asked for.
+inline int hud_autobuy_primary = 0, hud_autobuy_secondary = 0;
 
 }  // namespace zk

@@ -50,6 +50,8 @@ void game_playerjoins(int id, const String& name, const String& sprayname, int k
     p->korbname = korbname;
     p->steamid = steamid;
     p->steamname = steamname;
+    hud_notice(replace_all(l[400], u"$1", name), constants::kHudNoticeRed, constants::kHudNoticeGreen,
+               constants::kHudNoticeBlue, set_hud_saytext_time);
 }
 
 String player_getName(const String& requested) {
@@ -184,7 +186,9 @@ void game_playerdata(int id, int field, int value) {
             }
             if (value == 0 || held == value) {
                 p->bestweapon();
-                if (server && (p == e_player || p->bot == 1) && p->weapon)
+                // The own player (or a bot on the server) tells the others
+                // what he holds now.
+                if ((p == e_player || (server && p->bot == 1)) && p->weapon)
                     game_selectweapon(id, p->weapon->typ, 255, 1);
             }
             everyone = false;

@@ -59,10 +59,20 @@ void step_local_input(int id) {
     }
 }
 
+// The profiling stopwatches exist once the frame clock made them.
+void step_watch(const std::shared_ptr<TDebugTimer>& watch, bool start) {
+    if (!watch) return;
+    if (start) watch->Begin();
+    else watch->Stop();
+}
+
 }  // namespace
 
 void game() {
+    step_watch(timer_physics, true);
     game_step_physics();
+    step_watch(timer_physics, false);
+    step_watch(timer_update, true);
     game_roundsystem();
     if (game_living != 1) {
         game_update_dead();
@@ -74,16 +84,22 @@ void game() {
         else game_player_sync();
         step_local_input(e_player->id);
     }
+    game_microphone();
     Tpl::update();
     game_step_burstfire();
-    game_step_tweens();
-    dedicated_draw();
     TLightningSound::Update();
-    game_microphone();
+    gui_screen_size_apply();
+    game_step_tweens();
+    step_watch(timer_update, false);
+    dedicated_draw();
+    step_watch(timer_hud, true);
+    step_watch(timer_hud, false);
     if (e_server == 1) {
         game_step_serverlist();
         transfer_server_update();
+        step_watch(timer_bots, true);
         bot_update();
+        step_watch(timer_bots, false);
         if (sec_over) ban_second(sec_counter);
     }
     if (e_leave == 1) {

@@ -4,13 +4,17 @@
 // player or spectator follows.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "console/con.h"
 #include "console/settings.h"
+#include "core/declared_media.h"
 #include "core/events.h"
 #include "core/frameclock.h"
 #include "core/language.h"
+#include "core/media.h"
+#include "core/random.h"
 #include "core/state.h"
 #include "game/above.h"
 #include "game/attack.h"
@@ -21,6 +25,7 @@
 #include "game/send.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
+#include "world/fow.h"
 
 namespace zk {
 
@@ -104,6 +109,34 @@ bool second_alive(const std::shared_ptr<Tpl>& p) {
     return true;
 }
 
+// The angle a client draws a visible player at: wiggling with the option,
+// swung by a running melee strike.
+void update_view_angle(Tpl& p) {
+    if (p.fog != 0) return;
+    const double wiggle = std::sin(static_cast<double>(p.rotoffset) * std::numbers::pi / 180.0);
+    p.wrot = set_wiggle == 1 ? p.rot + 6.0f * static_cast<float>(wiggle) : p.rot;
+    if (p.team >= 1 && p.health >= 1 && p.knifeslash > 0) p.wrot += (set_lefthand == 1 ? -6.0f : 6.0f) * p.knifeslash;
+}
+
+// A client's planter beeps four times at random intervals; a new planting
+// (another process stamp) starts the beeps again.
+void update_plant_animation(Tpl& p) {
+    const int stamp = p.proctimer ? p.proctimer->time : 0;
+    if (p.plantanimationstart == 0 || stamp != p.plantanimationtimer) {
+        p.plantanimationstart = 1;
+        p.plantanimationbeep = 4;
+        p.plantanimation = 10;
+        p.plantanimationtimer = stamp;
+    }
+    if (p.plantanimationbeep <= 0) return;
+    p.plantanimation -= fpsfac;
+    if (p.plantanimation > 0) return;
+    p.plantanimation = static_cast<float>(Rand(5, 30));
+    sfx(sfx_w_c4, 0, p.x, p.y, 1.0f);
+    p.plantanimframe = 9;
+    --p.plantanimationbeep;
+}
+
 // One record's update. False when the player left the game during it.
 bool update_one(const std::shared_ptr<Tpl>& p) {
     const float f = fpsfac;
@@ -133,16 +166,20 @@ bool update_one(const std::shared_ptr<Tpl>& p) {
     const bool living = p->health >= 1;
     if (p->team >= 1 && living) {
         p->fog = 0;
+        // A client drawing the fog of war hides the players it covers.
+        if (e_server != 1 && fow_render != 0) p->fog = fow_in(static_cast<int>(p->x), static_cast<int>(p->y));
         if (e_server == 1 && p->firebuffer > 0 && p->net_mode == 1) {
             fire_buffered(p);
             if (!present(p)) return false;
         }
     }
+    if (e_server != 1) update_view_angle(*p);
     if (p->health < 1) {
         p->mmtrail.clear();
         p->deadTime += f;
     } else {
         if (p->proc != 1) p->plantanimationstart = 0;
+        else if (e_server != 1) update_plant_animation(*p);
         p->deadTime = 0;
     }
 
@@ -240,6 +277,7 @@ void round_physics_start() {
 }
 
 void game_update_dead() {
+    if (e_player) hud_spectator_camera();
     if (set_sv_physics[1] != 0) physics_sync();
     else if (e_server == 1) game_player_sync_server();
     else game_player_sync_client();

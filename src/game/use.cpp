@@ -151,7 +151,8 @@ Found search_point(std::shared_ptr<Tpl>& p, int tx, int ty, Use& u) {
     }
     auto o = Tdo::getatpos(tx, ty, -1);
     if (o && o->player == id && (o->typ == 9 || o->typ == 15)) {
-        // The client opens the supply's menu (61 or 62) at that tile.
+        // Its owner chooses what it makes from its menu; nobody is told yet.
+        if (p == e_player) hud_supply_menu(o->typ, tx, ty);
         return Found::quiet;
     }
     return Found::nothing;
@@ -253,7 +254,10 @@ void game_use(int id, int kind, int value, int x, int y, int direct) {
     // The local player's use key first enters or leaves a vehicle in reach.
     if (e_player && e_player->id == id) physics_controller_use(id);
     const Use u{kind, value, x, y};
-    if (direct == 1) use_direct(p, u);
+    // A client's own choice (a supply's mode) is only asked of the server;
+    // searching in front of the player again would find the supply instead.
+    if (direct == 1 && kind != 0 && e_server != 1) request(u);
+    else if (direct == 1) use_direct(p, u);
     else if (e_server == 1) use_received_server(p, u);
     else use_received_client(*p, u);
 }

@@ -318,6 +318,8 @@ int n236_rconcheck() {
     return kNetOk;
 }
 
+void rcon_login_reset() { set_rcon_authstate = 0; }
+
 int n241_rcon() {
     if (e_server == 1) {
         if (udp_p->avail() < 3) return kNetMalformed;

@@ -180,9 +180,7 @@ int n240_msg() {
         if (!net_from_joined_server() && !from_rc) return kNetBadSender;
         MsgFields f;
         if (msg_read("bbW", f) != kNetOk) return kNetMalformed;
-        // The server's own radio kind carries a remote command's output.
-        if (f[0] == 0 && f[1] == 3) rcon_remote_line(f.text[0]);
-        else game_message(f[0], f[1], f.text[0], 0, 0);
+        game_message(f[0], f[1], f.text[0], 0, 0);
         return kNetOk;
     }
     static constexpr MsgRule rule{240, MsgDir::Both, "bW"};

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "console/above.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/declared_media.h"
@@ -255,8 +256,9 @@ void map_light_disableAllSmartBufferStuff() {
     if (p_boot != 1) light_engine_unsupported();
 }
 
+// Single precision on purpose: 100 gives 0 and 50 gives 128.
 void map_light_updatesettings() {
-    light_day_shadow_brightness(255 - static_cast<int>(set_shadows * 2.55));
+    light_day_shadow_brightness(255 - static_cast<int>(static_cast<float>(set_shadows) * 2.55f));
 }
 
 void map_light_init_once() {}

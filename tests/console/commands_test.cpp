@@ -7,6 +7,7 @@
 
 #include "client/gui/gamepad.h"
 #include "client/gui/keys.h"
+#include "client/gui/lighting.h"
 #include "client/gui/tileblend.h"
 #include "console/commands.h"
 #include "console/parse.h"
@@ -17,6 +18,7 @@
 #include "game/game.h"
 #include "game/maplook.h"
 #include "game/player.h"
+#include "net/rcon.h"
 #include "net/udp/udp.h"
 #include "testkit/server_process.h"
 #include "world/match.h"
@@ -236,6 +238,54 @@ TEST_F(CommandsTest, AClientSpeaksForItsOwnPlayer) {
     Tudp_con::list.clear();
     Tpl::list.clear();
     e_player.reset();
+    e_server_ip = old_ip;
+    e_server_port = old_port;
+}
+
+// The shadow words compute the day shadow brightness again, in single
+// precision (100 gives 0, 20 gives 204).
+TEST_F(CommandsTest, ShadowWordsComputeTheDayShadowBrightness) {
+    struct Case {
+        const char16_t* line;
+        int brightness;
+    } cases[] = {{u"shadows 100", 0},  {u"shadows 50", 128},          {u"shadows 20", 204},
+                 {u"shadows 100; mapshadows 2", 0}, {u"shadows 10; light 1", 230}};
+    for (const auto& c : cases) {
+        TSmartLighting::SETTING_DAYSHADOWBRIGHTNESS = -1;
+        run(c.line);
+        EXPECT_EQ(TSmartLighting::SETTING_DAYSHADOWBRIGHTNESS, c.brightness) << to_utf8(c.line);
+    }
+    run(u"shadows 0; mapshadows 0; light 0");
+}
+
+// A client in a game tells its server a new 4:3 choice (message 232,
+// setting 2); a new remote-control password waits for the server's word.
+TEST_F(CommandsTest, AClientsScreenAndPasswordWords) {
+    const int32_t old_ip = e_server_ip;
+    const int old_port = e_server_port;
+    e_server_ip = 0x7F000001;
+    e_server_port = 40126;
+    const auto sent = [] {
+        Bytes out;
+        if (auto c = Tudp_con::get(0x7F000001, 40126, 0)) {
+            for (const auto& p : c->out) out.insert(out.end(), p->d.begin(), p->d.end());
+            c->out.clear();
+            c->lp.reset();
+        }
+        return out;
+    };
+    run(u"screen4by3 1");
+    EXPECT_TRUE(sent().empty());  // not in a game
+    e_state_set = 2;
+    run(u"screen4by3 1");
+    EXPECT_EQ(sent(), (Bytes{232, 2, 1}));
+    run(u"screen4by3 0");
+    EXPECT_EQ(sent(), (Bytes{232, 2, 0}));
+    set_rcon_authstate = 1;
+    run(u"rcon_pw secret");
+    EXPECT_EQ(set_rcon_authstate, 0);
+    set_rcon_pw.clear();
+    Tudp_con::list.clear();
     e_server_ip = old_ip;
     e_server_port = old_port;
 }

@@ -324,6 +324,11 @@ TEST_F(PlayerCommands, TheLocalPlayerSwitchesHisOwnWeapons) {
     EXPECT_EQ(me->weapon->typ, 1);
     run(u"lastinv");
     EXPECT_EQ(me->weapon->typ, 30);
+    // A previous weapon he no longer carries leaves the hand as it is.
+    ASSERT_EQ(me->prevwpn, 1);
+    Titem::freeatplayer(me->id, 1);
+    run(u"lastinv");
+    EXPECT_EQ(me->weapon->typ, 30);
     e_player.reset();
 }
 

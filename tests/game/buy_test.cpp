@@ -4,8 +4,10 @@
 
 #include "game_fixture.h"
 
+#include "console/above.h"
 #include "core/frameclock.h"
 #include "core/state.h"
+#include "game/maplook.h"
 #include "game/attack.h"
 #include "game/game.h"
 #include "game/modes.h"
@@ -198,6 +200,54 @@ TEST_F(gameBuy, NobodyIsAnsweredForTheDeadOrTheHookRemovingTheBuyer) {
     EXPECT_EQ(game_buy(t->id, 30, 0, 1, 0), 0);
     EXPECT_FALSE(Tpl::get(t->id));
     EXPECT_EQ(answer_of(t), -1);
+}
+
+// A client's automatic buying (flag 1) asks only for what its own player can
+// use; a purchase by hand (flag 0) always goes out, and a bought weapon fills
+// its slot.
+TEST_F(gameBuy, AClientsAutomaticBuyingAsksOnlyForWhatItCanUse) {
+    auto ct = buyer(2);
+    Titem::give(ct->id, 32, -1, -1);  // M4A1
+    Titem::give(ct->id, 1, -1, -1);   // USP
+    become_client(ct);
+    struct Case {
+        int type, flag, money, armor, primary;  // the primary slot filled before
+        bool asked;
+        int primary_after, secondary_after;
+    };
+    const Case cases[] = {
+        {32, 1, 16000, 0, 0, false, 1, 0},   // carried: the slot is filled
+        {1, 1, 16000, 0, 0, false, 0, 1},
+        {32, 0, 16000, 0, 0, true, 0, 0},    // by hand
+        {20, 1, 16000, 0, 1, false, 1, 0},   // MP5 for a filled slot
+        {20, 1, 16000, 0, 0, true, 0, 0},
+        {3, 1, 100, 0, 0, false, 0, 0},      // Deagle without the money
+        {57, 1, 16000, 66, 0, false, 0, 0},  // Kevlar
+        {57, 1, 16000, 65, 0, true, 0, 0},
+        {58, 1, 16000, 100, 0, true, 0, 0},  // Kevlar+Helm
+        {58, 1, 16000, 101, 0, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        ct->money = c.money;
+        ct->armor = c.armor;
+        hud_autobuy_primary = c.primary;
+        hud_autobuy_secondary = 0;
+        game_buy(ct->id, c.type, 0, 1, c.flag);
+        const Bytes request{23, static_cast<uint8_t>(c.type), static_cast<uint8_t>(c.flag)};
+        EXPECT_EQ(to_server() == request, c.asked) << c.type << " money " << c.money << " armour " << c.armor;
+        EXPECT_EQ(hud_autobuy_primary, c.primary_after) << c.type;
+        EXPECT_EQ(hud_autobuy_secondary, c.secondary_after) << c.type;
+    }
+    // The answer of a bought MP5 fills the primary slot.
+    hud_autobuy_primary = 0;
+    game_buy(ct->id, 20, 14500, 0, 1);
+    EXPECT_EQ(hud_autobuy_primary, 1);
+    // A new rebuy judges the slots afresh.
+    hud_rebuy_arm();
+    EXPECT_EQ(hud_autobuy_primary, 0);
+    hud_rebuystate = 0;
+    hud_autobuy_primary = hud_autobuy_secondary = 0;
+    hud_rebuy_now.fill(0);
 }
 
 }  // namespace

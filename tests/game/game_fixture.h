@@ -14,6 +14,7 @@
 #include "core/declared_media.h"
 #include "core/frameclock.h"
 #include "core/state.h"
+#include "game/maplook.h"
 #include "game/session.h"
 #include "game/modes.h"
 #include "game/player.h"
@@ -53,6 +54,8 @@ protected:
         free_world_things();
         lua_reset();
         e_player = nullptr;
+        // A client's purchases fill the automatic buying's slots.
+        hud_autobuy_primary = hud_autobuy_secondary = 0;
         in_down_attack = in_down_attack2 = in_down_use = in_hit_use = in_down_showscores = 0;
         in_blockmodeswitch = 0;
         e_server_ip = 0;

@@ -166,5 +166,41 @@ TEST_F(gameNames, PlayerData) {
     game_playerdata(31, 0, 5);  // nobody
 }
 
+// A client shows who joined.
+TEST_F(gameNames, AClientShowsAJoin) {
+    become_client(player(1));
+    l[400] = u"$1 connected";
+    Thud_msg::freeall();
+    game_playerjoins(7, u"Bob", u"", 0, u"", 0, u"", 0);
+    ASSERT_TRUE(Tpl::get(7));
+    ASSERT_EQ(Thud_msg::list.size(), 1u);
+    EXPECT_EQ(Thud_msg::list.front()->txt[0], u"Bob connected");
+    Thud_msg::freeall();
+}
+
+// When the server strips the held weapon of a client's own player, the
+// client takes the best one left and tells the server (message 9); another
+// player's record only takes it.
+TEST_F(gameNames, AClientsOwnPlayerSelectsHisBestWeaponAfterAStrip) {
+    auto me = player(1), other = player(1);
+    become_client(me);
+    for (const auto& p : {me, other}) {
+        Titem::give(p->id, 1, -1, -1);
+        Titem::give(p->id, 30, -1, -1);
+        p->setweapon(30, 0);
+    }
+    to_server();
+    game_playerdata(other->id, 6, 30);
+    ASSERT_TRUE(other->weapon);
+    EXPECT_EQ(other->weapon->typ, 1);
+    EXPECT_TRUE(to_server().empty());
+    game_playerdata(me->id, 6, 30);
+    ASSERT_TRUE(me->weapon);
+    EXPECT_EQ(me->weapon->typ, 1);
+    const Bytes out = to_server();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out[0], 9);
+}
+
 }  // namespace
 }  // namespace zk::gametest

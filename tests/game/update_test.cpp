@@ -4,13 +4,18 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game_fixture.h"
 
+#include "client/gui/gamepad.h"
 #include "client/gui/hud.h"
+#include "client/gui/input.h"
 #include "game/maplook.h"
 
+#include "core/commandline.h"
+#include "core/frameclock.h"
 #include "core/language.h"
 #include "game/attack.h"
 #include "game/game.h"
@@ -18,6 +23,7 @@
 #include "lua/hooks.h"
 #include "lua/tile_grid.h"
 #include "world/entity.h"
+#include "world/fow.h"
 
 namespace zk::gametest {
 namespace {
@@ -101,6 +107,7 @@ TEST_F(gameUpdate, AClientsLivingPlayerActsOnHisKeysEveryFrame) {
         EXPECT_EQ(me->proc, c.after) << c.proc << " use " << c.use << " stamp " << c.stamp;
     }
     in_down_use = 0;
+    me->money = 16000;
     to_server();
     // One rebuy item a frame, asked for as an automatic purchase.
     hud_rebuy_last = {0, 5, 0, 7};
@@ -115,13 +122,13 @@ TEST_F(gameUpdate, AClientsLivingPlayerActsOnHisKeysEveryFrame) {
     EXPECT_EQ(hud_rebuystate, 0);
     // The autobuy list: the other side's rifle goes unbought, a one-letter
     // line is no line.
-    hud_autobuy = {u"m4a1", u"x", u"usp"};
+    hud_autobuy = {u"m4a1", u"x", u"deagle"};
     hud_autobuystate = 1;
     game();
-    EXPECT_EQ(hud_autobuy, (std::vector<String>{u"x", u"usp"}));
+    EXPECT_EQ(hud_autobuy, (std::vector<String>{u"x", u"deagle"}));
     EXPECT_FALSE(holds(to_server(), {23}));
     game();
-    EXPECT_TRUE(holds(to_server(), {23, 1, 1}));
+    EXPECT_TRUE(holds(to_server(), {23, 3, 1}));
     game();
     EXPECT_EQ(hud_autobuystate, 0);
     hud_autobuy.clear();
@@ -366,6 +373,116 @@ TEST_F(gameUpdate, OnlyTheDeadAndSpectatorsSwitchWhomTheyFollow) {
     lua_getglobal(lua, "calls");
     EXPECT_STREQ(lua_tostring(lua, -1), "2>1;3>1;");
     lua_pop(lua, 1);
+}
+
+// A dead or spectating client's view by the spectator mode in force: parked
+// far off (mode 0), following the watched player (mode 2, or mode 1 with
+// following chosen), or flown with the movement keys (half speed walking,
+// held still while the kill camera runs).
+TEST_F(gameUpdate, ADeadClientsViewFollowsTheSpectatorMode) {
+    auto me = player(0, true);
+    auto watched = player(1, true);
+    watched->x = 500;
+    watched->y = 300;
+    me->specpl = watched->id;
+    become_client(me);
+    game_living = 0;
+    struct Case {
+        int mode, chosen, walk, killcam;
+        int x, y;  // the view origin after one frame from (0, 0)
+    };
+    const Case cases[] = {
+        {0, 1, 0, 0, -100000, -100000}, {2, 1, 0, 0, 500 - 425, 300 - 240}, {1, 2, 0, 0, 500 - 425, 300 - 240},
+        {1, 1, 0, 0, 10, -10},          {1, 1, 1, 0, 5, -5},                 {1, 1, 0, 1, 0, 0},
+    };
+    in_down_forward = in_down_right = 1;
+    for (const auto& c : cases) {
+        set_sv_specmode = {static_cast<uint8_t>(c.mode), static_cast<uint8_t>(c.mode)};
+        hud_specmode = c.chosen;
+        in_down_speed = c.walk;
+        Thud_killCam::active = c.killcam;
+        map_x = map_y = 0;
+        game();
+        EXPECT_EQ(std::make_pair(map_x, map_y), std::make_pair(c.x, c.y)) << c.mode << " " << c.chosen;
+    }
+    in_down_forward = in_down_right = in_down_speed = 0;
+    Thud_killCam::active = 0;
+    hud_specmode = 1;
+    set_sv_specmode = {0, 0};
+    map_x = map_y = 0;
+}
+
+// Each game step takes the configured screen size and times its stages.
+TEST_F(gameUpdate, TheGameStepTakesTheScreenSizeAndTimesItsStages) {
+    const auto watches = std::make_tuple(timer_physics, timer_update, timer_hud, timer_bots);
+    for (auto* w : {&timer_physics, &timer_update, &timer_hud, &timer_bots}) {
+        *w = TDebugTimer::Create();
+        (*w)->start = -1;
+    }
+    const int cw = set_cw, ch = set_ch;
+    set_cw = 1024;
+    set_ch = 768;
+    game();
+    EXPECT_EQ(std::make_pair(scrw, scrh), std::make_pair(1024, 768));
+    for (const auto& w : {timer_physics, timer_update, timer_hud, timer_bots}) EXPECT_NE(w->start, -1);
+    std::tie(timer_physics, timer_update, timer_hud, timer_bots) = watches;
+    set_cw = scrw = cw;
+    set_ch = scrh = ch;
+}
+
+// A client draws a visible player at his view angle (wiggling, swung by a
+// strike, the other way round left-handed) and lets a planter beep.
+TEST_F(gameUpdate, AClientDrawsItsPlayersAndTheirPlanting) {
+    auto p = player(1);
+    p->rot = 90;
+    become_client(player(2));
+    struct Case {
+        int wiggle, lefthand, rotoffset;
+        float knifeslash;
+        bool hidden;
+        float wrot;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, false, 90}, {1, 0, 90, 0, false, 96}, {0, 0, 0, 2, false, 102},
+        {0, 1, 0, 2, false, 78}, {1, 0, 90, 0, true, -1},
+    };
+    for (const auto& c : cases) {
+        set_wiggle = static_cast<uint8_t>(c.wiggle);
+        set_lefthand = static_cast<uint8_t>(c.lefthand);
+        p->rotoffset = c.rotoffset;
+        p->knifeslash = c.knifeslash;
+        // Hidden: under the fog of war the client draws, far outside the view.
+        set_sv_fow = {c.hidden ? 1 : 0, c.hidden ? 1 : 0};
+        fow_render = c.hidden ? 1 : 0;
+        p->x = c.hidden ? 100000.0f : 40.0f;
+        p->wrot = -1;
+        frame();
+        EXPECT_EQ(p->fog, c.hidden ? 1 : 0);
+        EXPECT_FLOAT_EQ(p->wrot, c.wrot) << c.wiggle << c.lefthand << " " << c.knifeslash;
+    }
+    set_wiggle = set_lefthand = 0;
+    set_sv_fow = {0, 0};
+    fow_render = 0;
+    p->knifeslash = 0;
+
+    // Planting: the first beep after 10 frames, the next after 5 to 30 more.
+    p->proc = 1;
+    if (!p->proctimer) p->proctimer = Ttimer::set(0);
+    for (int i = 0; i < 9; ++i) frame();
+    EXPECT_EQ(p->plantanimationstart, 1);
+    EXPECT_EQ(p->plantanimationbeep, 4);
+    frame();
+    EXPECT_EQ(p->plantanimationbeep, 3);
+    EXPECT_EQ(p->plantanimframe, 9);
+    EXPECT_GE(p->plantanimation, 5);
+    EXPECT_LE(p->plantanimation, 30);
+    // A new planting starts the beeps again.
+    p->proctimer->reset(500);
+    frame();
+    EXPECT_EQ(p->plantanimationbeep, 4);
+    p->proc = 0;
+    frame();
+    EXPECT_EQ(p->plantanimationstart, 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "objects/do_fixture.h"
 
+#include "client/gui/hud.h"
 #include "game/modes.h"
 #include "objects/hostage.h"
 
@@ -195,6 +196,22 @@ TEST_F(gameUse, ASupplyTakesTheModesOfItsType) {
     p->x = 4 * 32 + 16 - 60;
     game_use(p->id, 150, 3, 4, 3, 0);
     EXPECT_EQ(supply->mode, 6);
+}
+
+// A client's use key at its own supply opens the supply's menu there and asks
+// the server nothing; the choice from that menu is only asked for.
+TEST_F(gameUse, AClientsOwnSupplyOpensItsMenuAndOnlyTheChoiceIsSent) {
+    auto p = at(1, 3, 3);
+    auto supply = building(9, 3, 2, 1, p->id);
+    become_client(p);
+    in_usex = in_usey = 0;
+    game_use(p->id, 0, 0, 0, 0, 1);
+    EXPECT_TRUE(to_server().empty());
+    EXPECT_EQ(std::make_pair(in_usex, in_usey), std::make_pair(3, 2));
+    game_use(p->id, 150, 3, 3, 2, 1);
+    EXPECT_EQ(to_server(), (Bytes{26, 150, 3, 0, 0, 0, 3, 0, 2, 0}));
+    EXPECT_EQ(supply->mode, 0);  // until the server announces it
+    in_usex = in_usey = 0;
 }
 
 }  // namespace

@@ -602,6 +602,9 @@ TEST_F(netHandlers, RemoteOutputLinesAtAClientAreShownAndReadForPlayerAddresses)
     EXPECT_EQ(other->port, 4567);
     EXPECT_EQ(other->korbid, 77);
     Tconhandleremote::mode = 0;
+    // A line is cut to 255 characters like every message text.
+    lines = printed([&] { EXPECT_EQ(handle(240, with_wide({0, 3}, std::u16string(300, u'x')), peer), kNetOk); });
+    EXPECT_EQ(lines, std::vector<std::string>{std::string(255, 'x')});
 }
 
 }  // namespace

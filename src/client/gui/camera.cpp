@@ -2,7 +2,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/gui/gamepad.h"
+#include "client/gui/hud.h"
 #include "client/gui/radar.h"
+#include "console/actions.h"
+#include "console/settings.h"
 #include "core/frameclock.h"
 #include "core/state.h"
 #include "game/above.h"
@@ -31,6 +35,30 @@ void Tmap_scroll::toplayer_instantly(const Tpl& pl) {
 }
 
 void hud_camera_follow(const Tpl& player) { Tmap_scroll::toplayer_instantly(player); }
+
+void hud_spectator_camera() {
+    const auto me = e_player;
+    if (!me) return;
+    const int mode = set_sv_specmode[1];
+    if (mode == 0) {
+        // Nothing to watch: the view is parked far outside any map.
+        map_x = map_y = kCameraParked;
+        return;
+    }
+    if (mode == 2 || hud_specmode == 2) {
+        if (const auto target = Tpl::get(me->specpl); target && target != me) Tmap_scroll::toplayer_smoothly(*target);
+        return;
+    }
+    if (Thud_killCam::active != 0) return;
+    const float step = 10.0f * fpsfac * (in_down_speed != 0 ? 0.5f : 1.0f);
+    float dx = 0, dy = 0;
+    if (in_down_forward != 0) dy -= step;
+    if (in_down_back != 0) dy += step;
+    if (in_down_left != 0) dx -= step;
+    if (in_down_right != 0) dx += step;
+    map_x += static_cast<int>(dx);
+    map_y += static_cast<int>(dy);
+}
 
 void Tmap_scroll::toplayer_smoothly(const Tpl& pl) {
     const float dx = pl.x - kViewCentreX - static_cast<float>(map_x);

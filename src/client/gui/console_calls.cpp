@@ -5,12 +5,15 @@
 #include "client/gui/flash.h"
 #include "client/gui/gamepad.h"
 #include "client/gui/hud.h"
+#include "client/gui/input.h"
 #include "client/gui/keys.h"
 #include "client/gui/tileblend.h"
 #include "console/above.h"
 #include "console/actions.h"
 #include "console/parse.h"
+#include "core/commandline.h"
 #include "game/above.h"
+#include "game/maplook.h"
 #include "world/particles.h"
 
 namespace zk {
@@ -41,6 +44,11 @@ void bind_key(StringView key, StringView script) { Tbind::Create(key, script); }
 void unbind_all() { Tbind::unbindall(); }
 
 void hud_slot_reset() { hud_slot = 0; }
+
+void gui_screen_size_apply() {
+    scrw = set_cw;
+    scrh = set_ch;
+}
 
 void hud_autobuy_set(std::vector<String> items) {
     hud_autobuystate = hud_autobuy_primary = hud_autobuy_secondary = 0;

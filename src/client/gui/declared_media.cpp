@@ -4,6 +4,7 @@
 
 #include "core/commandline.h"
 #include "core/mods.h"
+#include "objects/weapons.h"
 
 namespace zk {
 
@@ -225,8 +226,10 @@ void media_create_exts() {
 int media_count_needed() { return TResGfx::LoadNeededAll() + TResSfx::LoadNeededAll(); }
 
 void media_reload() {
+    weapons_forceReload();
     TResGfx::LoadAll();
     TResSfx::LoadAll();
+    weapons_verify();
 }
 
 namespace {

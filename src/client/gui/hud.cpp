@@ -135,6 +135,12 @@ void hud_menu_page(int page, int open) {
     if (open == 1 && hud_w) hud_w->open(0, 0);
 }
 
+void hud_supply_menu(int type, int tx, int ty) {
+    in_usex = tx;
+    in_usey = ty;
+    hud_menu_page(type == 15 ? 62 : 61, 1);
+}
+
 void hud_build_tool(const Tpl& player, int secondary) {
     if (secondary != 1) {
         in_buildmode = 0;

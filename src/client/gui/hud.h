@@ -111,9 +111,10 @@ inline int in_buildx = 0, in_buildy = 0, in_usex = 0, in_usey = 0;
 inline float in_buildrot = 0;
 // 1 while the local player's building tool is in build mode.
 inline int in_buildmode = 0;
-// The buy commands of the autobuy file: 1 while a list was read, the weapon
-// types it bought, and the lines in file order.
-inline int hud_autobuystate = 0, hud_autobuy_primary = 0, hud_autobuy_secondary = 0;
+// The buy commands of the autobuy file: 1 while a list was read, and the
+// lines in file order. Its primary and secondary slot marks are in
+// game/maplook.h, where the purchases keep them.
+inline int hud_autobuystate = 0;
 inline std::vector<String> hud_autobuy;
 
 // The script menu on page 120 (`lua_menu_title`, `lua_menu_style`,

@@ -12,6 +12,8 @@ struct Tpl;
 
 // The view is 850 x 480; its centre lies this far from the origin.
 constexpr int kViewCentreX = 425, kViewCentreY = 240;
+// Where the view of a spectator who may watch nothing is kept.
+constexpr int kCameraParked = -100000;
 
 // Mouse look of the client: off at start.
 inline int map_mouse = 0;

@@ -1,6 +1,8 @@
 // The help window's topics: a topic word names a help file and a title.
 #include <utility>
 
+#include <vector>
+
 #include "client/gui/input.h"
 #include "client/gui/textbox.h"
 #include "client/menus/menus.h"
@@ -45,11 +47,20 @@ const Topic kTopics[] = {
     {u"lua", u"Help - Lua", u"help/lua.txt"},
 };
 
-// The options window on one of its tabs in place of the help window.
+// The options window on one of its tabs in place of the help window, the
+// inputs to fill flashing: the account's user and password on the network
+// tab, else the player name.
 void show_options(int tab) {
     menu_setoptions(tab);
-    if (men_w_o) men_w_o->open();
-    if (men_w_help) men_w_help->close(0);
+    if (!men_w_o) return;
+    men_w_o->x = 200;
+    men_w_o->y = 10;
+    if (men_w_help) men_w_help->swap(men_w_o);
+    else men_w_o->open();
+    const std::vector<TguiRef> fields =
+        tab == 5 ? std::vector<TguiRef>{men_w_on_korbu, men_w_on_korbp} : std::vector<TguiRef>{men_w_op_name};
+    for (const auto& field : fields)
+        if (field) Tgui_fx::Create(field, 5, 0, 0);
 }
 
 void tooltip(const String& text) {

@@ -11,6 +11,7 @@
 #include "core/commandline.h"
 #include "core/declared_media.h"
 #include "core/mods.h"
+#include "objects/weapons.h"
 #include "testkit/server_process.h"
 
 namespace zk {
@@ -122,6 +123,25 @@ TEST_F(Media, ModThatSuppliesAnotherFileAsksForAReload) {
     g.LoadData();
     EXPECT_EQ(g.isLoaded, 1);
     EXPECT_EQ(g.sourcePath, u"gfx/explosion.bmp");
+}
+
+// A mod reload loads every weapon's pictures again and lets a missing one
+// borrow one that loaded.
+TEST_F(Media, AReloadLoadsTheWeaponPicturesAgainAndChecksThem) {
+    weapons_create_arrays();
+    weapons_setup();
+    auto in_hand = std::make_shared<TResGfx>();
+    in_hand->isLoaded = 1;
+    auto dropped = std::make_shared<TResGfx>();
+    dropped->isLoaded = 1;
+    weapon_img[1] = in_hand;
+    weapon_img_d[1] = nullptr;
+    weapon_img_m[1] = dropped;
+    media_reload();
+    EXPECT_EQ(dropped->isLoaded, 0);  // asked to load again, which a server cannot
+    EXPECT_EQ(weapon_img_d[1], in_hand);
+    EXPECT_EQ(weapon_img_m[1], in_hand);
+    weapon_img[1] = weapon_img_d[1] = weapon_img_m[1] = nullptr;
 }
 
 TEST_F(Media, FrameSheets) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/gui/console_window.h"
+#include "client/gui/hud.h"
 #include "client/gui/input.h"
 #include "client/gui/textbox.h"
 #include "client/gui/widgets.h"
@@ -28,6 +29,17 @@ protected:
     void TearDown() override { reset(); }
     static void reset() {
         Tgui_win::wins.clear();
+        // The HUD's windows left the list with the rest: a test that opened
+        // the in-game menu must not leave it open on a page for the tests
+        // after it (the pad reads the open page).
+        for (const auto& w : {hud_w, hud_w_br, hud_w_si, hud_w_ban, hud_w_sv})
+            if (w) w->visible = 0;
+        hud_w.reset();
+        hud_w_br.reset();
+        hud_w_si.reset();
+        hud_w_ban.reset();
+        hud_w_sv.reset();
+        hud_w_m.reset();
         Tgui::coverchilds.clear();
         Tgui_fx::clear();
         Tgui_tab::activeTab.reset();

@@ -16,12 +16,15 @@
 #include "console/parse.h"
 #include "console/settings.h"
 #include "core/declared_media.h"
+#include "core/language.h"
 #include "core/state.h"
 #include "game/above.h"
 #include "game/attack.h"
+#include "game/game.h"
 #include "game/player.h"
 #include "game/session.h"
 #include "gui_fixture.h"
+#include "objects/dynobject.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
 #include "testkit/scratch.h"
@@ -198,7 +201,8 @@ TEST_F(HudPages, SupplyPositionsWithBadCodesLeaveNoGap) {
 // The pages a client's game turns the menu to: the team reply that asks for a
 // look shows that team's looks, the building tool's second press opens the
 // building page where a building may stand (its strike ends the build mode),
-// and leaving the game opens the leave page.
+// the use key at the own supply opens its page, and leaving the game opens
+// the leave page.
 TEST_F(HudPages, TheGameTurnsTheMenuToItsPages) {
     // A 3 x 3 floor with the local player in its middle.
     map_modes_create();
@@ -224,6 +228,18 @@ TEST_F(HudPages, TheGameTurnsTheMenuToItsPages) {
 
     // Each press comes after the pause that separates two switches.
     in_blockmodeswitch = 0;
+    // An own supply of that type right in front of him; the object types
+    // take their names from the language.
+    language_patch();
+    do_setup();
+    const auto use_at_supply = [&](int type) {
+        hud_w->close(0);
+        Tdo::freeall();
+        ASSERT_TRUE(Tdo::spawn(-1, type, 2 * 32, 1 * 32, 0, 0, 1, me->id, 0));
+        in_usex = in_usey = 0;
+        game_use(me->id, 0, 0, 0, 0, 1);
+        EXPECT_EQ(std::make_pair(in_usex, in_usey), std::make_pair(2, 1));
+    };
     const auto wrench = [&] {
         ms += 500;
         game_attack2(me->id, 0, 1);
@@ -242,6 +258,8 @@ TEST_F(HudPages, TheGameTurnsTheMenuToItsPages) {
         {"entered again", wrench, 12, 0, 1},
         {"left beside the player", [&] { in_buildx = 2; wrench(); }, 60, 1, 0},
         {"entered, then a strike", [&] { wrench(); game_attack(me->id, 1); }, 60, 1, 0},
+        {"the use key at the own supply", [&] { use_at_supply(9); }, 61, 1, 0},
+        {"the use key at the own super supply", [&] { use_at_supply(15); }, 62, 1, 0},
         {"leaving the game", [&] { hud_w->close(0); game_leave(me->id, 0, 1, u""); }, 3, 1, 0},
     };
     for (const Case& c : cases) {
@@ -261,9 +279,11 @@ TEST_F(HudPages, TheGameTurnsTheMenuToItsPages) {
     EXPECT_EQ(in_buildmode, 0);
 
     Titem::freeall();
+    Tdo::freeall();
     map_create_arrays(0, 0);
     map_xsize = map_ysize = 0;
     game_phase = 0;
+    in_usex = in_usey = 0;
     in_buildx = in_buildy = 0;
     in_buildrot = 0;
 }

@@ -63,10 +63,34 @@ TEST_F(HelpLink, TopicTable) {
         EXPECT_EQ(men_w_help->title, u"Help - Error");
         EXPECT_EQ(men_w_help_menu->active, 1);
     }
-    menu_helplink(u"change your name");
-    EXPECT_EQ(men_w_o_tab->sel, 0);
-    EXPECT_EQ(men_w_o->visible, 1);
-    EXPECT_EQ(men_w_help->visible, 0);
+    // The options window takes the help window's place at (200, 10), the
+    // inputs to fill flashing.
+    struct Options {
+        const char16_t* topic;
+        int tab;
+        std::vector<TguiRef> flashing;
+    };
+    for (const Options& c : {Options{u"change your name", 0, {men_w_op_name}},
+                             Options{u"enter login data", 5, {men_w_on_korbu, men_w_on_korbp}}}) {
+        menu_helplink(u"Index");
+        men_w_o->close(0);
+        men_w_o->x = men_w_o->y = 0;
+        Tgui_fx::clear();
+        menu_helplink(c.topic);
+        EXPECT_EQ(men_w_o_tab->sel, c.tab);
+        EXPECT_EQ(men_w_o->visible, 1);
+        EXPECT_EQ(men_w_help->visible, 0);
+        EXPECT_EQ(std::make_pair(men_w_o->x, men_w_o->y), std::make_pair(200, 10)) << to_utf8(c.topic);
+        ASSERT_EQ(Tgui_fx::list.size(), c.flashing.size()) << to_utf8(c.topic);
+        size_t i = 0;
+        for (const auto& fx : Tgui_fx::list) {
+            EXPECT_EQ(fx->typ, 5);
+            EXPECT_EQ(fx->x, static_cast<float>(c.flashing[i]->sx()));
+            EXPECT_EQ(fx->y, static_cast<float>(c.flashing[i]->sy()));
+            ++i;
+        }
+    }
+    Tgui_fx::clear();
 }
 
 TEST_F(HelpLink, TheLoginIconNamesTheAccountAndForcesANewLoginAfterItsCooldown) {
