@@ -2,7 +2,8 @@
 // integers and a text): with no function registered on the hook, and with
 // one function that does nothing; the latter with and without the argument
 // text that `debuglua` keeps for error lines; and the same empty function of
-// a map's script, which runs in the map's own state under its frame allowance.
+// a map's script, which runs in the map's own state under its allowance of
+// the server's time, with and without that text.
 // For scale, the same run times a
 // bare lua_pcall of the same empty function with the same arguments and
 // prints how many bare calls one hook call costs.
@@ -56,21 +57,25 @@ void BM_HookWithOneFunctionDebugluaOff(benchmark::State& state) {
     run(state);
 }
 
-// A frame of the game calls map code a few times; here a new frame begins
-// every 256 calls, so the calls never run out of the frame's allowance.
-void BM_MapHookWithOneFunctionDebugluaOff(benchmark::State& state) {
-    host(false, 0);
+// The same empty function added by a map's script, run in the map's own
+// state. The map's allowance of the server's time is given back every 256
+// calls, so that no call is skipped for it.
+void map_hook(benchmark::State& state, int debuglua) {
+    host(false, debuglua);
     zk::lua_pmapcmd(u"function onhit(a, b, c) end addhook('hit', 'onhit')");
     const zk::String text = u"some text";
     unsigned n = 0;
     for (auto _ : state) {
-        if ((++n & 255) == 0) zk::lua_budget_frame_start();
+        if ((++n & 255) == 0) zk::lua_budget_map_reset();
         int result = zk::hook_int(zk::HOOK_HIT, 7, 3, text);
         benchmark::DoNotOptimize(result);
     }
     zk::e_server = 0;
     zk::lua_reset();
 }
+
+void BM_MapHookWithOneFunction(benchmark::State& state) { map_hook(state, 1); }
+void BM_MapHookWithOneFunctionDebugluaOff(benchmark::State& state) { map_hook(state, 0); }
 
 // What the hook call is measured against: the Lua call itself, with the
 // arguments pushed as the hook pushes them.
@@ -125,6 +130,7 @@ private:
 BENCHMARK(BM_HookWithoutFunction);
 BENCHMARK(BM_HookWithOneFunction);
 BENCHMARK(BM_HookWithOneFunctionDebugluaOff);
+BENCHMARK(BM_MapHookWithOneFunction);
 BENCHMARK(BM_MapHookWithOneFunctionDebugluaOff);
 BENCHMARK(BM_BareLuaPcall);
 
@@ -135,6 +141,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_HookWithOneFunction");
     reporter.PrintRatio("BM_HookWithOneFunctionDebugluaOff");
+    reporter.PrintRatio("BM_MapHookWithOneFunction");
     reporter.PrintRatio("BM_MapHookWithOneFunctionDebugluaOff");
     benchmark::Shutdown();
     return 0;

@@ -24,6 +24,9 @@ inline constexpr long long kMaxFileBytes = 0x7FFFFFFF;
 // Lua call helper keeps as ready Lua strings; names past it are looked up
 // from their bytes on each call, as any name once was.
 inline constexpr size_t kLuaCallNameCacheMax = 4096;
+// Only name parts up to this many bytes go into that cache: it keeps each
+// for the rest of the run and in every state.
+inline constexpr size_t kLuaCallNameCachePartMaxBytes = 64;
 
 // What one script call may take. Every call the program makes into Lua (a
 // hook, a timer, a script file, a console command) is stopped with an error
@@ -40,14 +43,28 @@ inline constexpr std::size_t kLuaMemoryLimitBytes = 256u * 1024u * 1024u;
 // Map code runs in a Lua state of its own with its own, smaller memory (64
 // MiB): what a map holds never takes memory from the server's scripts.
 inline constexpr std::size_t kLuaMapMemoryLimitBytes = 64u * 1024u * 1024u;
-// The time all map code together (hooks, timers, conditions, and what they
-// run) may take in one frame. Once it is spent, map calls of that frame are
-// skipped (said once per map on the console); a call that is running when it
-// runs out is stopped. No map call gets more than `kLuaMapCallBudgetMs`.
-inline constexpr int kLuaMapFrameShareMs = 200;
-// A frame that runs no time hooks (a run state without them) gives map code
-// its share back after this long, so that map code is never held off for good.
-inline constexpr int kLuaMapShareRenewMs = 1000;
+// The share of the server's time map code may take, in per cent: its hooks,
+// timers and conditions (and what they run) draw on an allowance that grows
+// at this rate with the clock and holds at most `kLuaMapCallBudgetMs`. Once
+// it is spent, map calls are skipped until it has grown again (said once
+// per map on the console); a call running when it runs out is stopped, and
+// what a call that cannot be stopped overran is owed. A map that loops for
+// ever takes this share of the server, never the frames.
+inline constexpr int kLuaMapSharePercent = 20;
+// A map call starts only while the allowance holds this much: calls that
+// would be stopped at once are skipped instead.
+inline constexpr int kLuaMapShareSliceMs = 5;
+// A map hook or timer stopped for its time this many times in a row is
+// switched off (a hook's function is removed, a timer freed), said once.
+inline constexpr int kLuaMapStopsInARow = 5;
+// The longest text map code may compile in one call (its script, `loadstring`,
+// `load`, `loadfile`, `dofile`, `require`): a compile cannot be stopped on its
+// way, and a megabyte of source takes some 45 ms.
+inline constexpr std::size_t kLuaMapSourceMaxBytes = 1u << 20;
+// What the program keeps for one hook function or timer of map code beside
+// its texts (the entry, its call, list links), counted against the map's
+// memory with them.
+inline constexpr std::size_t kLuaMapHoldOverheadBytes = 512;
 // Comparisons of the map state's `table.sort` and pieces of its `string.rep`
 // between two looks at the clock: one call of either can run for seconds.
 inline constexpr int kLuaCostlyCallCheckSteps = 4096;

@@ -5,8 +5,10 @@
 #include "console/con.h"
 #include "console/parse.h"
 #include "console/settings.h"
+#include "core/constants.h"
 #include "core/state.h"
 #include "lua/lua_host.h"
+#include "lua/lua_sandbox.h"
 #include "lua/timers.h"
 
 namespace zk {
@@ -73,6 +75,24 @@ void Thook::errorMessage() {
     con(line);
 }
 
+void Thook::stoppedTooOften() {
+    if (hookID < 1 || hookID >= kHookCount) return;
+    auto& list = hook_list[static_cast<size_t>(hookID)];
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->get() != this) continue;
+        // Said before the removal: the console line may run hooks.
+        con(u"\u00A9255000000LUA ERROR: map function '" + lua_map_own_name(name) + u"' on hook '" +
+            hook_name[static_cast<size_t>(hookID)] + u"' was stopped " + str(constants::kLuaMapStopsInARow) +
+            u" times in a row for its time: it is taken off the hook");
+        list.remove(it.link());
+        if (list.empty() && hook_active[static_cast<size_t>(hookID)] == 1) {
+            hook_active[static_cast<size_t>(hookID)] = 0;
+            --lua_activehooks;
+        }
+        return;
+    }
+}
+
 void hooks_setup() {
     hook_name = hook_names_table();
     hooks_clear();
@@ -96,14 +116,19 @@ int hook_find(StringView name, bool any) {
     return -1;
 }
 
-void addhook(StringView hook, StringView function, int priority) {
+bool addhook(StringView hook, StringView function, int priority) {
     // Number 0 has no function list: it is refused like an unknown hook.
     int n = hook_find(hook);
     if (n < 0) {
         con(u"\u00A9255000000LUA ERROR: Cannot add '" + String(function) + u"' to hook '" + String(hook) +
             u"' (hook does not exist)!");
-        return;
+        return true;
     }
+    auto entry = std::make_shared<Thook>(n, function, priority);
+    // The entry keeps the name four times (as given, split, and twice in its
+    // call), the split parts once more as bytes.
+    if (entry->map_code() && !entry->held.take(function.size() * 7 + constants::kLuaMapHoldOverheadBytes))
+        return false;
     if (set_debuglua == 1)
         con(kDebugPrefix + u"Adding function '" + String(function) + u"' to hook '" + String(hook) + u"'");
     auto& list = hook_list[static_cast<size_t>(n)];
@@ -113,14 +138,14 @@ void addhook(StringView hook, StringView function, int priority) {
     }
     for (auto it = list.begin(); it != list.end(); ++it)
         if ((*it)->name == function) list.remove(it.link());
-    auto entry = std::make_shared<Thook>(n, function, priority);
     for (auto it = list.begin(); it != list.end(); ++it) {
         if ((*it)->priority >= priority) {
             list.insert_before(it.link(), entry);
-            return;
+            return true;
         }
     }
     list.add(entry);
+    return true;
 }
 
 void freehook(StringView hook, StringView function) {

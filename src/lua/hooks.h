@@ -28,6 +28,7 @@
 #include "core/events.h"
 #include "core/list.h"
 #include "core/text.h"
+#include "lua/lua_budget.h"
 #include "lua/lua_call.h"
 
 namespace zk {
@@ -42,11 +43,14 @@ struct Thook : LuaCall {
     int priority = 0;
     int intable = 0;             // 1 when the name contains "."
     std::vector<String> tables;  // the name split at "." (when intable is 1)
+    LuaMapHold held;             // what a map's entry keeps, against the map's memory
 
     Thook(int hook, StringView function, int prio);
     // "©255000000 -> in Lua hook '<name>'" with ", params: " and the argument
     // text when there is any.
     void errorMessage() override;
+    // A map's function stopped for its time again and again leaves its hook.
+    void stoppedTooOften() override;
 };
 
 // The hook table, indexed by hook number (`hook_active` is in core/events.h).
@@ -63,8 +67,9 @@ void hooks_clear();
 int hook_find(StringView name, bool any = false);
 
 // Adds, removes and switches, as the script functions `addhook`,
-// `freehook` and `sethookstate` do.
-void addhook(StringView hook, StringView function, int priority);
+// `freehook` and `sethookstate` do. Adding a map's function is refused
+// (false) when what the entry keeps would pass the map's memory limit.
+bool addhook(StringView hook, StringView function, int priority);
 void freehook(StringView hook, StringView function);
 void sethookstate(StringView hook, int state);
 

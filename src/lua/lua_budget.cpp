@@ -25,17 +25,20 @@ int64_t now_ns() {
 constexpr int64_t ms_ns(int ms) { return int64_t{ms} * 1000000; }
 constexpr int64_t kCallNs = ms_ns(constants::kLuaCallBudgetMs);
 constexpr int64_t kMapCallNs = ms_ns(constants::kLuaMapCallBudgetMs);
-constexpr int64_t kShareNs = ms_ns(constants::kLuaMapFrameShareMs);
-constexpr int64_t kShareRenewNs = ms_ns(constants::kLuaMapShareRenewMs);
+// The most map code has at hand (what one map call may run), and the least
+// a map call starts with.
+constexpr int64_t kShareMaxNs = kMapCallNs;
+constexpr int64_t kShareSliceNs = ms_ns(constants::kLuaMapShareSliceMs);
 
-// The running window: its start, its time and whether that time is what was
-// left of the frame's allowance of map code. What an inner window put aside
-// of the windows around it; windows nested deeper than the table share the
-// window that holds them.
+// The running window: its start, its time, whether that time is what was
+// left of map code's allowance, and whether the time hook stopped it. What
+// an inner window put aside of the windows around it; windows nested deeper
+// than the table share the window that holds them.
 struct Window {
     int64_t start = 0;
     int64_t limit = kCallNs;
     bool share = false;
+    bool stopped = false;
 };
 Window window;
 struct Outer {
@@ -45,28 +48,41 @@ struct Outer {
 constexpr int kMaxNesting = 64;
 Outer outer[kMaxNesting];
 
-// Map calls running (nested ones included), when the outermost began, and
-// what map calls took of the frame so far.
+// Map calls running (nested ones included) and when the outermost began.
 int map_depth = 0;
 int64_t map_entered = 0;
-int64_t frame_map_ns = 0;
-int64_t frame_started = 0;
+// Map code's allowance: what it had at `share_at`, counting neither what
+// has grown since nor what a running call has taken. Below zero when a call
+// that could not be stopped (a compile) took more than there was: later
+// calls wait until that is made up.
+int64_t share_ns = kShareMaxNs;
+int64_t share_at = 0;
 // The skip is said once per map, at the next frame start: a console line
 // runs the "log" hook, which must not run while a call is being prepared.
 bool share_said = false;
 bool share_to_say = false;
 
-void renew_share() {
-    frame_map_ns = 0;
-    frame_started = now_ns();
-    if (map_depth > 0) map_entered = frame_started;
+// Adds what the allowance grew by until `t`.
+void grow_share(int64_t t) {
+    if (share_at == 0 || t < share_at) {
+        share_at = t;
+        return;
+    }
+    share_ns = std::min(kShareMaxNs, share_ns + (t - share_at) * constants::kLuaMapSharePercent / 100);
+    share_at = t;
+}
+
+// What map code has at hand at `t`, the running call's time taken off.
+int64_t share_left_at(int64_t t) {
+    grow_share(t);
+    return share_ns - (map_depth > 0 ? t - map_entered : 0);
 }
 
 void say_skip() {
     if (!share_to_say) return;
     share_to_say = false;
-    lua_error_line(u"map scripts ran " + str(constants::kLuaMapFrameShareMs) +
-                   u" ms in one frame: their further hooks, timers and conditions in such a frame are skipped");
+    lua_error_line(u"map scripts used their share of the server's time (" + str(constants::kLuaMapSharePercent) +
+                   u" %): their further hooks, timers and conditions wait until it has grown again");
 }
 
 struct Memory {
@@ -74,6 +90,12 @@ struct Memory {
     size_t limit = constants::kLuaMemoryLimitBytes;
     bool map = false;
 };
+
+// What the program keeps on map code's behalf (`LuaMapHold`), counted
+// against the map state's limit; holds of an earlier map (a generation ago)
+// no longer count.
+size_t map_held = 0;
+uint64_t map_generation = 1;
 
 // Allocations are held to the limit only while a script runs: the program's
 // own pushes outside a protected call must not fail (an error there would
@@ -85,7 +107,8 @@ void* budget_alloc(void* ud, void* ptr, size_t osize, size_t nsize) {
         m->used -= osize;
         return nullptr;
     }
-    if (nsize > osize && lua_running > 0 && m->used - osize + nsize > m->limit) return nullptr;
+    if (nsize > osize && lua_running > 0 && m->used - osize + nsize + (m->map ? map_held : 0) > m->limit)
+        return nullptr;
     void* p = std::realloc(ptr, nsize);
     if (!p) return nullptr;
     m->used = m->used - osize + nsize;
@@ -98,7 +121,7 @@ int64_t window_spent() {
     const int64_t t = now_ns();
     if (lua_budget_fresh) {
         lua_budget_fresh = false;
-        window = {t, kCallNs, false};
+        window = {t, kCallNs, false, false};
     }
     return t - window.start;
 }
@@ -130,9 +153,11 @@ int stop(lua_State* L, int level) {
         }
     }
     set_hook(L, 1);
+    window.stopped = true;
     luaL_where(L, level);
     if (window.share)
-        lua_pushfstring(L, "script stopped: map scripts ran %d ms in one frame", constants::kLuaMapFrameShareMs);
+        lua_pushfstring(L, "script stopped: map scripts used their share of the server's time (%d %%)",
+                        constants::kLuaMapSharePercent);
     else
         lua_pushfstring(L, "script stopped after running longer than %d ms",
                         static_cast<int>(window.limit / 1000000));
@@ -190,9 +215,9 @@ void lua_budget_nested_enter(int depth) {
     const int64_t t = now_ns();
     // An outer window that has not looked at the clock yet starts here at
     // the latest, so that the inner window's time counts against it.
-    if (lua_budget_fresh) window = {t, kCallNs, false};
+    if (lua_budget_fresh) window = {t, kCallNs, false, false};
     outer[k] = {window, lua_map_code_suspend()};
-    window = {t, kCallNs, false};
+    window = {t, kCallNs, false, false};
     lua_budget_fresh = false;
 }
 
@@ -205,13 +230,9 @@ void lua_budget_nested_leave(int depth) {
 }
 
 bool lua_budget_map_share_left() {
-    const int64_t t = now_ns();
-    const int64_t spent = frame_map_ns + (map_depth > 0 ? t - map_entered : 0);
-    if (spent < kShareNs) return true;
-    if (map_depth == 0 && t - frame_started >= kShareRenewNs) {
-        renew_share();
-        return true;
-    }
+    // A call inside a running map call (a hook its command sets off) runs
+    // on what is left.
+    if (share_left_at(now_ns()) >= (map_depth > 0 ? 1 : kShareSliceNs)) return true;
     if (!share_said) share_said = share_to_say = true;
     return false;
 }
@@ -219,26 +240,52 @@ bool lua_budget_map_share_left() {
 void lua_budget_map_enter() {
     lua_enter();
     const int64_t t = now_ns();
+    const int64_t left = share_left_at(t);
     if (map_depth++ == 0) map_entered = t;
     if (lua_running - 2 >= kMaxNesting) return;  // shares the window that holds it
-    const int64_t left = kShareNs - frame_map_ns - (t - map_entered);
     lua_budget_fresh = false;
-    window = {t, std::min(kMapCallNs, left), left < kMapCallNs};
+    window = {t, std::min(kMapCallNs, left), left < kMapCallNs, false};
 }
 
-void lua_budget_map_leave() {
-    if (map_depth > 0 && --map_depth == 0) frame_map_ns += now_ns() - map_entered;
+bool lua_budget_map_leave() {
+    const bool stopped = window.stopped;
+    if (map_depth > 0 && --map_depth == 0) {
+        const int64_t t = now_ns();
+        grow_share(t);
+        share_ns -= t - map_entered;
+    }
     lua_leave();
+    return stopped;
 }
 
-void lua_budget_frame_start() {
-    say_skip();
-    renew_share();
-}
+void lua_budget_frame_start() { say_skip(); }
 
 void lua_budget_map_reset() {
-    lua_budget_frame_start();
+    say_skip();
+    ++map_generation;
+    map_held = 0;
     share_said = false;
+    share_ns = kShareMaxNs;
+    share_at = now_ns();
+}
+
+bool LuaMapHold::take(size_t bytes) {
+    let_go();
+    const size_t used = lua_map ? [] {
+        void* ud = nullptr;
+        lua_getallocf(lua_map, &ud);
+        return static_cast<Memory*>(ud)->used;
+    }() : 0;
+    if (used + map_held + bytes > constants::kLuaMapMemoryLimitBytes) return false;
+    map_held += bytes;
+    bytes_ = bytes;
+    generation_ = map_generation;
+    return true;
+}
+
+void LuaMapHold::let_go() {
+    if (bytes_ > 0 && generation_ == map_generation) map_held -= std::min(bytes_, map_held);
+    bytes_ = 0;
 }
 
 void lua_budget_check(lua_State* L) {

@@ -24,10 +24,15 @@
 // Map code is held tighter: its window starts at the call, its hook also
 // looks at the clock at every function call (a loop of costly library calls
 // runs few instructions), the map state's `table.sort` and `string.rep` look
-// at it while they run, and all map calls of a frame share one allowance
-// (`kLuaMapFrameShareMs`): a map call is skipped once the frame's allowance is
-// spent, and one that runs when it runs out is stopped.
+// at it while they run, and all map calls draw on one allowance that grows
+// with the clock at a share of the server's time (`kLuaMapSharePercent`) and
+// holds at most one call's time: a map call is skipped while the allowance
+// is spent, one that runs when it runs out is stopped, and the time of a
+// call that could not be stopped is owed. So a map that loops for ever
+// takes its share of the server and no more, spread over the frames.
 #pragma once
+
+#include <cstddef>
 
 struct lua_State;
 
@@ -48,20 +53,40 @@ inline bool lua_budget_fresh = false;  // the outermost window has not looked at
 void lua_budget_nested_enter(int depth);
 void lua_budget_nested_leave(int depth);
 
-// Calls into the map state. `lua_budget_map_share_left` says whether the
-// frame's allowance of map code has time left (the first time it has not, a
-// console line at the next frame start says that map calls are skipped); the
-// enter and leave pair
-// brackets the call like `lua_enter` and `lua_leave`, with a window that
-// starts now and ends at the map call limit or with the frame's allowance.
+// Calls into the map state. `lua_budget_map_share_left` says whether map
+// code's allowance has time left (the first time it has not, a console line
+// at the next frame start says that map calls wait); the enter and leave
+// pair brackets the call like `lua_enter` and `lua_leave`, with a window that
+// starts now and ends at the map call limit or with the allowance. Leave
+// answers whether the time hook stopped the call.
 bool lua_budget_map_share_left();
 void lua_budget_map_enter();
-void lua_budget_map_leave();
-// A new frame: map code has its allowance again (the frame clock, before the
-// time hooks). `lua_budget_map_reset` also forgets that the skip was said
-// (a new map).
+bool lua_budget_map_leave();
+// A new frame (the frame clock, before the time hooks): says a skip.
+// `lua_budget_map_reset` gives map code its whole allowance and forgets that
+// the skip was said (a new map).
 void lua_budget_frame_start();
 void lua_budget_map_reset();
+
+// Memory the program keeps for map code (the names of its hooks and timers,
+// a timer's parameter), counted against the map state's limit while held:
+// a map cannot grow the server past its allowance through the host.
+class LuaMapHold {
+public:
+    LuaMapHold() = default;
+    ~LuaMapHold() { let_go(); }
+    LuaMapHold(const LuaMapHold&) = delete;
+    LuaMapHold& operator=(const LuaMapHold&) = delete;
+    // Holds `bytes` more against the map's limit in place of what was held;
+    // false (and nothing held) when the map's memory and what the program
+    // holds for it would pass the limit.
+    bool take(size_t bytes);
+    void let_go();
+
+private:
+    size_t bytes_ = 0;
+    unsigned long long generation_ = 0;
+};
 
 // Inner windows closed so far. A script function whose body opened some
 // (it ran commands or game code that called hooks) makes the hook look at

@@ -148,7 +148,8 @@ int name_number(const std::string& part) {
     static std::unordered_map<std::string, int> numbers;
     auto it = numbers.find(part);
     if (it != numbers.end()) return it->second;
-    if (numbers.size() >= constants::kLuaCallNameCacheMax) return 0;
+    if (numbers.size() >= constants::kLuaCallNameCacheMax || part.size() > constants::kLuaCallNameCachePartMaxBytes)
+        return 0;
     const int n = static_cast<int>(numbers.size()) + 1;
     numbers.emplace(part, n);
     return n;
@@ -489,11 +490,15 @@ int LuaCall::execute(Result kind, void* out, bool report_caller) {
     if (map_) lua_budget_map_enter();
     else lua_enter();
     const int status = lua_pcall(L, 0, 0, traceback ? top + 1 : 0);
-    if (map_) lua_budget_map_leave();
+    if (map_) stops_ = lua_budget_map_leave() ? stops_ + 1 : 0;
     else lua_leave();
     --level;
     current = &f;
-    if (status != 0) return failed(*this, L, top, status, traceback, report_caller);
+    if (status != 0) {
+        failed(*this, L, top, status, traceback, report_caller);
+        if (stops_ == constants::kLuaMapStopsInARow) stoppedTooOften();
+        return 1;
+    }
     lua_settop(L, top);
     switch (kind) {
     case Result::None: break;

@@ -97,9 +97,14 @@ public:
     // Whether the call runs map code: its name is one the map environment
     // gave ("_zentrik_map.<name>"), resolved in the map state.
     bool map_code() const { return map_; }
+    // How many of the last calls of map code in a row the time hook stopped.
+    int stopped_in_a_row() const { return stops_; }
 
     // The caller's own line after a traceback (hooks name themselves).
     virtual void errorMessage() {}
+    // Called once map code was stopped `kLuaMapStopsInARow` times in a row
+    // (hooks take themselves off their hook).
+    virtual void stoppedTooOften() {}
 
     // The prepared arguments as text for error lines ("1, 'abc', ") while
     // `debuglua` is 1, else empty; the arguments of the current nesting level.
@@ -118,6 +123,7 @@ private:
     std::vector<int> part_numbers_;
     LuaErrorReport report_;
     bool map_ = false;
+    int stops_ = 0;
 };
 
 // Pushes each argument by its type: integers with pushInt, floating-point

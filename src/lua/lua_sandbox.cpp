@@ -10,6 +10,8 @@
 
 #include "console/con.h"
 #include "console/parse.h"
+#include "core/constants.h"
+#include "lua/lua_budget.h"
 #include "lua/lua_helper.h"
 #include "lua/hooks.h"
 #include "lua/lua_host.h"
@@ -63,9 +65,22 @@ constexpr std::u16string_view kMapWords[] = {
 
 bool is_precompiled(const char* data, size_t len) { return len > 0 && data[0] == LUA_SIGNATURE[0]; }
 
-void push_refusal(lua_State* L, const char* chunkname) {
-    if (chunkname && (chunkname[0] == '@' || chunkname[0] == '=')) lua_pushfstring(L, "%s: %s", chunkname + 1, kRefused);
-    else lua_pushfstring(L, "[string]: %s", kRefused);
+void push_refusal(lua_State* L, const char* chunkname, const char* why = kRefused) {
+    if (chunkname && (chunkname[0] == '@' || chunkname[0] == '=')) lua_pushfstring(L, "%s: %s", chunkname + 1, why);
+    else lua_pushfstring(L, "[string]: %s", why);
+}
+
+// Map code compiles no longer text than this in one call: a compile cannot
+// be stopped on its way.
+bool sandbox_too_long_for_map(lua_State* L, size_t len) {
+    return len > constants::kLuaMapSourceMaxBytes && lua_budget_is_map(L);
+}
+
+void sandbox_push_too_long(lua_State* L, const char* chunkname) {
+    char why[128];
+    std::snprintf(why, sizeof why, "map scripts compile at most %zu bytes of text at once",
+                  constants::kLuaMapSourceMaxBytes);
+    push_refusal(L, chunkname, why);
 }
 
 // The chunk, or nil and the message, as the base library's loaders answer.
@@ -103,6 +118,7 @@ int safe_loadstring(lua_State* L) {
 struct Reader {
     bool first = true;
     const char* name = nullptr;
+    size_t total = 0;
 };
 
 // The pieces of `load`'s function; the first one decides whether the chunk
@@ -119,6 +135,11 @@ const char* read_piece(lua_State* L, void* data, size_t* size) {
     if (!lua_isstring(L, -1)) luaL_error(L, "reader function must return a string");
     lua_replace(L, 3);
     const char* piece = lua_tolstring(L, 3, size);
+    r->total += *size;
+    if (sandbox_too_long_for_map(L, r->total)) {
+        sandbox_push_too_long(L, r->name);
+        lua_error(L);
+    }
     if (r->first && *size > 0) {
         r->first = false;
         if (is_precompiled(piece, *size)) {
@@ -490,6 +511,10 @@ int lua_load_text(lua_State* L, const char* data, size_t len, const char* chunkn
         push_refusal(L, chunkname);
         return LUA_ERRSYNTAX;
     }
+    if (sandbox_too_long_for_map(L, len)) {
+        sandbox_push_too_long(L, chunkname);
+        return LUA_ERRSYNTAX;
+    }
     return luaL_loadbuffer(L, data, len, chunkname);
 }
 
@@ -523,6 +548,16 @@ void lua_sandbox_setup(lua_State* L, bool map) {
 void lua_push_map_env(lua_State* L) {
     lua_pushlightuserdata(L, &map_env_key);
     lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+bool lua_map_name(StringView name) {
+    static const String prefix = latin1(kLuaMapGlobal) + u".";
+    return starts_with(name, prefix);
+}
+
+String lua_map_own_name(StringView name) {
+    const String prefix = latin1(kLuaMapGlobal) + u".";
+    return String(starts_with(name, prefix) ? name.substr(prefix.size()) : name);
 }
 
 bool lua_map_code_running() { return map_code_depth > 0; }

@@ -38,6 +38,11 @@ int lua_load_text(lua_State* L, const char* data, size_t len, const char* chunkn
 // The global of the map state that holds the map environment: the first
 // part of the names of map code's hooks and timers.
 inline constexpr char kLuaMapGlobal[] = "_zentrik_map";
+// A hook's or timer's name as map code gave it: without the "_zentrik_map."
+// the map environment put in front.
+String lua_map_own_name(StringView name);
+// Whether a hook's or timer's name is map code's ("_zentrik_map.<name>").
+bool lua_map_name(StringView name);
 
 // Replaces the loaders of the base library and of `require` by ones that
 // refuse precompiled chunks and, for the map state (`map`), builds the map

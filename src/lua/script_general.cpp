@@ -198,7 +198,10 @@ void script_print_lines(const ScriptArgs& a, ScriptResults&) {
     for (const auto& line : split(a.text(1), u"\n")) con(line);
 }
 
-void script_addhook(const ScriptArgs& a, ScriptResults&) { addhook(a.text(1), a.text(2), a.integer(3)); }
+void script_addhook(const ScriptArgs& a, ScriptResults&) {
+    if (!addhook(a.text(1), a.text(2), a.integer(3)))
+        throw ScriptError("addhook: not enough memory for map scripts: the function is not added");
+}
 void script_freehook(const ScriptArgs& a, ScriptResults&) { freehook(a.text(1), a.text(2)); }
 void script_sethookstate(const ScriptArgs& a, ScriptResults&) { sethookstate(a.text(1), a.integer(2)); }
 
@@ -224,7 +227,8 @@ void script_fow_in(const ScriptArgs& a, ScriptResults& out) {
 }
 
 void script_timer(const ScriptArgs& a, ScriptResults&) {
-    Tluatimer::addtimer(a.integer(1), a.text(2), a.text(3), a.integer(4));
+    if (!Tluatimer::addtimer(a.integer(1), a.text(2), a.text(3), a.integer(4)))
+        throw ScriptError("timer: not enough memory for map scripts: the timer is not made");
 }
 
 void script_freetimer(const ScriptArgs& a, ScriptResults&) { Tluatimer::freetimer(a.text(1), a.text(2)); }

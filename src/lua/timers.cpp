@@ -1,13 +1,21 @@
 #include "lua/timers.h"
 
+#include "console/con.h"
+#include "core/constants.h"
 #include "core/state.h"
 #include "game/above.h"
 #include "lua/lua_budget.h"
+#include "lua/lua_sandbox.h"
 
 namespace zk {
 
-void Tluatimer::addtimer(int32_t time, StringView func, StringView param, int32_t c) {
+bool Tluatimer::addtimer(int32_t time, StringView func, StringView param, int32_t c) {
     auto t = std::make_shared<Tluatimer>();
+    // The timer keeps its name four times (as given, split, and twice in its
+    // call), the split parts once more as bytes, and its parameter.
+    if (lua_map_name(func) &&
+        !t->held.take(func.size() * 7 + param.size() * 2 + constants::kLuaMapHoldOverheadBytes))
+        return false;
     t->start = ms;
     t->time = time;
     t->c = c;
@@ -18,6 +26,7 @@ void Tluatimer::addtimer(int32_t time, StringView func, StringView param, int32_
     t->caller = LuaCall(func, LuaErrorReport::Message);
     list.add(t);
     count = static_cast<int>(list.size());
+    return true;
 }
 
 void Tluatimer::freetimer(StringView func, StringView param) {
@@ -49,6 +58,14 @@ void Tluatimer::update() {
         t->caller.call();
         t->caller.pushString(t->param);
         t->caller.run();
+        // A map's timer stopped for its time again and again is freed.
+        if (t->caller.stopped_in_a_row() == constants::kLuaMapStopsInARow && link.valid()) {
+            con(u"\u00A9255000000LUA ERROR: map timer '" + lua_map_own_name(t->func) + u"' was stopped " +
+                str(constants::kLuaMapStopsInARow) + u" times in a row for its time: it is freed");
+            if (link.valid()) list.remove(link);
+            count = static_cast<int>(list.size());
+            continue;
+        }
         // The function may have freed its own timer (or all of them).
         if (!link.valid() || t->c <= 0) continue;
         if (--t->c == 0) {

@@ -8,6 +8,7 @@
 
 #include "core/list.h"
 #include "core/text.h"
+#include "lua/lua_budget.h"
 #include "lua/lua_call.h"
 
 namespace zk {
@@ -19,12 +20,15 @@ struct Tluatimer {
     String func;         // the function's name as the script gave it
     std::vector<String> funct;  // `func` split at "."
     String param;        // the text passed to the function
+    LuaMapHold held;     // what a map's timer keeps, against the map's memory
 
     // Every timer in the order made, and their number.
     static inline TList<Tluatimer> list;
     static inline int count = 0;
 
-    static void addtimer(int32_t time, StringView func, StringView param, int32_t c);
+    // False (and no timer made) for a map's timer whose name and parameter
+    // would pass the map's memory limit.
+    static bool addtimer(int32_t time, StringView func, StringView param, int32_t c);
     // An empty `func` removes every timer; otherwise every timer with exactly
     // this function name and parameter.
     static void freetimer(StringView func, StringView param);

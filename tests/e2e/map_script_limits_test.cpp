@@ -22,10 +22,13 @@ void start_limited(ServerProcess& p, const WorkFolder& dir) {
     ASSERT_TRUE(p.wait_for(kLimitsStarted));
 }
 
-// Whether a console line says the map script was stopped for its time.
+// Whether a console line says the map script was stopped for its time: its
+// call's limit, or the allowance of all map code.
 bool map_call_stopped(const std::string& line) {
     return line.rfind("LUA ERROR: maps/zk_outpost.lua:", 0) == 0 &&
-           line.find(": script stopped after running longer than 200 ms") != std::string::npos;
+           (line.find(": script stopped after running longer than 200 ms") != std::string::npos ||
+            line.find(": script stopped: map scripts used their share of the server's time (20 %)") !=
+                std::string::npos);
 }
 
 std::string be32(unsigned v) {
@@ -112,8 +115,11 @@ TEST(MapScriptLimits, HookCallsInALoopAndBacktrackingPatternsAreStoppedLikeAnyLo
     ServerProcess p;
     start_limited(p, dir);
     ASSERT_TRUE(p.wait_for("map second 4", std::chrono::seconds(30)));
+    // The hook the loop sets off (line 1) may be the call the allowance
+    // runs out in; the loop and the pattern are stopped as they run.
     int stopped = 0;
-    for (const auto& line : p.lines()) stopped += map_call_stopped(line);
+    for (const auto& line : p.lines())
+        stopped += map_call_stopped(line) && line.rfind("LUA ERROR: maps/zk_outpost.lua:1:", 0) != 0;
     EXPECT_EQ(stopped, 2);
 }
 
@@ -232,9 +238,9 @@ TEST(MapScriptLimits, LoopsOfCostlyLibraryCallsAreStopped) {
 }
 
 // Every map call has its own limit, and all of them together a share of the
-// frame: twenty hooks and twenty timers that each loop for ever take one share per
-// frame, not forty limits, and the skip is said once.
-TEST(MapScriptLimits, ManySlowMapHooksShareOneAllowancePerFrame) {
+// server's time: twenty hooks and twenty timers that each loop for ever take
+// that share, not forty limits, and the skip is said once.
+TEST(MapScriptLimits, ManySlowMapHooksShareOneAllowance) {
     WorkFolder dir(true);
     dir.write("sys/server.cfg", "mp_luamap 1\r\n");
     dir.write("sys/lua/autorun/frames.lua",
@@ -250,12 +256,105 @@ TEST(MapScriptLimits, ManySlowMapHooksShareOneAllowancePerFrame) {
     int stopped = 0, skipped = 0;
     for (const auto& line : p.lines()) {
         stopped += line.rfind("LUA ERROR: maps/zk_outpost.lua:", 0) == 0 && line.find("script stopped") != std::string::npos;
-        skipped += line.find("map scripts ran 200 ms in one frame: their further hooks, timers and conditions in "
-                             "such a frame are skipped") != std::string::npos;
+        skipped += line.find("map scripts used their share of the server's time (20 %): their further hooks, timers "
+                             "and conditions wait until it has grown again") != std::string::npos;
     }
     // About one stopped call a frame, not forty.
     EXPECT_LE(stopped, 24);
     EXPECT_EQ(skipped, 1);
+}
+
+// A map whose hook loops for ever (put back on its hook again and again, so
+// that it is never switched off) takes a share of the server's time, not its
+// frames: the server keeps at least half the frames of the same server
+// beside it without the map's script, counted by a server script over the
+// same three seconds.
+TEST(MapScriptLimits, AMapLoopingForEverLeavesTheGameAtLeastHalfItsFrames) {
+    const char* counter =
+        "frames = 0\n"
+        "function count() frames = frames + 1 end\n"
+        "addhook('always', 'count')\n"
+        "function report() print('frames counted ' .. frames) end\n"
+        "timer(3000, 'report')\n";
+    WorkFolder with_map(true), without_map(true);
+    for (WorkFolder* dir : {&with_map, &without_map}) {
+        dir->write("sys/server.cfg", "mp_luamap 1\r\n");
+        dir->write("sys/lua/autorun/frames.lua", counter);
+    }
+    with_map.write("maps/zk_outpost.lua",
+                   "function spin() while true do end end\n"
+                   "function again() addhook('always', 'spin') end\n"
+                   "again()\n"
+                   "timer(40, 'again', '', 0)\n");
+    ServerProcess slowed, plain;
+    start_limited(slowed, with_map);
+    start_limited(plain, without_map);
+    auto counted = [](ServerProcess& p) {
+        if (!p.wait_for("frames counted ", std::chrono::seconds(30))) return -1;
+        const std::string& line = p.lines().back();
+        return std::stoi(line.substr(line.find("frames counted ") + 15));
+    };
+    const int with = counted(slowed), without = counted(plain);
+    ASSERT_GT(without, 0);
+    EXPECT_GE(2 * with, without) << with << " frames with the map, " << without << " without";
+    int stopped = 0;
+    for (const auto& line : slowed.lines()) stopped += line.find("script stopped") != std::string::npos;
+    EXPECT_GT(stopped, 0);  // the map did loop
+}
+
+// A map's hook or timer stopped for its time again and again is switched
+// off, which the console says once; one that runs within its time between
+// stops is not.
+TEST(MapScriptLimits, AMapFunctionStoppedAgainAndAgainIsSwitchedOffOnce) {
+    struct Case {
+        const char* what;
+        const char* script;
+        const char* said;  // the switch-off line, or null when it stays on
+    };
+    const Case cases[] = {
+        {"always hook", "function spin() while true do end end\naddhook('always', 'spin')\n",
+         "LUA ERROR: map function 'spin' on hook 'always' was stopped 5 times in a row for its time: it is taken off "
+         "the hook"},
+        {"hook in a table, looping under pcall",
+         "t = {}\nfunction t.spin() while true do pcall(function() while true do end end) end end\n"
+         "addhook('ms100', 't.spin')\n",
+         "LUA ERROR: map function 't.spin' on hook 'ms100' was stopped 5 times in a row for its time: it is taken off "
+         "the hook"},
+        {"timer", "function spin() while true do end end\ntimer(1, 'spin', 'x', 0)\n",
+         "LUA ERROR: map timer 'spin' was stopped 5 times in a row for its time: it is freed"},
+        {"hook within its time every other call",
+         "n = 0\nfunction sometimes() n = n + 1 if n % 2 == 1 then while true do end end end\n"
+         "addhook('always', 'sometimes')\n",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder dir(true);
+        dir.write("sys/server.cfg", "mp_luamap 1\r\n");
+        dir.write("maps/zk_outpost.lua", c.script);
+        ServerProcess p;
+        start_limited(p, dir);
+        int stopped = 0;
+        auto stop_line = [&](const std::string& line) {
+            stopped += line.rfind("LUA ERROR: maps/zk_outpost.lua:", 0) == 0 &&
+                       line.find("script stopped") != std::string::npos;
+            return stopped == 12;
+        };
+        if (c.said) {
+            ASSERT_TRUE(p.wait_for(c.said, std::chrono::seconds(30)));
+            p.drain(std::chrono::milliseconds(1500));
+            int said = 0;
+            for (const auto& line : p.lines()) said += line.find(c.said) != std::string::npos;
+            EXPECT_EQ(said, 1);
+            stopped = 0;
+            for (const auto& line : p.lines()) stop_line(line);
+            EXPECT_EQ(stopped, 5);
+        } else {
+            ASSERT_TRUE(p.wait_for_match(stop_line, std::chrono::seconds(30)));
+            for (const auto& line : p.lines()) EXPECT_EQ(line.find("times in a row"), std::string::npos) << line;
+        }
+        EXPECT_TRUE(p.running());
+    }
 }
 
 // Map code has a memory limit of its own: a map that holds all it may keeps

@@ -51,3 +51,34 @@ TEST_F(luaBudget, TheMapStatesCheckedSortAndRepAnswerAsTheStockOnes) {
 
 }  // namespace
 }  // namespace zk::test
+
+namespace zk::test {
+namespace {
+
+// A compile cannot be stopped on its way: map code compiles no longer text
+// than its bound in one call, by any loader; the server's scripts have none.
+TEST_F(luaBudget, MapCodeCompilesTextsUpToItsBound) {
+    const std::string over = "'return 1 --' .. string.rep('x', 1048576)";
+    const std::string within = "'return 1 --' .. string.rep('x', 65536)";
+    const std::string pieces = "(function() local n = 0 return function() n = n + 1 "
+                               "if n <= 17 then return string.rep('-', 65536) end end end)()";
+    const struct {
+        std::string expr, map_answer;
+    } cases[] = {
+        {"select(2, loadstring(" + over + "))", "[string]: map scripts compile at most 1048576 bytes of text at once"},
+        {"select(2, load(" + pieces + "))", "(load): map scripts compile at most 1048576 bytes of text at once"},
+        {"type(loadstring(" + within + "))", "function"},
+    };
+    for (const auto& c : cases) {
+        output();
+        lua_budget_map_reset();  // each case with the whole allowance of map code
+        lua_pmapcmd(latin1("print('map: ' .. tostring(" + c.expr + "))"));
+        auto lines = output();
+        ASSERT_FALSE(lines.empty()) << c.expr;
+        EXPECT_EQ(lines[0], "map: " + c.map_answer) << c.expr;
+    }
+    EXPECT_EQ(eval("type(loadstring(" + over + "))"), "function");
+}
+
+}  // namespace
+}  // namespace zk::test
