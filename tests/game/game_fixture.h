@@ -20,6 +20,7 @@
 #include "game/player.h"
 #include "lua/hooks.h"
 #include "lua/lua_host.h"
+#include "net/floodguard.h"
 #include "net/net.h"
 #include "net/udp/transport_fixture.h"
 #include "objects/dynobject.h"
@@ -68,9 +69,11 @@ protected:
         TransportFixture::TearDown();
     }
 
-    // Nothing a test made (players, items, projectiles, objects, hostages)
-    // reaches the next test, which may run in the same process.
+    // Nothing a test made (players, items, projectiles, objects, hostages,
+    // the flood guard's counts per player id) reaches the next test, which
+    // may run in the same process.
     static void free_world_things() {
+        Tfloodguard::freeall();
         Tpl::freeall();
         Titem::freeall();
         Tpro::freeall();
