@@ -190,7 +190,7 @@ void build_effects(int typ, int tx, int ty, int team, int player) {
 void place(int id, int typ, int price, int tx, int ty, float rot) {
     const int r = hook_int(HOOK_BUILD, id, typ, tx, ty, 0, Tdo::getnextfreeid());
     auto p = Tpl::get(id);
-    if (!p) return;
+    if (!p) return;  // removed by the hook: nothing is built or answered
     if (r != 0) {
         answer(*p, tx, ty, {kBuildScriptRefused, 0, 0, rot});
         return;
@@ -244,6 +244,8 @@ void build_server(int id, int typ, int tx, int ty, int mode, float rot) {
         return;
     }
     if (hook_int(HOOK_BUILDATTEMPT, id, typ, tx, ty, mode) == 1) return;
+    // A hook may have removed the builder: there is nobody left to build
+    // for or to answer about.
     if (!(p = Tpl::get(id))) return;
     if (!in_table(typ) || do_iname[typ].empty()) return;
 

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "console/settings.h"
+#include "core/declared_media.h"
 #include "core/frameclock.h"
+#include "core/media.h"
 #include "core/state.h"
 #include "net/udp/udp.h"
 #include "objects/dynobject.h"
@@ -13,6 +15,9 @@
 namespace zk {
 
 namespace {
+
+// A sound at the centre of the object's tile (a server has none loaded).
+void mode_sound(const Tdo& o, const TResSfxRef& sound) { sfx(sound, 0, o.x + 16, o.y + 16, 1); }
 
 void reset_timer(std::shared_ptr<Ttimer>& t, int delay) {
     if (t) t->reset(delay);
@@ -42,6 +47,7 @@ void Tdo::getdata(int id, int subtype, Tudp_p* packet, int reliable) {
             if (b) {
                 b->team = team;
                 b->rot = rot;
+                mode_sound(*b, sfx_build);
             }
             break;
         }
@@ -65,12 +71,20 @@ void Tdo::getdata(int id, int subtype, Tudp_p* packet, int reliable) {
             if (!do_known(t)) return;
             o->retype(t);
             o->health = 100;
+            mode_sound(*o, sfx_build);
             map_update(1, 1, 1, o->tilex() - 1, o->tiley() - 1, o->tilex() + 1, o->tiley() + 1);
             break;
         }
         case 5:
-            if (o->typ == 2) o->mode = 60;
-            else if (o->typ == 21 || o->typ == 13) o->mode = 1;
+            if (o->typ == 2) {
+                o->mode = 60;
+                mode_sound(*o, sfx_w_barbedwire);
+            } else if (o->typ == 21) {
+                o->mode = 1;
+                mode_sound(*o, sfx_w_mineactivate);
+            } else if (o->typ == 13) {
+                o->mode = 1;
+            }
             if (tell) do_send_mode(id, 5, reliable);
             break;
         case 6:

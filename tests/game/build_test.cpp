@@ -105,6 +105,8 @@ TEST_F(gameBuild, EachRefusalHasItsCode) {
         {"not next to him", [] {}, 1, 6, 4, 255},
         {"a wall", [&] { place(builder, 5, 2); }, 1, 5, 1, 255},
         {"construction site itself", [] { do_price[10] = 100; }, 10, 5, 4, 253},
+        {"an entity on the tile", [] { map_entity(5, 4) = 2; }, 1, 5, 4, 255},
+        {"an object on the tile", [] { building(20, 5, 4, 2); }, 1, 5, 4, 255},
     };
     for (const auto& c : cases) {
         c.setup();
@@ -115,6 +117,7 @@ TEST_F(gameBuild, EachRefusalHasItsCode) {
         place(builder, 4, 4);
         builder->money = 16000;
         set_sv_unbuildable = u"";
+        map_entity(5, 4) = 0;
     }
 }
 
@@ -145,6 +148,10 @@ TEST_F(gameBuild, MinesAreSetFromTheItemOnTheOwnTileAndLaserMinesUnderWalls) {
     // Without the item only the console hears of it.
     const auto lines = printed([&] { EXPECT_EQ(build(20, 5, 4).code, -1); });
     EXPECT_EQ(lines, std::vector<std::string>{"ERROR: Bob tries to setup a mine without having one!"});
+    EXPECT_EQ(printed([&] { EXPECT_EQ(build(21, 5, 4).code, -1); }),
+              std::vector<std::string>{"ERROR: Bob tries to setup a laser mine without having one!"});
+    EXPECT_EQ(printed([&] { EXPECT_EQ(build(22, 5, 4).code, -1); }),  // a portal
+              std::vector<std::string>{"ERROR: Bob tries to build something custom which is not possible!"});
 
     Titem::give(builder->id, 87, 0, 1);
     place(builder, 5, 3);
@@ -198,6 +205,54 @@ TEST_F(gameBuild, DismantlingRemovesOnlyTheOwnObjectsOfTheType) {
     for (const auto& o : Tdo::list) left.push_back(o->typ);
     EXPECT_EQ(left, (std::vector<int>{7, 9}));
     EXPECT_EQ(Tdo::list.last()->player, other->id);
+}
+
+// A client checks nothing itself: it sends the request and makes what its
+// server's answers tell, the money only for its own player.
+TEST_F(gameBuild, AClientSendsItsRequestAndMakesWhatItsServerBuilt) {
+    auto other = player(2);
+    other->money = 500;
+    become_client(builder);
+    game_build(builder->id, 1, 1, 4, 4, 0, 0, 0, 90, 1);  // his own tile, which the server refuses
+    EXPECT_EQ(to_server(), (Bytes{34, 1, 4, 0, 4, 0, 0, 0x42, 0x04}));
+
+    game_build(builder->id, 1, 250, 5, 4, 0, 100, 7, 0, 0);  // a refusal changes nothing
+    EXPECT_EQ(builder->money, 16000);
+    EXPECT_TRUE(Tdo::list.empty());
+
+    game_build(builder->id, 1, 10, 5, 4, 3, 15000, 7, 90, 0);
+    EXPECT_EQ(builder->money, 15000);
+    auto site = Tdo::get(7);
+    ASSERT_TRUE(site);
+    EXPECT_EQ(site->typ, 10);
+    EXPECT_EQ(site->x, 5 * 32);
+    EXPECT_EQ(site->y, 4 * 32);
+    EXPECT_EQ(site->player, builder->id);
+    EXPECT_EQ(site->mode, 3);
+    EXPECT_EQ(site->health, 100);
+    EXPECT_EQ(site->team, 1);
+    EXPECT_EQ(site->rot, 90);
+
+    game_build(other->id, 2, 8, 7, 7, 0, 100, 8, 45, 0);  // another's turret turns at random
+    EXPECT_EQ(other->money, 500);
+    auto turret = Tdo::get(8);
+    ASSERT_TRUE(turret);
+    EXPECT_EQ(turret->team, 2);
+    EXPECT_EQ(turret->rot, turret->rrot);
+    EXPECT_TRUE(turret->rot >= 1 && turret->rot <= 360 && turret->rot == static_cast<int>(turret->rot));
+
+    // Mines: his own item is used up and his weapon waits; another's
+    // inventory is his server's business, only his swing shows.
+    Titem::give(builder->id, 77, 0, 1);
+    Titem::give(other->id, 87, 0, 1);
+    game_build(builder->id, 1, 20, 4, 4, 0, 15000, 9, 0, 0);
+    EXPECT_EQ(Titem::counttypeatplayer(builder->id, 77), 0);
+    EXPECT_EQ(builder->firetimer->time, ms + 40 * weapon_freq[77]);
+    EXPECT_EQ(builder->knifeslash, 8.0f);
+    game_build(other->id, 2, 21, 8, 7, 0, 0, 10, 1, 0);
+    EXPECT_EQ(Titem::counttypeatplayer(other->id, 87), 1);
+    EXPECT_EQ(other->knifeslash, 8.0f);
+    EXPECT_EQ(Tdo::get(10)->rot, 1);
 }
 
 TEST_F(gameBuild, TheRequestMessageIsFloodGuarded) {

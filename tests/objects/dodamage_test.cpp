@@ -342,6 +342,44 @@ TEST_F(objectsDoDamage, ClientReadsModeChanges) {
     Tdo::getdata(t->id, 8, body({0}).get(), 0);
     EXPECT_EQ(t->team, 0);
     Tdo::getdata(999, 8, body({0}).get(), 0);  // no such object
+
+    // The turret's target, turn and an NPC's goal.
+    Tdo::getdata(t->id, 0, body({5}).get(), 0);
+    EXPECT_EQ(t->target, 5);
+    EXPECT_EQ(t->countdown, 15);
+    Tdo::getdata(t->id, 3, body({0x00, 0x00, 0xB4, 0x42}).get(), 0);
+    EXPECT_EQ(t->rot, 90.0f);
+    auto npc = Tdo::spawn(-1, 30, 100, 100, 0, 0, 0, 1, 0);
+    Tdo::getdata(npc->id, 7, body({0x20, 0x00, 0x40, 0x00, 0x5A}).get(), 0);  // one byte short
+    EXPECT_EQ(npc->m_x, 100);
+    Tdo::getdata(npc->id, 7, body({0x20, 0x00, 0x40, 0x00, 0x5A, 0x00}).get(), 0);
+    EXPECT_EQ(npc->m_x, 32);
+    EXPECT_EQ(npc->m_y, 64);
+    EXPECT_EQ(npc->m_rot, 90);
+    // A finished site becomes its building under the same id, keeping side
+    // and turn; arming and a used teleporter.
+    auto site = building(10, 4, 4, 2);
+    site->mode = 3;
+    site->rot = 90;
+    const int site_id = site->id;
+    Tdo::getdata(site_id, 1, body({}).get(), 0);
+    auto wall = Tdo::get(site_id);
+    ASSERT_TRUE(wall);
+    EXPECT_EQ(wall->typ, 3);
+    EXPECT_EQ(wall->team, 2);
+    EXPECT_EQ(wall->rot, 90);
+    EXPECT_EQ(wall->health, 100);
+    auto mine = building(21, 6, 6, 1), tele = building(13, 7, 7, 1);
+    mine->mode = tele->mode = 0;
+    Tdo::getdata(mine->id, 5, body({}).get(), 0);
+    Tdo::getdata(tele->id, 5, body({}).get(), 0);
+    EXPECT_EQ(mine->mode, 1);
+    EXPECT_EQ(tele->mode, 1);
+    set_sv_teleportreload = 5;
+    Tdo::getdata(tele->id, 6, body({}).get(), 0);
+    EXPECT_EQ(tele->mode, 0);
+    ASSERT_TRUE(tele->t1);
+    EXPECT_EQ(tele->t1->time, ms + 5000);
 }
 
 }  // namespace

@@ -28,6 +28,10 @@ TEST_F(objectsDo, TypeTable) {
         {15, u"Super Supply", 1, 20000, 1500, 1000, 1, 0, 0}, {14, u"Teleporter Exit", 1, 3000, 500, 500, 1, 0, 0},
         {21, u"Laser Mine", 2, 0, 1, 0, 50, 0, 0},            {23, u"Blue Portal", 2, 0, 1000000, 0, 1, 0, 0},
         {30, u"NPC", 3, 0, 10, 0, 0, 0, 0},                   {40, u"Image", 4, 0, 0, 0, 0, 0, 0},
+        {3, u"Wall I", 1, 1000, 500, 100, 1000, 10, 4},       {4, u"Wall II", 1, 2000, 1000, 200, 1000, 10, 5},
+        {6, u"Gate Field", 1, 1500, 1000, 0, 5, 0, 0},        {12, u"Triple Turret", 1, 20000, 1000, 1000, 1, 0, 0},
+        {13, u"Teleporter Entrance", 1, 3000, 500, 500, 1, 0, 0}, {20, u"Mine", 2, 0, 50, 0, 1000, 0, 0},
+        {22, u"Orange Portal", 2, 0, 1000000, 0, 1, 0, 0},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(do_name[r.id], r.name) << r.id;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "objects/dynobject.h"
+#include "objects/hostage.h"
 #include "objects/projectile_fixture.h"
 
 namespace zk::gametest {
@@ -63,6 +64,18 @@ TEST_F(objectsProjectileFlight, StraightDetonationsByType) {
         EXPECT_EQ(sent(joined), (Bytes{0x29, 0x01, 0x01}));
         for (const auto& q : {quarter, edge, outside}) Tpl::free(q->id);
     }
+}
+
+TEST_F(objectsProjectileFlight, ARocketHitsALivingHostageWithModeTwo) {
+    auto dead = Thostage::add();
+    dead->x = 120, dead->y = 100, dead->health = 0;
+    auto hostage = Thostage::add();
+    hostage->x = 160, hostage->y = 100, hostage->health = 100;
+    print_hooks();
+    auto rocket = flying(48, 100, 100, 90, 500);
+    auto lines = printed([&] { fly_until_gone(rocket); });
+    EXPECT_EQ(lines.front(), "impact 1 48 141 100 2 1");
+    Thostage::freeall();
 }
 
 TEST_F(objectsProjectileFlight, ARocketIntoAWallHitsThereWithModeZero) {
