@@ -387,3 +387,39 @@ TEST(MapScriptLimits, AMapHoldingItsMemoryLeavesTheServerScriptsTheirs) {
     // While the map holds all it may, the server's script grows as before.
     EXPECT_TRUE(p.wait_for("server holds 8 MB"));
 }
+
+// What the server keeps for map code counts against the map's memory: a map
+// that has filled its allowance cannot grow the server through timers that
+// keep a large parameter.
+TEST(MapScriptLimits, TimersOfAFullMapCannotGrowTheServer) {
+    WorkFolder dir(true);
+    dir.write("sys/server.cfg", "mp_luamap 1\r\n");
+    dir.write("maps/zk_outpost.lua",
+              "hold = {}\n"
+              "local piece = 'm' for i = 1, 20 do piece = piece .. piece end\n"
+              "function noop() end\n"
+              "function grab()\n"
+              "  local ok = pcall(function() hold[#hold + 1] = piece .. #hold end)\n"
+              "  if ok then return end\n"
+              "  freetimer('grab')\n"
+              "  hold[#hold] = nil hold[#hold] = nil collectgarbage('collect')\n"
+              "  local made, err = 0, 'none'\n"
+              "  for i = 1, 40 do\n"
+              "    local made_one, e = pcall(timer, 100000, 'noop', piece, 1)\n"
+              "    if not made_one then err = e break end\n"
+              "    made = made + 1\n"
+              "  end\n"
+              "  print('timers made ' .. made .. ': ' .. tostring(err))\n"
+              "end\n"
+              "timer(1, 'grab', '', 0)\n");
+    ServerProcess p;
+    start_limited(p, dir);
+    ASSERT_TRUE(p.wait_for_match([](const std::string& line) { return line.rfind("timers made ", 0) == 0; },
+                                 std::chrono::seconds(30)));
+    std::string said;
+    for (const auto& line : p.lines())
+        if (line.rfind("timers made ", 0) == 0) said = line;
+    // Each timer keeps 2 MiB of parameter; a full map has room for a few at most.
+    EXPECT_LT(std::stoi(said.substr(12)), 8) << said;
+    EXPECT_NE(said.find("not enough memory"), std::string::npos) << said;
+}
