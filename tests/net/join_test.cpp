@@ -23,6 +23,8 @@
 #include "testkit/join_client.h"
 #include "world/mapcycle.h"
 
+#include "join_step.h"
+
 namespace zk {
 namespace {
 
@@ -238,18 +240,6 @@ std::vector<testkit::Bytes> request_fields(const std::string& name) {
     };
 }
 
-// Runs one message of 252 from `con` as the dispatcher would.
-int run_step(const std::shared_ptr<Tudp_con>& con, const testkit::Bytes& message) {
-    udp_con = con;
-    udp_p = Tudp_p::Create();
-    udp_p->d = message;
-    udp_p->readpos = 1;
-    const int result = n252_join();
-    udp_con = nullptr;
-    udp_p = nullptr;
-    return result;
-}
-
 // A join step cut short at any boundary of its required fields (or inside a
 // number) is refused as malformed and answers nothing.
 TEST(JoinSteps, ARequestCutShortIsMalformedAndUnanswered) {
@@ -284,7 +274,7 @@ TEST(JoinSteps, ARequestCutShortIsMalformedAndUnanswered) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto con = Tudp_con::Create(0x7F000001, 6000);
-        const int result = run_step(con, c.message);
+        const int result = run_join_step(con, c.message);
         if (c.answered) {
             EXPECT_EQ(result, kNetOk);
             ASSERT_EQ(con->out.size(), 1u);
@@ -313,7 +303,7 @@ TEST(JoinSteps, AStrangerWithTheRightChecksumGetsNothing) {
     auto con = Tudp_con::Create(0x7F000001, 6001);
     for (const testkit::Bytes& message : {testkit::Bytes(Writer().u8(252).u8(5).sstr("zk_m").sstr("c0ffee")),
                                           testkit::Bytes{252, 10}}) {
-        EXPECT_EQ(run_step(con, message), kNetOk);
+        EXPECT_EQ(run_join_step(con, message), kNetOk);
         EXPECT_TRUE(con->out.empty());
     }
     Tudp_con::free(con);
@@ -335,7 +325,7 @@ TEST(JoinSteps, OptionalGroupsAreReadFromWhatRemains) {
     for (const auto& f : request_fields("Groups")) message.insert(message.end(), f.begin(), f.end());
     message = Writer().raw(message).u8(2).lstr("de").lstr("");
     auto con = Tudp_con::Create(0x7F000001, 6002);
-    EXPECT_EQ(run_step(con, message), kNetOk);
+    EXPECT_EQ(run_join_step(con, message), kNetOk);
     ASSERT_EQ(Tpl::list.size(), 1u);
     const auto& p = *Tpl::list.begin();
     EXPECT_EQ(p->net_joinmode, 2);
@@ -362,12 +352,12 @@ TEST(JoinSteps, TheChallengeLimitLeavesRequestsAnswered) {
     for (int i = 1; i <= 61; ++i) {
         con->out.clear();
         con->lp = nullptr;
-        EXPECT_EQ(run_step(con, {252, 0}), kNetOk);
+        EXPECT_EQ(run_join_step(con, {252, 0}), kNetOk);
         EXPECT_EQ(con->out.size(), i <= 60 ? 1u : 0u) << i;
     }
     testkit::Bytes message{252, 1};
     for (const auto& f : request_fields(std::string(26, 'n'))) message.insert(message.end(), f.begin(), f.end());
-    EXPECT_EQ(run_step(con, message), kNetOk);
+    EXPECT_EQ(run_join_step(con, message), kNetOk);
     ASSERT_EQ(con->out.size(), 1u);
     EXPECT_EQ(con->out[0]->d, (testkit::Bytes{252, 2, 22}));
     Tfloodguard::freeall();
@@ -412,7 +402,7 @@ TEST(JoinSteps, AReservedAccountMakesRoomOnlyWhenItCanBeTrusted) {
         testkit::Bytes message{252, 1};
         for (const auto& f : fields) message.insert(message.end(), f.begin(), f.end());
         auto con = Tudp_con::Create(0x7F000001, 6004);
-        EXPECT_EQ(run_step(con, message), kNetOk);
+        EXPECT_EQ(run_join_step(con, message), kNetOk);
         // The player without a reservation is the one to leave.
         bool unreserved = false, reserved = false;
         for (const auto& p : Tpl::list) {
@@ -457,7 +447,7 @@ TEST(JoinSteps, AJoinIsAnnouncedAndRecordedOnlyOnceItsAddressIsProven) {
         for (const auto& f : fields) message.insert(message.end(), f.begin(), f.end());
         auto con = Tudp_con::Create(0x7F000001, 6010);
         auto other = Tudp_con::Create(0x7F000002, 6010);
-        ASSERT_EQ(run_step(con, message), kNetOk);
+        ASSERT_EQ(run_join_step(con, message), kNetOk);
         ASSERT_EQ(Tpl::list.size(), 1u);
         const int id = (*Tpl::list.begin())->id;
         EXPECT_FALSE(join_verified(id));
@@ -465,7 +455,7 @@ TEST(JoinSteps, AJoinIsAnnouncedAndRecordedOnlyOnceItsAddressIsProven) {
         // The nonce of another address answers nothing here.
         const String nonce = join_nonce(right ? con->ip : other->ip, con->port);
         const std::string answer = testkit::nonce_answer(to_utf8(nonce));
-        EXPECT_EQ(run_step(con, testkit::Writer().u8(252).u8(3).sstr("c0ffee").sstr(answer).u8(0)), kNetOk);
+        EXPECT_EQ(run_join_step(con, testkit::Writer().u8(252).u8(3).sstr("c0ffee").sstr(answer).u8(0)), kNetOk);
         EXPECT_EQ(join_verified(id), right);
         EXPECT_EQ(Tstats_user::list.size(), right ? 1u : 0u);
         EXPECT_EQ(Tpl::list.size(), right ? 1u : 0u);

@@ -15,19 +15,10 @@
 #include "testkit/join_client.h"
 #include "testkit/scratch.h"
 
+#include "join_step.h"
+
 namespace zk {
 namespace {
-
-int jtexts_run(const std::shared_ptr<Tudp_con>& con, const testkit::Bytes& message) {
-    udp_con = con;
-    udp_p = Tudp_p::Create();
-    udp_p->d = message;
-    udp_p->readpos = 1;
-    const int result = n252_join();
-    udp_con = nullptr;
-    udp_p = nullptr;
-    return result;
-}
 
 // A join request whose password is "pw" enciphered under `key`.
 testkit::Bytes jtexts_request(const std::string& key) {
@@ -91,7 +82,7 @@ TEST_F(JoinTexts, TheJoinPasswordKeyIsASetting) {
         if (c.setting) parse(c.setting);
         Tpl::list.clear();
         auto con = Tudp_con::Create(0x7F000001, 6030);
-        testkit::capture_stdout([&] { EXPECT_EQ(jtexts_run(con, jtexts_request(c.key)), kNetOk); });
+        testkit::capture_stdout([&] { EXPECT_EQ(run_join_step(con, jtexts_request(c.key)), kNetOk); });
         ASSERT_FALSE(con->out.empty());
         const auto& d = con->out[0]->d;
         ASSERT_GE(d.size(), 3u);
@@ -108,7 +99,7 @@ TEST_F(JoinTexts, AMapCheckWithoutAPlayerIsNamedInTheLanguageInUse) {
     l[36] = u"Spieler";
     auto con = Tudp_con::Create(0x7F000001, 6031);
     const std::string out = testkit::capture_stdout([&] {
-        EXPECT_EQ(jtexts_run(con, testkit::Writer().u8(252).u8(3).sstr("sum").sstr("wrong").u8(0)), kNetOk);
+        EXPECT_EQ(run_join_step(con, testkit::Writer().u8(252).u8(3).sstr("sum").sstr("wrong").u8(0)), kNetOk);
     });
     l[36] = saved;
     EXPECT_EQ(out, "JOIN FAILURE: Spieler (127.0.0.1:6031) can't join (client verification failed)\n");
