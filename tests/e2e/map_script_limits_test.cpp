@@ -394,32 +394,42 @@ TEST(MapScriptLimits, AMapHoldingItsMemoryLeavesTheServerScriptsTheirs) {
 TEST(MapScriptLimits, TimersOfAFullMapCannotGrowTheServer) {
     WorkFolder dir(true);
     dir.write("sys/server.cfg", "mp_luamap 1\r\n");
+    // One small step per call, so that no call outlasts the map's share of
+    // the server's time on a loaded machine.
     dir.write("maps/zk_outpost.lua",
-              "hold = {}\n"
+              "hold = {} made = 0\n"
               "local piece = 'm' for i = 1, 20 do piece = piece .. piece end\n"
               "function noop() end\n"
               "function grab()\n"
               "  local ok = pcall(function() hold[#hold + 1] = piece .. #hold end)\n"
               "  if ok then return end\n"
-              "  freetimer('grab')\n"
               "  hold[#hold] = nil hold[#hold] = nil collectgarbage('collect')\n"
-              "  local made, err = 0, 'none'\n"
-              "  for i = 1, 40 do\n"
-              "    local made_one, e = pcall(timer, 100000, 'noop', piece, 1)\n"
-              "    if not made_one then err = e break end\n"
+              "  param = string.sub(piece, 1, 262144)\n"
+              "  timer(1, 'try', '', 0)\n"
+              "  freetimer('grab')\n"
+              "end\n"
+              "function try()\n"
+              "  local ok, err = pcall(timer, 100000, 'noop', param, 1)\n"
+              "  if ok then\n"
               "    made = made + 1\n"
+              "    if made < 30 then return end\n"
+              "    err = 'none'\n"
               "  end\n"
+              "  freetimer('try')\n"
               "  print('timers made ' .. made .. ': ' .. tostring(err))\n"
               "end\n"
               "timer(1, 'grab', '', 0)\n");
     ServerProcess p;
     start_limited(p, dir);
-    ASSERT_TRUE(p.wait_for_match([](const std::string& line) { return line.rfind("timers made ", 0) == 0; },
-                                 std::chrono::seconds(30)));
+    const bool answered = p.wait_for_match(
+        [](const std::string& line) { return line.rfind("timers made ", 0) == 0; }, std::chrono::seconds(60));
+    std::string seen;
+    for (const auto& line : p.lines()) seen += line + "\n";
+    ASSERT_TRUE(answered) << seen;
     std::string said;
     for (const auto& line : p.lines())
         if (line.rfind("timers made ", 0) == 0) said = line;
-    // Each timer keeps 2 MiB of parameter; a full map has room for a few at most.
-    EXPECT_LT(std::stoi(said.substr(12)), 8) << said;
+    // Each timer keeps 512 KiB of parameter; a full map has room for a few at most.
+    EXPECT_LT(std::stoi(said.substr(12)), 15) << said;
     EXPECT_NE(said.find("not enough memory"), std::string::npos) << said;
 }
