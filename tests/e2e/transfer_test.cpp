@@ -197,7 +197,8 @@ TEST(TransferOnTheWire, SpraysReachTheOthersOnlyWhenWhole) {
     JoinClient c(s.port);
     enter(c, s, "Charlie");
     bool alpha = false, bravo = false;
-    for (const auto& body : c.drain(800)) {
+    // Long enough for a loaded machine to send it; Bravo's must not come in that time either.
+    for (const auto& body : c.drain(2000)) {
         alpha = alpha || (body.size() > 2 && body[0] == 28 && body[1] == ida && body[2] == 2);
         bravo = bravo || (body.size() > 2 && body[0] == 28 && body[1] == idb && body[2] == 2);
     }
