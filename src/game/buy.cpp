@@ -297,13 +297,19 @@ int buy_server(int player, int t, int flag) {
 // Automatic buying (autobuy or rebuy) of the own player asks only for what
 // he can use: a weapon he carries fills its slot, and a filled slot, too
 // little money or armour already above the vest's level asks for nothing.
+// Marks the weapon slot of type `t` as done for the automatic buying.
+void buy_fill_auto_slot(int t) {
+    const int slot = weapon_slotof(t);
+    if (slot == 1) hud_autobuy_primary = 1;
+    if (slot == 2) hud_autobuy_secondary = 1;
+}
+
 bool buy_auto_wanted(int player, int t) {
     auto p = Tpl::get(player);
     if (!p || p != e_player || !valid_type(t)) return true;
     const int slot = weapon_slotof(t);
     if (p->getweapon(t)) {
-        if (slot == 1) hud_autobuy_primary = 1;
-        if (slot == 2) hud_autobuy_secondary = 1;
+        buy_fill_auto_slot(t);
         return false;
     }
     if (p->money < price_of(*p, t)) return false;
@@ -337,9 +343,7 @@ int buy_client(int player, int t, int money, int net, int flag) {
             if (free != hud_rebuy_now.end()) *free = t;
         }
         // A bought weapon fills its slot for the automatic buying.
-        const int slot = weapon_slotof(t);
-        if (slot == 1) hud_autobuy_primary = 1;
-        if (slot == 2) hud_autobuy_secondary = 1;
+        buy_fill_auto_slot(t);
     }
     return 0;
 }
