@@ -319,7 +319,8 @@ void server_settings(Tudp_p& p) {
             set_sv_lagcompensation = p.rbyte();
             e_server_lua = p.rbyte();
         }
-        if (b.group(1, u"ERROR: failed to load server settings V > 1005"))
+        // The divisor's group counts the bind count that follows it.
+        if (b.group(2, u"ERROR: failed to load server settings V > 1005"))
             set_sv_lagcompensationdivisor = p.rbyte();
         const int binds = p.rbyte();
         if (b.group(2 * binds, u"ERROR: failed to load server settings V > 1007 (Lua binds - short based)")) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,134 @@ TEST_F(ClientJoin, UnexpectedStepsAndSubMessagesChangeNothing) {
     js().joinstep = 0;
     EXPECT_EQ(feed(step(2, 0)), "ERROR: ignoring joindata 2 (an error occured in previous data / data unexpected)\n");
     EXPECT_EQ(js().menu, 3);
+}
+
+// A setting of the settings block, whatever its type.
+struct JoinSetting {
+    template <class T>
+    JoinSetting(T& at, int value)
+        : set([&at](int v) { at = static_cast<T>(v); }), get([&at] { return static_cast<int>(at); }), sent(value) {}
+    std::function<void(int)> set;
+    std::function<int()> get;
+    int sent;
+};
+
+// The settings block through the server's own writer: every value lands in
+// the setting it left, and the block opens the first join data step.
+TEST_F(ClientJoin, TheSettingsBlockArrivesAsTheServerWroteIt) {
+    const std::vector<JoinSetting> values = {
+        {set_sv_maxplayers[1], 17},     {set_sv_fow[1], 2},          {set_sv_specmode[1], 1},
+        {set_sv_gamemode[1], 3},        {set_sv_respawndelay[1], 7}, {set_sv_infammo[1], 1},
+        {set_sv_radar[1], 1},           {set_sv_hud[1], 5},          {set_sv_flashlight[1], 1},
+        {set_sv_smokeblock[1], 1},      {set_sv_hovertext[1], 1},    {set_sv_ff[1], 1},
+        {set_sv_daylighttime[1], 90},   {set_sv_recoil[1], 1},       {set_sv_hudscale[1], 2},
+        {set_sv_voicechat[1], 1},       {set_sv_lagcompensation, 6}, {set_sv_lagcompensationdivisor, 9},
+        {set_sv_offscreendamage[1], 1}, {set_sv_roundtime[1], 4},    {set_sv_freezetime[1], 6},
+        {set_sv_c4timer[1], 35},        {game_score_t, 3},           {game_score_ct, 12},
+        {game_phase, 1},
+    };
+    std::vector<int> before;
+    for (const auto& v : values) before.push_back(v.get());
+    const String supply = set_sv_supply[1], buymenu = set_sv_buymenu[1];
+    for (const auto& v : values) v.set(v.sent);
+    e_server_name = u"zk joined";
+    set_sv_supply[1] = u"64,65";
+    set_sv_buymenu[1] = u"zk buy";
+    set_random = 123456;
+    auto server = Tudp_con::Create(kLocal, 5003);
+    // The physics block goes into the packet of the connection in hand.
+    const auto in_hand = udp_con;
+    udp_con = server;
+    join_send_snapshot(server, 1);
+    udp_con = in_hand;
+    std::vector<Bytes> written;
+    for (const auto& p : server->out) written.push_back(p->d);
+    Tudp_con::free(server);
+    ASSERT_FALSE(written.empty());
+
+    for (const auto& v : values) v.set(0);
+    e_server_name.clear();
+    set_sv_supply[1].clear();
+    set_sv_buymenu[1].clear();
+    set_random = 0;
+    js().menu = 3;
+    js().joinstep = 0;
+    for (size_t i = 0; i < written.size() && js().joinstep == 0; ++i) {
+        const std::string out = feed(written[i]);
+        EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+    }
+    EXPECT_EQ(js().joinstep, 1);
+    EXPECT_EQ(js().menu, 3);
+    EXPECT_EQ(e_state_set, 0);
+    for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(values[i].get(), values[i].sent) << i;
+    EXPECT_EQ(js().mapname, u"zk_outpost");
+    EXPECT_EQ(e_server_name, u"zk joined");
+    EXPECT_EQ(set_sv_name[1], u"zk joined");
+    EXPECT_EQ(set_sv_supply[1], u"64,65");
+    EXPECT_EQ(set_sv_buymenu[1], u"zk buy");
+    EXPECT_EQ(set_random, 123456);
+    for (size_t i = 0; i < values.size(); ++i) values[i].set(before[i]);
+    e_server_name.clear();
+    set_sv_supply[1] = supply;
+    set_sv_buymenu[1] = buymenu;
+}
+
+// A block cut short names the first group it misses and abandons the join;
+// a missing or wrong end marker does too.
+TEST_F(ClientJoin, AShortSettingsBlockNamesWhatIsMissingAndAbandons) {
+    // The block up to the end of the group of the 1005 line (the bind count
+    // follows it), then the rest.
+    Writer head;
+    head.u8(252).u8(6).u8(0).sstr("zk_outpost").sstr("sv").u16(0).u16(0).u8(0).u8(0).u8(0).i32(0).u8(0).u8(0);
+    head.u8(0).u8(0).u8(0).u8(0).u8(0).u8(0);        // 6
+    head.u8(0).sstr("").sstr("");                     // 3
+    head.u8(0).u8(0).u8(0).u8(0).u8(0);               // 2, 2, 1
+    head.sstr("").i32(0).i32(0).i32(0).u8(0).u16(0);  // 15
+    head.u8(0).u8(0).u8(0).u8(0).u8(0).u8(0);         // 2, 1, 3
+    struct Case {
+        const char* what;
+        Bytes tail;
+        const char* message;
+    } cases[] = {
+        {"divisor without the bind count", Writer().u8(16), "ERROR: failed to load server settings V > 1005\n"},
+        {"no random seed", Writer().u8(16).u8(0).u8(1), "ERROR: failed to load server settings V > 1006\n"},
+        {"wrong marker", Writer().u8(16).u8(0).i32(5).u8(0).u8(0).u8(0).sstr("NAK"),
+         "ERROR: failed to load server settings (ACK failure)\n"},
+    };
+    for (const auto& c : cases) {
+        map_name = u"zk_outpost";  // loaded again after the last abandon
+        js().menu = 3;
+        js().joinstep = 0;
+        const std::string out = feed(Writer(head).raw(c.tail));
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.what << "\n" << out;
+        EXPECT_EQ(js().menu, 2) << c.what;
+        EXPECT_EQ(js().error, 201) << c.what;
+        EXPECT_EQ(js().joinstep, 0) << c.what;
+        EXPECT_EQ(e_state_set, 0) << c.what;
+    }
+}
+
+// The answers that do not admit: a busy server is asked again after five
+// seconds; a ban keeps its reason and lists the server once.
+TEST_F(ClientJoin, JoinAnswersThatDoNotAdmit) {
+    Tgui_qp::recentlyBanned.clear();
+    feed(Writer().u8(252).u8(2).u8(8));
+    EXPECT_EQ(js().menu, 5);
+    EXPECT_EQ(js().retrytimer.time, ms + 5000);
+    for (int i = 0; i < 2; ++i) {
+        js().menu = 0;
+        feed(Writer().u8(252).u8(2).u8(4).sstr("zk cheating"));
+        EXPECT_EQ(js().banreason, u"zk cheating");
+        EXPECT_EQ(js().menu, 2);
+        EXPECT_EQ(js().error, 4);
+    }
+    EXPECT_EQ(Tgui_qp::recentlyBanned.size(), 1u);
+    Tgui_qp::recentlyBanned.clear();
+    // Outside phases 0, 4 and 10 an answer is not taken.
+    js().menu = 3;
+    feed(Writer().u8(252).u8(2).u8(8));
+    EXPECT_EQ(js().menu, 3);
+    EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(ClientJoin, TheMapCheckProvesTheMapOrTellsWhatIsMissing) {
