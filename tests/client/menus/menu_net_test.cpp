@@ -75,14 +75,20 @@ TEST_F(MenuNet, MasterReplies) {
         {with_int(10, 400), 0, "K.O.R.B.: Ping/State 'idle' (600 ms)\n"},
         {with_int(10, 2000), 0, ""},
         {{16, 0}, 0, "K.O.R.B.: Ping/State 'idle'\n"},
+        {{16, 1, 1, 0, 0, 0, 2, 0}, 0, "K.O.R.B.: Ping/State 'playing'\n"},  // its address is dropped
+        {{29, 1}, 0, "K.O.R.B.: Server removed from serverlist\n"},
+        {{29, 1}, 0, ""},  // listed no longer
         {{99}, 0, ""},
         {{99}, 1, "K.O.R.B.: Received unexpected masterserver message (99)\n"},
         {{10, 1, 2}, 1, ""},  // too short: the rest is dropped
     };
+    korb_server_mode = 1;
     for (const auto& c : cases) {
         set_debug = c.debug;
         EXPECT_EQ(feed(kMaster, c.body), c.printed);
     }
+    EXPECT_EQ(korb_server_mode, 0);
+    EXPECT_EQ(korb_server_update, 30);
     EXPECT_EQ(korb_user_mode, 2);
     EXPECT_EQ(korb_gotmsg, 1);
 }
@@ -95,6 +101,16 @@ TEST_F(MenuNet, GameServerBranch) {
     auto con = Tudp_con::get(kLocalHost, kPeer, 0);
     ASSERT_TRUE(con);
     EXPECT_TRUE(con->out.empty());
+    // The joined server's ping is echoed at once: [249][t] in a datagram of
+    // its own.
+    e_server_ip = kLocalHost;
+    e_server_port = kPeer;
+    const int64_t before = con->up;
+    EXPECT_EQ(feed(kPeer, with_int(249, 7)), "");
+    EXPECT_EQ(con->up - before, 2 + 5);
+    EXPECT_TRUE(con->out.empty());
+    e_server_ip = 0;
+    e_server_port = 0;
     // An unknown id drops the rest of the datagram.
     EXPECT_EQ(feed(kPeer, {1, 252, 0}), "");
 }
