@@ -116,6 +116,8 @@ inline int hud_specmode = 1;
 
 // The start-up tables: the polled button codes and a reset state.
 void gamepad_setup();
+// Releases every stick, trigger and button.
+void gamepad_reset();
 // 1 while a radial page of the in-game menu is open.
 int gamepad_poll();
 void gamepad_apply();

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <string_view>
 
+#include "client/gui/gamepad.h"
 #include "client/gui/keys.h"
+#include "client/gui/lists.h"
 #include "client/menus/menus.h"
+#include "client/menus/modlist.h"
 #include "client/menus/windows.h"
 #include "console/con.h"
 #include "console/options.h"
@@ -17,7 +20,6 @@
 #include "core/helpers.h"
 #include "core/language.h"
 #include "core/mods.h"
-#include "net/korb.h"
 #include "core/state.h"
 #include "core/stream.h"
 #include "net/korb.h"
@@ -78,9 +80,9 @@ void write_config() {
     num(u"hud_fastswitch ", chk_state(men_w_oc_fastswitch));
     num(u"grenademode ", opt_sel(men_w_oc_grenade));
     num(u"controller ", chk_state(men_w_oc_controller_chk));
-    // The gamepad state belongs to the input layer, which reads nothing in
-    // this build.
     set_controller = static_cast<uint8_t>(chk_state(men_w_oc_controller_chk));
+    // A switched-off controller leaves no stick or button held.
+    if (set_controller == 0) gamepad_reset();
     out.write_line(u"");
     out.write_line(u"// Game");
     num(u"ah ", chk_state(men_w_ogm_ahelp));
@@ -104,6 +106,7 @@ void write_config() {
         // which takes effect at the next program start.
         set_dx = 0;
         set_graphics = u"gl";
+        if (e_state_set < 1 || e_state_set > 4) gui_request(l[14], {l[941]}, l[30], u"");
         con(u"\u00A9255000000Warning: " + l[941]);
     }
     line(u"graphics ", text_value(set_graphics));
@@ -211,7 +214,9 @@ void fill_options_window() {
     if (men_w_on_korbp) men_w_on_korbp->txt = set_korbp;
     choose(men_w_on_download, set_download);
     choose(men_w_on_cachetimeout, set_cachetimeout);
+    choose(men_w_og_driver, 0);
     menu_loadctrl();
+    if (men_w_oc_keys && men_w_oc_keys->vscr) men_w_oc_keys->vscr->maxscr = static_cast<int>(set_ctrl_info.size());
     menu_updateLanguageSetting();
     if (men_w_ogm_language) {
         men_w_ogm_language->setid(0);
@@ -220,6 +225,14 @@ void fill_options_window() {
     menu_updateAudioDriverSetting();
     choose(men_w_os_driver, 0);
     set_sounddriver = l[183];
+}
+
+// Loads the options for the dialog: an "sv_mods" line in an option file must not
+// change the mod lists meanwhile.
+void load_options_for_dialog() {
+    if (men_w_modlist) men_w_modlist->reload_mods = 0;
+    menu_loadoptions();
+    if (men_w_modlist) men_w_modlist->reload_mods = 1;
 }
 
 }  // namespace
@@ -296,7 +309,7 @@ void menu_loadctrldefault() {
     write_stream(u"sys/controls.cfg", out);
     if (!men_w_o) return;
     men_w_o->visible = 0;
-    menu_loadoptions();
+    load_options_for_dialog();
     menu_setoptions(1);
     men_w_o->visible = 1;
 }
@@ -386,7 +399,7 @@ void menu_loadmaptypes() {
 void menu_setoptions(int tab) {
     if (!men_w_o) return;
     if (men_w_o->visible != 1) {
-        menu_loadoptions();
+        load_options_for_dialog();
         fill_options_window();
         Tmo::updatelist_options();
     }
@@ -398,11 +411,14 @@ void menu_setoptions(int tab) {
     // help button is hidden.
     const bool running = e_state_set == 1 || e_state_set == 2;
     if (men_w_o_help) men_w_o_help->visible = running ? 0 : 1;
-    const TguiRef locked[] = {men_w_op_spray, men_w_og_win,           men_w_og_4by3,     men_w_og_tileani,
-                              men_w_on_korbu, men_w_on_korbp,         men_w_on_forgotpw, men_w_on_createaccount,
+    const TguiRef locked[] = {men_w_op_spray, men_w_og_tileani,       men_w_on_korbu,
+                              men_w_on_korbp, men_w_on_forgotpw,      men_w_on_createaccount,
                               men_w_on_downloadfiles};
     for (const auto& w : locked)
         if (w) w->active = running ? 0 : 1;
+    // A window mode chosen on the command line holds for the whole run.
+    for (const auto& w : {TguiRef(men_w_og_win), TguiRef(men_w_og_4by3)})
+        if (w) w->active = running || cmdl_fullscreen != -1 ? 0 : 1;
     if (tab == 4) menu_updateAudioDriverSetting();
 }
 

@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "client/gui/gamepad.h"
+#include "client/gui/keys.h"
+#include "client/gui/lists.h"
 #include "client/menus/menus.h"
+#include "client/menus/modlist.h"
 #include "client/menus/windows.h"
 #include "console/con.h"
 #include "console/options.h"
@@ -142,10 +146,22 @@ TEST_F(OptionFiles, ControlList) {
           "\"use\" \"$14\"\n"
           "\"a\" \"$0\"\n"
           "\"b\" \"$1500\"\n");
+    // A row takes the key of the first binding of its command, in any case.
+    keynames_setup();
+    Tbind::unbindall();
+    Tbind::Create(u"F", u"USE");
+    Tbind::Create(u"G", u"use");
+    Tbind::Create(u"H", u"blank");
     menu_loadctrl();
     EXPECT_EQ(set_ctrl_bind, (std::vector<String>{u"attack", u"blank", u"use", u"a", u"b", u""}));
     EXPECT_EQ(set_ctrl_info, (std::vector<String>{u"Primary Attack", u"", u"Options", u"$0", u"$1500", u""}));
-    EXPECT_EQ(set_ctrl_key, std::vector<int>(6, 0));
+    EXPECT_EQ(set_ctrl_key, (std::vector<int>{0, 0, Tbind::list.first()->key, 0, 0, 0}));
+    EXPECT_NE(set_ctrl_key[2], 0);
+    // The options dialog's key list scrolls over every row.
+    menu_setoptions(1);
+    EXPECT_EQ(men_w_oc_keys->vscr->maxscr, 6);
+    Tbind::unbindall();
+    set_ctrl_key.assign(set_ctrl_key.size(), 0);
     delete_file(u"sys/controls.lst");
     EXPECT_EQ(printed([] { menu_loadctrl(); }), "ERROR: failed to load 'sys\\controls.lst'\n");
     EXPECT_EQ(set_ctrl_bind.size(), 6u);
@@ -215,13 +231,32 @@ TEST_F(OptionFiles, OptionsDialogWritesTheConfigurationThatReadsBack) {
     EXPECT_EQ(set_fowalpha, 55);
     EXPECT_EQ(set_volume, 40);
 
-    // The old graphics driver choice is dropped with a warning.
-    set_dx = 1;
-    set_graphics = u"dx";
-    EXPECT_EQ(printed([] { menu_saveoptions(); }), "Warning: Restart Game To Apply Graphics Driver Changes!\n");
+    // The old graphics driver choice is dropped with a warning, and outside
+    // a game a dialog says so too.
+    for (int state : {0, 2}) {
+        gui_req_w.reset();
+        e_state_set = state;
+        set_dx = 1;
+        set_graphics = u"dx";
+        EXPECT_EQ(printed([] { menu_saveoptions(); }), "Warning: Restart Game To Apply Graphics Driver Changes!\n");
+        e_state_set = 0;
+        set_debuglog = 0;
+        EXPECT_EQ(set_dx, 0);
+        EXPECT_EQ(set_graphics, u"gl");
+        EXPECT_EQ(gui_req_w && gui_req_w->visible == 1, state == 0) << state;
+        if (state == 0) {
+            EXPECT_EQ(gui_req_w->title, u"Options");
+        }
+    }
+    gui_req_w.reset();
+
+    // Switching the controller off releases whatever it held.
+    gamepad_leftx = 0.5f;
+    men_w_oc_controller_chk->state = 0;
+    menu_saveoptions();
     set_debuglog = 0;
-    EXPECT_EQ(set_dx, 0);
-    EXPECT_EQ(set_graphics, u"gl");
+    EXPECT_EQ(set_controller, 0);
+    EXPECT_EQ(gamepad_leftx, 0.0f);
 }
 
 TEST_F(OptionFiles, WhileAGameRunsTheDialogLocksAndHidesHelp) {
@@ -239,6 +274,28 @@ TEST_F(OptionFiles, WhileAGameRunsTheDialogLocksAndHidesHelp) {
                                                            men_w_on_downloadfiles})
         EXPECT_EQ(w->active, 0);
     EXPECT_EQ(men_w_op_name->active, 1);
+    // A window mode given on the command line locks its two boxes outside a
+    // game too.
+    cmdl_fullscreen = 1;
+    menu_setoptions(3);
+    cmdl_fullscreen = -1;
+    EXPECT_EQ(men_w_og_win->active, 0);
+    EXPECT_EQ(men_w_og_4by3->active, 0);
+    EXPECT_EQ(men_w_og_tileani->active, 1);
+}
+
+// An "sv_mods" line in an option file read for the dialog leaves the mod lists
+// as they are.
+TEST_F(OptionFiles, TheDialogsOptionReadingLeavesTheModListsAlone) {
+    write(u"sys/more.cfg", "sv_mods zk_one,zk_two\r\n");
+    men_w_modlist = Tgui_modlist::Create(nullptr, 0, 0, 100, 100, nullptr);
+    const auto saved = set_cmdModList;
+    set_cmdModList = {u"zk_kept"};
+    menu_setoptions(0);
+    EXPECT_EQ(set_cmdModList, (std::vector<String>{u"zk_kept"}));
+    EXPECT_EQ(men_w_modlist->reload_mods, 1);
+    set_cmdModList = saved;
+    men_w_modlist.reset();
 }
 
 }  // namespace
