@@ -8,6 +8,7 @@
 #include "client/menus/maplist.h"
 #include "client/menus/menuloop.h"
 #include "client/menus/menus.h"
+#include "client/menus/modlist.h"
 #include "client/menus/windows.h"
 #include "console/con.h"
 #include "console/options.h"
@@ -121,6 +122,22 @@ TEST_F(CreateServer, AQuickPlayNameRoundTripsToItsBox) {
     EXPECT_EQ(men_w_svs_port->active, 0);
     EXPECT_EQ(men_w_svs_name->visible, 1);
     e_state_set = 0;
+}
+
+// Opening the dialog runs the file, but its mod line leaves the mod lists
+// as they are.
+TEST_F(CreateServer, OpeningTheDialogLeavesTheModListsAlone) {
+    write_file_atomic(u"sys/server.cfg", std::string_view("sv_name zk opened\r\nsv_mods zk_one\r\n"));
+    men_w_modlist = Tgui_modlist::Create(nullptr, 0, 0, 100, 100, nullptr);
+    const auto saved = set_cmdModList;
+    set_cmdModList = {u"zk_kept"};
+    men_w_sv->visible = 0;
+    menu_setserver(0);
+    EXPECT_EQ(men_w_svs_name->txt, u"zk opened");
+    EXPECT_EQ(set_cmdModList, (std::vector<String>{u"zk_kept"}));
+    EXPECT_EQ(men_w_modlist->reload_mods, 1);
+    set_cmdModList = saved;
+    men_w_modlist.reset();
 }
 
 TEST_F(CreateServer, DependentBoxesFollowTheirControlsEveryFrame) {
