@@ -198,6 +198,17 @@ void Tgui_sl::draw() {
             }
         }
     }
+    // The rows stand 15 pixels apart under the 20-pixel header, down to 4
+    // pixels above the bottom. A selection below the last row shown (or gone
+    // from the list) is dropped; one scrolled past above stays.
+    if (sel_ip != 0 || sel_port != 0) {
+        const size_t first = static_cast<size_t>(std::max(vscr ? vscr->scr : 0, 0));
+        const size_t shown = h > 24 ? static_cast<size_t>((h - 24 + 14) / 15) : 0;
+        const size_t end = std::min(list.size(), first + shown);
+        const bool found = std::any_of(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(end),
+                                       [&](const std::shared_ptr<Tsv>& s) { return s->ip == sel_ip && s->port == sel_port; });
+        if (!found) sel_ip = sel_port = 0;
+    }
     if (udp) pingServers(lists[static_cast<size_t>(tab)]);
 }
 

@@ -228,5 +228,46 @@ TEST_F(Browser, CachedListKeepsTheAnsweringServers) {
     EXPECT_EQ(testkit::capture_stdout([&] { sl->offlineserverlist_load(1); }), "");
 }
 
+// A fresh list staggers its pings: each entry waits one server delay more
+// than the entries before it.
+TEST_F(Browser, NewEntriesStaggerTheirPings) {
+    const int32_t delay = set_menuserverdelay;
+    const auto a = server(u"a", 0, 0, 10, -1);
+    const auto b = server(u"b", 0, 0, 10, -1);
+    EXPECT_EQ(a->pingt, ms - 3000);
+    EXPECT_EQ(b->pingt, ms + delay - 3000);
+}
+
+// The selection holds while its row is shown or scrolled past above; below
+// the last row drawn, or gone from the list, it is dropped.
+TEST_F(Browser, TheSelectionFollowsTheShownRows) {
+    korb_serverlist_mode = 1;
+    sl->updateSize(608, 50);  // two rows
+    for (const char16_t* name : {u"a", u"b", u"c", u"d"}) server(name, 0, 0, 10, 10);
+    sl->update();
+    ASSERT_EQ(shown().size(), 4u);
+    auto select = [&](size_t row) {
+        sl->sel_ip = sl->list[row]->ip;
+        sl->sel_port = sl->list[row]->port;
+    };
+    struct Case {
+        int scroll;
+        size_t row;
+        bool kept;
+    } cases[] = {{0, 1, true}, {0, 2, false}, {2, 3, true}, {2, 0, true}};
+    for (const auto& c : cases) {
+        sl->vscr->scr = c.scroll;
+        select(c.row);
+        sl->draw();
+        EXPECT_EQ(sl->sel_ip != 0, c.kept) << c.scroll << " " << c.row;
+    }
+    select(1);
+    Tgui_sl::lists[0].clear();
+    sl->update();
+    sl->draw();
+    EXPECT_EQ(sl->sel_ip, 0);
+    korb_serverlist_mode = 0;
+}
+
 }  // namespace
 }  // namespace zk
