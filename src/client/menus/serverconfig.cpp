@@ -24,6 +24,8 @@ void menu_changeserveroptionsmap() {
         out.write_line(head == u"sv_map " ? u"sv_map " + set_sv_map[0] : line);
     }
     in->close();
+    // The old file stays whole when the new one cannot be written; the
+    // operator hears of it, since the next start would host the old map.
     if (!write_file_atomic(path, out.bytes()))
         con(u"\u00A9255000000ERROR: Failed to save the map in '" + set_sysfolder + u"/server.cfg'");
 }

@@ -24,6 +24,7 @@
 #include "core/state.h"
 #include "game/modes.h"
 #include "game/player.h"
+#include "net/korb.h"
 #include "net/net.h"
 #include "net/udp/udp.h"
 #include "testkit/scratch.h"
@@ -223,6 +224,47 @@ TEST_F(MenuLoop, TheDownloadedFilesWindowListsAndDeletes) {
     men_w_files_deleteall.reset();
     men_w_files_close.reset();
     men_w_on_downloadfiles.reset();
+}
+
+// Refresh asks every favourite again, their pings staggered from 3000 ms
+// in the past; on the internet tab it empties the list and asks the master
+// again. A second click while a tab refreshes only stops it.
+TEST_F(MenuLoop, RefreshStaggersTheFavouritesAndStopStopsOnly) {
+    auto w = Tgui_win::Create(u"", 0, 0, 630, 470);
+    men_w_n_tab = Tgui_tab::Create(w, {u"", u"", u"", u""}, 16, 25);
+    men_w_n_list = Tgui_sl::Create(w, 16, 50, 608, 379);
+    auto refresh = Tgui_btn::Create(w, u"Stop", 121, 434, 100);
+    men_w_n_refresh = refresh;
+    ms = 50000;
+    for (int32_t i = 1; i <= 3; ++i) {
+        auto sv = Tsv::addNoCheck(0x0A000000 + i, 36963, Tgui_sl::lists[2], 1);
+        sv->inforeqstate = 1;
+        sv->pingt = 0;
+    }
+    men_w_n_tab->sel = 2;
+    click(refresh);
+    EXPECT_EQ(men_w_n_list->state[2], 1);
+    EXPECT_EQ(men_w_n_list->refresh[2], 15);
+    int i = 0;
+    for (const auto& sv : Tgui_sl::lists[2]) {
+        EXPECT_EQ(sv->pingt, i * set_menuserverdelay + ms - 3000) << i;
+        EXPECT_EQ(sv->inforeqstate, 0) << i;
+        ++i;
+    }
+    click(refresh);
+    EXPECT_EQ(men_w_n_list->state[2], 2);
+    EXPECT_EQ(Tgui_sl::lists[2].size(), 3u);
+
+    Tsv::addNoCheck(0x0A000010, 36963, Tgui_sl::lists[0], 1);
+    korb_serverlist_mode = 1;
+    men_w_n_tab->sel = 0;
+    click(refresh);
+    EXPECT_TRUE(Tgui_sl::lists[0].empty());
+    EXPECT_EQ(korb_serverlist_mode, 0);
+    EXPECT_EQ(korb_offlinetimer, -1);
+    EXPECT_EQ(men_w_n_list->state[0], 1);
+    men_w_n_refresh.reset();
+    men_w_n_tab.reset();
 }
 
 TEST_F(MenuLoop, TheReplayWindowAsksBeforeDeleting) {
