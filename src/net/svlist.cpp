@@ -22,10 +22,9 @@ std::shared_ptr<Tsv> Tsv::addNoCheck(int32_t ip, int32_t port, List& list, int l
     auto s = std::make_shared<Tsv>();
     s->ip = ip;
     s->port = port;
-    // The pings of a fresh list are staggered by the entries before it.
-    s->pingt = ms + static_cast<int32_t>(list.size()) * set_menuserverdelay - 3000;
     if (last == 1) list.add(s);
     else list.add_first(s);
+    s->pingt = ms + static_cast<int32_t>(list.size()) * set_menuserverdelay - 3000;
     return s;
 }
 

@@ -106,10 +106,8 @@ String Tbind::find(StringView script) {
 String bound_key_name(StringView script) { return Tbind::find(script); }
 
 int Tbind::find_key(StringView script) {
-    // Control lists and bind lines may spell a command in any case.
-    const String wanted = lower(script);
     for (const auto& b : list)
-        if (lower(b->script) == wanted) return b->key;
+        if (b->script == script) return b->key;
     return 0;
 }
 

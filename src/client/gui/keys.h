@@ -50,7 +50,7 @@ struct Tbind {
     static void freecmd(StringView script);
     // The name of the key bound to script, or script + "-key" when none.
     static String find(StringView script);
-    // The key code first bound to script in any letter case, 0 when none.
+    // The key code bound to script, 0 when none.
     static int find_key(StringView script);
     // 0 not pressed, 1 pressed this frame, 2 held.
     static int CheckInput(int key);

@@ -294,8 +294,17 @@ void menu_loadctrl() {
         set_ctrl_info[row] = std::move(info);
         ++row;
     }
-    for (size_t i = 0; i < rows; ++i)
-        if (set_ctrl_bind[i] != u"blank") set_ctrl_key[i] = Tbind::find_key(set_ctrl_bind[i]);
+    // A row takes the key of the first binding of its command, whatever the
+    // letter case of either.
+    for (size_t i = 0; i < rows; ++i) {
+        if (set_ctrl_bind[i] == u"blank") continue;
+        const String command = lower(set_ctrl_bind[i]);
+        for (const auto& b : Tbind::list)
+            if (lower(b->script) == command) {
+                set_ctrl_key[i] = b->key;
+                break;
+            }
+    }
 }
 
 void menu_loadctrldefault() {

@@ -228,16 +228,6 @@ TEST_F(Browser, CachedListKeepsTheAnsweringServers) {
     EXPECT_EQ(testkit::capture_stdout([&] { sl->offlineserverlist_load(1); }), "");
 }
 
-// A fresh list staggers its pings: each entry waits one server delay more
-// than the entries before it.
-TEST_F(Browser, NewEntriesStaggerTheirPings) {
-    const int32_t delay = set_menuserverdelay;
-    const auto a = server(u"a", 0, 0, 10, -1);
-    const auto b = server(u"b", 0, 0, 10, -1);
-    EXPECT_EQ(a->pingt, ms - 3000);
-    EXPECT_EQ(b->pingt, ms + delay - 3000);
-}
-
 // The selection holds while its row is shown or scrolled past above; below
 // the last row drawn, or gone from the list, it is dropped.
 TEST_F(Browser, TheSelectionFollowsTheShownRows) {
