@@ -24,6 +24,9 @@ std::shared_ptr<Tsv> Tsv::addNoCheck(int32_t ip, int32_t port, List& list, int l
     s->port = port;
     if (last == 1) list.add(s);
     else list.add_first(s);
+    // The first ping waits one server delay for every entry the list now
+    // holds, this one included; the browser's description counts only those
+    // before it, and the network layer's count is kept.
     s->pingt = ms + static_cast<int32_t>(list.size()) * set_menuserverdelay - 3000;
     return s;
 }
