@@ -7,6 +7,7 @@
 #include "core/netaddr.h"
 #include "core/state.h"
 #include "game/player.h"
+#include "game/stats.h"
 #include "net/above.h"
 #include "net/join.h"
 #include "net/korb.h"
@@ -68,7 +69,10 @@ void admit(const Tkorb_ureq& r, const std::shared_ptr<Tudp_con>& link, bool with
     join_create_player(q, link);
 }
 
-// A held joiner whose account was not confirmed in time or not at all.
+// A held joiner whose account was not confirmed in time or not at all. Under
+// `sv_korbonly` he is refused; otherwise he may play like any joiner without
+// an account, so he is admitted without the claimed one rather than left
+// unanswered until his connection times out with no reason given.
 void unconfirmed(const Tkorb_ureq& r, const std::shared_ptr<Tudp_con>& link, int refusal) {
     if (set_sv_korbonly[1] == 1) answer(link, refusal);
     else admit(r, link, false);
@@ -166,6 +170,9 @@ void Tkorb_ureq::getanswer(int32_t ip, int32_t id) {
                     str(pl->korbid) + u"!");
             pl->korbid = 0;
             pl->korbname.clear();
+            // The account's statistics were his only through the claim:
+            // what he does from now on must not count for that account.
+            if (pl->userstats && pl->userstats->userType == user_korb) pl->userstats.reset();
         }
         return;
     }

@@ -163,6 +163,10 @@ int n015_setpos() {
 
 int n032_specpos() {
     if (e_server != 1) return kNetWrongSide;
+    // A camera from no player or with a short body is ignored with result 0,
+    // unlike the other movement reports: the camera is sent unreliably beside
+    // the client's other messages, and ending the datagram here would drop
+    // those that follow it.
     const int pid = udp_con ? game_net_pid(udp_con->ip, udp_con->port) : 0;
     if (pid < 1 || udp_p->avail() < 4) return kNetOk;
     const int x = udp_p->rshort() - 32768;

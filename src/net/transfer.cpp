@@ -196,6 +196,9 @@ String transfer_extension(StringView path) {
     return dot == StringView::npos ? String() : lower(name.substr(dot + 1));
 }
 
+// Extensions match as whole names: a file without an extension, or with a
+// fragment of one such as "pn", is neither an image nor a sound, so a server
+// can neither offer it as one nor make a client request or store it.
 int transfer_isGfx(StringView path) {
     const String e = transfer_extension(path);
     return e == u"bmp" || e == u"jpg" || e == u"jpeg" || e == u"png" ? 1 : 0;

@@ -97,6 +97,8 @@ constexpr Needs kNeeds[] = {
     {48, -1, 9}, {52, -1, 12}, {54, -1, 3}, {55, -1, 2},  {58, -1, 11}, {59, -1, 11}, {62, -1, 5},  {63, -1, 6},
     {65, -1, 4}, {66, -1, 1}, {42, -1, 3},  {238, 1, 3},  {239, 1, 1},  {240, 3, 4},  {243, -1, 2}, {237, -1, 2},
     {50, 9, 10}, {57, 1, 2},
+    {10, 4, 5},  {11, 4, 5},  {12, 2, 3},   {13, 6, 7},   {14, 6, 7},   {15, -1, 5},  {44, 2, 3},   {45, 2, 3},
+    {46, 4, 5},  {47, 4, 5},  {67, 0, -1},  {70, 3, 4},   {71, 7, 8},   {72, 7, 8},   {56, 1, 2},
 };
 
 TEST_F(netHandlers, ShortBodiesWrongSidesAndFullBodies) {
@@ -135,6 +137,65 @@ TEST_F(netHandlers, SendersThatAreNoPlayerOrNotTheServer) {
     be_client();
     for (int id : {7, 17, 19, 20, 21, 22, 64, 69, 226, 23, 29, 33, 48, 51, 54, 62, 234, 28, 42, 43, 237, 239, 240, 243})
         EXPECT_EQ(handle(id, Bytes(9, 1), stranger), kNetBadSender) << id;
+}
+
+// The living of a team turn and aim; the dead and spectators place a free
+// camera that stands on no tile.
+TEST_F(netHandlers, ViewsAimAndTheSpectatorCamera) {
+    me->team = 1;
+    me->health = 100;
+    struct Case {
+        Bytes body;
+        float rot, mdist;
+        int mx, my;
+    } cases[] = {
+        {{12, 0, 0}, 0.0f, 0.0f, 0, 0},
+        {{12, 0, 64}, 90.0f, 0.0f, 0, 0},
+        {{12, 255, 255}, 359.994506836f, 0.0f, 0, 0},
+        {{70, 0, 64, 255}, 90.0f, 498.046875f, 850, 240},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.body[0]));
+        me->mdist = 0;
+        me->mx = me->my = 0;
+        me->net_rotated = 0;
+        me->net_idletimer = 7;
+        EXPECT_EQ(handle(c.body[0], Bytes(c.body.begin() + 1, c.body.end()), peer_of(me)), kNetOk);
+        EXPECT_FLOAT_EQ(me->rot, c.rot);
+        EXPECT_FLOAT_EQ(me->mdist, c.mdist);
+        EXPECT_EQ(me->mx, c.mx);
+        EXPECT_EQ(me->my, c.my);
+        EXPECT_EQ(me->net_rotated, 1);
+        EXPECT_EQ(me->net_idletimer, 0);
+    }
+    EXPECT_EQ(me->net_mdist, 498);
+    EXPECT_FLOAT_EQ(me->net_mspec, 360.0f);
+    // The living of a team keep their place whatever camera they report.
+    const float x = me->x;
+    EXPECT_EQ(handle(32, {0x76, 0x7f, 0x10, 0x80}, peer_of(me)), kNetOk);
+    EXPECT_FLOAT_EQ(me->x, x);
+    EXPECT_NE(me->tilex, -1000);
+    // The dead neither turn nor aim, but their camera goes anywhere, also left
+    // of the map (coord16).
+    me->health = 0;
+    EXPECT_EQ(handle(70, {0, 0, 0}, peer_of(me)), kNetOk);
+    EXPECT_EQ(handle(12, {0, 0}, peer_of(me)), kNetOk);
+    EXPECT_FLOAT_EQ(me->rot, 90.0f);
+    EXPECT_FLOAT_EQ(me->mdist, 498.046875f);
+    EXPECT_EQ(handle(32, {0xf6, 0x7f, 0x10, 0x80}, peer_of(me)), kNetOk);
+    EXPECT_FLOAT_EQ(me->x, -10.0f);
+    EXPECT_FLOAT_EQ(me->y, 16.0f);
+    EXPECT_EQ(me->tilex, -1000);
+    EXPECT_EQ(me->tiley, -1000);
+    // A camera from no player, or too short, is ignored without ending the
+    // datagram; at a client it is the wrong side.
+    Peer stranger;
+    EXPECT_EQ(handle(32, {1, 2, 3, 4}, stranger), kNetOk);
+    EXPECT_EQ(handle(32, {1, 2, 3}, peer_of(me)), kNetOk);
+    EXPECT_FLOAT_EQ(me->x, -10.0f);
+    be_client();
+    EXPECT_EQ(handle(32, {1, 2, 3, 4}, peer), kNetWrongSide);
+    EXPECT_EQ(read, 0);
 }
 
 TEST_F(netHandlers, TheFloodGuardRefusesThe201stFireAndReadsOn) {

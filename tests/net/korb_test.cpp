@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "client/menus/browser.h"
 #include "client/menus/menus.h"
 #include "client/menus/windows.h"
 #include "console/settings.h"
@@ -19,6 +20,7 @@
 #include "core/frameclock.h"
 #include "core/state.h"
 #include "game/player.h"
+#include "game/stats.h"
 #include "net/crypt.h"
 #include "net/korb.h"
 #include "net/net.h"
@@ -305,6 +307,22 @@ TEST_F(netKorbStartup, SethostRestartsTheStartUpOnce) {
     EXPECT_TRUE(read_file("sys/korb.dat").starts_with("127.0.0.1\r\n"));
 }
 
+// Without the version check the game socket still opens, and nothing goes to
+// the master.
+TEST_F(netKorbStartup, NoVersionCheckStillOpensTheSocket) {
+    dir.put("sys/korb.dat", master.korb_dat());
+    set_korbcheckversion = 0;
+    const std::string out = run_ini();
+    set_korbcheckversion = 1;
+    EXPECT_NE(out.find("WARNING: korb_checkversion is 0! Skipping version and news synchronization!\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(korb_ip, 0);
+    EXPECT_TRUE(udp);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(master.received().empty());
+}
+
 TEST_F(netKorbStartup, OfflineSendsAndLooksUpNothing) {
     dir.put("sys/korb.dat", master.korb_dat());
     cmdl_offline = 1;
@@ -360,6 +378,8 @@ TEST_F(netKorbServer, ListingAddsEveryTenSecondsUntilConfirmed) {
         {{33, 0}, "K.O.R.B.: Can't add server to serverlist (general error)\n"},
         {{28, 102}, "K.O.R.B.: Can't add server to serverlist. IP is banned!\n"},
         {{30, 200}, "K.O.R.B.: Can't add server to serverlist (Code 200)\n"},
+        {{27, 101}, "K.O.R.B.: Can't add server to serverlist. Too many servers with your IP!\n"},
+        {{29, 5}, "K.O.R.B.: Can't remove server from serverlist (Code 5)\n"},
         {{32, 1}, "K.O.R.B.: Server removed from serverlist\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(deliver(c.reply), c.line);
@@ -426,6 +446,18 @@ TEST_F(netKorbServer, NameAndAddressReplies) {
     EXPECT_EQ(Tkorb_clientname::getname(8), u"r");
     EXPECT_EQ(deliver({14, 10, 0, 0, 9, 1, 7, 0, 0, 0, 2, 'h', 'i'}),
               "K.O.R.B.: Users currently using IP 10.0.0.9: 1\nK.O.R.B.: - #7 - hi\n");
+    // The browser's list: every whole entry joins the internet list, marked
+    // as no LAN server.
+    men_sv_internet.clear();
+    korb_serverlist_mode = 0;
+    EXPECT_EQ(deliver({20, 2, 0, 10, 0, 0, 9, 0x39, 0x30, 10, 0, 0}), "K.O.R.B.: Received serverlist (servers: 2)\n");
+    ASSERT_EQ(men_sv_internet.size(), 1u);
+    EXPECT_EQ(men_sv_internet.first()->ip, 0x0A000009);
+    EXPECT_EQ(men_sv_internet.first()->port, 12345);
+    EXPECT_EQ(men_sv_internet.first()->lan, 0);
+    EXPECT_EQ(korb_serverlist_mode, 1);
+    men_sv_internet.clear();
+    korb_serverlist_mode = 0;
 }
 
 // Account checks of held joiners, against the join handshake's steps.
@@ -540,10 +572,12 @@ TEST_F(netKorbAccounts, UnheldPlayerLosesAnUnconfirmedAccount) {
     pl->port = joiner.port();
     pl->korbid = 77;
     pl->korbname = u"neo_acc";
+    pl->userstats = std::make_shared<Tstats_user>();  // the account's statistics
     std::string out = deliver(echo(0));
     EXPECT_NE(out.find("K.O.R.B.: Neo is NOT using K.O.R.B. ID #77!"), std::string::npos) << out;
     EXPECT_EQ(pl->korbid, 0);
     EXPECT_EQ(pl->korbname, u"");
+    EXPECT_FALSE(pl->userstats);
 }
 
 TEST_F(netKorbAccounts, GoneConnectionOrNoMasterRunsNoCheck) {
@@ -610,6 +644,33 @@ TEST_F(netKorbServer, OwnLoginTwiceAtOnceThenOneRefusalLine) {
     EXPECT_EQ(deliver({11, 5, 0, 0, 0}), "K.O.R.B.: Logged in as 'neo' (ID 5)\n");
     EXPECT_EQ(korb_uid, 5);
     EXPECT_EQ(korb_uname, u"neo");
+
+    // Logged in while hosting: the playing state names this server's port.
+    korb_user_update = 0;
+    testkit::capture_stdout([] { korb_user(); });
+    ASSERT_TRUE(flush_and_wait(16));
+    Bytes state{16, 5, 0, 0, 0, 1, 1, 0, 0, 0};
+    FakeMaster::u16(state, static_cast<uint16_t>(udp->LocalPort()));
+    EXPECT_EQ(master.received(16)[0].body, state);
+    EXPECT_EQ(korb_user_update, 5);
+    struct Case {
+        Bytes reply;
+        std::string line;
+    } replies[] = {
+        {{16, 1, 1, 2, 3, 4, 5, 6}, "K.O.R.B.: Ping/State 'playing'\n"},
+        {{16, 0}, "K.O.R.B.: Ping/State 'not playing'\n"},
+    };
+    for (const auto& c : replies) {
+        korb_forcerelogin_cooldown = korb_user_update = 0;
+        EXPECT_EQ(deliver(c.reply), c.line);
+        EXPECT_EQ(korb_forcerelogin_cooldown, 300);
+        EXPECT_EQ(korb_user_update, 60);
+    }
+    EXPECT_EQ(deliver({11, 0xFF, 0xFF, 0xFF, 0xFF}), "K.O.R.B.: Failed to login as 'neo' (account is banned or inactive)\n");
+    EXPECT_EQ(deliver({12, 1}), "");
+    EXPECT_EQ(korb_user_mode, 0);
+    EXPECT_EQ(korb_uid, 0);
+    EXPECT_EQ(korb_user_update, 10);
 }
 
 TEST_F(netKorbServer, EmptyPasswordSendsNothingAndWaitsTenSeconds) {

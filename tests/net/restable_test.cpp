@@ -31,6 +31,9 @@ TEST_F(netRestable, ShortFormsAndBack) {
     EXPECT_EQ(Trestable::stringToShort(u"abc"), 0);
     EXPECT_EQ(Trestable::getPath(-1), u"");
     EXPECT_EQ(Trestable::getIndex(u"GFX/A.BMP"), -1);
+    // A path beginning with "<" never travels short, even when the table has it.
+    Trestable::table.push_back(u"<c>");
+    EXPECT_EQ(Trestable::shorten(u"<c>"), u"<c>");
 }
 
 TEST_F(netRestable, ServerTableFollowsTheResourceListWithSlashes) {

@@ -451,6 +451,98 @@ TEST_F(Transfer, TransfersTakeTurnsPastFullQueuesAndStalledOnesAreDropped) {
     EXPECT_EQ(c->con->out.size(), 3u);
 }
 
+// The offer follows the joiner's download setting: the map's own files
+// always, resources and web downloads by kind; each file left out is named.
+TEST_F(Transfer, TheOfferFollowsTheJoinersSetting) {
+    map_name = u"m";
+    map_buffer_briefing = map_buffer_lua = map_buffer_map = std::make_shared<Bank>(4);
+    for (const char16_t* path : {u"gfx/a.png", u"sfx/b.wav", u"gfx/c.png"}) {
+        auto r = std::make_shared<Tres>();
+        r->file = path;
+        if (String(path) != u"gfx/c.png") r->buffer = std::make_shared<Bank>(5);
+        Tres::list.add(r);
+    }
+    e_server_files = {u"http://h/x.png>gfx/x.png"};
+    struct Case {
+        int setting;
+        std::vector<std::string> paths;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {0, {"maps/m.txt", "maps/m.lua", "maps/m.map"}, {}},
+        {2, {"maps/m.txt", "maps/m.lua", "gfx/a.png", "maps/m.map", "http://h/x.png>gfx/x.png"},
+         {"Can't send resource file 'gfx/c.png' (unbuffered)",
+          "Can't send resource file 'sfx/b.wav' (client accepts images only)"}},
+        {3, {"maps/m.txt", "maps/m.lua", "sfx/b.wav", "maps/m.map", "http://h/x.png>gfx/x.png"},
+         {"Can't send resource file 'gfx/a.png' (client accepts sounds only)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        Tpl::freeall();
+        auto p = player(static_cast<uint16_t>(6100 + c.setting));
+        p->transfersetting = c.setting;
+        udp_con = p->con;
+        const std::string out = capture_stdout([] { transfer_server_sendfiles(1); });
+        std::vector<std::string> paths;
+        std::vector<int> groups;
+        for (const Bytes& d : sent(*p->con)) {
+            testkit::Reader r(d);
+            ASSERT_EQ(r.u8(), 252);
+            ASSERT_EQ(r.u8(), 50);
+            ASSERT_EQ(r.u8(), 1);
+            groups.push_back(r.u16());
+            for (int k = 0; k < groups.back(); ++k) paths.push_back(r.sstr());
+        }
+        EXPECT_EQ(paths, c.paths);
+        EXPECT_EQ(groups, (std::vector<int>{static_cast<int>(c.paths.size()), 0}));
+        // The map has neither a background nor a buffered tile set.
+        EXPECT_EQ(out.find("background"), std::string::npos);
+        EXPECT_NE(out.find("NET: Can't send tileset file (unbuffered)"), std::string::npos);
+        for (const auto& line : c.lines) EXPECT_NE(out.find(line), std::string::npos) << line;
+        if (c.setting == 0) {
+            EXPECT_EQ(out.find("resource"), std::string::npos);
+        }
+        EXPECT_NE(out.find("Starting transfer to " + std::string(p->name.begin(), p->name.end()) + " (files: " +
+                           std::to_string(c.paths.size()) + ") ..."),
+                  std::string::npos);
+    }
+    e_server_files.clear();
+}
+
+// Requests end with an end marker: nothing wanted admits at once; a second
+// marker after sending started admits again and starts no second transfer.
+// A step of another kind is named and ignored.
+TEST_F(Transfer, EndMarkersAdmitOrStartSendingOnce) {
+    map_name = u"m";
+    map_buffer_map = std::make_shared<Bank>(4);
+    auto p = player(6200);
+    p->transferoffered = 5;
+    udp_con = p->con;
+    message(Writer().u16(0));
+    EXPECT_NE(capture_stdout([] { transfer_get_server(2); }).find(" needs or accepts no files."), std::string::npos);
+    ASSERT_EQ(p->con->out.size(), 1u);
+    EXPECT_EQ(Bytes(p->con->out[0]->d.begin(), p->con->out[0]->d.begin() + 3), (Bytes{252, 2, 0}));
+    EXPECT_EQ(p->transferdone, 1);
+
+    auto q = player(6201);
+    q->transferoffered = 5;
+    udp_con = q->con;
+    message(Writer().u16(1).sstr("maps/m.map"));
+    transfer_get_server(2);
+    message(Writer().u16(0));
+    EXPECT_NE(capture_stdout([] { transfer_get_server(2); }).find(" needs 1 file. Starting to send file..."),
+              std::string::npos);
+    EXPECT_EQ(Ttrans::hastransfer(q->id), 1);
+    message(Writer().u16(0));
+    EXPECT_NE(capture_stdout([] { transfer_get_server(2); }).find(" needs or accepts no files."), std::string::npos);
+    EXPECT_EQ(Ttrans::list.size(), 1u);
+    EXPECT_EQ(Ttrans::list.first()->files.size(), 1u);
+
+    message(Writer().u16(0));
+    EXPECT_NE(capture_stdout([] { transfer_get_server(4); })
+                  .find("NET: Received invalid transfer data (127.0.0.1:6201, 252:50:4)"),
+              std::string::npos);
+}
+
 TEST_F(Transfer, ScriptFileGroupsAnnounceTheEntriesTheyHold) {
     auto c = Tudp_con::get(kServerIp, 6003, 1);
     std::vector<ScriptFileOffer> offers(12);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "console/con.h"
 #include "console/settings.h"
 #include "core/clock.h"
 #include "core/state.h"
@@ -296,6 +297,21 @@ TEST_F(netVoice, AMutedTalkerGivesOnlyTheStartPieceWithModeFour) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].mode, 4);
     EXPECT_EQ(pieces(*c->con).size(), 3u);
+}
+
+// In debug mode a talker is named once until another console line comes.
+TEST_F(netVoice, DebugModeNamesTheTalkerOnce) {
+    auto a = add(7, 1);
+    set_debug = 1;
+    set_silent = 0;
+    con_lasttext.clear();
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(feed(a->con, {225, 7, 0, 1, 1}), 0);
+    EXPECT_EQ(feed(a->con, {225, 7, 0, 1, 1}), 0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    set_silent = 1;
+    set_debug = 0;
+    EXPECT_EQ(out, "p7 is talking\nvoicechat is used\n");
 }
 
 TEST_F(netVoice, TheVoiceHookCanDropAClip) {
