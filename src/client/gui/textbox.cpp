@@ -171,7 +171,10 @@ void Tgui_tb::addline(StringView text) {
 
 void Tgui_tb::add(StringView text) {
     // A line feed ends a line; a carriage return right before it is dropped
-    // with it, any other character stays.
+    // with it, any other character stays: dropping whatever came before the
+    // line feed would cut the last letter off every line of a text written
+    // with line feeds alone. A line feed at the very start ends an empty line
+    // like any other.
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != u'\n') continue;

@@ -204,15 +204,19 @@ void Tgui_in::draw() {
         }
         if (in_left && cursor > 0) --cursor;
         if (in_right && cursor < static_cast<int>(txt.size())) ++cursor;
+        // A held arrow repeats once the timer reaches 20 and then every third
+        // frame (17 + 3 reaches 20 again): the reading of "passes 20" that
+        // gives the 20-frame delay and the three-frame repeat the field is
+        // meant to have.
         if (in_left_down && cursor >= 1) {
             cursor_timer += fpsfac;
-            if (cursor_timer > 20) {
+            if (cursor_timer >= 20) {
                 --cursor;
                 cursor_timer = 17;
             }
         } else if (in_right_down && cursor < static_cast<int>(txt.size())) {
             cursor_timer += fpsfac;
-            if (cursor_timer > 20) {
+            if (cursor_timer >= 20) {
                 ++cursor;
                 cursor_timer = 17;
             }

@@ -1,6 +1,10 @@
 // The physics block of the join reply: every live platform, object and
 // controller a joining client must build, in that order so that objects find
-// their platforms and controllers their platforms and objects. The block
+// their platforms and controllers their platforms and objects. Destroyed
+// things are left out: the client's make-or-update functions switch what
+// they build on, so a destroyed thing sent here would stand live and solid in
+// the joiner's world although it is gone on the server; when a script reuses
+// it, its message 85 builds it on the joiner like on everyone else. The block
 // shares the settings packet: it takes only the room left there, and each
 // count says how many entries follow.
 #include <cstdint>

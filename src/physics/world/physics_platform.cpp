@@ -117,6 +117,10 @@ std::shared_ptr<TGeom> PhysicsShape::make_geom(const std::shared_ptr<TBody>& bod
 }
 
 void PhysicsShape::reshape(TGeom& geom, const std::shared_ptr<TBody>& body) const {
+    // A reused thing keeps its one geometry, given the new shape, rather than
+    // leaving a switched-off geometry in the simulator at every reuse: a
+    // script that makes and destroys things in a loop would grow the
+    // simulator without bound.
     TVertices corners = outline();
     // Its contacts belong to the old shape; its id keys them and its place in
     // the broad phase, so it stays.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "console/parse.h"
+#include "core/declared_media.h"
 #include "core/state.h"
 #include "game/player.h"
 #include "physics/engine/body_factory.h"
@@ -128,7 +129,9 @@ void PhysicsPlayer::UpdateAll() {
         if (d > 0.01f) pl->net_idletimer = 0;
         pl->feetspeed = p->parentPlatform ? 0.0f : d;
         pl->feetframe += d * 0.05f;
-        if (pl->feetframe > 7.0f) pl->feetframe = 0.0f;
+        // A feet sheet of tall frames has twice the leg frames.
+        const bool tall = gfx_pl_feet && gfx_pl_feet->frameH > 32;
+        if (pl->feetframe > (tall ? 15.0f : 7.0f)) pl->feetframe = 0.0f;
 
         if (e_server == 1) {
             crush_test(pid, pos.X, pos.Y);

@@ -81,7 +81,9 @@ PhysicsPlatform* platform(float x, float y, float rot, const PhysicsShape& shape
 }
 
 PhysicsObject* object(float x, float y, float rot, const PhysicsShape& shape, int tile, int tire) {
-    // The rotation stays as given: it is a rotation in radians, not a tile.
+    // The rotation stays as given: it is a rotation in radians, and cutting
+    // it to a whole number would turn the server's object away from the one
+    // every client builds from the exact value in message 85.
     return told(PhysicsObject::SetServer(whole(x), whole(y), rot, shape, tile, tire), x, y, rot);
 }
 

@@ -21,7 +21,11 @@ constexpr float kWallsTile = 32.0f;
 struct WallGrid {
     std::vector<PhysicsWall*> walls;
     std::vector<uint8_t> marks;
-    std::vector<size_t> marked;  // the cells marked since the last clear
+    // The cells marked since the last clear. Every one of them is cleared,
+    // the second ring column and row past the map included: a mark left
+    // standing there would keep its wall for good, in the middle of a larger
+    // map loaded later.
+    std::vector<size_t> marked;
 
     WallGrid() {
         const size_t n = static_cast<size_t>(PhysicsWallArray::side) * PhysicsWallArray::side;

@@ -211,6 +211,54 @@ TEST_F(TextInput, TheConsoleLineSkipsTheConsoleKey) {
     EXPECT_EQ(typed(field, u"", u'^'), u"^");
 }
 
+TEST_F(TextInput, AHeldArrowRepeatsAfterTwentyFramesThenEveryThird) {
+    field->txt = u"abcdefghij";
+    const float saved = fpsfac;
+    fpsfac = 1.0f;
+    const struct {
+        bool right;
+        int start, frames, at;
+    } cases[] = {{true, 0, 19, 1}, {true, 0, 20, 2}, {true, 0, 22, 2}, {true, 0, 23, 3},
+                 {false, 10, 20, 8}, {false, 10, 23, 7}};
+    for (const auto& c : cases) {
+        Tgui_in::cursor = c.start;
+        Tgui_in::cursor_timer = 0;
+        (c.right ? in_right : in_left) = 1;  // pressed in the first frame, held in all
+        (c.right ? in_right_down : in_left_down) = 1;
+        for (int f = 0; f < c.frames; ++f) {
+            field->draw();
+            in_right = in_left = 0;
+        }
+        in_right_down = in_left_down = 0;
+        EXPECT_EQ(Tgui_in::cursor, c.at) << c.right << " " << c.frames;
+        field->draw();  // let go: the timer starts again
+        EXPECT_EQ(Tgui_in::cursor_timer, 0.0f);
+    }
+    fpsfac = saved;
+}
+
+TEST_F(TextInput, AClickFocusesTheFieldWithAnEffectOnlyTheFirstTimeAndARightClickOpensItsMenu) {
+    gui_focus.reset();
+    set_menugfx = 1;
+    in_mx = in_my = 20;
+    in_mhit[1] = 1;
+    field->draw();
+    EXPECT_EQ(gui_event, 5);
+    EXPECT_EQ(gui_focus, field);
+    EXPECT_EQ(Tgui_fx::list.size(), 1u);
+    field->draw();  // a second click into the focused field
+    EXPECT_EQ(Tgui_fx::list.size(), 1u);
+    in_mhit[1] = 0;
+
+    gui_event = 0;
+    in_mhit[2] = 1;
+    field->draw();
+    EXPECT_EQ(gui_event, 11);
+    const auto menu = Tgui_cm::getcm();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->button, std::vector<String>{l[223]});
+}
+
 TEST_F(TextInput, TabMovesToTheNextInputOfTheWindow) {
     auto second = Tgui_in::Create(win, 10, 40, 200);
     second->txt = u"abcd";

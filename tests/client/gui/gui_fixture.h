@@ -48,6 +48,9 @@ protected:
         gui_forcefront.reset();
         gui_scroll.reset();
         gui_event = 0;
+        gui_x = gui_y = 0;
+        gui_wins = 0;
+        gui_ttover = gui_ttt = 0;
         gui_data.clear();
         gui_keylisten = 0;
         gui_group = 0;

@@ -7,6 +7,7 @@
 #include "client/gui/textbox.h"
 #include "core/files.h"
 #include "core/helpers.h"
+#include "core/language.h"
 #include "gui_fixture.h"
 #include "net/join.h"
 #include "net/serverinfo.h"
@@ -51,6 +52,39 @@ TEST_F(GuiTest, AddSplitsAtLineFeedsAndDropsOnlyCarriageReturns) {
     box->clear();
     box->add(u"one\ntwo\n\nfour\n");
     EXPECT_EQ(box->lines, (std::vector<String>{u"one", u"two", u"", u"four"}));
+}
+
+TEST_F(GuiTest, ARightClickOnABoxAsksForItsMenuAndTheConsoleBoxOpensOne) {
+    const struct {
+        const char* what;
+        bool console;
+        int mx;
+        int event;
+        bool menu;
+    } cases[] = {
+        {"a text box", false, 150, 11, false},
+        {"the console's box", true, 150, 11, true},
+        {"on the scroll bar strip", false, 290, 0, false},
+    };
+    for (const auto& c : cases) {
+        GuiTest::reset();
+        auto w = window(100, 100, 300, 200);
+        auto box = Tgui_tb::Create(w, 0, 0, 200, 100);
+        if (c.console) con_txt = box;
+        in_mx = c.mx;
+        in_my = 150;
+        in_mhit[2] = 1;
+        gui_draw();
+        EXPECT_EQ(gui_event, c.event) << c.what;
+        if (c.event != 0) {
+            EXPECT_EQ(gui_focus, box) << c.what;
+        }
+        const auto menu = Tgui_cm::getcm();
+        ASSERT_EQ(menu != nullptr, c.menu) << c.what;
+        if (menu) {
+            EXPECT_EQ(menu->button, std::vector<String>{l[222]});
+        }
+    }
 }
 
 TEST_F(GuiTest, ScrolltoFindsTheFirstLineHoldingAText) {

@@ -6,6 +6,7 @@
 #include "client/gui/lists.h"
 #include "client/menus/menus.h"
 #include "console/settings.h"
+#include "core/helpers.h"
 #include "core/state.h"
 #include "gui_fixture.h"
 
@@ -41,6 +42,35 @@ TEST_F(GuiTest, ClickBehindTheFrontWindowRaisesOnlyAnUncoveredWindow) {
     EXPECT_EQ(gui_prevfocus, middle);
     EXPECT_EQ(gui_x, 180);
     EXPECT_EQ(in_mhit[1], 0);  // the click is used up
+}
+
+TEST_F(GuiTest, TheFrontWindowIsClosedByItsButtonAndGrabbedByItsTitleBar) {
+    const struct {
+        const char* what;
+        int mx, my, hit, release, event, gx, gy;
+    } cases[] = {
+        {"release on the close button", 270, 110, 0, 1, 4, 0, 0},
+        {"press on the close button grabs nothing", 270, 110, 1, 0, 0, 0, 0},
+        {"press on the title bar", 150, 105, 1, 0, 3, 50, 5},
+        {"press below the title bar", 150, 130, 1, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        GuiTest::reset();
+        auto behind = window(0, 0, 50, 50);
+        auto w = window(100, 100, 200, 100);
+        in_mx = c.mx;
+        in_my = c.my;
+        in_mhit[1] = c.hit;
+        in_mrelease[1] = c.release;
+        gui_draw();
+        EXPECT_EQ(gui_event, c.event) << c.what;
+        if (c.event == 0) continue;
+        EXPECT_EQ(gui_focus, w) << c.what;
+        EXPECT_EQ(order().back(), w.get()) << c.what;
+        if (c.event != 3) continue;
+        EXPECT_EQ(gui_x, c.gx) << c.what;
+        EXPECT_EQ(gui_y, c.gy) << c.what;
+    }
 }
 
 TEST_F(GuiTest, TheModalWindowKeepsItsPlace) {
@@ -398,6 +428,40 @@ TEST_F(GuiTest, SmallWidgetsReactAsTheySay) {
     EXPECT_EQ(dial->rot, 0);
     dial->draw();
     EXPECT_EQ(dial->rot, 90);
+}
+
+TEST_F(GuiTest, AnOptionIsChosenByItsRowAndADialTurnsTowardsTheHeldMouse) {
+    auto w = window(0, 0, 300, 300);
+    auto group = Tgui_opt::Create(w, {u"a", u"b", u"c"}, 10, 10);
+    gui_active = 1;
+    in_mhit[1] = 1;
+    in_mx = 12;
+    in_my = 10 + 20 + 8;  // the second row
+    group->draw();
+    EXPECT_EQ(group->sel, 1);
+    EXPECT_EQ(gui_event, 1);
+    EXPECT_EQ(gui_focus, group);
+
+    auto dial = Tgui_rot::Create(w, 100, 100);  // centre at (150, 150)
+    in_mx = in_my = 150;
+    dial->draw();
+    EXPECT_EQ(gui_event, 5);
+    ASSERT_EQ(gui_focus, dial);
+    in_mhit[1] = 0;
+    in_mdown[1] = 1;
+    const struct {
+        int mx, my, rot;
+    } cases[] = {{150, 120, 0}, {180, 150, 90}, {120, 150, -90}, {170, 170, 135}};
+    for (const auto& c : cases) {
+        in_mx = c.mx;
+        in_my = c.my;
+        in_mxs = 3;
+        dial->draw();
+        EXPECT_EQ(dial->rot, c.rot) << c.mx << "," << c.my;
+        EXPECT_EQ(gui_tt, str(c.rot));
+        EXPECT_EQ(gui_ttt, 20);
+        EXPECT_EQ(in_mxs, 0);  // the tooltip stays
+    }
 }
 
 TEST_F(GuiTest, ClosingEffectShrinksAndFades) {

@@ -1,6 +1,7 @@
 // Controllers: entering and leaving by the use key and by distance, the
 // pushes of the three move types, steering, and switching one off.
 #include <cmath>
+#include <numbers>
 
 #include "client/gui/keys.h"
 #include "game/game.h"
@@ -76,6 +77,30 @@ TEST_F(Controllers, AVehicleSteersItsFrontWheelsAndTurnsTheOtherWayBackwards) {
     c->ApplyForce(0, 1, 0, 1);
     EXPECT_LT(forward, 0.0f);
     EXPECT_EQ(car->body->GetTorque(), -forward);
+}
+
+TEST_F(Controllers, TheServerPassSwingsTheVehicleTowardsEachWheelAndTellsADriverWhoWalkedAway) {
+    PhysicsPlatform* car = PhysicsPlatform::SetServer(300, 300, 0, PhysicsShape::Rectangle(100, 40));
+    PhysicsObject* front = PhysicsObject::SetServer(0, 0, 0, PhysicsShape::Rectangle(24, 8), 0, 1);
+    PhysicsObject* rear = PhysicsObject::SetServer(0, 0, 0, PhysicsShape::Rectangle(24, 8), 0, 1);
+    front->body->_rotation = std::numbers::pi_v<float> / 2;  // heading down the map
+    PhysicsController* c = PhysicsController::SetServer(100, 100, 20, car->physId, PhysicsController::move_vehicle);
+    c->vehicle_wheels_front.push_back(front->physId);
+    c->vehicle_wheels_rear.push_back(rear->physId);
+    car->body->SetLinearVelocity(Vector2(10, 0));
+    auto p = standing(100, 100, true);
+    PhysicsController::UseUpdate(p->id);
+    ASSERT_EQ(c->playerId, p->id);
+    sent(p);
+    p->x = 200;
+
+    PhysicsController::UpdateAll();
+    // Front: (9.3, 0.7); then rear, heading right, at the speed of that.
+    const float speed = std::hypot(9.3f, 0.7f);
+    EXPECT_NEAR(car->body->GetLinearVelocity().X, 0.93f * 9.3f + 0.07f * speed, 1e-4);
+    EXPECT_NEAR(car->body->GetLinearVelocity().Y, 0.93f * 0.7f, 1e-4);
+    EXPECT_EQ(c->playerId, 0);
+    EXPECT_EQ(sent(p), (Bytes{84, 2, static_cast<uint8_t>(c->id)}));
 }
 
 TEST_F(Controllers, SwitchingOffADrivenControllerLetsTheDriverGoAndTellsHim) {

@@ -56,6 +56,16 @@ TEST_F(PhysicsCrush, APlayerOnAWallTileCentreDiesAndOneOnAnObstacleDoesNot) {
     EXPECT_FALSE(PhysicsPlayer::GetByID(walled->id)->geom->GetCollisionEnabled());
 }
 
+TEST_F(PhysicsCrush, APlayerInsideASolidObjectDiesAndOneInsideAPassableObjectDoesNot) {
+    PhysicsObject::SetServer(112, 80, 0, PhysicsShape::Rectangle(20, 20), 0, 0);
+    PhysicsObject::SetServer(80, 80, 0, PhysicsShape::Rectangle(20, 20), 0, 0)->property = 1;
+    auto inside = placed(115, 78);
+    auto passing = placed(80, 80);
+    PhysicsPlayer::UpdateAll();
+    EXPECT_EQ(inside->health, 0);
+    EXPECT_EQ(passing->health, 100);
+}
+
 TEST_F(PhysicsCrush, AClientKillsNobody) {
     e_server = 0;
     auto walled = placed(48, 48);

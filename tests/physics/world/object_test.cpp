@@ -50,6 +50,14 @@ TEST_F(Objects, ATireReusedAsACircleTakesItsShapeAndForgetsItIsATire) {
     PhysicsObject::UpdateParenting();
     EXPECT_FLOAT_EQ(tire->tire_animation, 1.0f);
     EXPECT_NEAR(tire->tire_rotation_offset, 85.5f, 1e-4);
+    // Past 6 the tread starts again; a client leaves the steering to the server.
+    tire->tire_animation = 5.5f;
+    tire->tire_oldx = 48;
+    e_server = 0;
+    PhysicsObject::UpdateParenting();
+    e_server = 1;
+    EXPECT_FLOAT_EQ(tire->tire_animation, 0.0f);
+    EXPECT_NEAR(tire->tire_rotation_offset, 85.5f, 1e-4);
 
     tire->Disable();
     EXPECT_EQ(tire->body->GetPosition().X, -32);

@@ -153,6 +153,25 @@ TEST_F(Platforms, APlatformDrivenIntoAWallCallsTheCollisionHooks) {
     EXPECT_TRUE(CollisionHit::list.empty());
 }
 
+TEST_F(Platforms, AHitRunsItsHookOnlyAboveAChangeOfOneHundredAndIsAlwaysConsumed) {
+    run("calls = 0 function onhit(a, b, d) calls = calls + 1 end addhook('oncollisionhit', 'onhit')");
+    PhysicsPlatform* deck = box(120, 80, 0, 20, 20);  // at rest
+    const struct {
+        Vector2 before;
+        const char* calls;
+    } rows[] = {{Vector2(60, 80), "0"}, {Vector2(60, 80.5f), "1"}};
+    for (const auto& row : rows) {
+        run("calls = 0");
+        CollisionHit h;
+        h.velocity = row.before;
+        h.geom = deck->geom;
+        CollisionHit::list.push_back(h);
+        CollisionHit::UpdateAll();
+        EXPECT_EQ(eval("calls"), row.calls);
+        EXPECT_TRUE(CollisionHit::list.empty());
+    }
+}
+
 TEST_F(Platforms, TheCollisionHookRunsWhileTheStepIsFindingContacts) {
     draw_grid({"......", "......", ".....#", "......"});
     run("function oncol(a, b) if not seen then seen = physics(a, 'posx') end end addhook('oncollision', 'oncol')");

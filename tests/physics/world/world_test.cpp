@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/declared_media.h"
 #include "world_fixture.h"
 
 namespace zk::test {
@@ -69,6 +70,20 @@ TEST_F(PhysicsWorld, RoundResetSwitchesOffItemsAndPlayersButNotProjectiles) {
     EXPECT_EQ(PhysicsItem::GetByID(1)->physId->destroyed, 0);
 }
 
+TEST_F(PhysicsWorld, TheFrameFollowsTheSettingInForceNotTheOneSet) {
+    draw_grid({"....", "....", "....", "...."});
+    const auto it = ground_item(1, 1, 48, 48);
+    PhysicsItem::GetByID(1)->body->SetLinearVelocity(Vector2(100, 0));
+    set_sv_physics = {1, 0};
+    physics_update();
+    EXPECT_EQ(SmartPhysics::enabled, 0);
+    EXPECT_FLOAT_EQ(PhysicsItem::GetByID(1)->body->GetPosition().X, 48.0f);
+    set_sv_physics = {0, 1};
+    physics_update();
+    EXPECT_EQ(SmartPhysics::enabled, 1);
+    EXPECT_GT(PhysicsItem::GetByID(1)->body->GetPosition().X, 48.0f);
+}
+
 TEST_F(PhysicsWorld, MovementIsAVelocityClearedAtTheSecondPlayerPassAndIgnoredWhileDriving) {
     draw_grid({"......", "......", "......", "......"});
     auto pl = Tpl::add(0, 1);
@@ -100,6 +115,38 @@ TEST_F(PhysicsWorld, MovementIsAVelocityClearedAtTheSecondPlayerPassAndIgnoredWh
     EXPECT_EQ(PhysicsPlayer::GetByID(2)->physId->destroyed, 1);  // nobody plays slot 2
 }
 
+TEST_F(PhysicsWorld, ThePlayerPassWakesTheIdleTimerAndStepsTheLegs) {
+    draw_grid({"......", "......", "......", "......"});
+    auto pl = Tpl::add(0, 1);
+    pl->health = 100;
+    struct Row {
+        float move;  // pixels the body moved since the last pass
+        int tallFeet;
+        float frameBefore, frameAfter;
+        int idleAfter;
+    };
+    const Row rows[] = {
+        {20, 0, 5.0f, 6.0f, 0},   // d 20: a step of one frame, awake
+        {20, 0, 6.5f, 0.0f, 0},   // past 7 the legs start again
+        {20, 1, 6.5f, 7.5f, 0},   // tall feet run to 15
+        {20, 1, 14.5f, 0.0f, 0},
+        {0.005f, 0, 1.0f, 1.00025f, 50},  // a hair's move leaves the idle timer
+    };
+    for (const Row& r : rows) {
+        gfx_pl_feet = std::make_shared<TResGfx>();
+        gfx_pl_feet->frameH = r.tallFeet ? 64 : 32;
+        pl->x = pl->y = 80;
+        pl->feetframe = r.frameBefore;
+        pl->net_idletimer = 50;
+        PhysicsPlayer::GetByID(1)->body->SetPosition(Vector2(80 + r.move, 80));
+        PhysicsPlayer::UpdateAll();
+        EXPECT_NEAR(pl->feetframe, r.frameAfter, 1e-4) << r.frameBefore;
+        EXPECT_NEAR(pl->feetspeed, r.move, 1e-4);
+        EXPECT_EQ(pl->net_idletimer, r.idleAfter) << r.move;
+    }
+    gfx_pl_feet = nullptr;
+}
+
 TEST_F(PhysicsWorld, ABodyThatBlewUpIsPutBackAndNeverTurnedIntoTiles) {
     draw_grid({"......", "......", "......", "......"});
     auto pl = Tpl::add(0, 1);
@@ -129,6 +176,9 @@ TEST_F(PhysicsWorld, TheMapIsClosedByARingOfWalls) {
         {16, 16, {"-1,-1", "-1,0", "-1,1", "0,-1", "1,-1"}},
         {3 * 32 + 16, 3 * 32 + 16, {"2,4", "3,4", "4,2", "4,3"}},
         {48 + 16, 48 + 16, {}},  // open floor
+        // A thing just past the last column reaches the second ring column;
+        // those walls go to the pool like any other once it has left.
+        {4 * 32 + 16, 16, {"3,-1", "4,-1", "4,0", "4,1", "5,-1", "5,0", "5,1"}},
     };
     for (const auto& c : cases) {
         Titem::list.clear();
