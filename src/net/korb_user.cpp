@@ -55,7 +55,7 @@ void account_message() {
             if (!p) return;
             p->wbyte(11);
             p->wsstr(korb_crypt(set_korbu, constants::kKorbNameKey, 0));
-            p->wsstr(korb_crypt(set_korbp, constants::kKorbPasswordKey, 0));
+            p->wsstr(korb_crypt(set_korbp, set_korb_pwkey, 0));
             korb_login_uname = set_korbu;
             korb_login_upw = set_korbp;
             korb_user_update = 3;

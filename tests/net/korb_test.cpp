@@ -671,6 +671,21 @@ TEST_F(netKorbServer, OwnLoginTwiceAtOnceThenOneRefusalLine) {
     EXPECT_EQ(korb_user_mode, 0);
     EXPECT_EQ(korb_uid, 0);
     EXPECT_EQ(korb_user_update, 10);
+
+    // The password's key is a setting, which must match the master's.
+    parse(u"korb_pwkey zkother");
+    korb_forcelogin();
+    game_join_refresh_korb_login();
+    const bool sent = flush_and_wait(11, 3);
+    set_korb_pwkey = String(constants::kKorbPasswordKey);
+    ASSERT_TRUE(sent);
+    Bytes other{11};
+    Bytes other_pw = text_bytes(korb_crypt(u"\u00FFpw", u"zkother", 0));
+    other.push_back(static_cast<uint8_t>(name.size()));
+    other.insert(other.end(), name.begin(), name.end());
+    other.push_back(static_cast<uint8_t>(other_pw.size()));
+    other.insert(other.end(), other_pw.begin(), other_pw.end());
+    EXPECT_EQ(master.received(11)[2].body, other);
 }
 
 TEST_F(netKorbServer, EmptyPasswordSendsNothingAndWaitsTenSeconds) {

@@ -118,6 +118,7 @@ inline constexpr SettingHelp kSettingHelp[] = {
     {u"rcon_pw", u"Same as rcon_password."},
     {u"rcon_pwkey", u"The key that hides a joined client's rcon password; client and server must agree."},
     {u"join_pwkey", u"The key that hides the join password on the wire; client and server must agree."},
+    {u"korb_pwkey", u"The key that hides the account password at login; it must match the online network's master."},
     {u"recoil", u"Client: shows weapon recoil."},
     {u"relativemovement", u"Client: moves relative to the view direction."},
     {u"render3d", u"Client: draws the map in 3D."},
