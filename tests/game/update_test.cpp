@@ -449,6 +449,22 @@ TEST_F(gameUpdate, OnlyTheDeadAndSpectatorsSwitchWhomTheyFollow) {
     lua_pop(lua, 1);
 }
 
+// A client told to mute everybody mutes each other player once, in his
+// twelfth update; a later unmute sticks. Its own player is never muted.
+TEST_F(gameUpdate, AClientMutesEveryoneOnceWhenAskedTo) {
+    auto me = player(1), other = player(2);
+    become_client(me);
+    set_voicechat_muteall = 1;
+    for (int i = 0; i < 11; ++i) frame();
+    EXPECT_EQ(other->voiceMute, 0);
+    frame();
+    EXPECT_EQ(std::make_pair(other->voiceMute, me->voiceMute), std::make_pair(1, 0));
+    other->voiceMute = 0;
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(other->voiceMute, 0);
+    set_voicechat_muteall = 0;
+}
+
 // A client asks the server whom to follow only while his player is dead.
 TEST_F(gameUpdate, AClientAsksToFollowOnlyWhileDead) {
     auto me = player(1, true);
