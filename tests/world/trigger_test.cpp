@@ -517,6 +517,41 @@ TEST_F(worldTriggers, DynamicWallsAndHostages) {
     EXPECT_EQ(map_mode(9, 9), floor);
 }
 
+// What the server settles and records for the types without an action of
+// their own: a domination point takes the capturing side and fires its list
+// only for a capture, a message settles 0, a light toggles, an item spot
+// that only an event fills places nothing where its item still lies.
+TEST_F(worldTriggers, ServerEventsByType) {
+    struct Case {
+        int typ, event;
+        int recorded;  // the tile's recorded event afterwards, 0 for none
+        bool fires;
+    } cases[] = {{17, 2, 2, true}, {17, 0, 0, false}, {72, 1, 0, false}, {33, 1, 1, false}, {21, 1, 1, false}};
+    auto target = entity(6, 0, 0, u"t");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.typ << " event " << c.event);
+        auto e = entity(c.typ, 8, 8, u"", u"t");
+        if (c.typ == 21) {
+            e->ints[0] = 6;
+            e->ints[1] = 3;
+            Titem::add(-1, 6, 8, 8);
+        }
+        target->state = 0;
+        Tee::run(8, 8, c.event, 0, 1, 0, 0);
+        EXPECT_TRUE(recorded(8, 8, c.recorded));
+        EXPECT_EQ(target->state, c.fires ? 1 : 0);
+        if (c.typ == 17) {
+            EXPECT_EQ(e->ints[0], c.event);
+        }
+        if (c.typ == 21) {
+            EXPECT_EQ(Titem::countAtTile(8, 8, 6), 1);
+        }
+        Te::list.remove(e);
+        Tee::list.clear();
+        Titem::freeall();
+    }
+}
+
 TEST_F(worldTriggers, BuildingFiredTwice) {
     do_name = Array<String>(20);
     do_iname = Array<String>(20);
