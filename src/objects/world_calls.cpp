@@ -117,6 +117,9 @@ void buildings_toggle(int x, int y, int typ, float rot, int team, int& state) {
 }
 
 void npc_trigger_spawn(int x, int y, float cx, float cy, float rot, int kind, int health) {
+    // The character just spawned takes the health and the entity link, not
+    // whichever object happens to be newest: a refused spawn leaves another
+    // character of that kind as it was.
     auto o = Tdo::spawn(-1, 30, static_cast<int>(cx), static_cast<int>(cy), rot, 0, 0, kind, 1);
     if (!o) return;
     if (health > 0) o->health = health;

@@ -17,6 +17,7 @@ void dedicated_draw() {
     // A client sees the world through its own fog, computed before the
     // entities reveal their tiles in it.
     fow_update();
+    // Entities whose objects were destroyed since the last tick fire now.
     Ted::update();
     if (Te::level0 > 0) Te::draw(640, 480, 0, 0);
     objects_draw_ground();

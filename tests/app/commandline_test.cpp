@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <tuple>
+#include <utility>
+
 #include "app/commandline.h"
 #include "console/parse.h"
 #include "console/settings.h"
@@ -127,6 +130,37 @@ TEST_F(CommandLineTest, ValueOptionAsLastArgumentEndsTheScan) {
 TEST_F(CommandLineTest, OptionWordsAreCaseSensitive) {
     scan({u"-Silent", u"-PROMPT"});
     EXPECT_EQ(set_silent, 0);
+}
+
+// The remote-control password and the server script given on the command
+// line replace the configured ones and start a server; the window and
+// network switches are recorded for the parts that read them.
+TEST_F(CommandLineTest, PasswordsScriptsAndSwitches) {
+    const String script = set_sv_luaserver, rcon = set_sv_rcon[0];
+    scan({u"-rconpw", u"secret", u"-lua", u"my?script.lua"});
+    EXPECT_EQ(std::make_pair(set_sv_rcon[0], set_sv_luaserver), std::make_pair(String(u"secret"), String(u"my script.lua")));
+    EXPECT_EQ(cmdl_action, 2);
+    set_sv_luaserver = script;
+    set_sv_rcon[0] = rcon;
+    cmdl_rcon.clear();
+    cmdl_lua.clear();
+
+    const int cw = set_cw, ch = set_ch, csize = set_csize;
+    scan({u"-w", u"1024", u"-h", u"768", u"-gles2", u"-full", u"-offline", u"-realport", u"-rconlua", u"-p"});
+    EXPECT_EQ(std::make_tuple(set_cw, set_ch, set_csize), std::make_tuple(1024, 768, 1));
+    EXPECT_EQ(std::make_tuple(set_graphics, set_dx, cmdl_graphics), std::make_tuple(String(u"opengles2"), 2, 1));
+    EXPECT_EQ(std::make_pair(cmdl_fullscreen, set_win), std::make_pair(1, 0));
+    EXPECT_EQ(std::make_tuple(cmdl_offline, cmdl_realport, cmdl_rconlua, cmdl_prompt), std::make_tuple(1, 0, 1, 1));
+    EXPECT_EQ(cmdl_action, 0);  // none of them starts anything
+    set_cw = cw;
+    set_ch = ch;
+    set_csize = csize;
+    set_graphics = u"gl";
+    set_dx = cmdl_graphics = 0;
+    cmdl_fullscreen = -1;
+    set_win = 1;
+    cmdl_offline = cmdl_rconlua = cmdl_prompt = 0;
+    cmdl_realport = 1;
 }
 
 TEST_F(CommandLineTest, RelativePathIsEnteredOnce) {

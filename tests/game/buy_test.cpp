@@ -159,6 +159,53 @@ TEST_F(gameBuy, GrenadesHaveLimits) {
     EXPECT_EQ(t->grenrebuy, u"");
 }
 
+// A map without buying, and the zombies of Zombies mode, refuse every
+// purchase; the survivors may buy unless the map forbids it. An earlier
+// refusal keeps its code, also for a type outside the table.
+TEST_F(gameBuy, NoBuyingAndZombies) {
+    struct Case {
+        int mode, nobuying, team, typ;
+        bool home;
+        int want;
+    } cases[] = {
+        {0, 1, 1, 1, true, 250},  {0, 1, 2, 1, true, 250},  {4, 1, 1, 1, true, 249},
+        {4, 1, 2, 1, true, 250},  {4, 0, 1, 1, true, 249},  {4, 0, 2, 1, true, 1},
+        {0, 0, 1, 1, true, 1},    {0, 0, 1, 150, false, 255},
+    };
+    for (const auto& c : cases) {
+        set_sv_gamemode = {static_cast<uint8_t>(c.mode), static_cast<uint8_t>(c.mode)};
+        map_nobuying = c.nobuying;
+        auto p = buyer(c.team, c.home);
+        EXPECT_EQ(buy(p, c.typ), c.want) << c.mode << " " << c.nobuying << " " << c.team << " " << c.typ;
+        Tpl::free(p->id);
+        p->freeweapons();
+    }
+    map_nobuying = 0;
+}
+
+// A client applies the server's answer without charging: the money as sent,
+// the item given and held; its own purchases fill the rebuy list once each
+// (a flashbang twice); a refusal changes nothing.
+TEST_F(gameBuy, AClientAppliesTheAnswer) {
+    auto me = buyer(2);
+    become_client(me);
+    hud_rebuy_now.fill(0);
+    game_buy(me->id, 32, 12900, 0, 0);
+    ASSERT_TRUE(me->weapon);
+    EXPECT_EQ(std::make_pair(me->weapon->typ, me->money), std::make_pair(32, 12900));
+    game_buy(me->id, 58, 11900, 0, 0);
+    EXPECT_EQ(std::make_pair(me->armor, me->money), std::make_pair(100, 11900));
+    for (int i = 0; i < 3; ++i) game_buy(me->id, 52, 11000, 0, 0);
+    game_buy(me->id, 32, 11000, 0, 0);
+    EXPECT_EQ(std::vector<int>(hud_rebuy_now.begin(), hud_rebuy_now.begin() + 5), (std::vector<int>{32, 58, 52, 52, 0}));
+    game_buy(me->id, 253, 5, 0, 0);
+    EXPECT_EQ(me->money, 11000);
+    EXPECT_EQ(hud_rebuy_now[4], 0);
+    EXPECT_TRUE(to_server().empty());
+    hud_rebuy_now.fill(0);
+    hud_autobuy_primary = 0;
+}
+
 TEST_F(gameBuy, TheBuyTimeRunsOnlyInTimedModes) {
     auto t = buyer(1);
     ms = 15999;

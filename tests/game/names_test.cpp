@@ -1,12 +1,16 @@
 // Joining, names and player data.
 #include <lua.hpp>
 
+#include <algorithm>
+#include <tuple>
+
 #include "game_fixture.h"
 
 #include "client/gui/hud.h"
 
 #include "core/language.h"
 #include "game/game.h"
+#include "game/stats.h"
 #include "lua/hooks.h"
 
 namespace zk::gametest {
@@ -55,6 +59,24 @@ TEST_F(gameNames, JoinAnnouncesTheNewPlayerToTheOthers) {
     const Bytes want{248, 2, 3, 'B', 'o', 'b', 8, 'l', 'o', 'g', 'o', '.', 'b', 'm', 'p', 7, 0, 0, 0,
                      3, 0, 'a', 'c', 'c', 9, 0, 0, 0, 0, 0, 0, 0, 2, 0, 's', 't', 3};
     EXPECT_EQ(sent(a), want);
+    // His statistics record is found by the account id, else by the Steam id,
+    // and takes his name; without either he has none.
+    Tstats_user::list.clear();
+    Tstats_user::getstats(user_korb, 7, u"Old");
+    ASSERT_TRUE(b->userstats);
+    auto c = player(1), d = player(1);
+    c->name = u"Cy";
+    game_playerjoins(c->id, c->name, u"", 0, u"", 9, u"st", 3);
+    game_playerjoins(d->id, d->name, u"", 0, u"", 0, u"", 0);
+    b->userstats = nullptr;
+    game_playerjoins(b->id, b->name, u"", 7, u"acc", 9, u"st", 3);
+    ASSERT_TRUE(b->userstats && c->userstats);
+    EXPECT_EQ(std::make_tuple(b->userstats->userType, b->userstats->userID, b->userstats->name),
+              std::make_tuple(user_korb, int64_t{7}, String(u"Bob")));
+    EXPECT_EQ(std::make_tuple(c->userstats->userType, c->userstats->userID, c->userstats->name),
+              std::make_tuple(user_steam, int64_t{9}, String(u"Cy")));
+    EXPECT_FALSE(d->userstats);
+    Tstats_user::list.clear();
 }
 
 TEST_F(gameNames, Renames) {
@@ -136,7 +158,10 @@ TEST_F(gameNames, PlayerData) {
         {0, 150, 100, true}, {0, -5, 0, true},    {2, 20000, 16000, false}, {2, -1, 0, false},
         {7, 250, 200, false}, {8, 0, 1, false},   {1, 7, 7, true},          {9, 2, 2, true},
         {11, 70000, 70000 & 0xFFFF, true},        {99, 123456, 123456 & 0xFFFF, true},
+        {3, 205, 205, true},  {4, 3, 3, true},    {10, 4, 4, true},
     };
+    p->userstats = std::make_shared<Tstats_user>();
+    p->userstats->score = 100;
     for (const auto& c : cases) {
         game_playerdata(p->id, c.field, c.value);
         const Bytes msg{42, static_cast<uint8_t>(p->id), static_cast<uint8_t>(c.field),
@@ -151,6 +176,12 @@ TEST_F(gameNames, PlayerData) {
     EXPECT_EQ(p->score, 7);
     EXPECT_FLOAT_EQ(p->scoreIncTime, 0);
     EXPECT_EQ(p->assists, 2);
+    EXPECT_EQ(std::make_tuple(p->armor, p->deaths, p->mvp), std::make_tuple(205, 3, 4));
+    // The statistics record grows by each difference.
+    EXPECT_EQ(std::make_tuple(p->userstats->score, p->userstats->assists, p->userstats->mvps),
+              std::make_tuple(107, 2, 4));
+    game_playerdata(p->id, 1, 5);
+    EXPECT_EQ(p->userstats->score, 105);
 
     // Items: given, then taken away with the best remaining weapon in hand.
     game_playerdata(p->id, 5, 30);
@@ -164,6 +195,37 @@ TEST_F(gameNames, PlayerData) {
     ASSERT_TRUE(p->weapon);
     EXPECT_EQ(p->weapon->typ, 50);
     game_playerdata(31, 0, 5);  // nobody
+}
+
+// A bot stripped of his held weapon on the server takes the best one left
+// and shows it to everybody.
+TEST_F(gameNames, AStrippedBotShowsHisBestWeapon) {
+    auto bot = player(1), watcher = player(2, true);
+    bot->bot = 1;
+    Titem::give(bot->id, 1, -1, -1);
+    Titem::give(bot->id, 30, -1, -1);
+    bot->setweapon(30, 0);
+    sent(watcher);
+    game_playerdata(bot->id, 6, 30);
+    ASSERT_TRUE(bot->weapon);
+    EXPECT_EQ(bot->weapon->typ, 1);
+    const Bytes out = sent(watcher), told{9, static_cast<uint8_t>(bot->id), 1};
+    EXPECT_NE(std::search(out.begin(), out.end(), told.begin(), told.end()), out.end());
+}
+
+// A client asks its server for a rename with the trimmed name; values the
+// server sent are taken as they are, above the maximum health too.
+TEST_F(gameNames, AClientAsksForARenameAndTakesTheServersValues) {
+    auto me = player(1);
+    become_client(me);
+    to_server();
+    const String before = me->name;
+    game_changename(me->id, u"  Neo  ", 1, 0, 0);
+    EXPECT_EQ(to_server(), (Bytes{238, 3, 'N', 'e', 'o'}));
+    EXPECT_EQ(me->name, before);  // until the server announces it
+    game_playerdata(me->id, 0, 150);
+    EXPECT_EQ(me->health, 150);
+    EXPECT_TRUE(to_server().empty());
 }
 
 // A client shows who joined.

@@ -139,5 +139,23 @@ TEST_F(gameSpray, TheFlashlightIsAnnouncedEvenUnchangedAndNeverWhenOff) {
     EXPECT_TRUE(sent(other).empty());
 }
 
+// A client asks for its own spray and flashlight; the light changes only
+// when the server announces it.
+TEST_F(gameSpray, AClientAsksAndWaitsForTheServer) {
+    auto me = at(1, 100, 150);
+    me->spraycol = 5;
+    become_client(me);
+    to_server();
+    game_spray(me->id, 0, 0, 0, 1);
+    EXPECT_EQ(to_server(), (Bytes{28, 0, 96, 0, 128, 0, 5}));
+    EXPECT_EQ(me->spraytimer, 20);
+    game_flashlight(me->id, 1, 1);
+    EXPECT_EQ(to_server(), (Bytes{57, 1}));
+    EXPECT_EQ(me->flashlight, 0);
+    game_flashlight(me->id, 1, 0);
+    EXPECT_EQ(me->flashlight, 1);
+    EXPECT_TRUE(to_server().empty());
+}
+
 }  // namespace
 }  // namespace zk::gametest

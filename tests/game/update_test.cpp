@@ -14,12 +14,14 @@
 #include "client/gui/input.h"
 #include "game/maplook.h"
 
+#include "console/settings.h"
 #include "core/commandline.h"
 #include "core/frameclock.h"
 #include "core/language.h"
 #include "game/attack.h"
 #include "game/game.h"
 #include "game/round.h"
+#include "game/stats.h"
 #include "lua/hooks.h"
 #include "lua/tile_grid.h"
 #include "world/entity.h"
@@ -217,6 +219,78 @@ TEST_F(gameUpdate, OnceASecond) {
     EXPECT_EQ(renamed->c_weaponswitch, 0);
 }
 
+// The counters that run by the second and by the tenth of a second: spraying,
+// voting, chatting and the spawn protection wait on them.
+TEST_F(gameUpdate, CountersOfTheSecondAndOfTheTenth) {
+    auto p = player(1, true);
+    auto spectator = player(0, true);
+    for (auto& q : {p, spectator}) q->userstats = std::make_shared<Tstats_user>();
+    p->spraytimer = 2;
+    p->lastvote = 1;
+    p->net_msgactiontimer = 3;
+    p->ai_flash = 0;
+    p->chatpersecond = 4;
+    p->c_reload = 3;
+    p->lastspawnmoney = 500;
+    p->rsarmor = 2;
+    frame();
+    EXPECT_EQ(std::make_tuple(p->spraytimer, p->chatpersecond, p->userstats->secs), std::make_tuple(2, 4, 0));
+    EXPECT_EQ(p->rsarmor, 2);
+    frame(true);
+    EXPECT_EQ(std::make_tuple(p->spraytimer, p->lastvote, p->net_msgactiontimer, p->ai_flash), std::make_tuple(1, 0, 2, 0));
+    EXPECT_EQ(std::make_tuple(p->chatpersecond, p->c_reload, p->lastspawnmoney), std::make_tuple(0, 0, 500));
+    EXPECT_EQ(p->userstats->secs, 1);
+    EXPECT_EQ(spectator->userstats->secs, 0);  // only players in a team
+    sec_over = 0;
+    t100_over = 1;
+    Tpl::update();
+    t100_over = 0;
+    EXPECT_EQ(p->rsarmor, 1);
+}
+
+// A bot whose strike ended with nothing in hand takes his best weapon and
+// says so; a client's player (with a connection) is left to his client.
+TEST_F(gameUpdate, AStrikeThatEndsEmptyHandedTakesTheBestWeapon) {
+    auto watcher = player(2, true);
+    for (bool bot : {true, false}) {
+        auto p = player(1, !bot);
+        Titem::give(p->id, 30, -1, -1);
+        p->weapon = nullptr;
+        p->knifeslash = 1.5f;
+        sent(watcher);
+        frame();
+        EXPECT_FALSE(p->weapon) << bot;
+        frame();
+        EXPECT_EQ(p->weapon ? p->weapon->typ : 0, bot ? 30 : 0);
+        const Bytes out = sent(watcher), told{9, static_cast<uint8_t>(p->id), 30};
+        EXPECT_EQ(std::search(out.begin(), out.end(), told.begin(), told.end()) != out.end(), bot);
+    }
+}
+
+// A client whose server did not answer a round-by-round reload within one and
+// a half pings loads the round itself and tells the server.
+TEST_F(gameUpdate, AClientLoadsAShellItselfWhenTheServerIsLate) {
+    auto me = armed(10);
+    become_client(me);
+    me->weapon->ammoin = 3;
+    me->reload = 1;
+    me->ping = 100;
+    me->reloadtimer->reset(0);
+    set_debug = 1;
+    ms = 150;
+    frame();
+    EXPECT_EQ(me->weapon->ammoin, 3);
+    EXPECT_EQ(to_server(), Bytes{});
+    ms = 151;
+    const auto lines = printed([] { frame(); });
+    EXPECT_EQ(me->weapon->ammoin, 4);
+    EXPECT_EQ(to_server(), (Bytes{16, 101}));
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "NET: Still reloading, but no reload packet received. Compensating clientside..."),
+              lines.end());
+    set_debug = 0;
+}
+
 TEST_F(gameUpdate, ZombiesRespawnSurvivorsAfterFiveSecondsAtLeast) {
     set_sv_gamemode = {4, 4};
     set_sv_respawndelay = {2, 2};
@@ -373,6 +447,36 @@ TEST_F(gameUpdate, OnlyTheDeadAndSpectatorsSwitchWhomTheyFollow) {
     lua_getglobal(lua, "calls");
     EXPECT_STREQ(lua_tostring(lua, -1), "2>1;3>1;");
     lua_pop(lua, 1);
+}
+
+// A client told to mute everybody mutes each other player once, in his
+// twelfth update; a later unmute sticks. Its own player is never muted.
+TEST_F(gameUpdate, AClientMutesEveryoneOnceWhenAskedTo) {
+    auto me = player(1), other = player(2);
+    become_client(me);
+    set_voicechat_muteall = 1;
+    for (int i = 0; i < 11; ++i) frame();
+    EXPECT_EQ(other->voiceMute, 0);
+    frame();
+    EXPECT_EQ(std::make_pair(other->voiceMute, me->voiceMute), std::make_pair(1, 0));
+    other->voiceMute = 0;
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(other->voiceMute, 0);
+    set_voicechat_muteall = 0;
+}
+
+// A client asks the server whom to follow only while his player is dead.
+TEST_F(gameUpdate, AClientAsksToFollowOnlyWhileDead) {
+    auto me = player(1, true);
+    become_client(me);
+    game_syncspec(me->id, 2);
+    EXPECT_EQ(to_server(), Bytes{});
+    me->health = 0;
+    game_syncspec(me->id, 2);
+    const auto c = Tudp_con::get(testpeer::kLoopback, peer.port(), 1);
+    ASSERT_FALSE(c->out.empty());
+    EXPECT_EQ(c->out.back()->id % 2, 0);  // reliable
+    EXPECT_EQ(to_server(), (Bytes{67, 2}));
 }
 
 // A dead or spectating client's view by the spectator mode in force: parked

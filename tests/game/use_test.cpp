@@ -214,5 +214,49 @@ TEST_F(gameUse, AClientsOwnSupplyOpensItsMenuAndOnlyTheChoiceIsSent) {
     in_usex = in_usey = 0;
 }
 
+// A client asks its server for what its player found (a use trigger, or
+// nothing) and applies the uses the server announced: a hostage led with the
+// server's `used` (paying the first-use reward only when it was 0), a defuse
+// by the kit flag, a supply's mode from 1 to 9.
+TEST_F(gameUse, AClientAsksForWhatItFindsAndAppliesWhatItIsTold) {
+    auto p = at(2, 3, 3);
+    test_entity(93, 3, 2, {0, 0, 0, 0});
+    map_entity(3, 2) = 1;
+    auto supply = building(15, 4, 3, 2, p->id);
+    become_client(p);
+    to_server();
+    game_use(p->id, 0, 0, 0, 0, 1);
+    EXPECT_EQ(to_server(), (Bytes{26, 100, 0, 0, 0, 0, 3, 0, 2, 0}));
+    p->rot = 180;  // facing down, onto the empty floor
+    game_use(p->id, 0, 0, 0, 0, 1);
+    EXPECT_EQ(to_server(), (Bytes{26, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+    struct Case {
+        int kind, value, x, y;
+        bool follow;
+        int money, proc, mode;
+    } cases[] = {
+        {1, 7, 1, 0, true, 800, 0, 0},  // led, the reward already paid
+        {2, 7, 0, 0, false, 800, 0, 0},  // stopped
+        {1, 7, 0, 0, true, 950, 0, 0},  // the first use pays
+        {3, 0, 5, 5, false, 800, 2, 0},  {3, 1, 5, 5, false, 800, 3, 0},
+        {150, 9, 4, 3, false, 800, 0, 9}, {150, 10, 4, 3, false, 800, 0, 0},
+    };
+    for (const auto& c : cases) {
+        auto h = hostage(7, 0, 0);
+        h->follow = c.kind == 2 ? p->id : 0;
+        supply->mode = 0;
+        p->money = 800;
+        p->proc = 0;
+        game_use(p->id, c.kind, c.value, c.x, c.y, 0);
+        EXPECT_EQ(h->follow, c.follow ? p->id : 0) << c.kind << " " << c.value;
+        EXPECT_EQ(p->money, c.money) << c.kind << " " << c.x;
+        EXPECT_EQ(p->proc, c.proc) << c.kind << " " << c.value;
+        EXPECT_EQ(supply->mode, c.mode) << c.kind << " " << c.value;
+        Thostage::list.clear();
+    }
+    EXPECT_TRUE(to_server().empty());
+}
+
 }  // namespace
 }  // namespace zk::gametest

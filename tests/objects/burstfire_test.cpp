@@ -1,4 +1,5 @@
 // The delayed bullets of recoil bursts, timed on the real-time clock.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,26 @@ TEST_F(objectsBurst, PendingBulletsFollowTheHeldType) {
     p->health = 0;
     EXPECT_EQ(rounds_after(500), 0);
     EXPECT_EQ(other->ammoin, 3);
+}
+
+TEST_F(objectsBurst, DelayedBulletsFlyWithinTenDegreesOfTheAim) {
+    // Two far-from-dying probes 20 degrees either side of the aim (to the
+    // right, 150 units off) lie beyond the delayed bullets' reach of 10
+    // degrees: many bursts never touch them.
+    const float off = 150.0f * std::sin(20.0f * 3.14159265f / 180.0f);
+    const float ahead = 150.0f * std::cos(20.0f * 3.14159265f / 180.0f);
+    for (int i = 0; i < 40; ++i) {
+        auto p = burst(2);
+        p->x = 40;
+        p->y = 300;
+        auto left = probe(40 + ahead, 300 - off), right = probe(40 + ahead, 300 + off);
+        EXPECT_EQ(rounds_after(500), 0);
+        EXPECT_EQ(p->weapon->ammoin, 7);
+        EXPECT_EQ(left->health, 100000) << i;
+        EXPECT_EQ(right->health, 100000) << i;
+        Tpl::freeall();
+        Titem::freeall();
+    }
 }
 
 }  // namespace

@@ -123,6 +123,24 @@ TEST_F(worldEntityFrames, ItemSpotReplacesItsItem) {
     EXPECT_EQ(seconds_until(20, 10, [] { return !Titem::list.empty(); }), 0);
 }
 
+// The items' pass comes before the entities' last pass: an item that fades
+// in a second's tick leaves its spot empty for the spot's count of that same
+// second.
+TEST_F(worldEntityFrames, ItemsFadeBeforeTheirSpotCounts) {
+    set_sv_gamemode = {1, 1};
+    auto spot = entity(21, 4, 4);
+    spot->ints[0] = 5;
+    spot->ints[1] = 2;
+    spot->ints[2] = 5;
+    auto lying = Titem::add(-1, 5, 4, 4);
+    lying->dropped = 1;
+    lying->droptimer = set_sv_weaponfadeout - 1;
+    frame(1000, true);
+    EXPECT_EQ(Titem::countAtTile(4, 4, 5), 0);
+    EXPECT_EQ(spot->ints[9], 1);
+    set_sv_gamemode = {0, 0};
+}
+
 TEST_F(worldEntityFrames, HurtZones) {
     auto hurt = entity(27, 2, 2);
     hurt->ints[0] = 10;

@@ -222,6 +222,22 @@ TEST_F(worldEntitySetup, DecalOnTheFloor) {
     d->setup(1);
     EXPECT_EQ(Tp::l[2].size(), 2u);
     EXPECT_EQ(Tp::l[2].last()->fx, 0);
+
+    // On an obstacle: layer 4. In the editor the entity stays, with no particle.
+    const int mode = map_mode(3, 3), render = map_tls_render[mode];
+    map_tls_render[mode] = 2;
+    for (int state : {0, 4}) {
+        e_state_set = state;
+        d = Te::add();
+        d->typ = 24;
+        d->x = d->y = 3;
+        d->setup(1);
+        EXPECT_EQ(Te::list.size(), state == 4 ? 1u : 0u);
+        EXPECT_EQ(Tp::l[4].size(), 1u) << state;
+    }
+    map_tls_render[mode] = render;
+    e_state_set = 0;
+    Te::list.clear();
 }
 
 TEST_F(worldEntitySetup, StormsAndNoWeapons) {

@@ -129,8 +129,14 @@ TEST_F(TileFx, LightingSettingsAndDrawModes) {
     map_light_disableAllSmartBufferStuff();
     EXPECT_EQ(set_light, 0);
     EXPECT_EQ(set_mapshadows, 1);
+    EXPECT_EQ(set_drawradar, 1);
     EXPECT_EQ(light_engine_unsupported_warning, 30000);
     light_engine_unsupported_warning = 0;
+    // Late in the boot the warning is not raised.
+    p_boot = 1;
+    map_light_disableAllSmartBufferStuff();
+    EXPECT_EQ(light_engine_unsupported_warning, 0);
+    p_boot = 0;
     set_mapshadows = 0;
     set_drawradar = 0;
 

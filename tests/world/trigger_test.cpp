@@ -1,10 +1,14 @@
 #include <lua.hpp>
 
+#include <array>
+#include <tuple>
+
 #include "core/declared_media.h"
 #include "lua/hooks.h"
 #include "lua/lua_host.h"
 #include "net/udp/udp.h"
 #include "objects/dynobject.h"
+#include "objects/hostage.h"
 #include "objects/item.h"
 #include "world/trigger.h"
 #include "world_fixture.h"
@@ -423,6 +427,131 @@ TEST_F(worldTriggers, DynamicWallClosing) {
     EXPECT_FALSE(sent(joined).empty());
 }
 
+// The round actions end or restart the round with their codes and delays,
+// and do nothing while a round end is under way.
+TEST_F(worldTriggers, RoundActions) {
+    lua_reset();
+    lua_pcmd(u"ends = '' function onend(t, d) ends = ends .. t .. ':' .. d .. ' ' end", 0, -1);
+    addhook(u"endround", u"onend", 0);
+    auto joined = player(1, 1, 0, 0, true);
+    auto action = entity(73, 1, 1);
+    struct Case {
+        int action;
+        const char16_t* arg;
+        int pending;
+        std::string ends, text;
+    } cases[] = {
+        {0, u"", 0, "3:3000 ", ""},  {1, u"", 0, "1:3000 ", ""},  {2, u"", 0, "2:3000 ", ""},
+        {3, u"4", 0, "5:4000 ", "Round Restart in 4 sec"},        {3, u"", 0, "5:0 5:0 ", ""},  // the notice of kind 20 reports the end too
+        {0, u"", 2, "", ""},         {3, u"4", 1, "", ""},
+    };
+    for (const auto& c : cases) {
+        lua_pcmd(u"ends = ''", 0, -1);
+        game_roundend_mode_set = c.pending;
+        action->ints[0] = c.action;
+        action->strs[0] = c.arg;
+        if (joined->con->lp) joined->con->lp->d.clear();
+        Tee::run(1, 1, 1, 0, 1, 0, 0);
+        lua_getglobal(lua, "ends");
+        EXPECT_EQ(std::string(lua_tostring(lua, -1)), c.ends) << c.action << " pending " << c.pending;
+        lua_pop(lua, 1);
+        const auto out = sent(joined);
+        std::string wide;
+        for (char ch : c.text) wide += {ch, '\0'};
+        if (!c.text.empty()) {
+            EXPECT_NE(std::string(out.begin(), out.end()).find(wide), std::string::npos) << c.action;
+        }
+    }
+    game_roundend_mode_set = 0;
+    EXPECT_TRUE(Tee::list.empty());  // game actions are not sent or recorded
+}
+
+// An explosion entity hurts who stands near it, and its event goes out as 0.
+TEST_F(worldTriggers, ExplosionEntity) {
+    auto joined = player(1, 1, 5, 5, true);
+    joined->x = 5 * 32 + 16 + 20;
+    joined->y = 5 * 32 + 16;
+    auto blast = entity(26, 5, 5);
+    blast->ints[0] = 100;
+    blast->ints[1] = 50;
+    Tee::run(5, 5, 1, 0, 1, 0, 0);
+    EXPECT_LT(joined->health, 100);
+    const auto out = sent(joined);
+    const std::vector<uint8_t> event{31, 5, 0, 5, 0, 0};
+    EXPECT_NE(std::search(out.begin(), out.end(), event.begin(), event.end()), out.end());
+    EXPECT_TRUE(Tee::list.empty());
+}
+
+// A closing wall kills the hostages in it, or, when it spares the living,
+// stays open for one; a wall of mode 4 makes the players on it step again.
+TEST_F(worldTriggers, DynamicWallsAndHostages) {
+    auto h = Thostage::add();
+    h->health = 100;
+    h->tilex = h->tiley = 6;
+    auto wall = entity(71, 6, 6);
+    wall->state = 1;
+    wall->ints[2] = 1;
+    Tee::run(6, 6, 1, 0, 1, 0, 0);
+    EXPECT_EQ(std::make_pair(wall->state, h->health), std::make_pair(1, 100));
+    wall->ints[2] = 0;
+    Tee::run(6, 6, 1, 0, 1, 0, 0);
+    EXPECT_EQ(wall->state, 0);
+    EXPECT_LE(h->health, 0);
+    Thostage::list.clear();
+
+    auto inside = player(1, 1, 7, 7, false);
+    auto door = entity(71, 7, 7);
+    door->ints[1] = 4;
+    Tee::run(7, 7, 1, 0, 1, 0, 0);
+    EXPECT_EQ(door->state, 1);
+    EXPECT_EQ(std::make_pair(inside->tilex, inside->tiley), std::make_pair(0, 0));  // his real tile, found again
+
+    // A client takes the server's state and rebuilds the tiles around.
+    const int floor = map_mode(9, 9);
+    auto copy = entity(71, 9, 9);
+    map_update(1, 1, 1, 8, 8, 10, 10);
+    ASSERT_EQ(map_mode(9, 9), 1);  // closed
+    e_server = 0;
+    Tee::run(9, 9, 1, 0, 1, 0, 0);
+    EXPECT_EQ(copy->state, 1);
+    EXPECT_EQ(map_mode(9, 9), floor);
+}
+
+// What the server settles and records for the types without an action of
+// their own: a domination point takes the capturing side and fires its list
+// only for a capture, a message settles 0, a light toggles, an item spot
+// that only an event fills places nothing where its item still lies.
+TEST_F(worldTriggers, ServerEventsByType) {
+    struct Case {
+        int typ, event;
+        int recorded;  // the tile's recorded event afterwards, 0 for none
+        bool fires;
+    } cases[] = {{17, 2, 2, true}, {17, 0, 0, false}, {72, 1, 0, false}, {33, 1, 1, false}, {21, 1, 1, false}};
+    auto target = entity(6, 0, 0, u"t");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.typ << " event " << c.event);
+        auto e = entity(c.typ, 8, 8, u"", u"t");
+        if (c.typ == 21) {
+            e->ints[0] = 6;
+            e->ints[1] = 3;
+            Titem::add(-1, 6, 8, 8);
+        }
+        target->state = 0;
+        Tee::run(8, 8, c.event, 0, 1, 0, 0);
+        EXPECT_TRUE(recorded(8, 8, c.recorded));
+        EXPECT_EQ(target->state, c.fires ? 1 : 0);
+        if (c.typ == 17) {
+            EXPECT_EQ(e->ints[0], c.event);
+        }
+        if (c.typ == 21) {
+            EXPECT_EQ(Titem::countAtTile(8, 8, 6), 1);
+        }
+        Te::list.remove(e);
+        Tee::list.clear();
+        Titem::freeall();
+    }
+}
+
 TEST_F(worldTriggers, BuildingFiredTwice) {
     do_name = Array<String>(20);
     do_iname = Array<String>(20);
@@ -441,6 +570,24 @@ TEST_F(worldTriggers, BuildingFiredTwice) {
     Tee::run(3, 3, 1, 0, 1, 0, 0);
     EXPECT_TRUE(Tdo::list.empty());
     EXPECT_EQ(b->state, 1);
+}
+
+// A character entity places its character on the tile's centre with its
+// health and a link back to the entity; a client places nothing itself.
+TEST_F(worldTriggers, CharacterEntity) {
+    do_setup();
+    auto npc = entity(31, 3, 4);
+    npc->ints[1] = 2;
+    npc->ints[2] = 777;
+    Tee::run(3, 4, 1, 0, 1, 0, 0);
+    ASSERT_EQ(Tdo::list.size(), 1u);
+    const auto& o = *Tdo::list.first();
+    EXPECT_EQ(std::make_tuple(o.typ, o.player, o.health), std::make_tuple(30, 2, 777));
+    EXPECT_EQ(o.entity, (std::array<int, 3>{1, 3, 4}));
+    EXPECT_TRUE(Tee::list.empty());  // the object's own message tells the clients
+    e_server = 0;
+    Tee::run(3, 4, 1, 0, 1, 0, 0);
+    EXPECT_EQ(Tdo::list.size(), 1u);
 }
 
 TEST_F(worldTriggers, StartTriggersFireWithoutMessages) {
