@@ -20,7 +20,10 @@
 #include "game/game.h"
 #include "game/maplook.h"
 #include "game/player.h"
+#include "net/korb.h"
+#include "net/net.h"
 #include "net/rcon.h"
+#include "net/server_start.h"
 #include "net/udp/udp.h"
 #include "testkit/server_process.h"
 #include "world/match.h"
@@ -393,6 +396,7 @@ TEST_F(CmdInterpServer, MessageAndSoundWordsReachTheirPlayers) {
     } cases[] = {
         {u"say hi there", text240(1, u"hi there"), everyone, {"hi there"}},
         {u"msg hi", text240(1, u"hi"), everyone, {"hi"}},
+        {u"sayteam hey", text240(2, u"hey"), everyone, {"hey"}},
         {u"sv_msg2 2 hi", text240(1, u"hi"), only_b, {}},
         {u"sv_msg2 99 hi", text240(1, u"hi"), only_last, {}},
         {u"sv_msg2 2 ;", {}, nobody, {}},
@@ -441,6 +445,43 @@ TEST_F(CmdInterpServer, KillPlayerAndLuaReset) {
     parse(u"luareset");
     EXPECT_EQ(printed([] { lua_pcmd(u"print(tostring(cmdinterp_mark))", 0, 0); }),
               (std::vector<std::string>{"nil"}));
+}
+
+// A new account name or password ends the login the network client held;
+// the same one again, or any while a game runs, leaves it.
+TEST_F(CommandsTest, AccountWordsResetTheLoginOnlyWhenTheyChangeIt) {
+    const String user = set_korbu, pw = set_korbp;
+    auto logged_in = [] {
+        korb_uid = 7;
+        korb_user_mode = 1;
+        korb_user_update = 300;
+        korb_uname = u"anna";
+    };
+    auto still = [] { return korb_uid == 7 && korb_user_mode == 1 && korb_user_update == 300 && korb_uname == u"anna"; };
+    set_korbu = u"anna";
+    set_korbp = u"secret";
+    logged_in();
+    run(u"korb_user anna; korb_pw secret");
+    EXPECT_TRUE(still());
+    e_state_set = 2;
+    run(u"korb_user bob");
+    EXPECT_TRUE(still());
+    EXPECT_EQ(set_korbu, u"anna");
+    e_state_set = 0;
+    for (const char16_t* line : {u"korb_user bob", u"korb_pw other"}) {
+        logged_in();
+        run(line);
+        EXPECT_EQ(korb_uid, 0) << to_utf8(line);
+        EXPECT_EQ(korb_user_mode, 0) << to_utf8(line);
+        EXPECT_EQ(korb_user_update, 1) << to_utf8(line);
+        EXPECT_EQ(korb_uname, u"") << to_utf8(line);
+    }
+    EXPECT_EQ(set_korbu, u"bob");
+    EXPECT_EQ(set_korbp, u"other");
+    korb_uid = korb_user_mode = 0;
+    korb_uname.clear();
+    set_korbu = user;
+    set_korbp = pw;
 }
 
 TEST_F(CommandsTest, FrameRateAndAddressLines) {
