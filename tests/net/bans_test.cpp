@@ -15,6 +15,7 @@
 #include "game/player.h"
 #include "lua/hooks.h"
 #include "net/bans.h"
+#include "net/udp/udp.h"
 #include "testkit/scratch.h"
 
 namespace zk {
@@ -275,16 +276,18 @@ TEST_F(netBans, EachWayOutLeavesWithItsReason) {
         const char* left;
     } cases[] = {
         {u"kick 3", "left 3 2\n"},
+        {u"kick 127.0.0.5", "left 3 2\n"},  // the address of his connection
         {u"kick 3 \"bye now\"", "left 3 16\n"},
         {u"banname Bob 0 \"x\"", "left 3 6\n"},
         {u"reroute 3 other.host:36963", "left 3 17\n"},
     };
     for (const auto& c : cases) {
         Tban::list.clear();
-        player(3, u"Bob", 0x01020304);
+        player(3, u"Bob", 0x01020304)->con = Tudp_con::get(0x7F000005, 5000, 1);
         EXPECT_EQ(testkit::capture_stdout([&] { parse(c.line); }), c.left) << to_utf8(c.line);
         EXPECT_FALSE(Tpl::get(3)) << to_utf8(c.line);
         Tpl::list.clear();
+        Tudp_con::list.clear();
     }
     lua_reset();
 }
