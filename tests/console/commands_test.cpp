@@ -436,6 +436,7 @@ TEST_F(CmdInterpServer, KillPlayerAndLuaReset) {
     parse(u"killplayer 1");  // the dead are not killed again
     EXPECT_EQ(a->deaths, 1);
 
+    lua_reset();  // a script state of this test's own
     lua_pcmd(u"cmdinterp_mark = 5", 0, 0);
     e_server = 0;
     parse(u"luareset");  // only a hosting server makes a new state
