@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "game/game_fixture.h"
+
 #include "client/gui/gamepad.h"
 #include "client/gui/keys.h"
 #include "client/gui/lighting.h"
@@ -18,7 +20,10 @@
 #include "game/game.h"
 #include "game/maplook.h"
 #include "game/player.h"
+#include "net/korb.h"
+#include "net/net.h"
 #include "net/rcon.h"
+#include "net/server_start.h"
 #include "net/udp/udp.h"
 #include "testkit/server_process.h"
 #include "world/match.h"
@@ -368,6 +373,138 @@ TEST_F(MapWordsTest, NamesThatCouldPlantCommandsAreRefused) {
         EXPECT_TRUE(starts_with(lines[0], u"ERROR: sv_map - map name not allowed: '")) << to_utf8(lines[0]);
         EXPECT_EQ(set_sv_map[0], u"de_test");
     }
+}
+
+// The interpreter's message and sound words on a hosting server: who gets
+// what, with the player numbers held to their ranges and the volume read.
+class CmdInterpServer : public gametest::GameTest {};
+
+TEST_F(CmdInterpServer, MessageAndSoundWordsReachTheirPlayers) {
+    auto a = player(1, true), b = player(2, true), last = player(1, true);
+    last->id = 32;
+    auto text240 = [](int kind, std::u16string_view text) {
+        Bytes m{240, 0, static_cast<uint8_t>(kind), static_cast<uint8_t>(text.size()), 0};
+        for (char16_t c : text) m.insert(m.end(), {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8)});
+        return m;
+    };
+    const Bytes everyone{1, 1, 1}, only_b{0, 1, 0}, only_last{0, 0, 1}, nobody{0, 0, 0};
+    const struct {
+        const char16_t* line;
+        Bytes message;
+        Bytes reaches;  // a, b, player 32
+        std::vector<std::string> printed;
+    } cases[] = {
+        {u"say hi there", text240(1, u"hi there"), everyone, {"hi there"}},
+        {u"msg hi", text240(1, u"hi"), everyone, {"hi"}},
+        {u"sayteam hey", text240(2, u"hey"), everyone, {"hey"}},
+        {u"sv_msg2 2 hi", text240(1, u"hi"), only_b, {}},
+        {u"sv_msg2 99 hi", text240(1, u"hi"), only_last, {}},
+        {u"sv_msg2 2 ;", {}, nobody, {}},
+        {u"sv_sound a.wav; 0.5", text240(10, u"a.wav;0.5"), everyone, {}},
+        {u"sv_sound a.wav; 0", text240(10, u"a.wav;1.0"), everyone, {}},
+        {u"sv_sound2 2 a.wav; -3", text240(10, u"a.wav;1.0"), only_b, {}},
+        {u"sv_sound2 40 a.wav; 2", text240(10, u"a.wav;1.0"), only_last, {}},
+        {u"sv_soundpos a.wav; 1 2 0 0.5", Bytes{65, 1, 0x80, 2, 0x80, 5, 'a', '.', 'w', 'a', 'v'}, everyone, {}},
+        {u"sv_stopsound a.wav; 2", text240(11, u"a.wav"), only_b, {}},
+        {u"sv_stopsound a.wav; -5", text240(11, u"a.wav"), everyone, {}},
+        {u"cmsg hello; 0", text240(31, u"hello"), everyone, {"hello"}},
+        {u"cmsg hello; 2", text240(31, u"hello"), only_b, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(printed([&] { parse(c.line); }), c.printed) << to_utf8(c.line);
+        const std::shared_ptr<Tpl> who[] = {a, b, last};
+        for (size_t i = 0; i < 3; ++i) {
+            const Bytes got = sent(who[i]);
+            const bool has = !c.message.empty() &&
+                             std::search(got.begin(), got.end(), c.message.begin(), c.message.end()) != got.end();
+            EXPECT_EQ(has, c.reaches[i] == 1) << to_utf8(c.line) << " player " << who[i]->id;
+        }
+    }
+    // A text to everyone is also the operator's console line; one to a single
+    // player is not. Outside a game the words read their arguments and send
+    // nothing.
+    e_state_set = 0;
+    parse(u"say hi; msg hi; sv_sound a.wav; 1; cmsg x; 0");
+    for (const auto& p : {a, b, last}) EXPECT_TRUE(sent(p).empty());
+}
+
+TEST_F(CmdInterpServer, KillPlayerAndLuaReset) {
+    auto a = player(1, true);
+    parse(u"killplayer 1");
+    EXPECT_EQ(a->health, 0);
+    EXPECT_EQ(a->deaths, 1);
+    parse(u"killplayer 1");  // the dead are not killed again
+    EXPECT_EQ(a->deaths, 1);
+
+    lua_reset();  // a script state of this test's own
+    lua_pcmd(u"cmdinterp_mark = 5", 0, 0);
+    e_server = 0;
+    parse(u"luareset");  // only a hosting server makes a new state
+    e_server = 1;
+    EXPECT_EQ(printed([] { lua_pcmd(u"print(tostring(cmdinterp_mark))", 0, 0); }),
+              (std::vector<std::string>{"5"}));
+    parse(u"luareset");
+    EXPECT_EQ(printed([] { lua_pcmd(u"print(tostring(cmdinterp_mark))", 0, 0); }),
+              (std::vector<std::string>{"nil"}));
+}
+
+// A new account name or password ends the login the network client held;
+// the same one again, or any while a game runs, leaves it.
+TEST_F(CommandsTest, AccountWordsResetTheLoginOnlyWhenTheyChangeIt) {
+    const String user = set_korbu, pw = set_korbp;
+    auto logged_in = [] {
+        korb_uid = 7;
+        korb_user_mode = 1;
+        korb_user_update = 300;
+        korb_uname = u"anna";
+    };
+    auto still = [] { return korb_uid == 7 && korb_user_mode == 1 && korb_user_update == 300 && korb_uname == u"anna"; };
+    set_korbu = u"anna";
+    set_korbp = u"secret";
+    logged_in();
+    run(u"korb_user anna; korb_pw secret");
+    EXPECT_TRUE(still());
+    e_state_set = 2;
+    run(u"korb_user bob");
+    EXPECT_TRUE(still());
+    EXPECT_EQ(set_korbu, u"anna");
+    e_state_set = 0;
+    for (const char16_t* line : {u"korb_user bob", u"korb_pw other"}) {
+        logged_in();
+        run(line);
+        EXPECT_EQ(korb_uid, 0) << to_utf8(line);
+        EXPECT_EQ(korb_user_mode, 0) << to_utf8(line);
+        EXPECT_EQ(korb_user_update, 1) << to_utf8(line);
+        EXPECT_EQ(korb_uname, u"") << to_utf8(line);
+    }
+    EXPECT_EQ(set_korbu, u"bob");
+    EXPECT_EQ(set_korbp, u"other");
+    korb_uid = korb_user_mode = 0;
+    korb_uname.clear();
+    set_korbu = user;
+    set_korbp = pw;
+}
+
+TEST_F(CommandsTest, FrameRateAndAddressLines) {
+    const int old_fps = fps, old_buffer = buffer;
+    const int32_t old_ip = e_server_ip;
+    const int old_port = e_server_port;
+    const auto old_name = set_sv_name;
+    fps = 62;
+    buffer = 9;
+    e_server_ip = 0x7F000001;
+    e_server_port = 36963;
+    set_sv_name = {u"old", u"Test Server"};
+    EXPECT_EQ(run(u"fps"), std::vector<String>{u"Current FPS: 62, Buffer (unused cpu time per frame): 9 ms"});
+    for (const char16_t* word : {u"server", u"address"})
+        EXPECT_EQ(run(word), std::vector<String>{u"Server: Test Server 127.0.0.1:36963"});
+    for (const char16_t* word : {u"copyaddress", u"cpa"})
+        EXPECT_EQ(run(word), std::vector<String>{u"failed to copy server address!"});
+    fps = old_fps;
+    buffer = old_buffer;
+    e_server_ip = old_ip;
+    e_server_port = old_port;
+    set_sv_name = old_name;
 }
 
 }  // namespace

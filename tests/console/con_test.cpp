@@ -2,10 +2,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "console/above.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/clock.h"
 #include "core/files.h"
+#include "core/state.h"
+#include "lua/hooks.h"
 
 using namespace zk;  // NOLINT: test brevity
 
@@ -147,12 +152,90 @@ TEST_F(ConTest, LogForwardingAddresses) {
     Tconlog::remove(u"127.0.0.1:36963");
     Tconlog::remove(u"127.0.0.1:36963");
     Tconlog::add(u"");
+    Tconlog::add(u"127.0.0.2:5");
+    Tconlog::removeall();
     String out = from_utf8(testing::internal::GetCapturedStdout());
     EXPECT_EQ(out,
               u"logaddress_add: added 127.0.0.1:36963\n"
               u"logaddress_add: 127.0.0.1:36963 already added!\n"
               u"logaddress_remove: 127.0.0.1:36963 removed!\n"
               u"logaddress_remove: failed to remove 127.0.0.1:36963 (not added!)\n"
-              u"logaddress_add: failed to add 0.0.0.0:36963 (invalid address!)\n");
+              u"logaddress_add: failed to add 0.0.0.0:36963 (invalid address!)\n"
+              u"logaddress_add: added 127.0.0.2:5\n"
+              u"logaddress_removeall: all addresses removed!\n");
     EXPECT_TRUE(Tconlog::list.empty());
+}
+
+// Each day of a running server has its own file, named after its first
+// line; a file of the same name that exists already is continued, without
+// a second header.
+TEST_F(ConTest, ANewDayStartsANewFileAndAnExistingFileIsContinued) {
+    const int64_t first = fake_now;
+    testing::internal::CaptureStdout();
+    con(u"monday");
+    fake_now += 86400;
+    con(u"tuesday");
+    con_closelog();
+    debug_session.clear();
+    fake_now = first;
+    con(u"monday again");
+    con_closelog();
+    testing::internal::GetCapturedStdout();
+    auto names = read_dir(dir_ + u"/logs");
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2u);
+    std::vector<std::vector<String>> files;
+    for (const auto& n : names) {
+        auto lines = split(*load_text(dir_ + u"/logs/" + n), u"\r\n");
+        if (!lines.empty() && lines.back().empty()) lines.pop_back();
+        files.push_back(lines);
+    }
+    for (const auto& f : files) {
+        ASSERT_GE(f.size(), 3u);
+        EXPECT_TRUE(starts_with(f[0], u"Zentrik 1.0.1.8 Logfile - "));
+        EXPECT_EQ(f[1], u"");
+        EXPECT_EQ(occurrences(join(f, u"\n"), u"Logfile"), 1);
+    }
+    // Which file is which depends on the day names; each holds its own lines.
+    const auto& mon = ends_with(files[0][2], u"] monday") ? files[0] : files[1];
+    const auto& tue = ends_with(files[0][2], u"] monday") ? files[1] : files[0];
+    ASSERT_EQ(mon.size(), 4u);
+    EXPECT_TRUE(ends_with(mon[2], u"] monday"));
+    EXPECT_TRUE(ends_with(mon[3], u"] monday again"));
+    ASSERT_EQ(tue.size(), 3u);
+    EXPECT_TRUE(ends_with(tue[2], u"] tuesday"));
+}
+
+// A remote command whose output is kept local: nothing on standard output
+// or in the log; without the stamp option a line is logged as it is.
+TEST_F(ConTest, SilentLinesStayOutOfTheLogAndStampsAreOptional) {
+    con_silent = 1;
+    EXPECT_EQ(capture(u"secret"), u"");
+    EXPECT_EQ(con_lasttext, u"secret");
+    con_silent = 0;
+    set_logstamp = 0;
+    EXPECT_EQ(capture(u"\u00A9255000000plain"), u"plain\n");
+    set_logstamp = 1;
+    EXPECT_EQ(logged(), std::vector<String>{u"plain"});
+}
+
+// A script on the "log" hook keeps a line out of the log by returning 1; the
+// line is still printed. Without a hosted game no script is asked.
+TEST_F(ConTest, TheLogHookKeepsLinesOutOfTheLog) {
+    e_server = 1;
+    lua_reset();
+    lua_pcmd(u"function conlog_veto(l) if l == 'hidden' then return 1 end return 0 end", 0, 0);
+    ASSERT_TRUE(addhook(u"log", u"conlog_veto", 0));
+    EXPECT_EQ(capture(u"hidden"), u"hidden\n");
+    capture(u"shown");
+    e_server = 0;
+    capture(u"hidden");
+    lua_reset();
+    // The hook's own notice comes first; of "hidden" only the copy printed
+    // without a hosted game reaches the log.
+    const auto lines = logged();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(ends_with(lines[lines.size() - 2], u"] shown"));
+    EXPECT_TRUE(ends_with(lines.back(), u"] hidden"));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const String& l) { return ends_with(l, u"] hidden"); }), 1);
 }

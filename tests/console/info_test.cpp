@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <regex>
 
 #include "console/commands.h"
 #include "console/parse.h"
@@ -36,6 +38,31 @@ TEST_F(InfoTest, PlayersShowAddressesOnlyForThoseWhoHaveOne) {
     EXPECT_EQ(lines, (std::vector<std::string>{"----- List of Players -----", "# 1, Bot, T",
                                                "# 2, Neo, IP 127.0.0.1:" + port + ", KORB #77, CT",
                                                "# 3, Odd, STEAM #5, 9"}));
+}
+
+// The short listings: their heads, one line per alias and per connection.
+TEST_F(InfoTest, AliasesConnectionsMemoryAndNetInfo) {
+    Talias::Create(u"greet", u"say hi");
+    EXPECT_EQ(printed([] { zk::parse(u"aliases"); }),
+              (std::vector<std::string>{"----- List of Aliases -----", "alias 'greet' 'say hi'"}));
+    Talias::list.clear();
+    EXPECT_EQ(printed([] { zk::parse(u"netinfo"); }), (std::vector<std::string>{"----- Net Info -----"}));
+
+    auto neo = player(1, true);
+    sent(neo);
+    const std::string at = "127.0.0.1:" + std::to_string(neo->con->port) + " - ";
+    const auto lines = printed([] { zk::parse(u"connections"); });
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "----- List of Connections -----");
+    const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(at, 0) == 0; });
+    ASSERT_NE(line, lines.end());
+    EXPECT_EQ(*line, at + "in #" + std::to_string(neo->con->in_id) + " (0), out #" + std::to_string(neo->con->out_id) +
+                         " (0) - 0 kb buffered (0 b)");
+
+    const auto memory = printed([] { zk::parse(u"memory"); });
+    ASSERT_GE(memory.size(), 2u);
+    EXPECT_EQ(memory[0], "----- Memory -----");
+    EXPECT_TRUE(std::regex_match(memory[1], std::regex("allocated memory: [0-9]+ kb \\([0-9]+ b\\)"))) << memory[1];
 }
 
 TEST_F(InfoTest, ModListsJoinWithCommas) {

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/bank_compress.h"
 #include "core/files.h"
 #include "core/package.h"
 #include "core/stream.h"
+#include "testkit/scratch.h"
 
 using namespace zk;  // NOLINT: test brevity
 
@@ -89,6 +94,32 @@ TEST_F(PackageTest, MissingFileEndsTheProgramAndTruncatedFileReadsAsFarAsItGoes)
     TPackage::ImportData(path_);
     ASSERT_EQ(TPackage::list.size(), 1u);
     EXPECT_EQ(TPackage::list.first()->path, u"one");
+}
+
+TEST_F(PackageTest, BothFailuresTellTheOperatorOnStandardOutput) {
+    const std::string missing = to_utf8(path_) + ".none";
+    struct Case {
+        std::function<void()> run;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {[&] { TPackage::ImportData(from_utf8(missing)); },
+         {"Error: Failed to load data package\n" + missing + "\nPlease make sure that this file is in place",
+          "\nRe-install Zentrik if you are unable to fix this problem manually.\n"}},
+        {[] { TPackage::LoadFile(u"gone.png"); }, {"Loading Package File Failed: gone.png\n"}},
+    };
+    for (const auto& c : cases) {
+        bool ended = false;
+        const std::string out = testkit::capture_stdout([&] {
+            try {
+                c.run();
+            } catch (const ProgramEnded&) {
+                ended = true;
+            }
+        });
+        EXPECT_TRUE(ended);
+        for (const auto& line : c.lines) EXPECT_NE(out.find(line), std::string::npos) << out;
+    }
 }
 
 TEST_F(PackageTest, ExportedPackagesImportBack) {

@@ -60,6 +60,7 @@ TEST_F(gameMapLook, EffectsFromTheConsole) {
         {u"effect sparkles 1 2 60 0 1 2 3", {48, 102, 1, 0x80, 2, 0x80, 50, 0, 0, 0, 1, 2, 3}},
         {u"effect flare 1 2 -5 7 9 8 7", {48, 100, 1, 0x80, 2, 0x80, 0, 0, 7, 0, 9, 8, 7}},
         {u"flashposition 10 20 250", {48, 4, 10, 0x80, 20, 0x80, 100, 0, 0, 0}},
+        {u"explosion 100 100 40 0 0", {48, 1, 0x64, 0x80, 0x64, 0x80, 40, 0, 0, 0}},
         {u"effect rain 1 2 3 4", {}},
     };
     for (const auto& c : cases) {
@@ -204,6 +205,12 @@ TEST_F(gameMapLook, TilesFromTheConsoleAndTheDatagramLimit) {
     parse(u"settile 5 5 3 0 255 255 255 0 bottom 2");
     EXPECT_EQ(both(), (Bytes{62, 5, 0, 5, 0, 3, 0, 255, 255, 255, 0, 12}));
     EXPECT_EQ(map(5, 5), 3);
+    // No count, or a direction word that is not one of the eight (compared
+    // exactly), leaves only the count's steps of 8.
+    parse(u"settile 5 5 3 0 255 255 255 0 bottom 0");
+    EXPECT_EQ(both(), (Bytes{62, 5, 0, 5, 0, 3, 0, 255, 255, 255, 0, 0}));
+    parse(u"settile 5 5 3 0 255 255 255 0 Bottom 2");
+    EXPECT_EQ(both(), (Bytes{62, 5, 0, 5, 0, 3, 0, 255, 255, 255, 0, 8}));
     // Outside the map: nothing changes here, the players are told all the same.
     parse(u"settile 50 5 3");
     EXPECT_EQ(both(), (Bytes{62, 50, 0, 5, 0, 3, 0, 255, 255, 255, 0, 0}));

@@ -492,6 +492,24 @@ TEST_F(gameRound, EndroundAndRestartFromTheConsole) {
         EXPECT_EQ(game_roundend_mode_set, 5) << std::string(text.begin(), text.end());
         EXPECT_EQ(game_roundend_delay, delay);
     }
+    // What the players are told: the delay in a server text, or kind 20
+    // with "5" for a restart at once.
+    auto a = player(1, true);
+    auto server_text = [](int kind, std::u16string_view text) {
+        Bytes m{240, 0, static_cast<uint8_t>(kind), static_cast<uint8_t>(text.size()), 0};
+        for (char16_t c : text) m.insert(m.end(), {static_cast<uint8_t>(c), 0});
+        return m;
+    };
+    const std::pair<std::u16string, Bytes> told[] = {{u"3", server_text(2, u"Round Restart in 3 sec")},
+                                                     {u"", server_text(20, u"5")}};
+    for (const auto& [text, message] : told) {
+        sent(a);
+        game_roundend_mode_set = 0;
+        cmd_restart(String(text));
+        const Bytes got = sent(a);
+        EXPECT_NE(std::search(got.begin(), got.end(), message.begin(), message.end()), got.end())
+            << std::string(text.begin(), text.end());
+    }
 }
 
 }  // namespace

@@ -6,13 +6,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/above.h"
 #include "console/con.h"
 #include "console/parse.h"
 #include "console/settings.h"
 #include "core/netaddr.h"
 #include "core/state.h"
 #include "game/player.h"
+#include "lua/hooks.h"
 #include "net/bans.h"
+#include "net/udp/udp.h"
 #include "testkit/scratch.h"
 
 namespace zk {
@@ -259,6 +262,42 @@ TEST_F(netBans, KickRerouteAndList) {
               "----- List of Bans -----\nbans total: 2\n* IP 1.2.3.4 (temp, 120 sec) [r]\n* KORB ID #77\n");
     e_server = 0;
     EXPECT_EQ(testkit::capture_stdout([] { parse(u"bans"); }), "");
+}
+
+// The reason each way out gives the leave: a kick without a reason 2, with
+// one 16, a matching ban 6, a reroute 17 (scripts see it on "leave").
+TEST_F(netBans, EachWayOutLeavesWithItsReason) {
+    e_server = 1;
+    lua_reset();
+    lua_pcmd(u"function bans_left(id, r) print('left '..id..' '..r) end", 0, 0);
+    ASSERT_TRUE(addhook(u"leave", u"bans_left", 0));
+    const struct {
+        const char16_t* line;
+        const char* left;
+    } cases[] = {
+        {u"kick 3", "left 3 2\n"},
+        {u"kick 127.0.0.5", "left 3 2\n"},  // the address of his connection
+        {u"kick 3 \"bye now\"", "left 3 16\n"},
+        {u"banname Bob 0 \"x\"", "left 3 6\n"},
+        {u"reroute 3 other.host:36963", "left 3 17\n"},
+    };
+    for (const auto& c : cases) {
+        Tban::list.clear();
+        player(3, u"Bob", 0x01020304)->con = Tudp_con::get(0x7F000005, 5000, 1);
+        EXPECT_EQ(testkit::capture_stdout([&] { parse(c.line); }), c.left) << to_utf8(c.line);
+        EXPECT_FALSE(Tpl::get(3)) << to_utf8(c.line);
+        Tpl::list.clear();
+        Tudp_con::list.clear();
+    }
+    lua_reset();
+}
+
+TEST_F(netBans, UnbanAllEmptiesTheListAndItsFile) {
+    parse(u"banip 1.2.3.4 0 \"r\"");
+    ASSERT_NE(file().find("1.2.3.4"), std::string::npos);
+    parse(u"unbanall");
+    EXPECT_TRUE(Tban::list.empty());
+    EXPECT_EQ(file().find("1.2.3.4"), std::string::npos);
 }
 
 }  // namespace

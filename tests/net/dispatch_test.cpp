@@ -314,5 +314,26 @@ TEST_F(netDispatch, LogAddressesGetEachLineAsMessage243) {
     EXPECT_EQ(d->body, (Bytes{243, 3, 0, 'r', 'e', 'd'}));
 }
 
+// A remote command run without local output still answers its sender, while
+// the log addresses hear nothing of it.
+TEST_F(netDispatch, ASilentRemoteCommandAnswersOnlyItsSender) {
+    auto e = std::make_shared<Tconlog>();
+    e->ip = kLoopback;
+    e->port = peer.port();
+    Tconlog::list.add(e);
+    p_rconmode = 2;
+    p_rconip = kLoopback;
+    p_rconport = peer.port();
+    con_silent = 1;
+    con(u"ok");
+    con_silent = 0;
+    p_rconmode = 0;
+    Tconlog::list.clear();
+    Fudp_update();
+    std::vector<Bytes> bodies;
+    for (const auto& g : peer.drain()) bodies.push_back(g.body);
+    EXPECT_EQ(bodies, (std::vector<Bytes>{{240, 0, 3, 2, 0, 'o', 0, 'k', 0}}));
+}
+
 }  // namespace
 }  // namespace zk::testpeer
