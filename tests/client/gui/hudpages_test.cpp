@@ -179,7 +179,7 @@ TEST_F(HudPages, AWeaponButtonAsksTheServerAndTheMenuStaysOpen) {
     e_server_port = 0;
 }
 
-TEST_F(HudPages, TeamAndLookKeysAskTheServerAndBotSkillsStayOnTheHost) {
+TEST_F(HudPages, TeamLookAndBuildingKeysAskTheServerAndBotSkillsStayOnTheHost) {
     e_server = 0;
     e_state_set = 2;
     e_server_ip = 0x7F000001;
@@ -205,6 +205,30 @@ TEST_F(HudPages, TeamAndLookKeysAskTheServerAndBotSkillsStayOnTheHost) {
         EXPECT_EQ(hud_w_m->menu, 1);
         EXPECT_EQ(hud_w_br->visible, 0);
     }
+    // The building page asks for the chosen type at the aimed tile; only the
+    // gate (type 2) keeps the player's turn. The menu closes.
+    in_buildx = 3;
+    in_buildy = 4;
+    in_buildrot = 90;
+    const struct {
+        int key;
+        Bytes sent;
+    } builds[] = {
+        {1, {34, 1, 3, 0, 4, 0, 0, 0xE8, 0x03}},  // turn field 1000: no turn
+        {2, {34, 2, 3, 0, 4, 0, 0, 0x42, 0x04}},  // 1090
+        {7, {34, 8, 3, 0, 4, 0, 0, 0xE8, 0x03}},
+    };
+    for (const auto& b : builds) {
+        SCOPED_TRACE(testing::Message() << "building key " << b.key);
+        hud_w->open(0, 1);
+        hud_w_m->menu = 60;
+        gui_numkey = b.key;
+        hud_w_m->draw();
+        EXPECT_EQ(sent_and_cleared(*server), b.sent);
+        EXPECT_EQ(hud_w->visible, 0);
+    }
+    in_buildx = in_buildy = 0;
+    in_buildrot = 0;
     Tudp_con::list.clear();
     e_server_ip = 0;
     e_server_port = 0;
