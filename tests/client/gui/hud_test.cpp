@@ -17,6 +17,7 @@
 #include "client/gui/gamepad.h"
 #include "game/player.h"
 #include "game/session.h"
+#include "game/stats.h"
 #include "lua/menu.h"
 #include "core/files.h"
 #include "net/rcon.h"
@@ -424,7 +425,7 @@ TEST_F(Hud, ServerFactsCountBotsAndShowLagCompensation) {
     EXPECT_EQ(line(hud_server_facts(), l[282]), u"-");
 }
 
-TEST_F(Hud, AClientsMenuChoicesReachItsServer) {
+TEST_F(Hud, MenuChoicesReachTheServerAndTheHostEmptiesItsLeaderboard) {
     e_server = 0;
     e_state_set = 2;
     e_server_ip = 0x7F000001;
@@ -475,6 +476,18 @@ TEST_F(Hud, AClientsMenuChoicesReachItsServer) {
         EXPECT_EQ(hud_w->visible, c.open_after);
     }
     Tudp_con::list.clear();
+    // The host holds the table itself: the button empties it to be read anew.
+    e_server = 1;
+    set_sv_leaderboard[1] = 1;
+    const int keep_stats = set_stats;
+    set_stats = 1;
+    LeaderboardPlayer::list.add(std::make_shared<LeaderboardPlayer>());
+    hud_w->open(0, 1);
+    hud_w_m->menu = 2;
+    gui_numkey = 3;
+    hud_w_m->draw();
+    EXPECT_TRUE(LeaderboardPlayer::list.empty());
+    set_stats = keep_stats;
     set_sv_leaderboard[1] = 0;
     lua_menu_button.fill(String());
     e_server_ip = 0;
