@@ -166,6 +166,9 @@ void Tgui_hudmen::update() {
         if (win) win->title = lua_menu_title;
     }
     if (win) {
+        // The window shows the title of the page it holds (the look pages add
+        // their team's name when they draw).
+        win->title = title;
         win->x = x;
         win->y = y;
         win->w = w;

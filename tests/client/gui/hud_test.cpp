@@ -90,6 +90,37 @@ TEST_F(Hud, WindowsStandCentredOnTheConfiguredScreen) {
     EXPECT_EQ(hud_w_list1->allowSelect, 0);
 }
 
+TEST_F(Hud, TheMenuWindowTakesEachPagesPlaceAndTitle) {
+    language_load(u"EN-English");
+    scrw = 800;
+    scrh = 600;
+    lua_menu_title = u"Shop";
+    struct Case {
+        int page, style, pad;
+        int x, w;
+        String title;
+    };
+    const Case cases[] = {
+        {20, 0, 0, 100, 600, l[308]},    {21, 0, 0, 100, 600, l[308] + u" - " + l[309]},
+        {40, 0, 0, 20, 272, l[319]},     {40, 0, 1, 100, 600, l[319]},
+        {50, 0, 0, 100, 600, l[163]},    {120, 0, 0, 20, 272, u"Shop"},
+        {120, 1, 0, 100, 600, u"Shop"},  {120, 2, 0, 10000, 600, u"Shop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page << " style " << c.style << " pad " << c.pad);
+        hud_w_m->menu = c.page;
+        lua_menu_style = c.style;
+        gamepad_connected = c.pad;
+        hud_w_m->update();
+        EXPECT_EQ(hud_w->x, c.x);
+        EXPECT_EQ(hud_w->y, 80);
+        EXPECT_EQ(hud_w->w, c.w);
+        EXPECT_EQ(hud_w->title, c.title);
+    }
+    gamepad_connected = 0;
+    lua_menu_style = 0;
+}
+
 TEST_F(Hud, ARebuildKeepsTheBriefingAndServerInformation) {
     hud_w_br_tb->addline(u"Plant the bomb");
     hud_w_si_tb->addline(u"Welcome");
