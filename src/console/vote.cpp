@@ -137,10 +137,9 @@ void TVote::votekick(int voter_id, int value, int own) {
     announce(voter->name + u" " + l[723] + u" " + (target ? target->name : String()));
     if (host && hook_int(HOOK_VOTE, voter->id, int(MODE_KICK), str(int32_t(value))) == 1) return;
     player_set_votekick(voter->id, value);
-    if (!host) {
-        hud_vote_screen_update();
-        return;
-    }
+    // The open vote screen shows the new count on the host too.
+    hud_vote_screen_update();
+    if (!host) return;
     set_lastvote(*voter, std::max(voter->lastvote, 15));
     forwardVoteAsServer(voter->id, MODE_KICK, value);
     tryKickPlayerWithVotes();
@@ -167,7 +166,7 @@ void TVote::votemap(int voter_id, int value, int own) {
             if (host && hook_int(HOOK_VOTE, voter->id, int(MODE_MAP), name) == 1) return;
         }
         player_set_votemap(voter->id, value);
-        if (!host) hud_vote_screen_update();
+        hud_vote_screen_update();
         if (host) {
             set_lastvote(*voter, std::max(voter->lastvote, 15));
             forwardVoteAsServer(voter->id, MODE_MAP, value);

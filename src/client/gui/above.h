@@ -2,6 +2,8 @@
 // code calls this instead of including the menus; the menus define it.
 #pragma once
 
+#include <cstdint>
+
 #include "core/text.h"
 
 namespace zk {
@@ -17,5 +19,13 @@ void menu_open_from_hud(int server);
 // The name of the map the server gave this client when it joined, whatever
 // name the map was stored under (defined by the client menus).
 String menu_joined_map_name();
+
+// 1 when the server browser keeps that server among its favourites (defined
+// by the client menus).
+int menu_is_favorite(int32_t ip, int32_t port);
+
+// Adds that server to the browser's favourites, or takes it out when it is
+// one, and saves the favourites file (defined by the client menus).
+void menu_toggle_favorite(int32_t ip, int32_t port);
 
 }  // namespace zk

@@ -115,7 +115,13 @@ std::vector<BuyButton> buy_section_buttons(int page, int team) {
         case 21: return keys({1, 2, 3, 4, 5, 6});
         case 22: return keys({10, 11});
         case 23: return keys({t1 ? 23 : 20, 21, 22, 24});
-        case 24: return t1 ? keys({38, 30, 31, 34, 35, 36, 37}) : keys({39, 32, 33, 34, 35, 36, 37});
+        case 24: {
+            // The four scoped rifles stand one row apart from the three
+            // plain ones: keys 4 to 7 at y 150 to 240.
+            auto out = t1 ? keys({38, 30, 31, 34, 35, 36, 37}) : keys({39, 32, 33, 34, 35, 36, 37});
+            for (size_t i = 3; i < out.size(); ++i) out[i].y += 30;
+            return out;
+        }
         case 25: return keys({40});
         case 26: {
             auto out = keys({57, 58, 52, 51, 53, 56, 59, 41, 54});

@@ -450,7 +450,9 @@ void gamepad_player_move() {
         return;
     }
     // Walking is silent, as with the movement keys: no footsteps, and the
-    // position goes out as a walk.
+    // position goes out as a walk. The position sync reads net_moved 1 as
+    // running and 2 as walking (messages 10 and 11); the pad keeps that
+    // meaning, since the server and the other clients rely on it.
     const float ox = p.x, oy = p.y;
     p.move(ox + dx, oy + dy, walk ? 0 : 1, 1);
     if (p.x == ox && p.y == oy) return;

@@ -125,6 +125,9 @@ std::vector<String> hud_server_facts() {
     out.push_back(l[947] + u": " + onoff(lua_activehooks > 0 ? 1 : 0));
     out.push_back(l[943] + u": " + num(std::max(1, 100 * set_sv_lagcompensation)) + u"ms (" +
                   num(1000 / std::max(1, set_sv_lagcompensationdivisor)) + u" ticks)");
+    // A client's last line marks the server as a favourite of the browser;
+    // a click on it adds or removes it (draw_main).
+    if (!host) out.push_back(l[283] + u": " + (menu_is_favorite(e_server_ip, e_server_port) ? u"Yes" : u"No"));
     return out;
 }
 
@@ -163,6 +166,9 @@ void Tgui_hudmen::update() {
         if (win) win->title = lua_menu_title;
     }
     if (win) {
+        // The window shows the title of the page it holds (the look pages add
+        // their team's name when they draw).
+        win->title = title;
         win->x = x;
         win->y = y;
         win->w = w;
@@ -301,11 +307,14 @@ void Tgui_hudmen::draw_main() {
 
     // The panel of server facts.
     box(275, 63, 305, 326);
-    int line_y = y + 68;
+    // Lines 19 pixels apart, so that a client's seventeen fit the panel.
+    int line_y = y + 66;
     for (const auto& fact : hud_server_facts()) {
         DrawText(fact, static_cast<float>(x + 280), static_cast<float>(line_y));
-        line_y += 20;
+        line_y += 19;
     }
+    if (!host && gui_active == 1 && in_mhit[1] != 0 && gui_mouse_in(x + 280, line_y - 19, 295, 19))
+        menu_toggle_favorite(e_server_ip, e_server_port);
     if (fbutton(275, wh - 46, l[728], 305, 1)) hud_open_serverinfo();
 }
 

@@ -418,6 +418,9 @@ int TRadialMenu::draw(int page) {
     } else if (gamepad_radial_last_selected >= 0) {
         const int chosen = gamepad_radial_last_selected;
         gamepad_radial_last_selected = -1;
+        // Letting the stick go is a choice like the confirm button: when it
+        // closes the menu, the trigger still held from aiming is kept from
+        // firing for the same moment.
         if (Act(chosen, page, 1) == 1) closed_by_choice();
         return 1;
     } else {

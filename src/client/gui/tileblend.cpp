@@ -99,6 +99,7 @@ void game_draw() {
         // pictures only: the media layer draws nothing in this build.
         Tp::draw(0, 0);
         Tdo::draw_reset();
+        Tdo::draw_background();
         Tp::draw(1, 0);
         if (Te::level0 > 0) Te::draw(850, 480, 0, 0);
         Tp::draw(2, 0);
@@ -118,6 +119,7 @@ void game_draw() {
         Tp::draw(4, 0);
         if (!Tdo::list.empty()) Tdo::draw_wall();
         Te::draw(850, 480, 2, 0);
+        Tdo::draw_overwall();
         for (int level : {5, 7, 6, 8}) Tp::draw(level, 0);
     }
     game_draw_nightvision();
@@ -131,6 +133,7 @@ void game_draw3D() {
     if (!Ttilefx::list.empty()) Ttilefx::update();
     Tp::draw(0, 0);
     Tdo::draw_reset();
+    Tdo::draw_background();
     Tp::draw(1, 0);
     if (Te::level0 > 0) Te::draw(850, 480, 0, 0);
     Tp::draw(2, 0);
@@ -148,6 +151,7 @@ void game_draw3D() {
     Tp::draw(4, 0);
     if (!Tdo::list.empty()) Tdo::draw_wall();
     Te::draw(850, 480, 2, 0);
+    Tdo::draw_overwall();
     Tp::draw(5, 0);
     TLightningParticle::Draw();
     Tp::draw(7, 0);
@@ -173,6 +177,7 @@ void game_draw_old() {
     Tp::draw(4, 0);
     if (!Tdo::list.empty()) Tdo::draw_wall();
     Te::draw(850, 480, 2, 0);
+    Tdo::draw_overwall();
     for (int level : {5, 7, 6, 8}) Tp::draw(level, 0);
 }
 

@@ -52,6 +52,8 @@ protected:
         gui_wins = 0;
         gui_ttover = gui_ttt = 0;
         gui_data.clear();
+        gui_ttover = gui_ttt = gui_ttmode = 0;
+        gui_tt.clear();
         gui_keylisten = 0;
         gui_group = 0;
         gui_text_width = TextWidth;

@@ -6,14 +6,20 @@
 #include <gtest/gtest.h>
 
 #include "client/gui/text.h"
+#include "client/menus/browser.h"
+#include "client/menus/windows.h"
 #include "console/con.h"
 #include "console/parse.h"
 #include "console/settings.h"
+#include "console/vote.h"
 #include "core/language.h"
 #include "core/state.h"
 #include "client/gui/gamepad.h"
 #include "game/player.h"
 #include "game/session.h"
+#include "game/stats.h"
+#include "lua/menu.h"
+#include "core/files.h"
 #include "net/rcon.h"
 #include "net/udp/udp.h"
 #include "testkit/scratch.h"
@@ -84,6 +90,37 @@ TEST_F(Hud, WindowsStandCentredOnTheConfiguredScreen) {
     EXPECT_EQ(hud_w_list1->allowSelect, 0);
 }
 
+TEST_F(Hud, TheMenuWindowTakesEachPagesPlaceAndTitle) {
+    language_load(u"EN-English");
+    scrw = 800;
+    scrh = 600;
+    lua_menu_title = u"Shop";
+    struct Case {
+        int page, style, pad;
+        int x, w;
+        String title;
+    };
+    const Case cases[] = {
+        {20, 0, 0, 100, 600, l[308]},    {21, 0, 0, 100, 600, l[308] + u" - " + l[309]},
+        {40, 0, 0, 20, 272, l[319]},     {40, 0, 1, 100, 600, l[319]},
+        {50, 0, 0, 100, 600, l[163]},    {120, 0, 0, 20, 272, u"Shop"},
+        {120, 1, 0, 100, 600, u"Shop"},  {120, 2, 0, 10000, 600, u"Shop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page << " style " << c.style << " pad " << c.pad);
+        hud_w_m->menu = c.page;
+        lua_menu_style = c.style;
+        gamepad_connected = c.pad;
+        hud_w_m->update();
+        EXPECT_EQ(hud_w->x, c.x);
+        EXPECT_EQ(hud_w->y, 80);
+        EXPECT_EQ(hud_w->w, c.w);
+        EXPECT_EQ(hud_w->title, c.title);
+    }
+    gamepad_connected = 0;
+    lua_menu_style = 0;
+}
+
 TEST_F(Hud, ARebuildKeepsTheBriefingAndServerInformation) {
     hud_w_br_tb->addline(u"Plant the bomb");
     hud_w_si_tb->addline(u"Welcome");
@@ -128,6 +165,37 @@ TEST_F(Hud, TheVoteScreenListsVotersAndMaps) {
     map_cycle_noDouble.clear();
     Tgui_hudmen::votesetup();
     EXPECT_TRUE(hud_w_list2->entries.empty());
+}
+
+TEST_F(Hud, AVoteRefillsTheOpenVoteScreenOnly) {
+    const testkit::ScratchFolder scratch("hud_vote_refresh");  // the console writes its log file
+    set_silent = 1;
+    e_server = 1;
+    e_state_set = 2;
+    add(1, u"Ann", 1);
+    add(2, u"Ben", 2);
+    add(3, u"Cy", 2);
+    add(4, u"Dee", 1);  // no vote: three of four stay below the ratio
+    const float keep_ratio = set_sv_mapvoteratio;
+    set_sv_mapvoteratio = 1.0f;
+    map_cycle_noDouble = {u"de_a", u"de_b"};
+    Tgui_hudmen::votesetup();
+    const auto map_keys = [&] { return keys(*hud_w_list2); };
+    const std::vector<String> before{u"99de_a", u"99de_b"};
+    ASSERT_EQ(map_keys(), before);
+    // Closed, or on another page: the lists wait for the next opening.
+    hud_w_m->menu = 100;
+    TVote::votemap(1, 1, 0);
+    EXPECT_EQ(map_keys(), before);
+    hud_w->open(0, 1);
+    hud_w_m->menu = 2;
+    TVote::votemap(2, 1, 0);
+    EXPECT_EQ(map_keys(), before);
+    hud_w_m->menu = 100;
+    TVote::votemap(3, 1, 0);
+    EXPECT_EQ(map_keys(), (std::vector<String>{u"96de_b", u"99de_a"}));
+    set_sv_mapvoteratio = keep_ratio;
+    set_silent = 0;
 }
 
 TEST_F(Hud, BrightnessOfVoteCounts) {
@@ -386,6 +454,112 @@ TEST_F(Hud, ServerFactsCountBotsAndShowLagCompensation) {
     set_sv_maxplayers[1] = 0;
     // The host shows no address line.
     EXPECT_EQ(line(hud_server_facts(), l[282]), u"-");
+}
+
+TEST_F(Hud, MenuChoicesReachTheServerAndTheHostEmptiesItsLeaderboard) {
+    e_server = 0;
+    e_state_set = 2;
+    e_server_ip = 0x7F000001;
+    e_server_port = 36963;
+    e_leave = 0;
+    // Every message of the frame to the server, each as its bytes.
+    const auto sent = [] {
+        std::vector<Bytes> out;
+        if (auto c = Tudp_con::get(0x7F000001, 36963, 0))
+            for (const auto& p : c->out) out.push_back(p->d);
+        return out;
+    };
+    const Bytes title{2, 0, 'Q', 0, 'z', 0};  // "Qz": a length and 16-bit characters
+    const auto menu_message = [&](uint8_t choice) {
+        Bytes m{235, 0};
+        m.insert(m.end(), title.begin(), title.end());
+        m.push_back(choice);
+        return std::vector<Bytes>{m};
+    };
+    struct Case {
+        const char* what;
+        int page, leaderboard, key;
+        bool escape;
+        std::vector<Bytes> expect;
+        int open_after;
+    };
+    const std::vector<Case> cases{
+        {"a script menu choice", 120, 0, 2, false, menu_message(2), 0},
+        {"its cancel button", 120, 0, 0, false, menu_message(0), 0},
+        {"escape on a script menu", 120, 0, -1, true, menu_message(0), 0},
+        {"the leaderboard asked for", 2, 1, 3, false, {{230, 0}}, 1},
+        {"the leaderboard switched off", 2, 0, 3, false, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tudp_con::list.clear();
+        Tudp_con::Create(e_server_ip, static_cast<uint16_t>(e_server_port));
+        lua_menu_title = u"Qz";
+        lua_menu_button.fill(String());
+        lua_menu_button[2] = u"Two";
+        set_sv_leaderboard[1] = c.leaderboard;
+        hud_w->open(0, 1);
+        hud_w_m->menu = c.page;
+        gui_numkey = c.key;
+        if (c.escape) game_escape();
+        else hud_w_m->draw();
+        EXPECT_EQ(sent(), c.expect);
+        EXPECT_EQ(hud_w->visible, c.open_after);
+    }
+    Tudp_con::list.clear();
+    // The host holds the table itself: the button empties it to be read anew.
+    e_server = 1;
+    set_sv_leaderboard[1] = 1;
+    const int keep_stats = set_stats;
+    set_stats = 1;
+    LeaderboardPlayer::list.add(std::make_shared<LeaderboardPlayer>());
+    hud_w->open(0, 1);
+    hud_w_m->menu = 2;
+    gui_numkey = 3;
+    hud_w_m->draw();
+    EXPECT_TRUE(LeaderboardPlayer::list.empty());
+    set_stats = keep_stats;
+    set_sv_leaderboard[1] = 0;
+    lua_menu_button.fill(String());
+    e_server_ip = 0;
+    e_server_port = 0;
+}
+
+TEST_F(Hud, AClientMarksItsServerAsAFavouriteFromThePanel) {
+    const testkit::ScratchFolder scratch("hud_favourite");
+    language_load(u"EN-English");
+    auto browser_w = Tgui_win::Create(u"b", 0, 0, 640, 480);
+    men_w_n_list = Tgui_sl::Create(browser_w, 16, 50, 608, 379);
+    Tgui_sl::lists[2].clear();
+    e_server = 0;
+    e_server_ip = 0x0A000002;
+    e_server_port = 4000;
+    const auto fact = [] { return hud_server_facts().back(); };
+    EXPECT_EQ(fact(), l[283] + u": No");
+    hud_w->open(0, 1);
+    hud_w_m->menu = 2;
+    gui_active = 1;
+    const auto click_line = [&] {
+        hud_w_m->update();
+        in_mx = hud_w->x + 300;
+        in_my = hud_w->y + 66 + 16 * 19 + 5;  // the seventeenth line
+        in_mhit[1] = 1;
+        hud_w_m->draw();
+        in_mhit[1] = 0;
+    };
+    click_line();
+    EXPECT_EQ(fact(), l[283] + u": Yes");
+    EXPECT_EQ(*load_bytes(u"sys/favorites.lst"), "// Zentrik Favorites List\r\n10.0.0.2:4000\r\n");
+    click_line();
+    EXPECT_EQ(fact(), l[283] + u": No");
+    EXPECT_EQ(*load_bytes(u"sys/favorites.lst"), "// Zentrik Favorites List\r\n");
+    // The host has no such line.
+    e_server = 1;
+    EXPECT_NE(fact().rfind(l[283], 0), 0u);
+    men_w_n_list.reset();
+    Tgui_sl::lists[2].clear();
+    e_server_ip = 0;
+    e_server_port = 0;
 }
 
 TEST(HudText, ColourCodesAreStripped) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "objects/dynobject.h"
 #include "objects/item.h"
 #include "objects/weapons.h"
+#include "net/udp/udp.h"
 #include "testkit/scratch.h"
 #include "world/mapfile.h"
 #include "world/match.h"
@@ -60,6 +62,15 @@ protected:
         gamepad_rightx = gamepad_righty = 0;
         gamepad_radial_last_selected = -1;
         GuiTest::TearDown();
+    }
+    // Every byte a connection holds for sending (the open packet is among
+    // them), then none.
+    static Bytes sent_and_cleared(Tudp_con& con) {
+        Bytes all;
+        for (const auto& p : con.out) all.insert(all.end(), p->d.begin(), p->d.end());
+        con.out.clear();
+        con.lp.reset();
+        return all;
     }
     static std::vector<int> items(const std::vector<BuyButton>& buttons) {
         std::vector<int> out;
@@ -115,7 +126,9 @@ TEST_F(HudPages, BuiltInSectionsByTeamAndTheDisabledEquipment) {
     EXPECT_EQ(buy_section_buttons(23, 2)[0].item, 20);
     EXPECT_EQ(buy_section_buttons(23, 1)[1].item, 21);
     EXPECT_EQ(buy_section_buttons(23, 2)[1].item, 21);
-    EXPECT_EQ(buy_section_buttons(24, 1)[3].y, 120);
+    EXPECT_EQ(buy_section_buttons(24, 1)[2].y, 90);
+    EXPECT_EQ(buy_section_buttons(24, 1)[3].y, 150);
+    EXPECT_EQ(buy_section_buttons(24, 2)[6].y, 240);
     struct Case {
         int team, bombspots, item56, item41;
     };
@@ -128,6 +141,113 @@ TEST_F(HudPages, BuiltInSectionsByTeamAndTheDisabledEquipment) {
         EXPECT_EQ(equipment[7].item, 41);
         EXPECT_EQ(equipment[7].enabled, c.item41) << c.team;
     }
+}
+
+TEST_F(HudPages, AWeaponButtonAsksTheServerAndTheMenuStaysOpen) {
+    e_server = 0;
+    e_state_set = 2;
+    e_server_ip = 0x7F000001;
+    e_server_port = 36963;
+    e_player = std::make_shared<Tpl>();
+    e_player->id = 1;
+    e_player->health = 100;
+    e_player->team = 2;
+    Tudp_con::list.clear();
+    const auto server = Tudp_con::Create(e_server_ip, static_cast<uint16_t>(e_server_port));
+    struct Case {
+        const char* what;
+        int page, key;
+        Bytes expect;  // the message to the server, none when empty
+    } cases[] = {
+        {"a handgun by its key", 21, 3, {23, 3, 0}},
+        {"the first scoped rifle", 24, 4, {23, 34, 0}},
+        {"primary ammunition on the section page", 20, 6, {23, 61, 0}},
+        {"a section key only turns the page", 20, 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hud_w->open(0, 1);
+        hud_w_m->menu = c.page;
+        gui_numkey = c.key;
+        hud_w_m->draw();
+        const Bytes got = sent_and_cleared(*server);
+        EXPECT_EQ(got, c.expect);
+        EXPECT_EQ(hud_w->visible, 1);
+    }
+    Tudp_con::list.clear();
+    e_server_ip = 0;
+    e_server_port = 0;
+}
+
+TEST_F(HudPages, TeamLookAndBuildingKeysAskTheServerAndBotSkillsStayOnTheHost) {
+    e_server = 0;
+    e_state_set = 2;
+    e_server_ip = 0x7F000001;
+    e_server_port = 36963;
+    e_player = Tpl::add(0, 1);
+    Tudp_con::list.clear();
+    const auto server = Tudp_con::Create(e_server_ip, static_cast<uint16_t>(e_server_port));
+    struct Case {
+        int page, key;
+        Bytes sent;
+    } cases[] = {
+        {10, 1, {20, 1, 5}}, {10, 2, {20, 2, 5}}, {10, 5, {20, 4, 5}}, {10, 6, {20, 0, 5}},
+        {11, 5, {20, 1, 4}}, {12, 3, {20, 2, 2}}, {12, 1, {20, 2, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page << " key " << c.key);
+        hud_w_br->open(0, 1);
+        hud_w->open(0, 1);
+        hud_w_m->menu = c.page;
+        gui_numkey = c.key;
+        hud_w_m->draw();
+        EXPECT_EQ(sent_and_cleared(*server), c.sent);
+        EXPECT_EQ(hud_w_m->menu, 1);
+        EXPECT_EQ(hud_w_br->visible, 0);
+    }
+    // The building page asks for the chosen type at the aimed tile; only the
+    // gate (type 2) keeps the player's turn. The menu closes.
+    in_buildx = 3;
+    in_buildy = 4;
+    in_buildrot = 90;
+    const struct {
+        int key;
+        Bytes sent;
+    } builds[] = {
+        {1, {34, 1, 3, 0, 4, 0, 0, 0xE8, 0x03}},  // turn field 1000: no turn
+        {2, {34, 2, 3, 0, 4, 0, 0, 0x42, 0x04}},  // 1090
+        {7, {34, 8, 3, 0, 4, 0, 0, 0xE8, 0x03}},
+    };
+    for (const auto& b : builds) {
+        SCOPED_TRACE(testing::Message() << "building key " << b.key);
+        hud_w->open(0, 1);
+        hud_w_m->menu = 60;
+        gui_numkey = b.key;
+        hud_w_m->draw();
+        EXPECT_EQ(sent_and_cleared(*server), b.sent);
+        EXPECT_EQ(hud_w->visible, 0);
+    }
+    in_buildx = in_buildy = 0;
+    in_buildrot = 0;
+    Tudp_con::list.clear();
+    e_server_ip = 0;
+    e_server_port = 0;
+
+    // The host sets the skill itself; the one in force cannot be chosen.
+    e_server = 1;
+    const int keep = set_bot_skill;
+    set_bot_skill = 2;
+    hud_w->open(0, 1);
+    hud_w_m->menu = 51;
+    gui_numkey = 3;
+    hud_w_m->draw();
+    EXPECT_EQ(set_bot_skill, 2);
+    EXPECT_EQ(hud_w->visible, 1);
+    gui_numkey = 4;
+    hud_w_m->draw();
+    EXPECT_EQ(set_bot_skill, 3);
+    EXPECT_EQ(hud_w->visible, 0);
+    set_bot_skill = keep;
 }
 
 TEST_F(HudPages, RateOfFire) {
@@ -316,6 +436,65 @@ TEST_F(HudPages, SectorTextsBreakAtTheBlankNearestTheMiddle) {
     EXPECT_EQ(TRadialMenu::SectorLines(u"abcd efghij klmnopqr", 0), (std::vector<String>{u"abcd efghij klmnopqr"}));
     EXPECT_EQ(TRadialMenu::SectorLines(u"abcdef ghijk", 1), (std::vector<String>{u"abcdef ghijk"}));
     EXPECT_EQ(TRadialMenu::SectorLines(u"abcdefghijklmn", 1), (std::vector<String>{u"abcdefghijklmn"}));
+}
+
+TEST_F(HudPages, RadialChoicesByReleaseOrByButtonAct) {
+    e_server = 0;
+    e_state_set = 2;
+    e_server_ip = 0x7F000001;
+    e_server_port = 36963;
+    e_player = std::make_shared<Tpl>();
+    e_player->id = 1;
+    e_player->health = 100;
+    e_player->team = 2;
+    Tudp_con::list.clear();
+    const auto server = Tudp_con::Create(e_server_ip, static_cast<uint16_t>(e_server_port));
+    gamepad_connected = 1;
+    // The stick pointed at the middle of sector i of n.
+    const auto point = [](int i, int n) {
+        const double a = (270.0 + 360.0 * i / n) * 3.14159265358979 / 180;
+        gamepad_rightx = static_cast<float>(std::cos(a));
+        gamepad_righty = static_cast<float>(std::sin(a));
+    };
+    struct Case {
+        const char* what;
+        int page, sector, count;
+        bool by_button;  // mouse button 1 (the pad's A) instead of letting go
+        int page_after, open_after;
+        Bytes sent;
+    } cases[] = {
+        {"a weapon let go buys it", 21, 2, 7, false, 21, 0, {23, 3, 0}},
+        {"radio messages leave their page set", 31, 3, 7, false, 40, 0, {}},
+        {"the vote menu let go opens the vote screen", 31, 5, 7, false, 100, 0, {}},
+        {"the vote menu by button only closes", 31, 5, 7, true, 31, 0, {}},
+        {"a section by button turns the page", 20, 1, 9, true, 23, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gamepad_radial_last_selected = -1;
+        hud_w->open(0, 1);
+        hud_w_m->menu = c.page;
+        point(c.sector, c.count);
+        if (c.by_button) in_mhit[1] = 1;
+        hud_w_m->draw();
+        in_mhit[1] = 0;
+        gamepad_rightx = gamepad_righty = 0;
+        if (!c.by_button) hud_w_m->draw();
+        EXPECT_EQ(hud_w_m->menu, c.page_after);
+        EXPECT_EQ(hud_w->visible, c.open_after);
+        const Bytes got = sent_and_cleared(*server);
+        EXPECT_EQ(got, c.sent);
+    }
+    // The weapon ring: letting its button go without pointing closes it.
+    gamepad_radial_last_selected = -1;
+    gamepad_btn_down.fill(0);
+    hud_w->open(0, 1);
+    hud_w_m->menu = 30;
+    hud_w_m->draw();
+    EXPECT_EQ(hud_w->visible, 0);
+    Tudp_con::list.clear();
+    e_server_ip = 0;
+    e_server_port = 0;
 }
 
 TEST_F(HudPages, ReleasingTheStickChoosesASection) {

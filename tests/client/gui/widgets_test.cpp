@@ -5,10 +5,14 @@
 #include "client/gui/gui.h"
 #include "client/gui/lists.h"
 #include "client/menus/menus.h"
+#include "console/con.h"
 #include "console/settings.h"
 #include "core/helpers.h"
 #include "core/state.h"
+#include "game/player.h"
+#include "world/tiles.h"
 #include "gui_fixture.h"
+#include "testkit/scratch.h"
 
 namespace zk {
 namespace {
@@ -407,6 +411,16 @@ TEST_F(GuiTest, TabsRouteNewWidgetsIntoTheirPage) {
     tabs->showTab(1);
     EXPECT_EQ(a->visible, 0);
     EXPECT_EQ(b->visible, 1);
+    // A hit on the second title chooses it (titles have no width here: the
+    // second starts 12 pixels after the first, its hit area 8 before).
+    gui_active = 1;
+    in_mhit[1] = 1;
+    in_mx = 10 + 12 - 4;
+    in_my = 5;
+    tabs->draw();
+    EXPECT_EQ(tabs->sel, 1);
+    EXPECT_EQ(gui_event, 1);
+    EXPECT_EQ(gui_focus, tabs);
 }
 
 TEST_F(GuiTest, SmallWidgetsReactAsTheySay) {
@@ -514,6 +528,66 @@ TEST_F(GuiTest, KeyListTakesTheCapturedKeyFromOtherControls) {
     set_ctrl_bind.clear();
     set_ctrl_info.clear();
     set_ctrl_key.clear();
+}
+
+TEST_F(GuiTest, ColumnPlayerAndTilePickersReportWhatWasClicked) {
+    auto w = window(0, 0, 400, 400);
+    gui_active = 1;
+    auto click = [&](Tgui& widget, int button, int mx, int my) {
+        gui_event = 0;
+        in_mhit.fill(0);
+        in_mhit[button] = 1;
+        in_mx = mx;
+        in_my = my;
+        widget.draw();
+        in_mhit.fill(0);
+    };
+    // A header row of a column list is never chosen; a right hit chooses
+    // with event 11.
+    auto cols = Tgui_alist::Create(w, 0, 0, 200, 200, {5, 100});
+    cols->list = {u":Name\u00A6Value", u"a\u00A61", u"b\u00A62"};
+    click(*cols, 1, 10, 5);
+    EXPECT_TRUE(cols->sel.empty());
+    EXPECT_EQ(gui_event, 0);
+    click(*cols, 2, 10, 45);
+    EXPECT_EQ(cols->sel, u"b\u00A62");
+    EXPECT_EQ(gui_event, 11);
+    // The player list leaves a header row; its rows give the player id.
+    Tpl::list.clear();
+    for (int id : {3, 9}) {
+        auto p = std::make_shared<Tpl>();
+        p->id = id;
+        Tpl::list.add(p);
+    }
+    auto players = Tgui_plist::Create(w, 0, 0, 200, 200);
+    click(*players, 1, 10, 5);
+    EXPECT_EQ(players->sel, 0);
+    click(*players, 2, 10, 45);
+    EXPECT_EQ(players->sel, 9);
+    EXPECT_EQ(gui_event, 11);
+    EXPECT_EQ(players->vscr->maxscr, 2);
+    Tpl::list.clear();
+    // The tile picker: four columns of 25 pixels, tiles left to right.
+    map_tls_c = 9;
+    auto tiles = Tgui_tilelist::Create(w, 0, 0, 4, 3);
+    click(*tiles, 1, 1 + 25 + 3, 1 + 25 + 3);
+    EXPECT_EQ(tiles->sel, 5);
+    EXPECT_EQ(gui_event, 1);
+    EXPECT_EQ(tiles->vscr->maxscr, 9 / 4 + 2);
+    map_tls_c = 0;
+}
+
+TEST_F(GuiTest, AStyledRowKeepsFiveTextsAndSaysSoForASixth) {
+    const testkit::ScratchFolder scratch("widgets_sixth_text");  // the console writes its log file
+    set_silent = 1;
+    Tgui_slist_entry row;
+    for (int i = 0; i < 5; ++i) row.addText(u"t" + str(i), 0, 1, 2, 3);
+    con_lasttext.clear();
+    row.addText(u"sixth", 0, 9, 9, 9);
+    EXPECT_EQ(con_lasttext, u"\u00A9255000000ERROR: Adding more texts to Tgui_slist_entry than possible (max 5)");
+    EXPECT_EQ(row.insertIndex, 5);
+    EXPECT_EQ(row.txt[4], u"t4");
+    set_silent = 0;
 }
 
 TEST_F(GuiTest, LinksRaiseTheirEventWithTheLinkText) {
