@@ -277,6 +277,8 @@ TEST(netTransportIgnore, EntriesMergeByAddress) {
     EXPECT_EQ(Tudp_ignore::list.first()->timeout, 60);
     Tudp_ignore::add(ip, 0, 0);
     EXPECT_EQ(Tudp_ignore::list.first()->timeout, 0);
+    Tudp_ignore::add(ip, 0, 90);  // a permanent entry stays permanent
+    EXPECT_EQ(Tudp_ignore::list.first()->timeout, 0);
     EXPECT_EQ(Tudp_ignore::isIgnored(ip, 1234), 1);
     EXPECT_EQ(Tudp_ignore::check(ip + 1, 1234), 1);
     Tudp_ignore::list.clear();
