@@ -141,6 +141,47 @@ TEST_F(netLeave, AClientMayLeaveButNotShutTheServerDown) {
 // Leaves forged with a player's address and port ahead of its sequence, then
 // the player's own packets of those ids (a shutdown, which a client may not
 // ask for): the player stays.
+// A server that leaves its game waits for its connected players to confirm
+// the shutdown, at most five seconds; bots do not hold it.
+TEST_F(netLeave, AServerLeavingItsGameWaitsForConnectedPlayersAtMostFiveSeconds) {
+    struct Case {
+        const char* name;
+        bool confirms;       // the connected player answers [253][5]
+        int32_t waited;      // ms since the leave began, when checked again
+    } cases[] = {{"the player confirms", true, 100}, {"the wait runs out", false, 5001}};
+    for (const auto& c : cases) {
+        Tpl::list.clear();
+        e_server = 1;
+        e_state_set = 2;
+        korb_server_mode = 0;
+        add_player(2, &peer);
+        add_player(5, nullptr, 1);
+        if (!e_leavetimer) e_leavetimer = Ttimer::set(0);
+        e_leavetimer->time = ms;
+        e_leave = 1;
+        TModLoader::loadedMods.reset();
+        printed([] { game_leave_check(); });
+        EXPECT_EQ(e_state_set, 2) << c.name;  // a connected player is still there
+        if (c.confirms) {
+            peer.send(port, 2, {}, {253, 5});
+            readable(udp->fd(), 1000);
+            EXPECT_EQ(printed([] { game_net(0); }), (std::vector<std::string>{"leave 2 5", "disconnect 2 5"}));
+            EXPECT_FALSE(Tpl::get(2)) << c.name;
+        }
+        e_leavetimer->time = ms - c.waited;
+        TModLoader::loadedMods.reset();
+        auto lines = printed([] { game_leave_check(); });
+        EXPECT_EQ(e_state_set, 0) << c.name;
+        EXPECT_EQ(e_server, 0) << c.name;
+        EXPECT_EQ(e_leave, 0) << c.name;
+        EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.find("----- Disconnected -----") != std::string::npos; }),
+                  lines.end())
+            << c.name;
+        Tudp_con::list.clear();
+    }
+}
+
 TEST_F(netLeave, ALeaveForgedAheadOfAPlayersSequenceDoesNotRemoveThePlayer) {
     game_net_ini(0);
     add_player(2, &peer);
