@@ -174,6 +174,69 @@ TEST_F(Join, RefusalsAnswerTheirCodeAndLine) {
     EXPECT_TRUE(server.running());
 }
 
+// A script's veto, and the refusals of the map check and the map-loaded
+// step, each with its code and console line; with `debug` the challenge and
+// the client's platform are told as well.
+TEST_F(Join, ScriptVetoMapCheckAndMapLoadedRefusals) {
+    dir.write("sys/lua/autorun/veto.lua",
+              "function ca(name) if name == 'Vetoed' then return 'go away' end return '' end\n"
+              "addhook('connect_attempt', 'ca')\n"
+              "function ci(id) print('init '..id) end\naddhook('connect_initplayer', 'ci')\n");
+    start("debug 1\r\n");
+    JoinClient vetoed(port);
+    vetoed.challenge();
+    EXPECT_TRUE(server.wait_for("recv join attempt... " + from(vetoed)));
+    JoinFields f;
+    f.name = "Vetoed";
+    auto r = vetoed.request(f);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->u8(), 4);
+    EXPECT_EQ(r->sstr(), "go away");
+    EXPECT_TRUE(server.wait_for("JOIN FAILURE: Vetoed " + from(vetoed) +
+                                " can't join (Lua connect_attempt returned: go away)"));
+
+    const std::string sum = zk::testkit::map_checksum(map_file());
+    struct Case {
+        const char* name;
+        uint8_t joinmode;
+        std::string checksum;               // of the map check
+        std::optional<std::string> loaded;  // the map-loaded step, after a good map check
+        std::optional<std::string> loaded_sum;
+        int code;
+        std::string reason;
+    } cases[] = {
+        {"Differs", 0, "x", std::nullopt, std::nullopt, 11, "map differs"},
+        {"Unknown", 5, "x", std::nullopt, std::nullopt, 11, "map differs - unknown join mode: 5"},
+        {"Wrong", 0, sum, "other", sum, 21, "loaded wrong map: 'other'"},
+        {"NoSum", 0, sum, "zk_outpost", std::nullopt, 24, "post load checksum missing"},
+        {"BadSum", 0, sum, "zk_outpost", "0000", 24, "post load checksum mismatch"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JoinClient joiner(port);
+        const std::string nonce = joiner.challenge();
+        f.name = c.name;
+        f.joinmode = c.joinmode;
+        r = joiner.request(f);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->u8(), 0);
+        const int id = r->u8();
+        EXPECT_TRUE(server.wait_for(std::string(c.name) + " clientdata: LINUX {}"));
+        EXPECT_TRUE(server.wait_for("init " + std::to_string(id)));
+        auto m = joiner.mapcheck(c.checksum, zk::testkit::nonce_answer(nonce));
+        ASSERT_TRUE(m);
+        if (c.loaded) {
+            ASSERT_EQ(m->u8(), 0);
+            m = joiner.maploaded(*c.loaded, c.loaded_sum);
+            ASSERT_TRUE(m);
+        }
+        EXPECT_EQ(m->u8(), c.code);
+        EXPECT_TRUE(server.wait_for("JOIN FAILURE: " + std::string(c.name) + " " + from(joiner) + " can't join (" +
+                                    c.reason + ")"));
+    }
+    EXPECT_TRUE(server.running());
+}
+
 TEST_F(Join, TheChallengeOnTheWire) {
     start();
     // As the game's client asks: a session-reset entry in front of step 0.
