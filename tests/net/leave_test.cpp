@@ -22,6 +22,11 @@
 #include "net/net.h"
 #include "net/server_start.h"
 #include "net/udp/transport_fixture.h"
+#include "objects/dynobject.h"
+#include "objects/item.h"
+#include "objects/projectile.h"
+#include "objects/weapons.h"
+#include "game/modes.h"
 #include "testkit/scratch.h"
 
 namespace zk::testpeer {
@@ -102,6 +107,40 @@ TEST_F(netLeave, AKickWithAReasonTellsEveryJoinedPlayerAndRunsBothHooks) {
     EXPECT_EQ(con->kill, 27);
     EXPECT_FALSE(Tpl::get(2));
     EXPECT_EQ(lines, (std::vector<std::string>{"leave 2 16", "disconnect 2 16"}));
+}
+
+// A leaving carrier drops the bomb and the flag where he stands, and his
+// images and projectiles go with him.
+TEST_F(netLeave, ACarrierDropsBombAndFlagAndHisObjectsGo) {
+    weapons_create_arrays();
+    weapons_setup();
+    gmode_setup();
+    do_setup();
+    Titem::freeall();
+    Tdo::freeall();
+    Tpro::freeall();
+    auto pl = add_player(2, &peer);
+    pl->team = 1;
+    pl->health = 100;
+    pl->x = pl->y = 48;
+    Titem::give(2, 55, 0, 0);
+    Titem::give(2, 71, 0, 0);
+    pl->bomb = 1;
+    pl->flag = 1;
+    Tdo::add(-1, 40, 0, 0)->player = 2;
+    Tpro::add(-1, 54, 2);
+    printed([] { game_leave(2, 0, 1, u""); });
+    std::vector<int> lying;
+    for (const auto& it : Titem::list)
+        if (it->player == 0) lying.push_back(it->typ);
+    std::sort(lying.begin(), lying.end());
+    EXPECT_EQ(lying, (std::vector<int>{55, 71}));
+    for (const auto& o : Tdo::list) EXPECT_FALSE(o->player == 2 && o->alive());
+    for (const auto& g : Tpro::list) EXPECT_NE(g->player, 2);
+    for (const auto& g : Tpro::glist) EXPECT_NE(g->player, 2);
+    Titem::freeall();
+    Tdo::freeall();
+    Tpro::freeall();
 }
 
 TEST_F(netLeave, HooksAndBotsFollowTheReason) {
