@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -235,6 +236,33 @@ TEST_F(Join, ScriptVetoMapCheckAndMapLoadedRefusals) {
                                     c.reason + ")"));
     }
     EXPECT_TRUE(server.running());
+}
+
+// The settings block carries the settings in force, each in its own place.
+TEST_F(Join, TheSettingsBlockCarriesTheSettingsInForce) {
+    start("sv_name Block Test\r\nmp_roundtime 7\r\nmp_freezetime 3\r\nmp_c4timer 40\r\nsv_fow 2\r\n"
+          "sv_specmode 1\r\nmp_respawndelay 4\r\nmp_infammo 1\r\nmp_radar 0\r\nmp_hud 100\r\n"
+          "mp_flashlight 0\r\nmp_smokeblock 0\r\nmp_hovertext 9\r\nsv_friendlyfire 1\r\nsv_forcelight 1\r\n"
+          "sv_daylighttime 360\r\nmp_recoil 6\r\nmp_hudscale 2\r\nsv_voicechat 2\r\nmp_lagcompensation 3\r\n"
+          "mp_lagcompensationdivisor 20\r\nsv_offscreendamage 0\r\nstats_leaderboard 0\r\n");
+    JoinClient c(port);
+    auto joined = c.join(map_file());
+    ASSERT_EQ(joined.code, 0);
+    const auto& s = joined.snapshot;
+    EXPECT_EQ(s.text.at("server"), "Block Test");
+    EXPECT_EQ(s.text.at("end"), "ACK");
+    const std::map<std::string, int64_t> expected = {
+        {"score_t", 0},      {"score_ct", 0},      {"roundtime", 7},   {"freezetime", 3},  {"c4timer", 40},
+        {"bombclock", 0},    {"maxplayers", 12},   {"fow", 2},         {"specmode", 1},    {"gamemode", 0},
+        {"respawndelay", 4}, {"infammo", 1},       {"radar", 0},       {"hud", 100},       {"flashlight", 0},
+        {"smokeblock", 0},   {"hovertext", 9},     {"friendlyfire", 1}, {"forcelight", 1}, {"daylight", 361},
+        {"recoil", 6},       {"hudscale", 2},      {"voicechat", 2},   {"steamos", 0},     {"lagcomp", 3},
+        {"hooks", 1},        {"lagcompdiv", 20},   {"offscreendamage", 0}, {"leaderboard", 0}, {"physics", 0},
+    };
+    for (const auto& [name, value] : expected) EXPECT_EQ(s.num.at(name), value) << name;
+    EXPECT_GE(s.num.at("seed"), 1);
+    EXPECT_LE(s.num.at("seed"), 99999);
+    EXPECT_TRUE(s.bind_keys.empty());
 }
 
 TEST_F(Join, TheChallengeOnTheWire) {
