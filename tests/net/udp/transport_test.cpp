@@ -320,6 +320,17 @@ TEST_F(netTransport, DatagramLargerThanTheBufferIsDroppedWhole) {
     EXPECT_EQ(p->size(), kUdpMaxPayload);
 }
 
+// A datagram of only its id, or shorter, carries nothing: it is neither
+// acknowledged nor given a connection.
+TEST_F(netTransport, DatagramsWithoutAPayloadAreDropped) {
+    for (const Bytes& raw : {Bytes{2, 0}, Bytes{2}}) {
+        peer.send_raw(raw, port);
+        update_on_arrival();
+        EXPECT_FALSE(peer.recv(20)) << raw.size();
+        EXPECT_TRUE(Tudp_con::list.empty()) << raw.size();
+    }
+}
+
 TEST_F(netTransport, AcknowledgementOnlyDatagramFreesItsPacket) {
     auto c = con_of(peer);
     c->Createpacket(1, 1)->wbyte(7);
