@@ -301,6 +301,9 @@ TEST_F(netQueries, LanBroadcastAddressAndRequest) {
     sec_over = 1;
     korb_lanserverlist_mode = 0;
     korb_lanserverlist_update = 1;
+    // Every connection starts its numbering again under the broadcast's session.
+    auto known = con_of(peer);
+    known->in_id = known->out_id = 40;
     lan_findservers();
     lan_host_addresses = nullptr;
     sec_over = 0;
@@ -309,6 +312,9 @@ TEST_F(netQueries, LanBroadcastAddressAndRequest) {
     ASSERT_EQ(req.size(), 7u);
     EXPECT_EQ(req[0], 3);
     EXPECT_EQ(Bytes(req.begin() + 3, req.end()), (Bytes{251, 2, 0xFA, 0x03}));
+    EXPECT_EQ(known->sessionid, req[1] | (req[2] << 8));
+    EXPECT_EQ(known->in_id, 2);
+    EXPECT_EQ(known->out_id, 2);
 }
 
 TEST_F(netQueries, PingsMeasureAndLimit) {
