@@ -10,6 +10,7 @@
 #include "core/constants.h"
 #include "core/state.h"
 #include "game/player.h"
+#include "game/session.h"
 #include "game/stats.h"
 #include "net/floodguard.h"
 #include "net/handlers.h"
@@ -24,7 +25,9 @@
 #include "objects/projectile.h"
 #include "objects/wire.h"
 #include "testkit/join_client.h"
+#include "testkit/scratch.h"
 #include "world/mapcycle.h"
+#include "world/match.h"
 #include "world/tiles.h"
 #include "world/trigger.h"
 #include "world/customtile.h"
@@ -429,6 +432,46 @@ TEST(JoinSteps, FinishedDownloadsRepeatTheAdmission) {
     Tudp_con::free(con);
     Tudp_con::free(other);
     set_sv_map = saved_map;
+    e_server = 0;
+}
+
+// Requests refused by the state of the server: a leave or map change under
+// way, a server for network accounts only, a full server.
+TEST(JoinSteps, RequestsRefusedByTheServersState) {
+    e_server = 1;
+    set_silent = 0;
+    set_debuglog = 0;
+    Tpl::list.clear();
+    const auto saved_max = set_sv_maxplayers;
+    struct Case {
+        const char* what;
+        int leave, korbonly, maxplayers;
+        uint8_t code;
+        std::string reason;
+    } cases[] = {
+        {"leaving", 1, 0, 8, 8, "server is busy"},
+        {"accounts only", 0, 1, 8, 2, "no registered K.O.R.B. user"},
+        {"full", 0, 0, 0, 3, "server is full"},
+    };
+    testkit::Bytes message{252, 1};
+    for (const auto& f : request_fields("Late")) message.insert(message.end(), f.begin(), f.end());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        e_leave = c.leave;
+        set_sv_korbonly[1] = static_cast<uint8_t>(c.korbonly);
+        set_sv_maxplayers = {c.maxplayers, c.maxplayers};
+        auto con = Tudp_con::Create(0x7F000001, 6010);
+        const std::string out = testkit::capture_stdout([&] { EXPECT_EQ(run_join_step(con, message), kNetOk); });
+        ASSERT_EQ(con->out.size(), 1u);
+        EXPECT_EQ(con->out[0]->d, (testkit::Bytes{252, 2, c.code}));
+        EXPECT_EQ(out, "JOIN FAILURE: Late (127.0.0.1:6010) can't join (" + c.reason + ")\n");
+        EXPECT_TRUE(Tpl::list.empty());
+        Tudp_con::free(con);
+    }
+    e_leave = 0;
+    set_sv_korbonly[1] = 0;
+    set_sv_maxplayers = saved_max;
+    set_silent = 1;
     e_server = 0;
 }
 
