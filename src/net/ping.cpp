@@ -148,6 +148,7 @@ int n248_playerjoins() {
     if (!from_joined_server()) return kNetBadSender;
     if (udp_p->avail() < 3) return kNetMalformed;
     int id = udp_p->rbyte();
+    // Player ids run from 1 to 32: any other names no player record.
     if (id < 1 || id > 32) return kNetMalformed;
     String name = udp_p->rsstr();
     if (udp_p->avail() <= 0) return kNetMalformed;

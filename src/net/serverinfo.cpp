@@ -190,8 +190,11 @@ int ServerInfoXML::WriteCache(const std::vector<String>& lines) {
     CreateFolder(cache);
     if (!CreateFolder(folder)) return 0;
     if (foldersCreated == -1) return 0;
+    // The lines came one byte per character and go back to the file the same
+    // way: the page's own encoding (UTF-8 for the XML reader) survives the
+    // round trip instead of being encoded a second time.
     std::string bytes;
-    for (const auto& line : lines) bytes += to_utf8(line) + "\r\n";
+    for (const auto& line : lines) bytes += to_latin1(line) + "\r\n";
     return write_file_atomic(folder + u"/serverinfo.txt", bytes) ? 1 : 0;
 }
 

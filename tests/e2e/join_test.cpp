@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -172,6 +173,96 @@ TEST_F(Join, RefusalsAnswerTheirCodeAndLine) {
     EXPECT_EQ(bad->u8(), 10);
 
     EXPECT_TRUE(server.running());
+}
+
+// A script's veto, and the refusals of the map check and the map-loaded
+// step, each with its code and console line; with `debug` the challenge and
+// the client's platform are told as well.
+TEST_F(Join, ScriptVetoMapCheckAndMapLoadedRefusals) {
+    dir.write("sys/lua/autorun/veto.lua",
+              "function ca(name) if name == 'Vetoed' then return 'go away' end return '' end\n"
+              "addhook('connect_attempt', 'ca')\n"
+              "function ci(id) print('init '..id) end\naddhook('connect_initplayer', 'ci')\n");
+    start("debug 1\r\n");
+    JoinClient vetoed(port);
+    vetoed.challenge();
+    EXPECT_TRUE(server.wait_for("recv join attempt... " + from(vetoed)));
+    JoinFields f;
+    f.name = "Vetoed";
+    auto r = vetoed.request(f);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->u8(), 4);
+    EXPECT_EQ(r->sstr(), "go away");
+    EXPECT_TRUE(server.wait_for("JOIN FAILURE: Vetoed " + from(vetoed) +
+                                " can't join (Lua connect_attempt returned: go away)"));
+
+    const std::string sum = zk::testkit::map_checksum(map_file());
+    struct Case {
+        const char* name;
+        uint8_t joinmode;
+        std::string checksum;               // of the map check
+        std::optional<std::string> loaded;  // the map-loaded step, after a good map check
+        std::optional<std::string> loaded_sum;
+        int code;
+        std::string reason;
+    } cases[] = {
+        {"Differs", 0, "x", std::nullopt, std::nullopt, 11, "map differs"},
+        {"Unknown", 5, "x", std::nullopt, std::nullopt, 11, "map differs - unknown join mode: 5"},
+        {"Wrong", 0, sum, "other", sum, 21, "loaded wrong map: 'other'"},
+        {"NoSum", 0, sum, "zk_outpost", std::nullopt, 24, "post load checksum missing"},
+        {"BadSum", 0, sum, "zk_outpost", "0000", 24, "post load checksum mismatch"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JoinClient joiner(port);
+        const std::string nonce = joiner.challenge();
+        f.name = c.name;
+        f.joinmode = c.joinmode;
+        r = joiner.request(f);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->u8(), 0);
+        const int id = r->u8();
+        EXPECT_TRUE(server.wait_for(std::string(c.name) + " clientdata: LINUX {}"));
+        EXPECT_TRUE(server.wait_for("init " + std::to_string(id)));
+        auto m = joiner.mapcheck(c.checksum, zk::testkit::nonce_answer(nonce));
+        ASSERT_TRUE(m);
+        if (c.loaded) {
+            ASSERT_EQ(m->u8(), 0);
+            m = joiner.maploaded(*c.loaded, c.loaded_sum);
+            ASSERT_TRUE(m);
+        }
+        EXPECT_EQ(m->u8(), c.code);
+        EXPECT_TRUE(server.wait_for("JOIN FAILURE: " + std::string(c.name) + " " + from(joiner) + " can't join (" +
+                                    c.reason + ")"));
+    }
+    EXPECT_TRUE(server.running());
+}
+
+// The settings block carries the settings in force, each in its own place.
+TEST_F(Join, TheSettingsBlockCarriesTheSettingsInForce) {
+    start("sv_name Block Test\r\nmp_roundtime 7\r\nmp_freezetime 3\r\nmp_c4timer 40\r\nsv_fow 2\r\n"
+          "sv_specmode 1\r\nmp_respawndelay 4\r\nmp_infammo 1\r\nmp_radar 0\r\nmp_hud 100\r\n"
+          "mp_flashlight 0\r\nmp_smokeblock 0\r\nmp_hovertext 9\r\nsv_friendlyfire 1\r\nsv_forcelight 1\r\n"
+          "sv_daylighttime 360\r\nmp_recoil 6\r\nmp_hudscale 2\r\nsv_voicechat 2\r\nmp_lagcompensation 3\r\n"
+          "mp_lagcompensationdivisor 20\r\nsv_offscreendamage 0\r\nstats_leaderboard 0\r\n");
+    JoinClient c(port);
+    auto joined = c.join(map_file());
+    ASSERT_EQ(joined.code, 0);
+    const auto& s = joined.snapshot;
+    EXPECT_EQ(s.text.at("server"), "Block Test");
+    EXPECT_EQ(s.text.at("end"), "ACK");
+    const std::map<std::string, int64_t> expected = {
+        {"score_t", 0},      {"score_ct", 0},      {"roundtime", 7},   {"freezetime", 3},  {"c4timer", 40},
+        {"bombclock", 0},    {"maxplayers", 12},   {"fow", 2},         {"specmode", 1},    {"gamemode", 0},
+        {"respawndelay", 4}, {"infammo", 1},       {"radar", 0},       {"hud", 100},       {"flashlight", 0},
+        {"smokeblock", 0},   {"hovertext", 9},     {"friendlyfire", 1}, {"forcelight", 1}, {"daylight", 361},
+        {"recoil", 6},       {"hudscale", 2},      {"voicechat", 2},   {"steamos", 0},     {"lagcomp", 3},
+        {"hooks", 1},        {"lagcompdiv", 20},   {"offscreendamage", 0}, {"leaderboard", 0}, {"physics", 0},
+    };
+    for (const auto& [name, value] : expected) EXPECT_EQ(s.num.at(name), value) << name;
+    EXPECT_GE(s.num.at("seed"), 1);
+    EXPECT_LE(s.num.at("seed"), 99999);
+    EXPECT_TRUE(s.bind_keys.empty());
 }
 
 TEST_F(Join, TheChallengeOnTheWire) {

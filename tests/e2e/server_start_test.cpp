@@ -280,3 +280,33 @@ TEST(ServerStart, APlayerLimitOfNoneIsWarnedAboutAtStart) {
         EXPECT_EQ(warned, *cfg == 0);
     }
 }
+
+// The start runs the map cycle's commands for its map and tells, in debug
+// mode, what it does; a server kept off the public list says so after the
+// start line.
+TEST(ServerStart, TheCycleCommandsOfTheMapRunAndLanModeIsWarnedAbout) {
+    WorkFolder dir(true);
+    dir.write("sys/server.cfg", "debug 1\r\nsv_lan 1\r\nmp_autogamemode 1\r\n");
+    dir.write("sys/mapcycle.cfg", "zk_outpost { echo cycle ran }\r\n");
+    ServerProcess p;
+    p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
+    ASSERT_TRUE(p.wait_for(kServerStarted));
+    p.drain();
+    const auto& lines = p.lines();
+    const int starting = start_index_of(lines, "Starting server...");
+    const int mode = start_index_of(lines, "trying to automatically find best gamemode (mp_autogamemode)");
+    const int parsing = start_index_of(lines, "parsing mapcycle cmds ('sys/mapcycle.cfg'): echo cycle ran");
+    const int ran = start_index_of(lines, "cycle ran");
+    const int started = start_index_of(lines, kServerStarted);
+    const int lan = start_index_of(
+        lines,
+        "Warning: 'Offline / LAN'-mode is ENABLED. Server will NOT be added to serverlist. Other players on the "
+        "internet will NOT see this server on their serverlist. They will still be able to connect when they know "
+        "your IP though. Enter 'sv_lan 0' in your console or disable the 'Offline / LAN'-checkbox to change this "
+        "setting.");
+    EXPECT_GT(mode, starting);
+    EXPECT_GT(parsing, mode);
+    EXPECT_EQ(ran, parsing + 1);
+    EXPECT_GT(started, ran);
+    EXPECT_GT(lan, started);
+}

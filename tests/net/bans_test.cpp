@@ -160,6 +160,17 @@ TEST_F(netBans, TwoMinuteBanEndsAfterFortyCountDowns) {
     EXPECT_EQ(testkit::capture_stdout([] { Tban::updatetemp(); }),
               "a temporary ban has been removed (IP: 1.2.3.4)\n");
     EXPECT_EQ(Tban::list.size(), 0u);
+    // The other types say what they were when they end.
+    Tban::add(1, u"Tom", 1, String());
+    Tban::add(2, u"77", 1, String());
+    Tban::add(3, u"76561198000000001", 1, String());
+    EXPECT_EQ(testkit::capture_stdout([] {
+                  for (int i = 0; i < 20; ++i) Tban::updatetemp();
+              }),
+              "a temporary ban has been removed (Name: Tom)\n"
+              "a temporary ban has been removed (K.O.R.B.: #77)\n"
+              "a temporary ban has been removed (Steam ID: #76561198000000001)\n");
+    EXPECT_EQ(Tban::list.size(), 0u);
 }
 
 TEST_F(netBans, FileHoldsPermanentBansBySectionAndReadsBackTheSame) {

@@ -102,6 +102,29 @@ TEST_F(netFloodguard, FiveViolationsIgnoreTheAddressButNeverTheMaster) {
     EXPECT_EQ(Tudp_ignore::isIgnored(kB, 0), 0);
 }
 
+// In debug mode each refusal that counts as a violation is told, by guard.
+TEST_F(netFloodguard, DebugModeTellsEveryRefusal) {
+    set_debug = 1;
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+        std::string line;
+    } cases[] = {
+        {"per address", [] { return Tfloodguard::guard(kA, 250, 1, 10000); },
+         "FLOOD WARNING (EXT): 10.0.0.1 seems to flood msg ID 250.\n"},
+        {"per player", [] { return Tfloodguard::iguard(4, kA, 7, 1, 10000); },
+         "FLOOD WARNING (INT): 10.0.0.1 (4) seems To flood msg ID 7.\n"},
+        {"named", [] { return Tnamedguard::guard(u"playerlist", kA, 1500, 1); },
+         "FLOOD WARNING: 10.0.0.1 seems to flood msg type playerlist - ignoring.\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.call(), 1) << c.name;
+        std::string out = testkit::capture_stdout([&] { EXPECT_EQ(c.call(), 0) << c.name; });
+        EXPECT_EQ(out, c.line) << c.name;
+        Tfloodvio::freeall();
+    }
+}
+
 TEST_F(netFloodguard, ForgedFloodNeverIgnoresAnAddressWithAJoinedPlayer) {
     auto p = std::make_shared<Tpl>();
     p->id = 3;

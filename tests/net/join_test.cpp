@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 #include "console/settings.h"
 #include "core/commandline.h"
 #include "core/constants.h"
 #include "core/state.h"
 #include "game/player.h"
+#include "game/session.h"
 #include "game/stats.h"
 #include "net/floodguard.h"
 #include "net/handlers.h"
@@ -18,10 +20,17 @@
 #include "net/server_start.h"
 #include "net/udp/udp.h"
 #include "objects/dynobject.h"
+#include "objects/hostage.h"
+#include "objects/item.h"
 #include "objects/projectile.h"
 #include "objects/wire.h"
 #include "testkit/join_client.h"
+#include "testkit/scratch.h"
 #include "world/mapcycle.h"
+#include "world/match.h"
+#include "world/tiles.h"
+#include "world/trigger.h"
+#include "world/customtile.h"
 
 #include "join_step.h"
 
@@ -166,6 +175,85 @@ TEST(JoinSnapshot, ObjectsProjectilesAndImagesAsRecords) {
     Tpro::freeall();
 }
 
+// Sections 2 to 4 and 9 of the whole snapshot: living hostages, items lying
+// on the map, entity states and changed tiles, each record as the client
+// reads it; a dead hostage and a carried item stay out.
+TEST(JoinSnapshot, HostagesItemsAndEntityStatesAsRecords) {
+    using testkit::Bytes;
+    using testkit::Writer;
+    e_server = 1;
+    set_silent = 1;
+    set_debuglog = 0;
+    Tpl::list.clear();
+    Thostage::freeall();
+    Titem::freeall();
+    Tee::list.clear();
+    auto alive = Thostage::add();
+    alive->look = 3;
+    alive->follow = 2;
+    alive->x = 100.7f;
+    alive->y = -5;
+    Thostage::add()->health = 0;
+    auto lying = Titem::add(7, 30, 4, 5);
+    lying->ammoin = 30;
+    lying->ammo = 90;
+    Titem::add(8, 31, 6, 6)->player = 3;
+    auto e = std::make_shared<Tee>();
+    e->x = 12;
+    e->y = 300;
+    e->event = 2;
+    Tee::list.add(e);
+    // A changed tile carries the tile's state as it is now; one outside the
+    // map carries zeros.
+    map_create_arrays(4, 4);
+    map_xsize = map_ysize = 3;
+    map(2, 1) = 5;
+    map_modifier(2, 1) = 128 + 2;
+    map_data(2, 1) = std::make_shared<Tmap_d>();
+    map_data(2, 1)->r = 10;
+    map_data(2, 1)->g = 20;
+    map_data(2, 1)->b = 30;
+    map_data(2, 1)->overlay = 4;
+    map_data(2, 1)->frame = 6;
+    Tcustomtile::list.clear();
+    for (uint16_t at : {2, 10}) {
+        auto t = std::make_shared<Tcustomtile>();
+        t->x = at;
+        t->y = at == 2 ? 1 : at;
+        t->oldvalue = 1;
+        Tcustomtile::list.add(t);
+    }
+
+    auto con = Tudp_con::Create(0x7F000001, 5004);
+    udp_con = con;
+    join_send_snapshot(con, 1);
+    udp_con = nullptr;
+    std::map<int, std::vector<Bytes>> sections;  // section -> each chunk's count and records
+    for (const auto& p : con->out) {
+        const auto& d = p->d;
+        if (d.size() >= 4 && d[0] == 252 && d[1] == 7 && ((d[2] >= 2 && d[2] <= 4) || d[2] == 9))
+            sections[d[2]].push_back(Bytes(d.begin() + 3, d.end()));
+    }
+    EXPECT_EQ(sections[2], (std::vector<Bytes>{Writer().u8(1).u8(1).u8(100).u8(3).u8(2).u16(100).u16(0), {0}}));
+    EXPECT_EQ(sections[3],
+              (std::vector<Bytes>{Writer().u8(1).u16(7).u8(30).u16(4).u16(5).u16(30).u16(90), {0}}));
+    EXPECT_EQ(sections[4], (std::vector<Bytes>{Writer().u8(1).u16(12).u16(300).u8(2), {0}}));
+    EXPECT_EQ(sections[9], (std::vector<Bytes>{Writer()
+                                                   .u8(2)
+                                                   .u16(2).u16(1).u8(5).u8(2).u8(10).u8(20).u8(30).u8(4).u8(6)
+                                                   .u16(10).u16(10).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0),
+                                               {0}}));
+    Tcustomtile::list.clear();
+    map_create_arrays(0, 0);
+    map_xsize = map_ysize = 0;
+
+    Thostage::freeall();
+    Titem::freeall();
+    Tee::list.clear();
+    Tudp_con::free(con);
+    e_server = 0;
+}
+
 // The whole snapshot in-process: long account names end a chunk early with
 // counts that still add up, and the map cycle goes out with its total and
 // chunks of ten.
@@ -286,6 +374,104 @@ TEST(JoinSteps, ARequestCutShortIsMalformedAndUnanswered) {
         EXPECT_TRUE(Tpl::list.empty());
         Tudp_con::free(con);
     }
+    e_server = 0;
+}
+
+// A player who reports his HTTP downloads finished, on his own connection,
+// is admitted once more in a packet of its own and checks his map again.
+TEST(JoinSteps, FinishedDownloadsRepeatTheAdmission) {
+    using testkit::Writer;
+    e_server = 1;
+    set_silent = 1;
+    set_debuglog = 0;
+    Tpl::list.clear();
+    const auto saved_map = set_sv_map;
+    set_sv_map = {u"zk_m", u"zk_m"};
+    auto con = Tudp_con::Create(0x7F000001, 6003);
+    auto other = Tudp_con::Create(0x7F000001, 6004);
+    auto p = Tpl::add(1, -1);
+    ASSERT_TRUE(p);
+    p->con = con;
+    p->ip = con->ip;
+    p->port = con->port;
+    const auto id = static_cast<uint8_t>(p->id);
+    struct Case {
+        const char* what;
+        std::shared_ptr<Tudp_con> from;
+        uint8_t player;
+        int httptransfer;
+        bool answered;
+    } cases[] = {
+        {"from another connection", other, id, 1, false},
+        {"an unknown player", con, 99, 1, false},
+        {"no download running", con, id, 0, false},
+        {"downloads finished", con, id, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        p->httptransfer = c.httptransfer;
+        p->httptransferdone = 0;
+        con->out.clear();
+        con->lp.reset();
+        EXPECT_EQ(run_join_step(c.from, {252, 51, c.player}), kNetOk);
+        EXPECT_TRUE(other->out.empty());
+        if (!c.answered) {
+            EXPECT_TRUE(con->out.empty());
+            EXPECT_EQ(p->httptransferdone, 0);
+            continue;
+        }
+        ASSERT_EQ(con->out.size(), 1u);
+        EXPECT_EQ(con->out[0]->id % 2, 0);
+        EXPECT_EQ(con->out[0]->d, testkit::Bytes(Writer().u8(252).u8(2).u8(0).u8(id).sstr("zk_m").sstr(
+                                      to_latin1(join_nonce(con->ip, con->port)))));
+        EXPECT_FALSE(con->lp);  // the next message starts a new packet
+        EXPECT_EQ(p->httptransfer, 0);
+        EXPECT_EQ(p->httptransferdone, 1);
+    }
+    Tpl::list.clear();
+    Tudp_con::free(con);
+    Tudp_con::free(other);
+    set_sv_map = saved_map;
+    e_server = 0;
+}
+
+// Requests refused by the state of the server: a leave or map change under
+// way, a server for network accounts only, a full server.
+TEST(JoinSteps, RequestsRefusedByTheServersState) {
+    e_server = 1;
+    set_silent = 0;
+    set_debuglog = 0;
+    Tpl::list.clear();
+    const auto saved_max = set_sv_maxplayers;
+    struct Case {
+        const char* what;
+        int leave, korbonly, maxplayers;
+        uint8_t code;
+        std::string reason;
+    } cases[] = {
+        {"leaving", 1, 0, 8, 8, "server is busy"},
+        {"accounts only", 0, 1, 8, 2, "no registered K.O.R.B. user"},
+        {"full", 0, 0, 0, 3, "server is full"},
+    };
+    testkit::Bytes message{252, 1};
+    for (const auto& f : request_fields("Late")) message.insert(message.end(), f.begin(), f.end());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        e_leave = c.leave;
+        set_sv_korbonly[1] = static_cast<uint8_t>(c.korbonly);
+        set_sv_maxplayers = {c.maxplayers, c.maxplayers};
+        auto con = Tudp_con::Create(0x7F000001, 6010);
+        const std::string out = testkit::capture_stdout([&] { EXPECT_EQ(run_join_step(con, message), kNetOk); });
+        ASSERT_EQ(con->out.size(), 1u);
+        EXPECT_EQ(con->out[0]->d, (testkit::Bytes{252, 2, c.code}));
+        EXPECT_EQ(out, "JOIN FAILURE: Late (127.0.0.1:6010) can't join (" + c.reason + ")\n");
+        EXPECT_TRUE(Tpl::list.empty());
+        Tudp_con::free(con);
+    }
+    e_leave = 0;
+    set_sv_korbonly[1] = 0;
+    set_sv_maxplayers = saved_max;
+    set_silent = 1;
     e_server = 0;
 }
 

@@ -22,6 +22,11 @@
 #include "net/net.h"
 #include "net/server_start.h"
 #include "net/udp/transport_fixture.h"
+#include "objects/dynobject.h"
+#include "objects/item.h"
+#include "objects/projectile.h"
+#include "objects/weapons.h"
+#include "game/modes.h"
 #include "testkit/scratch.h"
 
 namespace zk::testpeer {
@@ -104,6 +109,40 @@ TEST_F(netLeave, AKickWithAReasonTellsEveryJoinedPlayerAndRunsBothHooks) {
     EXPECT_EQ(lines, (std::vector<std::string>{"leave 2 16", "disconnect 2 16"}));
 }
 
+// A leaving carrier drops the bomb and the flag where he stands, and his
+// images and projectiles go with him.
+TEST_F(netLeave, ACarrierDropsBombAndFlagAndHisObjectsGo) {
+    weapons_create_arrays();
+    weapons_setup();
+    gmode_setup();
+    do_setup();
+    Titem::freeall();
+    Tdo::freeall();
+    Tpro::freeall();
+    auto pl = add_player(2, &peer);
+    pl->team = 1;
+    pl->health = 100;
+    pl->x = pl->y = 48;
+    Titem::give(2, 55, 0, 0);
+    Titem::give(2, 71, 0, 0);
+    pl->bomb = 1;
+    pl->flag = 1;
+    Tdo::add(-1, 40, 0, 0)->player = 2;
+    Tpro::add(-1, 54, 2);
+    printed([] { game_leave(2, 0, 1, u""); });
+    std::vector<int> lying;
+    for (const auto& it : Titem::list)
+        if (it->player == 0) lying.push_back(it->typ);
+    std::sort(lying.begin(), lying.end());
+    EXPECT_EQ(lying, (std::vector<int>{55, 71}));
+    for (const auto& o : Tdo::list) EXPECT_FALSE(o->player == 2 && o->alive());
+    for (const auto& g : Tpro::list) EXPECT_NE(g->player, 2);
+    for (const auto& g : Tpro::glist) EXPECT_NE(g->player, 2);
+    Titem::freeall();
+    Tdo::freeall();
+    Tpro::freeall();
+}
+
 TEST_F(netLeave, HooksAndBotsFollowTheReason) {
     add_player(4, nullptr, 1);
     EXPECT_TRUE(printed([] { game_leave(4, 1, 1, u""); }).empty());  // a bot stays on a ping time-out
@@ -141,6 +180,47 @@ TEST_F(netLeave, AClientMayLeaveButNotShutTheServerDown) {
 // Leaves forged with a player's address and port ahead of its sequence, then
 // the player's own packets of those ids (a shutdown, which a client may not
 // ask for): the player stays.
+// A server that leaves its game waits for its connected players to confirm
+// the shutdown, at most five seconds; bots do not hold it.
+TEST_F(netLeave, AServerLeavingItsGameWaitsForConnectedPlayersAtMostFiveSeconds) {
+    struct Case {
+        const char* name;
+        bool confirms;       // the connected player answers [253][5]
+        int32_t waited;      // ms since the leave began, when checked again
+    } cases[] = {{"the player confirms", true, 100}, {"the wait runs out", false, 5001}};
+    for (const auto& c : cases) {
+        Tpl::list.clear();
+        e_server = 1;
+        e_state_set = 2;
+        korb_server_mode = 0;
+        add_player(2, &peer);
+        add_player(5, nullptr, 1);
+        if (!e_leavetimer) e_leavetimer = Ttimer::set(0);
+        e_leavetimer->time = ms;
+        e_leave = 1;
+        TModLoader::loadedMods.reset();
+        printed([] { game_leave_check(); });
+        EXPECT_EQ(e_state_set, 2) << c.name;  // a connected player is still there
+        if (c.confirms) {
+            peer.send(port, 2, {}, {253, 5});
+            readable(udp->fd(), 1000);
+            EXPECT_EQ(printed([] { game_net(0); }), (std::vector<std::string>{"leave 2 5", "disconnect 2 5"}));
+            EXPECT_FALSE(Tpl::get(2)) << c.name;
+        }
+        e_leavetimer->time = ms - c.waited;
+        TModLoader::loadedMods.reset();
+        auto lines = printed([] { game_leave_check(); });
+        EXPECT_EQ(e_state_set, 0) << c.name;
+        EXPECT_EQ(e_server, 0) << c.name;
+        EXPECT_EQ(e_leave, 0) << c.name;
+        EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.find("----- Disconnected -----") != std::string::npos; }),
+                  lines.end())
+            << c.name;
+        Tudp_con::list.clear();
+    }
+}
+
 TEST_F(netLeave, ALeaveForgedAheadOfAPlayersSequenceDoesNotRemoveThePlayer) {
     game_net_ini(0);
     add_player(2, &peer);

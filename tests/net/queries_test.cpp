@@ -173,6 +173,34 @@ TEST_F(netQueries, InformationAnswerCarriesFlagsAndGameMode) {
     }
     set_sv_password[1].clear();
     set_sv_fow[1] = 0;
+
+    // The other flags and the more-flags byte.
+    lua_reset();
+    const int offscreen = set_sv_offscreendamage[1];
+    set_sv_korbonly[1] = 1;
+    set_sv_ff[1] = 1;
+    set_sv_forcelight[1] = 1;
+    set_sv_recoil[1] = 1;
+    set_sv_offscreendamage[1] = 1;
+    e_server_files = {u"gfx/a.bmp"};
+    ms += 1000;
+    inject({251, 1});
+    EXPECT_EQ(written(), cat({{251, 1, 2 + 8 + 128}, sstr(u"srv"), sstr(u"de_x"), {1, 12, 1, 1 + 2 + 4}}));
+    forget_written();
+    set_sv_korbonly[1] = 0;
+    set_sv_ff[1] = 0;
+    set_sv_forcelight[1] = 0;
+    set_sv_recoil[1] = 0;
+    set_sv_offscreendamage[1] = offscreen;
+    e_server_files.clear();
+
+    // The detailed player list: id, name, team, score and deaths of each.
+    bot->name = u"Bot";
+    bot->team = 2;
+    bot->score = 7;
+    bot->deaths = -1;
+    inject({251, 5});
+    EXPECT_EQ(written(), cat({{251, 5, 1, 4}, sstr(u"Bot"), {2}, i32(7), i32(-1)}));
 }
 
 TEST_F(netQueries, InformationGuardsPerAddressAndPerSecond) {
@@ -273,6 +301,9 @@ TEST_F(netQueries, LanBroadcastAddressAndRequest) {
     sec_over = 1;
     korb_lanserverlist_mode = 0;
     korb_lanserverlist_update = 1;
+    // Every connection starts its numbering again under the broadcast's session.
+    auto known = con_of(peer);
+    known->in_id = known->out_id = 40;
     lan_findservers();
     lan_host_addresses = nullptr;
     sec_over = 0;
@@ -281,6 +312,9 @@ TEST_F(netQueries, LanBroadcastAddressAndRequest) {
     ASSERT_EQ(req.size(), 7u);
     EXPECT_EQ(req[0], 3);
     EXPECT_EQ(Bytes(req.begin() + 3, req.end()), (Bytes{251, 2, 0xFA, 0x03}));
+    EXPECT_EQ(known->sessionid, req[1] | (req[2] << 8));
+    EXPECT_EQ(known->in_id, 2);
+    EXPECT_EQ(known->out_id, 2);
 }
 
 TEST_F(netQueries, PingsMeasureAndLimit) {
@@ -297,9 +331,29 @@ TEST_F(netQueries, PingsMeasureAndLimit) {
     set_sv_pinglimit = 200;
     for (int i = 0; i < 9; ++i) inject(cat({{249}, i32(200000 - 250)}));
     EXPECT_TRUE(Tpl::get(3));
-    inject(cat({{249}, i32(200000 - 250)}));
+    const std::string told = out([&] { inject(cat({{249}, i32(200000 - 250)})); });
     EXPECT_FALSE(Tpl::get(3));
     EXPECT_TRUE(holds(written(), {253, 3, 10}));
+    // Everyone is told why, as a server message (wide text to the clients).
+    const String notice = u"Slow has been kicked. Ping too high (250).";
+    EXPECT_NE(told.find(to_utf8(notice)), std::string::npos) << told;
+    Bytes wide;
+    for (char16_t ch : notice) wide.insert(wide.end(), {static_cast<uint8_t>(ch), 0});
+    EXPECT_TRUE(holds(written(), wide));
+
+    // Over-limit answers that alternate with good ones, and a bot's, never remove the player.
+    struct Case {
+        const char* name;
+        bool bot;
+        bool alternate;
+    } cases[] = {{"alternating answers", false, true}, {"a bot", true, false}};
+    for (const auto& c : cases) {
+        auto q = joined(4, u"Q");
+        q->bot = c.bot ? 1 : 0;
+        for (int i = 0; i < 30; ++i) inject(cat({{249}, i32(200000 - (c.alternate && i % 2 ? 100 : 250))}));
+        EXPECT_TRUE(Tpl::get(4)) << c.name;
+        Tpl::list.clear();
+    }
 }
 
 TEST_F(netQueries, RunawayClockIsKickedAtTheFourthAnswer) {
@@ -336,6 +390,11 @@ TEST_F(netQueries, ClientAnswersAndStoresOnlyFromItsServer) {
     auto d = peer.recv();
     ASSERT_TRUE(d);
     EXPECT_EQ(d->body, cat({{249}, i32(1234)}));
+    // The clock ping's answer carries the client's own clock as well.
+    inject(cat({{229}, i32(1234)}));
+    d = peer.recv();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->body, cat({{229}, i32(1234), i32(MilliSecs())}));
     // Another sender is refused; an id beyond 32 is malformed.
     inject(kLoopback, 1, cat({{248, 8}, sstr(u"X"), sstr(u"y")}));
     inject(cat({{248, 40}, sstr(u"X"), sstr(u"y")}));
@@ -502,19 +561,81 @@ TEST_F(netQueries, ClientReadsRemotePlayerListsAndAnswers) {
     Tconhandleremote::handle(u"something else");
     EXPECT_EQ(Tconhandleremote::mode, 0);
 
-    EXPECT_EQ(out([] { game_rcon(u"3", u"", 1); }), "RCon: Too many remote control attempts with wrong password!\n");
-    EXPECT_EQ(out([] { game_rcon(u"x", u"", 1); }), "");
+    // Each answer code has its message; any other code shows the text that came with it.
+    struct Answer {
+        const char16_t* code;
+        const char16_t* text;
+        std::string shown;
+    } answers[] = {
+        {u"1", u"", "RCon: Wrong RCon password. Use rcon_password to change it.\n"},
+        {u"2", u"", "RCon: Server does not allow remote control (no RCon password set).\n"},
+        {u"3", u"", "RCon: Too many remote control attempts with wrong password!\n"},
+        {u"4", u"", "RCon: Wrong rcon password.\n"},
+        {u"5", u"", "RCon: Only certain K.O.R.B./Steam users are allowed to use RCon on this server.\n"},
+        {u"x", u"hello", "hello\n"},
+        {u"x", u"", ""},
+    };
+    for (const auto& a : answers) EXPECT_EQ(out([&] { game_rcon(a.code, a.text, 1); }), a.shown) << to_utf8(a.code);
+
+    // The server's verdict on the current password; one for another password is old news.
+    e_server_ip = kLoopback;
+    e_server_port = peer.port();
+    set_rcon_pw = u"pw";
+    set_debug = 1;
+    const String pk(constants::kRconPasswordKey);
+    EXPECT_EQ(out([&] { inject(cat({{236}, sstr(korb_crypt(u"pw", pk, 0)), {1}})); }), "rcon pw is correct\n");
+    EXPECT_EQ(set_rcon_authstate, 1);
+    EXPECT_EQ(out([&] { inject(cat({{236}, sstr(korb_crypt(u"old", pk, 0)), {0}})); }), "");
+    EXPECT_EQ(set_rcon_authstate, 1);
+    EXPECT_EQ(out([&] { inject(cat({{236}, sstr(korb_crypt(u"pw", pk, 0)), {0}})); }), "rcon pw is wrong\n");
+    EXPECT_EQ(set_rcon_authstate, 0);
+    set_debug = 0;
+    set_rcon_pw.clear();
     men_w_rc = Tgui_win::Create(u"", 215, 20, 380, 380);
     men_w_rc_console = Tgui_tb::Create(men_w_rc, 16, 132, 348, 232);
     men_w_rc->visible = 1;
     game_rconsend(u"127.0.0.1:0", u"pw", u"status");
     game_rconsend(u"127.0.0.1:x", u"pw", u"status");
     game_rconsend(u"127.0.0.1:5", u"", u"status");
+    game_rconsend(u"127.0.0.1:5", u"pw", u"");
+    // A command goes out at once in plain text, and the window notes it.
+    game_rconsend(u"127.0.0.1:" + str(int32_t(peer.port())), u"pw", u"status");
+    auto sent = peer.recv();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->body, cat({{242}, sstr(u"pw"), lstr(u"status")}));
+    EXPECT_EQ(men_w_rc_svip, kLoopback);
+    EXPECT_EQ(men_w_rc_svport, peer.port());
     men_w_rc->visible = 0;
     game_rconsend(u"127.0.0.1:5", u"", u"status");
     EXPECT_EQ(men_w_rc_console->lines, (std::vector<String>{u"\u00A9255000000ERROR: Invalid server address!",
                                                      u"\u00A9255000000ERROR: Invalid server address!",
-                                                     u"\u00A9255000000ERROR: You have to enter a password!"}));
+                                                     u"\u00A9255000000ERROR: You have to enter a password!",
+                                                     u"\u00A9255000000ERROR: You have to enter a command!",
+                                                     u"\u00A9075075075> status"}));
+}
+
+// Failures count per address, whatever the port; the count is told at 5, 10,
+// 50 and so on, also with the lockout switched off.
+TEST_F(netQueries, RemoteControlFailuresCountPerAddress) {
+    set_sv_rcon[1] = u"s3";
+    set_sv_maxrconfails = 0;
+    out([&] {
+        inject(cat({{242}, sstr(u"bad"), lstr(u"status")}));
+        inject(kLoopback, 7, cat({{242}, sstr(u"bad"), lstr(u"status")}));
+    });
+    EXPECT_EQ(Trconfail::attempts(kLoopback), 2);
+    std::string lines = out([] {
+        for (int i = 0; i < 48; ++i) Trconfail::addfail(kLoopback);
+    });
+    EXPECT_EQ(lines,
+              "WARNING: 5 failed RCon attempts from 127.0.0.1 (maybe a brutefore attack)\n"
+              "WARNING: 10 failed RCon attempts from 127.0.0.1 (maybe a brutefore attack)\n"
+              "WARNING: 50 failed RCon attempts from 127.0.0.1 (maybe a brutefore attack)\n");
+    // Blanks only: remote control is off.
+    set_sv_rcon[1] = u"   ";
+    forget_written();
+    out([&] { inject(cat({{242}, sstr(u"   "), lstr(u"status")})); });
+    EXPECT_EQ(written(), cat({{242}, sstr(u"2"), {0, 0}}));
 }
 
 }  // namespace

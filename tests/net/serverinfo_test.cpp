@@ -187,9 +187,13 @@ TEST_F(ServerInfo, TheThreeAlignmentsPlaceElements) {
 }
 
 TEST_F(ServerInfo, TheCacheFileHoldsThePageLines) {
-    EXPECT_EQ(ServerInfoXML::WriteCache({u"<?xml?>", u"<serverinfo>", u"</serverinfo>"}), 1);
-    EXPECT_EQ(read_lines(u"sys/cache/serverinfo/serverinfo.txt"),
-              (std::vector<String>{u"<?xml?>", u"<serverinfo>", u"</serverinfo>"}));
+    // A line carries one byte per character, as it came: here the two bytes
+    // of an accented letter of a UTF-8 page.
+    const std::vector<String> page{u"<?xml version=\"1.0\"?>", u"<serverinfo>", u"<text>\u00C3\u00A9</text>", u"</serverinfo>"};
+    EXPECT_EQ(ServerInfoXML::WriteCache(page), 1);
+    EXPECT_EQ(read_lines(u"sys/cache/serverinfo/serverinfo.txt"), page);
+    ASSERT_EQ(ServerInfoXML::Load(u"sys/cache/serverinfo/serverinfo.txt", page), 1);
+    EXPECT_EQ(object(0).text, u"\u00E9");
 }
 
 TEST_F(ServerInfo, AReceivedPageIsCachedAndShownOnceItsRootCloses) {

@@ -995,6 +995,8 @@ void Tudp_ignore::add(int32_t ip, uint16_t port, int32_t seconds) {
     auto e = find_ignored(ip, 0);
     if (!e && port != 0) e = find_ignored(ip, port);
     if (e) {
+        // A count of 0 means for ever: a later timed entry for the same peer
+        // must not turn a permanent one into one that runs out.
         if (seconds == 0) e->timeout = 0;
         else if (e->timeout != 0 && e->timeout < seconds) e->timeout = seconds;
         return;

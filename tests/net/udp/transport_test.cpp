@@ -277,6 +277,8 @@ TEST(netTransportIgnore, EntriesMergeByAddress) {
     EXPECT_EQ(Tudp_ignore::list.first()->timeout, 60);
     Tudp_ignore::add(ip, 0, 0);
     EXPECT_EQ(Tudp_ignore::list.first()->timeout, 0);
+    Tudp_ignore::add(ip, 0, 90);  // a permanent entry stays permanent
+    EXPECT_EQ(Tudp_ignore::list.first()->timeout, 0);
     EXPECT_EQ(Tudp_ignore::isIgnored(ip, 1234), 1);
     EXPECT_EQ(Tudp_ignore::check(ip + 1, 1234), 1);
     Tudp_ignore::list.clear();
@@ -316,6 +318,17 @@ TEST_F(netTransport, DatagramLargerThanTheBufferIsDroppedWhole) {
     auto p = Fudp_process();
     ASSERT_TRUE(p);
     EXPECT_EQ(p->size(), kUdpMaxPayload);
+}
+
+// A datagram of only its id, or shorter, carries nothing: it is neither
+// acknowledged nor given a connection.
+TEST_F(netTransport, DatagramsWithoutAPayloadAreDropped) {
+    for (const Bytes& raw : {Bytes{2, 0}, Bytes{2}}) {
+        peer.send_raw(raw, port);
+        update_on_arrival();
+        EXPECT_FALSE(peer.recv(20)) << raw.size();
+        EXPECT_TRUE(Tudp_con::list.empty()) << raw.size();
+    }
 }
 
 TEST_F(netTransport, AcknowledgementOnlyDatagramFreesItsPacket) {
