@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/frameclock.h"
+#include "physics/engine/geom_factory.h"
 
 #include "things_fixture.h"
 
@@ -151,6 +152,26 @@ TEST_F(Platforms, APlatformDrivenIntoAWallCallsTheCollisionHooks) {
     EXPECT_LT(deck->body->GetPosition().X, 160.0f);
     // Hits are consumed every frame.
     EXPECT_TRUE(CollisionHit::list.empty());
+}
+
+TEST_F(Platforms, OnlyABeginningContactIsRecordedAndReachesTheHook) {
+    run("calls = 0 function oncol(a, b) calls = calls + 1 last = a .. ' ' .. b end addhook('oncollision', 'oncol')");
+    PhysicsPlatform* deck = box(120, 80, 0, 20, 20);
+    auto wall = TGeomFactory::CreateRectangleGeom(nullptr, std::make_shared<TBody>(), 32, 32, std::nullopt, 0, -1);
+    const struct {
+        int exiting;
+        size_t hits;
+        const char* calls;
+    } cases[] = {{1, 0, "0"}, {0, 1, "1"}};
+    for (const auto& c : cases) {
+        CollisionHit::list.clear();
+        EXPECT_TRUE(deck->physId->collision->SendMessage(
+            *deck->geom, TCollisionEventArgs::Create(deck->geom, wall, nullptr, c.exiting)));
+        EXPECT_EQ(CollisionHit::list.size(), c.hits) << c.exiting;
+        EXPECT_EQ(eval("calls"), c.calls) << c.exiting;
+    }
+    EXPECT_EQ(eval("last"), std::to_string(deck->physId->id) + " 0");
+    CollisionHit::list.clear();
 }
 
 TEST_F(Platforms, TheCollisionHookRunsWhileTheStepIsFindingContacts) {
