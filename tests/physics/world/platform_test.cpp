@@ -193,6 +193,37 @@ TEST_F(Platforms, TheCollisionHookRunsWhileTheStepIsFindingContacts) {
     EXPECT_GT(std::fabs(deck->body->GetPosition().X - before), 0.1f);
 }
 
+TEST_F(Platforms, AHookThatRebuildsThePlatformItHitsWithLeavesTheStepWhole) {
+    draw_grid({"......", "......", "#....#", "......"});
+    // The deck touches its wall first, so its pair comes before the other platform's.
+    PhysicsPlatform* deck = box(145, 80, 0, 20, 20);
+    PhysicsPlatform* other = box(70, 80, 0, 20, 20);
+    run("deck = " + std::to_string(deck->physId->id) +
+        " function oncol(a, b) if armed and a == deck and not again then physics_destroy(a) "
+        "again = physics_platform_rectangle(40, 40, 0, 30, 30) end end addhook('oncollision', 'oncol')");
+    auto push = [&] {
+        deck->body->SetLinearVelocity(Vector2(400, 0));
+        other->body->SetLinearVelocity(Vector2(-400, 0));
+        SmartPhysics::Update();
+    };
+    for (int frame = 0; frame < 4; ++frame) push();
+    const TArbiterList& pairs = SmartPhysics::physics->GetArbiterList();
+    ASSERT_GE(pairs.Count(), 2);
+    ASSERT_EQ(pairs.AtIndex(0)->geometryA->GetBody(), deck->body);
+
+    // Rebuilding the deck from its own collision hook drops its pairs only once
+    // every pair has found its contacts; the other platform's pair goes on.
+    run("armed = true");
+    push();
+    ASSERT_EQ(eval("again"), std::to_string(deck->physId->id));
+    EXPECT_EQ(deck->physId->destroyed, 0);
+    EXPECT_NEAR(TAABB::CreateFromVertices(deck->geom->GetLocalVertices()).GetWidth(), 30, 1e-3);
+    ASSERT_GE(pairs.Count(), 1);
+    for (const auto& a : pairs) EXPECT_NE(a->geometryA->GetBody(), deck->body);
+    EXPECT_EQ(pairs.AtIndex(0)->geometryA->GetBody(), other->body);
+    push();
+}
+
 TEST_F(Platforms, ARoundStartSwitchesEveryScriptThingOff) {
     PhysicsPlatform* deck = box(300, 300);
     PhysicsObject* crate = PhysicsObject::SetServer(10, 10, 0, PhysicsShape::Rectangle(8, 8), 0, 0);
