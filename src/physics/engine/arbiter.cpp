@@ -549,12 +549,12 @@ int TArbiterList::RestingCount() const {
     return static_cast<int>(std::count_if(_resting.begin(), _resting.end(), [](const auto& a) { return a != nullptr; }));
 }
 
-void TArbiterList::RemoveWithGeom(const TGeom& geom) {
+void TArbiterList::RemoveWithGeomId(int geomId) {
     auto drop = [&](std::vector<std::unique_ptr<TArbiter>>& arbiters, bool compact) {
         size_t kept = 0;
         for (size_t i = 0; i < arbiters.size(); ++i) {
             std::unique_ptr<TArbiter>& a = arbiters[i];
-            if (a && (a->geometryA.get() == &geom || a->geometryB.get() == &geom)) {
+            if (a && (a->geometryA->_id == geomId || a->geometryB->_id == geomId)) {
                 _index.Erase(TArbiterPairIndex::Key(*a->geometryA, *a->geometryB));
                 a.reset();
                 if (compact) continue;

@@ -253,7 +253,9 @@ public:
     void ReleaseResting(TArbiterPool& pool);
     int RestingCount() const;
     // Drops (destroys) every arbiter of the geometry, resting ones too, without exit events.
-    void RemoveWithGeom(const TGeom& geom);
+    void RemoveWithGeom(const TGeom& geom) { RemoveWithGeomId(geom._id); }
+    // The same by geometry id (ids are unique among built geometries).
+    void RemoveWithGeomId(int geomId);
     static bool ContactCountEqualsZero(const TArbiter& arbiter) { return arbiter.GetContactCount() == 0; }
 
 private:

@@ -260,7 +260,9 @@ void TFixedRevoluteJoint::PreStep(float inverseDt) {
     FillMassBlock(_K1, _bodyInverseMass, 0.0f, _r1, true);
     FillMassBlock(_K2, 0.0f, _bodyInverseMomentOfInertia, _r1, false);
     TMatrix::AddRef(_K1, _K2, _K);
-    // Softness goes onto the diagonal of the one-body matrix.
+    // Softness goes onto the diagonal of the one-body matrix. One description of this
+    // joint puts it on the first row as the two-body joint does; the diagonal keeps the
+    // matrix symmetric, and no game thing uses this joint, so nothing relies on either.
     _K.M11 += _softness;
     _K.M22 += _softness;
     _unsolvable = MatrixInvert2D(_K, _matrix) ? 0 : 1;

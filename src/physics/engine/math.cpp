@@ -83,6 +83,8 @@ void RotationSinCos(float angle, float& sine, float& cosine) {
 
 // ---------------------------------------------------------------- Vector2
 
+// "{X: 0.6 Y: 0.8}". Descriptions of this text differ on the blanks after the colons;
+// it is only ever read by people and the engine's tests, so either is safe.
 std::u16string Vector2::ToString() const { return u"{X: " + FloatText(X) + u" Y: " + FloatText(Y) + u"}"; }
 
 float Vector2::ATan2(const Vector2& a, const Vector2& b) {

@@ -137,9 +137,21 @@ void PrefetchObject(const T& object) {
 
 }  // namespace
 
+void TPhysicsSimulator::DropArbitersOf(const TGeom& geom) {
+    if (_findingContacts)
+        _dropAfterContacts.push_back(geom._id);
+    else
+        _arbiterList.RemoveWithGeom(geom);
+}
+
 void TPhysicsSimulator::_DoNarrowPhaseCollision() {
     // Resting arbiters whose pair the broad phase did not find again are let go.
     _arbiterList.ReleaseResting(*_arbiterPool);
+    struct FindingContacts {
+        bool& flag;
+        explicit FindingContacts(bool& f) : flag(f) { flag = true; }
+        ~FindingContacts() { flag = false; }
+    } finding(_findingContacts);
     // Listeners may not change the list while it is walked: what they add or remove is queued.
     // The arbiters lie apart on the heap: the ones a little ahead are fetched while one collides.
     // So do their geometries and the geometries' corners, which the arbiters
@@ -165,6 +177,11 @@ void TPhysicsSimulator::_DoNarrowPhaseCollision() {
         arbiters[i]->Collide();
     }
     _arbiterList.RemoveContactCountEqualsZero(*_arbiterPool);
+    finding.flag = false;
+    if (!_dropAfterContacts.empty()) {
+        for (int id : _dropAfterContacts) _arbiterList.RemoveWithGeomId(id);
+        _dropAfterContacts.clear();
+    }
 }
 
 void TPhysicsSimulator::_ApplyForces(float dt) {

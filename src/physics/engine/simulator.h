@@ -117,6 +117,12 @@ public:
     }
     void AddJoint(const std::shared_ptr<TJoint>& joint);
     void RemoveJoint(const std::shared_ptr<TJoint>& joint) { _jointRemoveList.push_back(joint); }
+    // Drops the arbiters of a geometry whose shape was changed in place. A collision
+    // listener (a script hook) may do that while the narrow phase walks the arbiter
+    // list and runs one of those very arbiters: the drop then waits until every pair
+    // has found its contacts, so nothing is freed under the walk, and the stale
+    // contacts are still gone before the solver runs.
+    void DropArbitersOf(const TGeom& geom);
     // The first body whose tag is a text equal to the given one.
     std::shared_ptr<TBody> GetBody(const std::u16string& tag) const;
     // Forgets arbiters, geometries, bodies, joints and controllers; queues and broad phase stay.
@@ -139,6 +145,9 @@ public:
 
 private:
     void _Init();
+
+    bool _findingContacts = false;      // inside the narrow phase
+    std::vector<int> _dropAfterContacts;  // geometry ids whose arbiters go once it ends
 };
 
 }  // namespace zk

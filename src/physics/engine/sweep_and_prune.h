@@ -56,7 +56,9 @@ public:
     int Compare(const TCollisionPair& other) const;
 };
 
-// The pairs whose widened boxes overlap, keyed and ordered by their two ids. The
+// The pairs whose widened boxes overlap, keyed and ordered by their two ids (not by
+// GetHashCode: once ids reach 10000 two pairs could share a hash, and the later one's
+// collisions would be lost). The
 // sort asks far more often about pairs that are not there than the set changes:
 // a hash set of the keys answers those without walking the ordered map.
 class TCollisionPairDictionary {
@@ -97,6 +99,9 @@ public:
     // Inserts a new geometry's two extents and finds the intervals that contain its low end.
     void IncrementalInsertExtent(TExtentInfo& info);
     // By value (a NaN after every number), a min before a max at equal values, stably.
+    // Not by CompareExtents: its "less than 1 apart is equal" is no order a sort can
+    // keep (1.5 ~ 2.2 ~ 2.9 but 1.5 < 2.9), so a rebuild could sweep a max before the
+    // min it closes and lose pairs that touch.
     void Sort();
     // The difference of the values cut toward zero to an integer (a coarse comparison).
     static int CompareExtents(const TExtent& a, const TExtent& b);

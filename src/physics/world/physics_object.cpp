@@ -140,6 +140,9 @@ void PhysicsObject::Disable() {
     tire_rotation_offset = 0;
     switch_geom(*geom, false);
     switch_geom(*parent_geom, false);
+    // Parked through SetPosition, so the outlines go along with the bodies: the wall
+    // pass, which reads every object's corners, then keeps no walls around the place
+    // a switched-off object left.
     body->SetPosition(Vector2(-32.0f * static_cast<float>(id), -64.0f));
     parent_body->SetPosition(Vector2(3200.0f - 32.0f * static_cast<float>(id), -32.0f));
     parent.reset();

@@ -124,7 +124,7 @@ void PhysicsShape::reshape(TGeom& geom, const std::shared_ptr<TBody>& body) cons
     TVertices corners = outline();
     // Its contacts belong to the old shape; its id keys them and its place in
     // the broad phase, so it stays.
-    if (SmartPhysics::physics) SmartPhysics::physics->_arbiterList.RemoveWithGeom(geom);
+    if (SmartPhysics::physics) SmartPhysics::physics->DropArbitersOf(geom);
     const int id = geom._id;
     geom.ClearListeners();
     geom._Construct(body, corners, Vector2(), 0.0f, TGeomFactory::CalculateGridCellSizeFromAABB(corners));

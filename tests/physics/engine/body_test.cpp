@@ -165,9 +165,22 @@ TEST(physicsBody, FramesAndPointVelocities) {
     EXPECT_NEAR(v.X, -20, 1e-4);
     EXPECT_NEAR(v.Y, 0, 1e-4);
 
+    b.SetMass(4);
+    b.SetMomentOfInertia(8);
+    b.SetLinearDragCoefficient(0.5f);
+    b.SetStatic(true);
+    b.SetIgnoreGravity(true);
     auto clone = TBody::CloneBody(b);
     EXPECT_TRUE(clone->GetPosition().Equals(Vector2()));
+    EXPECT_EQ(clone->GetAngularVelocity(), 0);
     EXPECT_NE(clone->_id, b._id);
+    // Mass, inertia, drags and flags travel; the static flag still zeroes the inverses.
+    EXPECT_EQ(clone->GetMass(), 4);
+    EXPECT_EQ(clone->GetMomentOfInertia(), 8);
+    EXPECT_EQ(clone->GetLinearDragCoefficient(), 0.5f);
+    EXPECT_TRUE(clone->IsStatic());
+    EXPECT_EQ(clone->_inverseMass, 0);
+    EXPECT_TRUE(clone->GetIgnorGravity());
 }
 
 }  // namespace

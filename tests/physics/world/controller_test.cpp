@@ -125,6 +125,23 @@ TEST_F(Controllers, SwitchingOffADrivenControllerLetsTheDriverGoAndTellsHim) {
     EXPECT_EQ(seat->steeringAngle, 35.0f);
 }
 
+TEST_F(Controllers, AGivenIdLeavesTheCountAloneAndTheCountLaterTakesItsSlot) {
+    PhysicsController* given = PhysicsController::Create(5, 10, 10, 20, nullptr, 0);
+    ASSERT_NE(given, nullptr);
+    EXPECT_EQ(given->id, 5);
+    EXPECT_EQ(PhysicsController::count, 0);
+    for (int expected = 1; expected <= 5; ++expected)
+        EXPECT_EQ(PhysicsController::Create(0, 10, 10, 20, nullptr, 0)->id, expected);
+    EXPECT_EQ(PhysicsController::count, 5);
+    EXPECT_NE(PhysicsController::GetByID(5), given);  // the newer one holds slot 5
+    EXPECT_EQ(PhysicsController::GetByID(5)->id, 5);
+
+    SmartPhysics::enabled = 0;
+    EXPECT_EQ(PhysicsController::Create(0, 10, 10, 20, nullptr, 0), nullptr);
+    EXPECT_EQ(PhysicsController::SetServer(10, 10, 20, nullptr, 0), nullptr);
+    EXPECT_EQ(PhysicsController::count, 5);
+}
+
 // The local player's keys while he drives: pushed at once on a hosting
 // client, sent as message 84 and 86 requests by a joined one.
 TEST_F(Controllers, TheLocalDriversKeysPushOrAreSent) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/frameclock.h"
+#include "physics/engine/geom_factory.h"
 
 #include "things_fixture.h"
 
@@ -172,6 +173,26 @@ TEST_F(Platforms, AHitRunsItsHookOnlyAboveAChangeOfOneHundredAndIsAlwaysConsumed
     }
 }
 
+TEST_F(Platforms, OnlyABeginningContactIsRecordedAndReachesTheHook) {
+    run("calls = 0 function oncol(a, b) calls = calls + 1 last = a .. ' ' .. b end addhook('oncollision', 'oncol')");
+    PhysicsPlatform* deck = box(120, 80, 0, 20, 20);
+    auto wall = TGeomFactory::CreateRectangleGeom(nullptr, std::make_shared<TBody>(), 32, 32, std::nullopt, 0, -1);
+    const struct {
+        int exiting;
+        size_t hits;
+        const char* calls;
+    } cases[] = {{1, 0, "0"}, {0, 1, "1"}};
+    for (const auto& c : cases) {
+        CollisionHit::list.clear();
+        EXPECT_TRUE(deck->physId->collision->SendMessage(
+            *deck->geom, TCollisionEventArgs::Create(deck->geom, wall, nullptr, c.exiting)));
+        EXPECT_EQ(CollisionHit::list.size(), c.hits) << c.exiting;
+        EXPECT_EQ(eval("calls"), c.calls) << c.exiting;
+    }
+    EXPECT_EQ(eval("last"), std::to_string(deck->physId->id) + " 0");
+    CollisionHit::list.clear();
+}
+
 TEST_F(Platforms, TheCollisionHookRunsWhileTheStepIsFindingContacts) {
     draw_grid({"......", "......", ".....#", "......"});
     run("function oncol(a, b) if not seen then seen = physics(a, 'posx') end end addhook('oncollision', 'oncol')");
@@ -189,6 +210,37 @@ TEST_F(Platforms, TheCollisionHookRunsWhileTheStepIsFindingContacts) {
     ASSERT_NE(eval("tostring(seen)"), "nil");
     EXPECT_NEAR(std::stod(eval("seen")), before, 1e-3);
     EXPECT_GT(std::fabs(deck->body->GetPosition().X - before), 0.1f);
+}
+
+TEST_F(Platforms, AHookThatRebuildsThePlatformItHitsWithLeavesTheStepWhole) {
+    draw_grid({"......", "......", "#....#", "......"});
+    // The deck touches its wall first, so its pair comes before the other platform's.
+    PhysicsPlatform* deck = box(145, 80, 0, 20, 20);
+    PhysicsPlatform* other = box(70, 80, 0, 20, 20);
+    run("deck = " + std::to_string(deck->physId->id) +
+        " function oncol(a, b) if armed and a == deck and not again then physics_destroy(a) "
+        "again = physics_platform_rectangle(40, 40, 0, 30, 30) end end addhook('oncollision', 'oncol')");
+    auto push = [&] {
+        deck->body->SetLinearVelocity(Vector2(400, 0));
+        other->body->SetLinearVelocity(Vector2(-400, 0));
+        SmartPhysics::Update();
+    };
+    for (int frame = 0; frame < 4; ++frame) push();
+    const TArbiterList& pairs = SmartPhysics::physics->GetArbiterList();
+    ASSERT_GE(pairs.Count(), 2);
+    ASSERT_EQ(pairs.AtIndex(0)->geometryA->GetBody(), deck->body);
+
+    // Rebuilding the deck from its own collision hook drops its pairs only once
+    // every pair has found its contacts; the other platform's pair goes on.
+    run("armed = true");
+    push();
+    ASSERT_EQ(eval("again"), std::to_string(deck->physId->id));
+    EXPECT_EQ(deck->physId->destroyed, 0);
+    EXPECT_NEAR(TAABB::CreateFromVertices(deck->geom->GetLocalVertices()).GetWidth(), 30, 1e-3);
+    ASSERT_GE(pairs.Count(), 1);
+    for (const auto& a : pairs) EXPECT_NE(a->geometryA->GetBody(), deck->body);
+    EXPECT_EQ(pairs.AtIndex(0)->geometryA->GetBody(), other->body);
+    push();
 }
 
 TEST_F(Platforms, ARoundStartSwitchesEveryScriptThingOff) {

@@ -31,6 +31,16 @@ TEST_F(PhysicsWorld, BootMakesThirtyTwoParkedPlayersWithTheFirstUniqueIds) {
     EXPECT_EQ(PhysicsUniqueID::GetByID(5)->GetTypeName(), u"player");
     EXPECT_EQ(PhysicsUniqueID::GetNameByID(7), u"unknown");
     EXPECT_EQ(PhysicsUniqueID::GetNameByID(6), u"object");
+
+    // An image path shorter than two characters leaves the one the joiners are sent.
+    PhysicsUniqueID& handle = *PhysicsUniqueID::GetByID(5);
+    const struct {
+        String path, kept;
+    } textures[] = {{u"ab", u"ab"}, {u"c", u"ab"}, {u"", u"ab"}, {u"gfx/x.png", u"gfx/x.png"}};
+    for (const auto& t : textures) {
+        handle.SetTexture(t.path);
+        EXPECT_EQ(handle.textureString, t.kept) << to_latin1(t.path);
+    }
 }
 
 TEST_F(PhysicsWorld, LookupsReadTheCacheUpToItsBoundAndWalkTheListAbove) {
