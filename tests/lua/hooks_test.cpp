@@ -69,6 +69,7 @@ TEST_F(luaHooks, FreeingTheLastFunctionSwitchesAHookOffAndSwitchingLeavesTheCoun
     EXPECT_EQ(lua_activehooks, 1);
     EXPECT_EQ(hook_list[HOOK_HIT].size(), 1u);
     auto lines = output();
+    EXPECT_TRUE(has_line(lines, "Lua: Adding function 'f' to hook 'hit'"));
     EXPECT_TRUE(has_line(lines, "Lua: Removing function 'f' from hook 'say'"));
     EXPECT_TRUE(has_line(lines, "Lua: Disabling hook 'hit'"));
     EXPECT_TRUE(has_line(lines, "Lua: Enabling hook 'hit'"));
