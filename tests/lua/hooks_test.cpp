@@ -83,6 +83,12 @@ TEST_F(luaHooks, UnknownHooksAndTheEmptySlotAreRefused) {
     }
     run("freehook('- no hook -', 'f') sethookstate('nothere', 1)");
     EXPECT_TRUE(output().empty());
+    // Switching goes by name alone: "hook_" names the first unnamed number,
+    // which has no functions to call.
+    run("sethookstate('hook_', 1)");
+    EXPECT_EQ(output(), std::vector<std::string>{"Lua: Enabling hook ''"});
+    run("sethookstate('', 0)");
+    EXPECT_EQ(output(), std::vector<std::string>{"Lua: Disabling hook ''"});
     EXPECT_EQ(hook_active[0], 0);
     EXPECT_TRUE(hook_list[0].empty());
     EXPECT_EQ(lua_activehooks, 0);
