@@ -382,6 +382,12 @@ TEST_F(luaScriptInteraction, MenusReachJoinedPlayersAndAnswersTheHook) {
     }
     Peer stranger;
     EXPECT_EQ(handle(235, cat({{1}, wide(u"T"), {1}}), stranger), kNetBadSender);
+    // The flood guard lets 60 answers through in 3 seconds.
+    Tfloodguard::freeall();
+    const auto runs = hooked([&] {
+        for (int i = 0; i < 61; ++i) handle(235, cat({{id}, wide(u"Title"), {1}}), peer_of(a));
+    });
+    EXPECT_EQ(runs.size(), 60u);
 }
 
 TEST_F(luaScriptInteraction, ServerMessagesFromScriptsReachEveryPlayerOrOne) {
