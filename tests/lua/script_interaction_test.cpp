@@ -196,6 +196,12 @@ TEST_F(luaScriptInteraction, RequestsGoToJoinedClientsAndOthersAreAnsweredHere) 
     EXPECT_TRUE(sent(b).empty());
     // A mode out of range ends the call at the first local answer.
     EXPECT_TRUE(hooked([&] { script_run("reqcld(0, 7)"); }).empty());
+    // A local answer's error is one line, without traceback or hook line.
+    script_run("freehook('clientdata', 'show') function bad() error('boom') end addhook('clientdata', 'bad')");
+    const auto errors = printed([&] { script_run("reqcld(" + std::to_string(bot->id) + ", 3)"); });
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("LUA ERROR: ", 0), 0u) << errors[0];
+    EXPECT_EQ(errors[0].substr(errors[0].size() - 4), "boom") << errors[0];
 }
 
 TEST_F(luaScriptInteraction, FileAndModAnswersKeepToSafePaths) {
