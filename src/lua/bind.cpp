@@ -13,7 +13,8 @@
 namespace zk {
 
 String lua_bind::UnifyKeyName(StringView name) {
-    if (name.size() == 1 || (name.size() <= 3 && name[0] == u'f')) return upper(name);
+    // An empty name has no first character to look at.
+    if (name.size() == 1 || (!name.empty() && name.size() <= 3 && name[0] == u'f')) return upper(name);
     return lower(name);
 }
 

@@ -61,9 +61,10 @@ void push_answer(LuaCall& c, int player, const ClientData& d) {
 
 String clientdata_file_digest(const String& path) {
     const String stripped = replace_all(path, u"../", u"");
-    if (!under_media_folder(stripped) || !path_is_safe(stripped) || !is_readable_file(stripped)) return String();
-    const DigestWords words = Checksum(stripped);
-    return words.size() == 8 ? SHA256String(words) : String();
+    if (!under_media_folder(stripped) || !path_is_safe(stripped)) return String();
+    // A file that cannot be read has the digest of eight zero words, as
+    // `checksumfile` answers: the empty text says "not a media path".
+    return SHA256String(Checksum(stripped));
 }
 
 void lua_internal_clientcursorpos(int& x, int& y) {

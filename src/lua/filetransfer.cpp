@@ -35,6 +35,8 @@ void lua_filetransfer::SendFileToClient(const String& path, int player) {
         con(u"\u00A9255000000ERROR: Can't add '" + path + u"' to transfer list: file does not exist!");
         return;
     }
+    // The whole extension decides: a part of one ("a.pn") or none names no
+    // picture or sound that a client could use.
     const bool picture = transfer_isGfx(path) == 1;
     if (!picture && transfer_isSfx(path) != 1) {
         con(u"\u00A9255000000ERROR: Can't add '" + path + u"' to transfer list: no valid file type!");

@@ -35,6 +35,8 @@ struct lua_filetransfer {
     static std::shared_ptr<lua_filetransfer> Create(const String& path, int player, const std::shared_ptr<Tres>& res);
     // A player asked for a file: starts a transfer of every offer of that
     // path made to all or to him that is not already on its way to him.
+    // Offers made to someone else are not his to fetch, and a client that
+    // repeats its request must not queue the same file again and again.
     static void StartTransfer(const String& path, int player);
     // A client's answer to an offer; returns the held flag.
     static int AcknowledgeFile(const String& path, const String& sha);

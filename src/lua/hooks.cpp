@@ -107,7 +107,7 @@ void hooks_clear() {
 }
 
 int hook_find(StringView name, bool any) {
-    if (name.empty()) return -1;
+    if (name.empty() && !any) return -1;
     for (int n = 0; n < kHookCount; ++n) {
         if (hook_name[static_cast<size_t>(n)] != name) continue;
         if (n == 0 && !any) return -1;

@@ -6,7 +6,6 @@
 
 #include "console/settings.h"
 #include "core/frameclock.h"
-#include "core/utf8.h"
 #include "game/attack.h"
 #include "game/game.h"
 #include "game/modes.h"
@@ -25,8 +24,9 @@ std::shared_ptr<Tpl> bot_of(const ScriptArgs& a) {
     return p && p->bot == 1 ? p : nullptr;
 }
 
+// A bot's chat goes as a person's does: the text as the script gave it.
 void say(const ScriptArgs& a, int kind) {
-    if (auto p = bot_of(a)) game_message(p->id, kind, UTF8ToNative::StringToUTF8(a.text(2)), 1, 0);
+    if (auto p = bot_of(a)) game_message(p->id, kind, a.text(2), 1, 0);
 }
 
 }  // namespace

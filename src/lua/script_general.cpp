@@ -182,6 +182,8 @@ void script_msg2(const ScriptArgs& a, ScriptResults&) {
 }
 
 void script_parse(const ScriptArgs& a, ScriptResults&) {
+    // Decoded before the cut: a ";" written in the "UTF-8:" form must not
+    // smuggle a second command past it.
     String text = UTF8ToNative::StringToUTF8(a.text(1));
     if (a.integer(2) == 1) {
         size_t semicolon = text.find(u';');

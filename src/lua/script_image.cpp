@@ -26,6 +26,8 @@ bool finite(const ScriptArgs& a, std::initializer_list<int> args) {
     return true;
 }
 
+// A frame travels as one byte: a frame past the last one a byte can name
+// stays at that last one instead of wrapping round to an early frame.
 uint8_t byte_of(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
 // A new tween of the image named by argument 1 with its length from argument

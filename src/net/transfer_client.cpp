@@ -428,12 +428,15 @@ int n100_tempfiletransfer() {
     switch (subtype) {
         case 1: {
             if (server) return kNetWrongSide;
+            // Only the joined server offers script files: a stranger's offer
+            // would decide where a later file of that path is stored.
+            if (!net_from_joined_server()) return kNetBadSender;
             const String path = in.rsstr();
             std::vector<int32_t> words;
             for (int k = 0; k < 8 && in.avail() >= 4; ++k) words.push_back(in.rint());
             const String checksum = words.size() == 8 ? checksum_of(words) : String();
             in.rsstr();  // the download address
-            if (net_from_joined_server()) lua_filetransfer_AcknowledgeFile(path, checksum);
+            lua_filetransfer_AcknowledgeFile(path, checksum);
             lua_filetransfer_cache[path] = checksum;
             return kNetOk;
         }

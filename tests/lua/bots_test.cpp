@@ -17,6 +17,7 @@
 #include "lua/bots.h"
 #include "lua/pathfind.h"
 #include "script_eval.h"
+#include "objects/hostage.h"
 #include "tile_grid.h"
 #include "world/entity.h"
 
@@ -459,6 +460,18 @@ TEST_F(BotTest, ATeammateOnTheLineBlocksWithFriendlyFire) {
     EXPECT_EQ(call("ai_freeline", b->id, "300, 100"), "false");
     set_sv_gamemode = {1, 1};  // deathmatch: no teams
     EXPECT_EQ(call("ai_freeline", b->id, "300, 100"), "true");
+    // A living hostage on the line blocks only while hostages can be hurt.
+    mate->x = -1000;
+    auto hostage = Thostage::add();
+    hostage->x = 200;
+    hostage->y = 105;
+    hostage->health = 100;
+    EXPECT_EQ(call("ai_freeline", b->id, "300, 100"), "true");
+    set_sv_hostagedmg = {1, 1};
+    EXPECT_EQ(call("ai_freeline", b->id, "300, 100"), "false");
+    hostage->health = 0;
+    EXPECT_EQ(call("ai_freeline", b->id, "300, 100"), "true");
+    set_sv_hostagedmg = {0, 0};
 }
 
 TEST_F(BotTest, WeaponRestrictionsOfTheBuiltInAttack) {
@@ -475,6 +488,56 @@ TEST_F(BotTest, WeaponRestrictionsOfTheBuiltInAttack) {
     b->firetimer->reset(0);
     call("ai_iattack", b->id);
     EXPECT_EQ(b->weapon->typ, 1);
+}
+
+TEST_F(BotTest, TheBuiltInAttackTakesTheBestWeaponThenAGrenade) {
+    struct Case {
+        int held;
+        std::vector<int> others;
+        bool held_empty;
+        int want;
+    };
+    const Case cases[] = {
+        {1, {30}, false, 30},  // a pistol gives way to a loaded primary
+        {50, {30}, false, 30}, // so does a knife
+        {30, {1}, true, 1},    // an empty primary gives way to the pistol
+        {1, {51}, false, 51},  // a carried grenade is taken last
+        {1, {}, false, 1},     // nothing better: the pistol stays
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        auto b = bot(1, 100, 100);
+        // Three grenades: the attack throws one and the rest stay held.
+        for (int typ : c.others) Titem::give(b->id, typ, -1, -1)->ammoin = 3;
+        b->weapon = Titem::give(b->id, c.held, -1, -1);
+        if (c.held_empty) b->weapon->ammoin = b->weapon->ammo = 0;
+        call("ai_iattack", b->id);
+        ASSERT_TRUE(b->weapon);
+        EXPECT_EQ(b->weapon->typ, c.want);
+        free_world_things();
+    }
+}
+
+TEST_F(BotTest, BotsChatAndUseTheRadioAsPlayersDo) {
+    auto b = bot(1, 100, 100);
+    auto mate = player(1, true), enemy = player(2, true);
+    auto chat = [&](int kind, const std::u16string& text) {
+        Bytes m{240, static_cast<uint8_t>(b->id), static_cast<uint8_t>(kind), static_cast<uint8_t>(text.size()), 0};
+        for (char16_t c : text) m.insert(m.end(), {static_cast<uint8_t>(c), 0});
+        return m;
+    };
+    // The text goes as given: chat is not decoded from the "UTF-8:" form.
+    call("ai_say", b->id, "'UTF-8:x48x69'");
+    EXPECT_EQ(sent(mate), chat(1, u"UTF-8:x48x69"));
+    EXPECT_EQ(sent(enemy), chat(1, u"UTF-8:x48x69"));
+    b->chatpersecond = 0;
+    call("ai_sayteam", b->id, "'go'");
+    EXPECT_EQ(sent(mate), chat(2, u"go"));
+    EXPECT_TRUE(sent(enemy).empty());
+    b->chatpersecond = 0;
+    call("ai_radio", b->id, "5");
+    EXPECT_FALSE(sent(mate).empty());
+    EXPECT_TRUE(sent(enemy).empty());
 }
 
 // ---- script functions ----

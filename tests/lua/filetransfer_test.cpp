@@ -125,6 +125,42 @@ TEST_F(luaFileTransfer, StoredDataLeavesInPiecesOf950) {
     }
 }
 
+TEST_F(luaFileTransfer, TheConsoleNamesEachStartAndEachTransferWithoutData) {
+    struct Case {
+        const char* path;
+        int size;  // -1: no stored data at all
+        std::vector<std::string> lines;
+        size_t running;  // transfers left after one step
+    };
+    const Case cases[] = {
+        {"gfx/a.png", 10, {"Sending 'gfx/a.png' (10 b) to Ann..."}, 0},
+        {"gfx/null.png", -1, {"NET: Buffer for 'gfx/null.png' is NULL (transfer aborted)"}, 0},
+        // An empty one stays and is told about at every piece of the step.
+        {"gfx/empty.png", 0,
+         std::vector<std::string>(3, "NET: Buffer for 'gfx/empty.png' is empty (0 bytes) - file is either empty or "
+                                     "not properly buffered"),
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto pl = player(1, true);
+        pl->name = u"Ann";
+        auto o = offer(c.path, std::max(c.size, 0));
+        if (c.size < 0) o->res->buffer.reset();
+        lua_filetransfer::StartTransfer(latin1(c.path), pl->id);
+        std::vector<std::string> lines;
+        for (const auto& l : printed([] { step(); }))
+            if (!l.empty() && l.rfind("FT ", 0) != 0) lines.push_back(l);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(TLuaFileTransferInstance::list.size(), c.running);
+        if (c.size <= 0) {
+            EXPECT_TRUE(pieces(sent(pl)).empty());
+        }
+        lua_filetransfer::freeall();
+        Tpl::freeall();
+    }
+}
+
 TEST_F(luaFileTransfer, TheSpeedSettingPacesThePieces) {
     auto pl = player(1, true);
     offer("gfx/big.png", 950 * 80);

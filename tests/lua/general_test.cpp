@@ -50,6 +50,9 @@ TEST_F(luaGeneral, ParseRunsTheFirstCommandOnlyUnlessToldAndHoldsLinesDuringTheS
     run("seen = {} function onparse(t) seen[#seen + 1] = t return 1 end addhook('parse', 'onparse')");
     run("parse('first a; second b') parse('third; fourth', 0)");
     EXPECT_EQ(eval("table.concat(seen, '|')"), "first a|third; fourth");
+    // A ";" in the "UTF-8:" form is cut as well.
+    run("parse('UTF-8:x78x3Bx79')");
+    EXPECT_EQ(eval("table.remove(seen)"), "x");
 
     lua_postparse = 1;
     run("parse('held one') parse('held two')");

@@ -69,6 +69,7 @@ TEST_F(luaHooks, FreeingTheLastFunctionSwitchesAHookOffAndSwitchingLeavesTheCoun
     EXPECT_EQ(lua_activehooks, 1);
     EXPECT_EQ(hook_list[HOOK_HIT].size(), 1u);
     auto lines = output();
+    EXPECT_TRUE(has_line(lines, "Lua: Adding function 'f' to hook 'hit'"));
     EXPECT_TRUE(has_line(lines, "Lua: Removing function 'f' from hook 'say'"));
     EXPECT_TRUE(has_line(lines, "Lua: Disabling hook 'hit'"));
     EXPECT_TRUE(has_line(lines, "Lua: Enabling hook 'hit'"));
@@ -82,6 +83,12 @@ TEST_F(luaHooks, UnknownHooksAndTheEmptySlotAreRefused) {
     }
     run("freehook('- no hook -', 'f') sethookstate('nothere', 1)");
     EXPECT_TRUE(output().empty());
+    // Switching goes by name alone: "hook_" names the first unnamed number,
+    // which has no functions to call.
+    run("sethookstate('hook_', 1)");
+    EXPECT_EQ(output(), std::vector<std::string>{"Lua: Enabling hook ''"});
+    run("sethookstate('', 0)");
+    EXPECT_EQ(output(), std::vector<std::string>{"Lua: Disabling hook ''"});
     EXPECT_EQ(hook_active[0], 0);
     EXPECT_TRUE(hook_list[0].empty());
     EXPECT_EQ(lua_activehooks, 0);

@@ -111,6 +111,29 @@ TEST_F(luaScriptInteraction, KeyNamesAreUnifiedBeforeTheyAreBound) {
     EXPECT_TRUE(lua_bind::list.empty());
 }
 
+TEST_F(luaScriptInteraction, KeyBindChangesAreToldOnTheConsoleWhileDebugluaIsOn) {
+    struct Case {
+        const char* code;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"addbind('a')", "Lua: Adding key bind 'a'"},
+        {"addbind('A')", "LUA ERROR: Cannot add 'A' key bind (key does not exist or is already bound)!"},
+        {"removebind('a')", "Lua: Removing key bind 'a'"},
+        {"removebind('a')", "LUA ERROR: Cannot remove 'a' key bind (key is not bound)!"},
+        {"removeallbinds()", "Lua: Removing ALL key binds"},
+    };
+    for (int debug : {1, 0}) {
+        set_debuglua = debug;
+        for (const auto& c : cases) {
+            const auto lines = printed([&] { script_run(c.code); });
+            if (debug == 1) EXPECT_EQ(lines, std::vector<std::string>{c.line}) << c.code;
+            else EXPECT_TRUE(lines.empty()) << c.code;
+        }
+    }
+    set_debuglua = 1;
+}
+
 TEST_F(luaScriptInteraction, KeyReportsRunTheKeyHook) {
     auto me = player(1, true);
     script_run("addhook('key', 'show')");
@@ -173,6 +196,12 @@ TEST_F(luaScriptInteraction, RequestsGoToJoinedClientsAndOthersAreAnsweredHere) 
     EXPECT_TRUE(sent(b).empty());
     // A mode out of range ends the call at the first local answer.
     EXPECT_TRUE(hooked([&] { script_run("reqcld(0, 7)"); }).empty());
+    // A local answer's error is one line, without traceback or hook line.
+    script_run("freehook('clientdata', 'show') function bad() error('boom') end addhook('clientdata', 'bad')");
+    const auto errors = printed([&] { script_run("reqcld(" + std::to_string(bot->id) + ", 3)"); });
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("LUA ERROR: ", 0), 0u) << errors[0];
+    EXPECT_EQ(errors[0].substr(errors[0].size() - 4), "boom") << errors[0];
 }
 
 TEST_F(luaScriptInteraction, FileAndModAnswersKeepToSafePaths) {
@@ -199,7 +228,7 @@ TEST_F(luaScriptInteraction, FileAndModAnswersKeepToSafePaths) {
         {4, u"gfx/a.png", 0, digest},
         {4, u"maps/x.map", 0, u""},
         {4, u"gfx/..\\secret.txt", 0, u""},
-        {4, u"gfx/missing.png", 0, u""},
+        {4, u"gfx/missing.png", 0, std::u16string(64, u'0')},
         {5, u"", 2, u"modA,modB"},
         {5, u"modA", 1, u"A mod\nline two\n"},
         {5, u"../modA", 0, u""},
@@ -359,6 +388,29 @@ TEST_F(luaScriptInteraction, MenusReachJoinedPlayersAndAnswersTheHook) {
     }
     Peer stranger;
     EXPECT_EQ(handle(235, cat({{1}, wide(u"T"), {1}}), stranger), kNetBadSender);
+    // The flood guard lets 60 answers through in 3 seconds.
+    Tfloodguard::freeall();
+    const auto runs = hooked([&] {
+        for (int i = 0; i < 61; ++i) handle(235, cat({{id}, wide(u"Title"), {1}}), peer_of(a));
+    });
+    EXPECT_EQ(runs.size(), 60u);
+}
+
+TEST_F(luaScriptInteraction, ServerMessagesFromScriptsReachEveryPlayerOrOne) {
+    auto a = player(1, true), b = player(2, true);
+    // msg: to everyone, the "UTF-8:" form decoded; msg2: only to the one named.
+    script_run("msg('UTF-8:xC3xA9x41')");
+    const Bytes all = cat({{240, 0, 1}, wide(u"\u00E9A")});
+    EXPECT_EQ(sent(a), all);
+    EXPECT_EQ(sent(b), all);
+    script_run("msg2(" + std::to_string(b->id) + ", 'UTF-8:x48x69')");
+    EXPECT_TRUE(sent(a).empty());
+    EXPECT_EQ(sent(b), cat({{240, 0, 1}, wide(u"Hi")}));
+    // Outside a running game nothing is sent.
+    e_state_set = 0;
+    script_run("msg('late') msg2(" + std::to_string(a->id) + ", 'late')");
+    EXPECT_TRUE(sent(a).empty());
+    EXPECT_TRUE(sent(b).empty());
 }
 
 TEST_F(luaScriptInteraction, AClientShowsAMenuAndReportsTheChoice) {

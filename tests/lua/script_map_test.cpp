@@ -3,6 +3,7 @@
 #include "lua_fixture.h"
 #include "tile_grid.h"
 #include "world/customtile.h"
+#include "world/entity.h"
 #include "world/mapfile.h"
 
 namespace zk::test {
@@ -29,6 +30,27 @@ TEST_F(ScriptMap, MapAnswersItsValuesByExactName) {
     map_mission_hostages = 4;
     map_back_color[1] = 77;
     map_back_scr_x = 1.5f;
+    // Every other value its own number, so that a swapped field shows.
+    map_back_scr_tilesize = 1;
+    map_back = u"back.png";
+    map_back_scr_y = 2.5f;
+    map_back_scr_tile = 3;
+    map_back_old = u"old.png";
+    map_back_scr_x_old = 4.5f;
+    map_back_scr_y_old = 5.5f;
+    map_back_scr_tile_old = 6;
+    map_back_color[0] = 7;
+    map_back_color[2] = 8;
+    map_storm_x = 9.5f;
+    map_storm_y = 10.5f;
+    map_mission_vips = 11;
+    map_mission_bombspots = 12;
+    map_mission_ctfflags = 13;
+    map_mission_dompoints = 14;
+    map_nobuying = 1;
+    map_noweapons = 2;
+    map_teleporters = 1;
+    map_botnodes = 15;
     struct Case {
         const char* expr;
         const char* value;
@@ -38,8 +60,23 @@ TEST_F(ScriptMap, MapAnswersItsValuesByExactName) {
         {"map('tileset')", "tiles.png"}, {"map('tilecount')", "9"},    {"map('mission_hostages')", "4"},
         {"map('back_g')", "77"},         {"map('back_scrollx')", "1.5"}, {"map('Name')", "false"},
         {"map('name ')", "false"},       {"map('exists')", "false"},
+        {"map('tilesize')", "1"},        {"map('back_img')", "back.png"}, {"map('back_scrolly')", "2.5"},
+        {"map('back_scrolltile')", "3"}, {"map('back_img_orig')", "old.png"},
+        {"map('back_scrollx_orig')", "4.5"}, {"map('back_scrolly_orig')", "5.5"},
+        {"map('back_scrolltile_orig')", "6"}, {"map('back_r')", "7"}, {"map('back_b')", "8"},
+        {"map('storm_x')", "9.5"},       {"map('storm_y')", "10.5"},   {"map('mission_vips')", "11"},
+        {"map('mission_bombspots')", "12"}, {"map('mission_ctfflags')", "13"},
+        {"map('mission_dompoints')", "14"}, {"map('nobuying')", "1"},  {"map('noweapons')", "2"},
+        {"map('teleporters')", "1"},     {"map('botnodes')", "15"},
     };
     for (const auto& c : cases) EXPECT_EQ(eval(c.expr), c.value) << c.expr;
+    map_back_scr_tilesize = map_back_scr_tile = map_back_scr_tile_old = 0;
+    map_back_scr_x = map_back_scr_y = map_back_scr_x_old = map_back_scr_y_old = map_storm_x = map_storm_y = 0;
+    map_back.clear();
+    map_back_old.clear();
+    map_back_color[0] = map_back_color[1] = map_back_color[2] = 0;
+    map_mission_vips = map_mission_hostages = map_mission_bombspots = map_mission_ctfflags = 0;
+    map_mission_dompoints = map_nobuying = map_noweapons = map_teleporters = map_botnodes = 0;
 }
 
 TEST_F(ScriptMap, TileAnswersForEveryTileInTheMapAndFalseOutsideIt) {

@@ -71,6 +71,68 @@ TEST_F(luaScriptObjects, ItemsAndItemTypes) {
     });
 }
 
+TEST_F(luaScriptObjects, EachValueNameReadsItsOwnField) {
+    auto item = Titem::add(5, 30, 4, 6);
+    item->ammo = 11;
+    item->ammoin = 12;
+    item->mode = 2;
+    item->droptimer = 13;
+    auto o = building(3, 2, 2, 2, 7);
+    o->health = 21;
+    o->mode = 1;
+    o->x = 22.5f;
+    o->y = 23.5f;
+    o->rot = 24.5f;
+    o->countdown = 25;
+    o->rrot = 26.5f;
+    o->idle = 27;
+    o->rotvar = 28.5f;
+    o->target = 29;
+    o->upgrade = 30;
+    o->alpha = 0.5f;
+    auto pro = Tpro::add(7, 51, 3);
+    pro->y = 31.5f;
+    pro->rot = 32.5f;
+    pro->flydist = 33.5f;
+    pro->time = 34.5f;
+    auto h = hostage(1, 35.5f, 36.5f);
+    h->health = 37;
+    h->rot = 38.5f;
+    const std::string d = std::to_string(o->id);
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"item(5, 'ammo')", "11"}, {"item(5, 'ammoin')", "12"}, {"item(5, 'mode')", "2"},
+        {"item(5, 'droptimer')", "13"},
+        {"object(" + d + ", 'health')", "21"}, {"object(" + d + ", 'mode')", "1"},
+        {"object(" + d + ", 'team')", "2"}, {"object(" + d + ", 'player')", "7"},
+        {"object(" + d + ", 'x')", "22.5"}, {"object(" + d + ", 'y')", "23.5"},
+        {"object(" + d + ", 'rot')", "24.5"}, {"object(" + d + ", 'countdown')", "25"},
+        {"object(" + d + ", 'rootrot')", "26.5"}, {"object(" + d + ", 'idle')", "27"},
+        {"object(" + d + ", 'rotvar')", "28.5"}, {"object(" + d + ", 'target')", "29"},
+        {"object(" + d + ", 'upgrade')", "30"}, {"object(" + d + ", 'alpha')", "0.5"},
+        {"projectile(7, 3, 'y')", "31.5"}, {"projectile(7, 3, 'rot')", "32.5"},
+        {"projectile(7, 3, 'flydist')", "33.5"}, {"projectile(7, 3, 'time')", "34.5"},
+        {"hostage(1, 'health')", "37"}, {"hostage(1, 'x')", "35.5"}, {"hostage(1, 'y')", "36.5"},
+        {"hostage(1, 'rot')", "38.5"},
+    };
+    // The type tables, against the arrays they are read from.
+    const std::vector<std::pair<const char*, const Array<int>*>> weapon_tables = {
+        {"dmg", &weapon_damage},   {"dmg_z1", &weapon_damage_z1}, {"dmg_z2", &weapon_damage_z2},
+        {"rate", &weapon_freq},    {"reload", &weapon_reload},    {"ammo", &weapon_ammo},
+        {"ammoin", &weapon_ammoin}, {"price", &weapon_price},     {"range", &weapon_range},
+        {"dispersion", &weapon_disp}, {"slot", &weapon_slot},     {"recoil", &weapon_recoil},
+    };
+    for (const auto& [name, table] : weapon_tables)
+        cases.push_back({"itemtype(30, '" + std::string(name) + "')", std::to_string((*table)[30])});
+    const std::vector<std::pair<const char*, const Array<int>*>> object_tables = {
+        {"type", &do_type},       {"price", &do_price}, {"health", &do_health},
+        {"killmoney", &do_killmoney}, {"limit", &do_limit},
+    };
+    for (const auto& [name, table] : object_tables)
+        cases.push_back({"objecttype(3, '" + std::string(name) + "')", std::to_string((*table)[3])});
+    cases.push_back({"objecttype(3, 'name')", to_utf8(do_name[3])});
+    expect_all(cases);
+}
+
 TEST_F(luaScriptObjects, CloseItemsNearestFirstInListOrder) {
     auto p = player(1);
     p->tilex = 20;

@@ -63,6 +63,69 @@ TEST_F(luaScriptPlayer, ValuesOfOnePlayer) {
     });
 }
 
+TEST_F(luaScriptPlayer, EachValueNameReadsItsOwnField) {
+    auto p = player(2, true);
+    p->name = u"Ann";
+    p->korbid = 101;
+    p->korbname = u"kn";
+    p->steamname = u"sn";
+    p->ping = 102;
+    p->net_idletimer = 103;
+    p->look = 3;
+    p->x = 104.5f;
+    p->y = 105.5f;
+    p->rot = 106.5f;
+    p->tilex = 107;
+    p->tiley = 108;
+    p->health = 109;
+    p->armor = 201;
+    p->money = 110;
+    p->score = 111;
+    p->assists = 112;
+    p->mvp = 113;
+    p->deaths = 114;
+    p->teamkills = 115;
+    p->hostagekills = 116;
+    p->teambuildingkills = 117;
+    p->weapon = Titem::give(p->id, 30, -1, -1);
+    p->weapon->mode = 2;
+    p->nv = p->bomb = p->reload = 1;
+    p->proc = 118;
+    p->sprayname = u"logo.bmp";
+    p->spraycol = 119;
+    p->votekick = 120;
+    p->favteam = 1;
+    p->speedmod = 121;
+    p->maxhealth = 122;
+    p->validrconpw = 1;
+    p->wrot = 123.5f;
+    p->specpl = 124;
+    p->ai_flash = 125;
+    p->screenResX = 126;
+    p->screenResY = 127;
+    p->screen4by3 = 1;
+    p->screenWin = 1;
+    p->microphoneSupport = 1;
+    p->localization = u"Deutsch";
+    p->localization_iso = u"de";
+    const std::vector<std::pair<const char*, const char*>> values = {
+        {"name", "Ann"}, {"korb", "101"}, {"korbname", "kn"}, {"steamname", "sn"}, {"ping", "102"},
+        {"idle", "103"}, {"team", "2"}, {"look", "3"}, {"x", "104.5"}, {"y", "105.5"}, {"rot", "106.5"},
+        {"tilex", "107"}, {"tiley", "108"}, {"health", "109"}, {"armor", "201"}, {"money", "110"},
+        {"score", "111"}, {"assists", "112"}, {"mvp", "113"}, {"deaths", "114"}, {"teamkills", "115"},
+        {"hostagekills", "116"}, {"teambuildingkills", "117"}, {"weaponmode", "2"}, {"nightvision", "true"},
+        {"defusekit", "false"}, {"gasmask", "false"}, {"bomb", "true"}, {"flag", "false"},
+        {"reloading", "true"}, {"process", "118"}, {"sprayname", "logo.bmp"}, {"spraycolor", "119"},
+        {"votekick", "120"}, {"favteam", "1"}, {"speedmod", "121"}, {"maxhealth", "122"}, {"rcon", "true"},
+        {"wrot", "123.5"}, {"spectating", "124"}, {"ai_flash", "125"}, {"screenw", "126"}, {"screenh", "127"},
+        {"widescreen", "0"}, {"windowed", "1"}, {"micsupport", "1"}, {"language", "Deutsch"},
+        {"language_iso", "de"}, {"physicsid", "0"}, {"nosuchvalue", "false"},
+    };
+    const std::string id = std::to_string(p->id);
+    for (const auto& [name, want] : values)
+        EXPECT_EQ(script_eval("player(" + id + ", '" + name + "')"), want) << name;
+}
+
 TEST_F(luaScriptPlayer, MouseValuesNeedAFreshAimOfALivingPlayer) {
     auto p = player(1, true);
     p->x = 500;

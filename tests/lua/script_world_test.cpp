@@ -1,7 +1,11 @@
+#include "console/settings.h"
+#include "core/frameclock.h"
 #include "game/player.h"
 #include "lua_fixture.h"
 #include "objects/hostage.h"
 #include "tile_grid.h"
+#include "world/mapcycle.h"
+#include "world/match.h"
 
 namespace zk::test {
 namespace {
@@ -41,6 +45,47 @@ protected:
         Thostage::list.add(h);
     }
 };
+
+TEST_F(ScriptWorld, GameAnswersTheRoundStateAndTheClocks) {
+    game_phase = 1;
+    game_round = 4;
+    hud_min = 2;
+    hud_sec = 5;
+    game_score_t = 6;
+    game_score_ct = 7;
+    game_winrow_t = 8;
+    game_winrow_ct = 9;
+    e_server_ticks = 10;
+    set_sysfolder = u"sysdir";
+    const auto map_before = set_sv_map;
+    set_sv_map = {u"zk_b", u"zk_b"};
+    map_cycle = {u"zk_a", u"zk_b", u"zk_c"};
+    ms = 30000;
+    game_mapstart = std::make_shared<Ttimer>();
+    game_mapstart->time = 20000;
+    set_sv_timelimit = {0, 2};
+    game_bombtimer = std::make_shared<Ttimer>();
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"game('dedicated')", "true"},  {"game('phase')", "1"},      {"game('round')", "4"},
+        {"game('timeleft')", "125"},    {"game('score_t')", "6"},    {"game('score_ct')", "7"},
+        {"game('winrow_t')", "8"},      {"game('winrow_ct')", "9"},  {"game('ticks')", "10"},
+        {"game('sysfolder')", "sysdir"}, {"game('nextmap')", "zk_c"},
+        // Two minutes from a start ten seconds ago.
+        {"game('maptimeleft')", "110"},  {"game('bombplanted')", "false"},
+        {"game('port')", "no socket"},
+    };
+    for (const auto& [expr, want] : cases) EXPECT_EQ(eval(expr), want) << expr;
+    game_bombtimer->time = ms + 35000;
+    EXPECT_EQ(eval("game('bombplanted')"), "true");
+    game_phase = game_round = hud_min = hud_sec = game_score_t = game_score_ct = 0;
+    game_winrow_t = game_winrow_ct = e_server_ticks = 0;
+    set_sv_timelimit = {0, 0};
+    game_mapstart.reset();
+    game_bombtimer.reset();
+    map_cycle.clear();
+    set_sv_map = map_before;
+    ms = 0;
+}
 
 TEST_F(ScriptWorld, FindpathListsTheNodesFromStartToGoalWithTheirNumbers) {
     draw_grid({"...", ".#.", "..."});

@@ -15,6 +15,7 @@
 #include "client/menus/windows.h"
 #include "console/settings.h"
 #include "core/constants.h"
+#include "core/digest.h"
 #include "core/bank_compress.h"
 #include "core/state.h"
 #include "core/transfer.h"
@@ -345,6 +346,22 @@ TEST_F(Transfer, BrokenChunkStreamsStoreNothing) {
             << c.name << ": " << out;
         EXPECT_FALSE(std::filesystem::exists(dir.path() / c.name)) << c.name;
     }
+}
+
+TEST_F(Transfer, AScriptFileOfferCountsOnlyFromTheJoinedServer) {
+    auto server = joined_server();
+    const Bytes offer = Writer().u8(1).sstr("gfx/s.png").i32(1).i32(2).i32(3).i32(4).i32(5).i32(6).i32(7).i32(8).sstr("");
+    udp_con = Tudp_con::get(kServerIp, 5001, 1);  // a stranger
+    message(offer);
+    EXPECT_EQ(n100_tempfiletransfer(), 4);
+    EXPECT_TRUE(lua_filetransfer_cache.empty());
+    udp_con = server;
+    message(offer);
+    EXPECT_EQ(n100_tempfiletransfer(), 0);
+    EXPECT_EQ(lua_filetransfer_cache[u"gfx/s.png"], SHA256String({1, 2, 3, 4, 5, 6, 7, 8}));
+    // The answer: not held.
+    ASSERT_FALSE(server->out.empty());
+    EXPECT_EQ(server->out.back()->d, static_cast<const Bytes&>(Writer().u8(100).u8(2).sstr("gfx/s.png").u8(0)));
 }
 
 TEST_F(Transfer, MessageHundredRefusesUnknownSubtypesAndTheWrongSide) {

@@ -123,8 +123,10 @@ bool physics_setattribute(int id, std::string_view name, const std::function<dou
         if (!set) return false;
         const double v = value();
         // Forces and angles stay within the bound of every other physics
-        // number, so the engine can take them and the step stays finite.
-        if (!std::isfinite(v) || std::fabs(v) > constants::kPhysicsMaxExtent) return false;
+        // number, so the engine can take them and the step stays finite. A
+        // wheel's value is an id: one that names nothing adds nothing.
+        const bool wheel = name == "add_frontwheel" || name == "add_rearwheel";
+        if (!wheel && (!std::isfinite(v) || std::fabs(v) > constants::kPhysicsMaxExtent)) return false;
         (*set)(*c, v);
         return true;
     }

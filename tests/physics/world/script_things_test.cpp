@@ -125,6 +125,8 @@ TEST_F(ScriptThings, ControllerAndObjectAttributes) {
         {"physics_setattribute(seat, 'steering_angle', 15)", "true"},
         {"physics_setattribute(seat, 'add_frontwheel', wheel)", "true"},
         {"physics_setattribute(seat, 'add_rearwheel', 999)", "true"},
+        {"physics_setattribute(seat, 'add_rearwheel', 2^40)", "true"},
+        {"physics_setattribute(seat, 'add_rearwheel', 0/0)", "true"},
         {"physics_setattribute(seat, 'colour', 1)", "false"},
         {"physics_setattribute(seat, 'force_up', 0/0)", "false"},
         {"physics_setattribute(seat, 'force_up', 2^20)", "true"},
