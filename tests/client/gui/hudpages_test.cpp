@@ -63,6 +63,25 @@ protected:
         gamepad_radial_last_selected = -1;
         GuiTest::TearDown();
     }
+    // A client in a running game, joined to a server at 127.0.0.1:36963
+    // whose connection collects what the client sends.
+    static std::shared_ptr<Tudp_con> joined_client(std::shared_ptr<Tpl> player) {
+        e_server = 0;
+        e_state_set = 2;
+        e_server_ip = 0x7F000001;
+        e_server_port = 36963;
+        e_player = std::move(player);
+        Tudp_con::list.clear();
+        return Tudp_con::Create(e_server_ip, static_cast<uint16_t>(e_server_port));
+    }
+    // A living counter-terrorist with id 1.
+    static std::shared_ptr<Tpl> living_ct() {
+        auto p = std::make_shared<Tpl>();
+        p->id = 1;
+        p->health = 100;
+        p->team = 2;
+        return p;
+    }
     // Every byte a connection holds for sending (the open packet is among
     // them), then none.
     static Bytes sent_and_cleared(Tudp_con& con) {
@@ -144,16 +163,7 @@ TEST_F(HudPages, BuiltInSectionsByTeamAndTheDisabledEquipment) {
 }
 
 TEST_F(HudPages, AWeaponButtonAsksTheServerAndTheMenuStaysOpen) {
-    e_server = 0;
-    e_state_set = 2;
-    e_server_ip = 0x7F000001;
-    e_server_port = 36963;
-    e_player = std::make_shared<Tpl>();
-    e_player->id = 1;
-    e_player->health = 100;
-    e_player->team = 2;
-    Tudp_con::list.clear();
-    const auto server = Tudp_con::Create(e_server_ip, static_cast<uint16_t>(e_server_port));
+    const auto server = joined_client(living_ct());
     struct Case {
         const char* what;
         int page, key;
@@ -180,13 +190,7 @@ TEST_F(HudPages, AWeaponButtonAsksTheServerAndTheMenuStaysOpen) {
 }
 
 TEST_F(HudPages, TeamLookAndBuildingKeysAskTheServerAndBotSkillsStayOnTheHost) {
-    e_server = 0;
-    e_state_set = 2;
-    e_server_ip = 0x7F000001;
-    e_server_port = 36963;
-    e_player = Tpl::add(0, 1);
-    Tudp_con::list.clear();
-    const auto server = Tudp_con::Create(e_server_ip, static_cast<uint16_t>(e_server_port));
+    const auto server = joined_client(Tpl::add(0, 1));
     struct Case {
         int page, key;
         Bytes sent;
@@ -439,16 +443,7 @@ TEST_F(HudPages, SectorTextsBreakAtTheBlankNearestTheMiddle) {
 }
 
 TEST_F(HudPages, RadialChoicesByReleaseOrByButtonAct) {
-    e_server = 0;
-    e_state_set = 2;
-    e_server_ip = 0x7F000001;
-    e_server_port = 36963;
-    e_player = std::make_shared<Tpl>();
-    e_player->id = 1;
-    e_player->health = 100;
-    e_player->team = 2;
-    Tudp_con::list.clear();
-    const auto server = Tudp_con::Create(e_server_ip, static_cast<uint16_t>(e_server_port));
+    const auto server = joined_client(living_ct());
     gamepad_connected = 1;
     // The stick pointed at the middle of sector i of n.
     const auto point = [](int i, int n) {
