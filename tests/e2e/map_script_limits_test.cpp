@@ -394,8 +394,9 @@ TEST(MapScriptLimits, AMapHoldingItsMemoryLeavesTheServerScriptsTheirs) {
 TEST(MapScriptLimits, TimersOfAFullMapCannotGrowTheServer) {
     WorkFolder dir(true);
     dir.write("sys/server.cfg", "mp_luamap 1\r\n");
-    // One small step per call, so that no call outlasts the map's share of
-    // the server's time on a loaded machine.
+    // One small step per call, and calls far enough apart, so that no call
+    // outlasts the map's share of the server's time on a loaded machine or
+    // in a sanitizer build.
     dir.write("maps/zk_outpost.lua",
               "hold = {} made = 0\n"
               "local piece = 'm' for i = 1, 20 do piece = piece .. piece end\n"
@@ -405,7 +406,7 @@ TEST(MapScriptLimits, TimersOfAFullMapCannotGrowTheServer) {
               "  if ok then return end\n"
               "  hold[#hold] = nil hold[#hold] = nil collectgarbage('collect')\n"
               "  param = string.sub(piece, 1, 262144)\n"
-              "  timer(1, 'try', '', 0)\n"
+              "  timer(50, 'try', '', 0)\n"
               "  freetimer('grab')\n"
               "end\n"
               "function try()\n"
@@ -418,7 +419,7 @@ TEST(MapScriptLimits, TimersOfAFullMapCannotGrowTheServer) {
               "  freetimer('try')\n"
               "  print('timers made ' .. made .. ': ' .. tostring(err))\n"
               "end\n"
-              "timer(1, 'grab', '', 0)\n");
+              "timer(10, 'grab', '', 0)\n");
     ServerProcess p;
     start_limited(p, dir);
     const bool answered = p.wait_for_match(
