@@ -125,9 +125,7 @@ bool addhook(StringView hook, StringView function, int priority) {
         return true;
     }
     auto entry = std::make_shared<Thook>(n, function, priority);
-    // The entry keeps the name four times (as given, split, and twice in its
-    // call), the split parts once more as bytes.
-    if (entry->map_code() && !entry->held.take(function.size() * 7 + constants::kLuaMapHoldOverheadBytes))
+    if (entry->map_code() && !entry->held.take(lua_map_hold_bytes(function.size(), 0)))
         return false;
     if (set_debuglua == 1)
         con(kDebugPrefix + u"Adding function '" + String(function) + u"' to hook '" + String(hook) + u"'");

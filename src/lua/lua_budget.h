@@ -34,6 +34,8 @@
 
 #include <cstddef>
 
+#include "core/constants.h"
+
 struct lua_State;
 
 namespace zk {
@@ -71,6 +73,13 @@ void lua_budget_map_reset();
 // Memory the program keeps for map code (the names of its hooks and timers,
 // a timer's parameter), counted against the map state's limit while held:
 // a map cannot grow the server past its allowance through the host.
+// What the program keeps for a map's hook function or timer: its name four
+// times (as given, split, and twice in its call), the split parts once more
+// as bytes, its parameter, and the entry itself.
+inline size_t lua_map_hold_bytes(size_t name, size_t param) {
+    return name * 7 + param * 2 + constants::kLuaMapHoldOverheadBytes;
+}
+
 class LuaMapHold {
 public:
     LuaMapHold() = default;

@@ -550,14 +550,20 @@ void lua_push_map_env(lua_State* L) {
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
-bool lua_map_name(StringView name) {
+namespace {
+
+// What the map environment puts in front of the names map code gives.
+const String& map_name_prefix() {
     static const String prefix = latin1(kLuaMapGlobal) + u".";
-    return starts_with(name, prefix);
+    return prefix;
 }
 
+}  // namespace
+
+bool lua_map_name(StringView name) { return starts_with(name, map_name_prefix()); }
+
 String lua_map_own_name(StringView name) {
-    const String prefix = latin1(kLuaMapGlobal) + u".";
-    return String(starts_with(name, prefix) ? name.substr(prefix.size()) : name);
+    return String(lua_map_name(name) ? name.substr(map_name_prefix().size()) : name);
 }
 
 bool lua_map_code_running() { return map_code_depth > 0; }

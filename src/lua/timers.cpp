@@ -11,10 +11,7 @@ namespace zk {
 
 bool Tluatimer::addtimer(int32_t time, StringView func, StringView param, int32_t c) {
     auto t = std::make_shared<Tluatimer>();
-    // The timer keeps its name four times (as given, split, and twice in its
-    // call), the split parts once more as bytes, and its parameter.
-    if (lua_map_name(func) &&
-        !t->held.take(func.size() * 7 + param.size() * 2 + constants::kLuaMapHoldOverheadBytes))
+    if (lua_map_name(func) && !t->held.take(lua_map_hold_bytes(func.size(), param.size())))
         return false;
     t->start = ms;
     t->time = time;

@@ -171,11 +171,11 @@ void menu_saveserveroptions() {
 void menu_setserver(int tab) {
     if (!men_w_sv) return;
     if (men_w_sv->visible != 1) {
-        // The mods window's flag gates "sv_mods": the file's mod line must not
-        // change the mod lists while the dialog only reads it.
-        if (men_w_modlist) men_w_modlist->reload_mods = 0;
-        if (e_state_set < 1 || e_state_set > 4) menu_loadserveroptions();
-        if (men_w_modlist) men_w_modlist->reload_mods = 1;
+        // The dialog only reads the file: its mod line must not change the
+        // mod lists.
+        modlist_keep_while([] {
+            if (e_state_set < 1 || e_state_set > 4) menu_loadserveroptions();
+        });
         fill_from_settings();
     }
     show_tab(tab);

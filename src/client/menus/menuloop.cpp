@@ -273,11 +273,11 @@ void on_click() {
         menu_setoptions(men_w_o_tab->sel);
     } else if (focus_is(men_w_o_okay)) {
         if (men_w_l) men_w_l->center(-1000, -1000);
-        if (men_w_modlist) men_w_modlist->reload_mods = 0;
-        menu_saveoptions();
-        close_win(men_w_o);
-        menu_loadoptions();
-        if (men_w_modlist) men_w_modlist->reload_mods = 1;
+        modlist_keep_while([] {
+            menu_saveoptions();
+            close_win(men_w_o);
+            menu_loadoptions();
+        });
     } else if (focus_is(men_w_oc_default)) {
         menu_loadctrldefault();
     } else if (focus_is(men_w_o_cancel)) {

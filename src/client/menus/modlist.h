@@ -57,4 +57,13 @@ struct Tgui_modlist : Tgui {
 inline std::shared_ptr<Tgui_modlist> men_w_modlist, men_w_svmods_list;
 inline std::shared_ptr<Tgui_tb> men_w_svmods_info;
 
+// Runs `read`, which reads option files, with the mods window's flag cleared:
+// an "sv_mods" line in them leaves the mod lists as they are.
+template <class Read>
+void modlist_keep_while(Read&& read) {
+    if (men_w_modlist) men_w_modlist->reload_mods = 0;
+    read();
+    if (men_w_modlist) men_w_modlist->reload_mods = 1;
+}
+
 }  // namespace zk

@@ -227,13 +227,8 @@ void fill_options_window() {
     set_sounddriver = l[183];
 }
 
-// Loads the options for the dialog: an "sv_mods" line in an option file must not
-// change the mod lists meanwhile.
-void load_options_for_dialog() {
-    if (men_w_modlist) men_w_modlist->reload_mods = 0;
-    menu_loadoptions();
-    if (men_w_modlist) men_w_modlist->reload_mods = 1;
-}
+// Loads the options for the dialog, the mod lists kept as they are.
+void load_options_for_dialog() { modlist_keep_while(menu_loadoptions); }
 
 }  // namespace
 
