@@ -159,6 +159,13 @@ void hud_build_tool(const Tpl& player, int secondary);
 // input of this frame (defined by the client's interface).
 int gui_mouse_primary_down();
 int gui_mouse_primary_clicks();
+// Closes the local player's weapon-selection menu (the slot and sub-slot
+// chosen with the slot keys) when it is open; whether it was (defined by the
+// client's interface).
+bool hud_weapon_menu_close();
+// The state of the key bound to a command in this frame: 0 up, 1 pressed
+// now, 2 held (defined by the client's interface).
+int bound_key_state(StringView command);
 // Switches a light source off (defined by the client's interface).
 void light_switch_off(TLightSource& light);
 // Whether this client's graphics run the light engine (defined by the

@@ -41,6 +41,19 @@ void attack_start(Tpl& p) {
     if (p.weapon->typ != 55) game_cancelprocess(p);
 }
 
+// The portal gun aims at the map position under the mouse: the view's
+// origin plus the mouse's place on the view, in whole map units.
+int portal_aim_x() { return map_x + static_cast<int>(in_gmx); }
+int portal_aim_y() { return map_y + static_cast<int>(in_gmy); }
+
+// The local player's attack while his weapon-selection menu is open only
+// closes the menu.
+bool attack_closes_menu(Tpl& p, int direct) {
+    if (direct != 1 || !is_local(p) || !hud_weapon_menu_close()) return false;
+    p.reload = -1;
+    return true;
+}
+
 bool firearm_type(int t) { return (t >= 1 && t <= 40) || (t >= 90 && t <= 100); }
 int firearm_mode(int t) { return t == 92 ? SHOT_LIGHTNING : t == 21 ? SHOT_TMP : SHOT_BULLET; }
 
@@ -68,7 +81,7 @@ void attack_other(Tpl& p, int direct) {
         // Only the local player aims the portal gun here; remote players' portal
         // shots arrive as their own message.
         if (!is_local(p) || !timer_reached(p.firetimer)) return;
-        game_weapon_portalgun(p.id, 1, static_cast<int>(in_gmx), static_cast<int>(in_gmy), 1);
+        game_weapon_portalgun(p.id, 1, portal_aim_x(), portal_aim_y(), 1);
         if (p.firetimer) p.firetimer->reset(500);
     } else if (slot == 4 || (slot == 6 && p.weapon->ammoin > 0)) {
         game_weapon_grenade(p, direct);
@@ -78,6 +91,7 @@ void attack_other(Tpl& p, int direct) {
 }  // namespace
 
 void game_attack(int id, int direct) {
+    if (auto me = Tpl::get(id); me && attack_closes_menu(*me, direct)) return;
     auto p = attacker(id);
     if (!p) return;
     attack_start(*p);
@@ -88,6 +102,7 @@ void game_attack(int id, int direct) {
 }
 
 void game_attack_recoil(int id, int direct, float angle) {
+    if (auto me = Tpl::get(id); me && attack_closes_menu(*me, direct)) return;
     auto p = attacker(id);
     if (!p) return;
     attack_start(*p);
@@ -97,6 +112,9 @@ void game_attack_recoil(int id, int direct, float angle) {
         attack_other(*p, direct);
         return;
     }
+    // Pistols do not fire automatically: the own player's pistol fires only
+    // in the frame the attack key goes down.
+    if (t <= 9 && is_local(*p) && bound_key_state(u"attack") != 1) return;
     if (direct == 1) {
         // Bots and local players aim with their rotation; on the server a
         // client's angle is taken as sent, and kept for his buffered shots.
@@ -163,7 +181,7 @@ void game_attack2(int id, int mode, int direct) {
     if (is_local(*p) && direct == 1) {
         if (t == 88) {
             if (p->firetimer) p->firetimer->reset(500);
-            game_weapon_portalgun(id, 2, static_cast<int>(in_gmx), static_cast<int>(in_gmy), 1);
+            game_weapon_portalgun(id, 2, portal_aim_x(), portal_aim_y(), 1);
             return;
         }
         if (t == 89) {

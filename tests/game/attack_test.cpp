@@ -8,7 +8,10 @@
 
 #include "game_fixture.h"
 
+#include "client/gui/gamepad.h"
+#include "client/gui/hud.h"
 #include "client/gui/input.h"
+#include "client/gui/keys.h"
 #include "core/helpers.h"
 #include "core/random_table.h"
 #include "game/attack.h"
@@ -307,6 +310,82 @@ TEST_F(gameAttack, AClientsSwitchHoldsTheNewWeaponsSecondaryForASecond) {
         EXPECT_EQ(me->weapon->mode, c.mode) << c.at;
     }
     EXPECT_EQ(to_server(), (Bytes{9, 35, 0, 8, 1}));
+}
+
+TEST_F(gameAttack, TheClientsPortalGunAimsAtTheMapPositionUnderTheMouse) {
+    auto me = armed(88);
+    become_client(me);
+    map_x = 1000;
+    map_y = 2000;
+    in_gmx = 425.7f;
+    in_gmy = 240.2f;
+    const Bytes aim{0x91, 0x05, 0, 0, 0xC0, 0x08, 0, 0};  // 1425, 2240
+    game_attack(me->id, 1);
+    Bytes orange{50, 1};
+    orange.insert(orange.end(), aim.begin(), aim.end());
+    EXPECT_EQ(to_server(), orange);
+    ms = 500;
+    game_attack2(me->id, 0, 1);
+    Bytes blue{50, 2};
+    blue.insert(blue.end(), aim.begin(), aim.end());
+    EXPECT_EQ(to_server(), blue);
+    map_x = map_y = 0;
+    in_gmx = in_gmy = 0;
+}
+
+TEST_F(gameAttack, WithRecoilAClientsPistolFiresOnlyOnAFreshPress) {
+    keynames_setup();
+    Tbind::Create(u"mouse1", u"attack");
+    set_sv_recoil = {1, 1};
+    // The held type, the button hit in this frame or only held, and whether
+    // a shot goes out.
+    const struct {
+        int typ, hit;
+        bool fires;
+    } cases[] = {{1, 1, true}, {1, 0, false}, {30, 0, true}};
+    for (const auto& c : cases) {
+        ms += 1000;
+        auto me = armed(c.typ);
+        become_client(me);
+        in_mhit[1] = c.hit;
+        in_mdown[1] = 1;
+        game_attack_recoil(me->id, 1, 0.0f);
+        const Bytes out = to_server();
+        EXPECT_EQ(!out.empty() && out[0] == 68, c.fires) << c.typ << " hit " << c.hit;
+        Tpl::freeall();
+        Titem::freeall();
+    }
+    in_mhit.fill(0);
+    in_mdown.fill(0);
+    Tbind::unbindall();
+}
+
+TEST_F(gameAttack, AnAttackWithTheWeaponMenuOpenOnlyClosesIt) {
+    for (const bool recoil : {false, true}) {
+        ms += 1000;
+        set_sv_recoil = {recoil ? 1 : 0, recoil ? 1 : 0};
+        auto me = armed(30);
+        become_client(me);
+        hud_slot = 2;
+        hud_subslot = 1;
+        const auto attack = [&] {
+            if (recoil) game_attack_recoil(me->id, 1, 0.0f);
+            else game_attack(me->id, 1);
+        };
+        attack();
+        EXPECT_TRUE(to_server().empty()) << recoil;
+        EXPECT_EQ(me->reload, -1);
+        EXPECT_EQ(hud_slot, 0);
+        EXPECT_EQ(hud_subslot, 0);
+        EXPECT_EQ(me->weapon->ammoin, 30);
+        // The menu closed, the next attack fires.
+        attack();
+        const Bytes out = to_server();
+        ASSERT_FALSE(out.empty()) << recoil;
+        EXPECT_EQ(out[0], recoil ? 68 : 7);
+        Tpl::freeall();
+        Titem::freeall();
+    }
 }
 
 TEST_F(gameAttack, AKnifeStrikesOnceIn1200ms) {

@@ -152,6 +152,13 @@ void hud_build_tool(const Tpl& player, int secondary) {
     if (hud_buildplaceok(player, in_buildx, in_buildy, 0) == 1) hud_menu_page(60, 1);
 }
 
+bool hud_weapon_menu_close() {
+    if (hud_slot == 0) return false;
+    hud_slot = 0;
+    hud_subslot = 0;
+    return true;
+}
+
 void hud_open_serverinfo() {
     if (!hud_w_si || !hud_w_si_tb) return;
     hud_w_si_tb->vscr->scr = 0;

@@ -5,6 +5,7 @@
 #include "client/gui/widgets.h"
 #include "console/con.h"
 #include "console/parse.h"
+#include "game/above.h"
 #include "objects/above.h"
 #include "core/frameclock.h"
 #include "core/media.h"
@@ -146,6 +147,8 @@ int Tbind::CheckInput(int key) {
     if (key == 290 || key == 291) return wheel(key) ? 1 : 0;
     return 0;
 }
+
+int bound_key_state(StringView command) { return Tbind::CheckInput(Tbind::find_key(command)); }
 
 void Tbind::check(int slotOnly) {
     if (hud_chat != 0) return;
