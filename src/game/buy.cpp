@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "console/actions.h"
 #include "console/settings.h"
 #include "core/declared_media.h"
 #include "core/events.h"
@@ -322,6 +323,7 @@ bool buy_auto_wanted(int player, int t) {
 int buy_client(int player, int t, int money, int net, int flag) {
     if (net == 1) {
         if (flag == 1 && !buy_auto_wanted(player, t)) return 0;
+        if (flag == 1 && in_autobuying == 1) hud_autobuy_waiting = 1;
         send_server(
             [&](Tudp_p& k) {
                 k.wbyte(23);
@@ -332,6 +334,7 @@ int buy_client(int player, int t, int money, int net, int flag) {
         return 0;
     }
     auto p = Tpl::get(player);
+    if (p && p == e_player && flag == 1) hud_autobuy_waiting = 0;
     if (!p || t >= 200 || !valid_type(t)) return 0;
     p->money = money;
     hand_over(*p, t, 0);

@@ -20,5 +20,9 @@ inline int hud_rebuystate = 0;
 // 1 once automatic buying has the primary (secondary) weapon slot filled:
 // further automatic purchases for that slot are not asked for.
 inline int hud_autobuy_primary = 0, hud_autobuy_secondary = 0;
+// 1 from a request of the autobuy list until the server's answer to it: the
+// next line waits, so that a fallback line is judged with what the answer
+// gave.
+inline int hud_autobuy_waiting = 0;
 
 }  // namespace zk

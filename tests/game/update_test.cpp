@@ -123,14 +123,24 @@ TEST_F(gameUpdate, AClientsLivingPlayerActsOnHisKeysEveryFrame) {
     game();
     EXPECT_EQ(hud_rebuystate, 0);
     // The autobuy list: the other side's rifle goes unbought, a one-letter
-    // line is no line.
-    hud_autobuy = {u"m4a1", u"x", u"deagle"};
+    // line is no line, and a line waits for the answer to the last request,
+    // so a fallback for the slot that answer filled asks for nothing.
+    hud_autobuy = {u"m4a1", u"x", u"ak47", u"mp5", u"deagle"};
     hud_autobuystate = 1;
     game();
-    EXPECT_EQ(hud_autobuy, (std::vector<String>{u"x", u"deagle"}));
+    EXPECT_EQ(hud_autobuy, (std::vector<String>{u"x", u"ak47", u"mp5", u"deagle"}));
+    EXPECT_FALSE(holds(to_server(), {23}));
+    game();
+    EXPECT_TRUE(holds(to_server(), {23, 30, 1}));
+    game();
+    EXPECT_FALSE(holds(to_server(), {23}));
+    game_buy(me->id, 30, 13500, 0, 1);
+    game();
     EXPECT_FALSE(holds(to_server(), {23}));
     game();
     EXPECT_TRUE(holds(to_server(), {23, 3, 1}));
+    // A refusal is an answer too.
+    game_buy(me->id, 253, 13500, 0, 1);
     game();
     EXPECT_EQ(hud_autobuystate, 0);
     hud_autobuy.clear();

@@ -51,7 +51,7 @@ void gui_screen_size_apply() {
 }
 
 void hud_autobuy_set(std::vector<String> items) {
-    hud_autobuystate = hud_autobuy_primary = hud_autobuy_secondary = 0;
+    hud_autobuystate = hud_autobuy_primary = hud_autobuy_secondary = hud_autobuy_waiting = 0;
     hud_autobuy = std::move(items);
     if (!hud_autobuy.empty()) hud_autobuystate = 1;
 }
@@ -59,7 +59,7 @@ void hud_autobuy_set(std::vector<String> items) {
 void hud_autobuy_stop() { hud_autobuystate = 0; }
 
 void hud_autobuy_step(int team) {
-    if (hud_autobuystate != 1) return;
+    if (hud_autobuystate != 1 || hud_autobuy_waiting == 1) return;
     auto line = std::find_if(hud_autobuy.begin(), hud_autobuy.end(), [](const String& s) { return s.size() > 1; });
     if (line == hud_autobuy.end()) {
         hud_autobuystate = 0;
