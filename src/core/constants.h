@@ -290,6 +290,9 @@ inline constexpr int kHudVoteRed = 255, kHudVoteGreen = 220, kHudVoteBlue = 0;
 // The announcer sounds a client plays at a round end, as indices of the radio
 // sounds: a T win, a CT win, a draw.
 inline constexpr int kAnnouncerTWin = 33, kAnnouncerCTWin = 7, kAnnouncerDraw = 29;
+// The radio calls of which a client plays one when the freeze time ends, as
+// indices of the radio sounds: "go", "let's go", "lock and load", "move out".
+inline constexpr int kRadioRoundStart[4] = {15, 18, 19, 21};
 // The colour of a client's plain notice, such as a changed server setting or a
 // player who left (colour codes in its text colour the rest of the line).
 inline constexpr int kHudNoticeRed = 255, kHudNoticeGreen = 255, kHudNoticeBlue = 255;

@@ -2,11 +2,13 @@
 // clients; the server's part is the message that makes every client show
 // the same.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "core/state.h"
 #include "game/maplook.h"
 #include "game/send.h"
+#include "objects/above.h"
 #include "objects/wire.h"
 #include "world/particles.h"
 
@@ -39,6 +41,23 @@ void write_fx(Tudp_p& m, int type, int x, int y, int p4, int p5, int r, int g, i
     if (type >= 200) m.wsstr(text);
 }
 
+// A flash effect blinds the local player by a strength in hundredths, up to
+// 1.3.
+void fx_flash_gain(int strength, float share) {
+    e_flash = std::min(e_flash + static_cast<float>(strength) / 100.0f * share, 1.3f);
+}
+
+// A flashbang at (x, y) blinds the local living player who sees it: fully
+// near it, by less than a third farther off.
+void fx_flashbang(int x, int y, int strength) {
+    const auto& me = e_player;
+    if (!me || me->health <= 0 || me->team < 1) return;
+    const float dx = std::fabs(me->x - static_cast<float>(x)), dy = std::fabs(me->y - static_cast<float>(y));
+    if (dx >= 640 || dy >= 480) return;
+    if (game_freeline(0, me->x, me->y, static_cast<float>(x), static_cast<float>(y), 2) != 1) return;
+    fx_flash_gain(strength, dx < 325 && dy < 245 ? 1.0f : 0.3f);
+}
+
 }  // namespace
 
 void game_fx(int type, int x, int y, int p4, int p5, int r, int g, int b, const String& text) {
@@ -50,6 +69,8 @@ void game_fx(int type, int x, int y, int p4, int p5, int r, int g, int b, const 
         if (p5 == 0) e_quake = 0;
         else e_quake = std::max(e_quake, static_cast<float>(std::min(p5, 1000)));
     }
+    if (type == 4) fx_flashbang(x, y, p4);
+    if (type == 5 && e_player && (x == 0 || x == e_player->id)) fx_flash_gain(p4, 1.0f);
     if (e_server != 1) return;
     auto write = [&](Tudp_p& m) { write_fx(m, type, x, y, p4, p5, r, g, b, text); };
     if (type == 2) send_to(p4, write, 0, 0);

@@ -27,6 +27,7 @@
 #include "world/entity.h"
 #include "world/mapcycle.h"
 #include "world/mapfile.h"
+#include "world/particles.h"
 
 namespace zk {
 
@@ -133,7 +134,11 @@ void game_roundsystem() {
         if (remaining <= 0) {
             if (game_roundstart) game_roundstart->reset(0);
             game_phase = 1;
-            if (Tpl::count_t() > 0 || Tpl::count_ct() > 0) Rand(1, 4);  // the radio start sound
+            if (Tpl::count_t() > 0 || Tpl::count_ct() > 0) {
+                // The radio start call; the server draws the number too.
+                const int call = Rand(1, 4);
+                if (!server) play(sfx_r[static_cast<size_t>(constants::kRadioRoundStart[call - 1])], 0, 1.0f);
+            }
         }
     } else if (game_phase == 1 || game_phase == 2) {
         if (set_sv_roundtime[1] == 100) {
@@ -371,6 +376,8 @@ void startround_common(int ended, int& L, int& R) {
     if (game_roundstart) game_roundstart->reset(0);
     game_phase = 0;
     ++game_round;
+    // The local view's flash blindness does not outlast the round.
+    e_flash = 0;
     round_objects_reset();
     hook_run(HOOK_STARTROUND_PRESPAWN, ended);
     if (game_bombtimer) game_bombtimer->time = 0;

@@ -210,15 +210,6 @@ TEST_F(gameChat, AClientSendsItsOwnMessagesNoFasterThanTheyAreShown) {
     game_chatsent = nullptr;
 }
 
-// A sound that counts how often it starts.
-struct CountingSound : TSound {
-    mutable int cues = 0;
-    TChannelRef Cue() const override {
-        ++cues;
-        return nullptr;
-    }
-};
-
 TEST_F(gameChat, AClientActsOnItsServersWord) {
     auto me = player(3), t = player(1), ct = player(2);
     become_client(me);

@@ -34,6 +34,15 @@ namespace zk::gametest {
 using testpeer::Bytes;
 using testpeer::Peer;
 
+// A sound that counts how often it starts.
+struct CountingSound : TSound {
+    mutable int cues = 0;
+    TChannelRef Cue() const override {
+        ++cues;
+        return nullptr;
+    }
+};
+
 class GameTest : public testpeer::TransportFixture {
 protected:
     void SetUp() override {

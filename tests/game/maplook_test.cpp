@@ -19,6 +19,7 @@
 #include "net/net.h"
 #include "world/customtile.h"
 #include "world/mapfile.h"
+#include "world/particles.h"
 
 namespace zk::gametest {
 namespace {
@@ -81,6 +82,38 @@ TEST_F(gameMapLook, QuakesGoToOnePlayerUnreliablyOtherTypesPassUnchanged) {
     EXPECT_EQ(both(), (Bytes{48, 150, 0, 0x80, 0, 0x80, 0xD2, 0x04, 5, 0, 7, 8, 9}));
     game_fx(200, 0, 0, 1, 2, 3, 4, 5, u"hi");
     EXPECT_EQ(both(), (Bytes{48, 200, 0, 0x80, 0, 0x80, 1, 0, 2, 0, 3, 4, 5, 2, 'h', 'i'}));
+}
+
+TEST_F(gameMapLook, FlashEffectsBlindTheClientsOwnPlayer) {
+    // Floor on rows 0 and 2, a wall between them.
+    test::draw_grid({std::string(30, '.'), std::string(30, '#'), std::string(30, '.')});
+    auto me = a;
+    me->x = me->y = 16;
+    become_client(me);
+    struct Case {
+        int type, x, y, p4;
+        int health, team;
+        float before, after;
+    } cases[] = {
+        {4, 116, 16, 50, 100, 1, 0.0f, 0.5f},    // near: the full strength
+        {4, 416, 16, 50, 100, 1, 0.0f, 0.15f},   // farther: less than a third
+        {4, 716, 16, 50, 100, 1, 0.0f, 0.0f},    // out of sight
+        {4, 116, 80, 50, 100, 1, 0.0f, 0.0f},    // behind the wall
+        {4, 116, 16, 50, 0, 1, 0.0f, 0.0f},      // dead
+        {4, 116, 16, 50, 100, 0, 0.0f, 0.0f},    // spectator
+        {4, 116, 16, 100, 100, 1, 1.0f, 1.3f},   // added, up to 1.3
+        {5, 0, 0, 80, 100, 1, 0.0f, 0.8f},       // everybody
+        {5, me->id, 0, 80, 100, 1, 0.1f, 0.9f},  // this player
+        {5, b->id, 0, 80, 100, 1, 0.0f, 0.0f},   // someone else
+    };
+    for (const auto& c : cases) {
+        me->health = c.health;
+        me->team = c.team;
+        e_flash = c.before;
+        game_fx(c.type, c.x, c.y, c.p4, 0, 0, 0, 0, u"");
+        EXPECT_NEAR(e_flash, c.after, 1e-5) << c.type << " at " << c.x << "," << c.y;
+    }
+    e_flash = 0;
 }
 
 TEST_F(gameMapLook, SettingsChangedWhileHostingReachEveryPlayer) {

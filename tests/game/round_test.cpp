@@ -4,16 +4,19 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <array>
 
 #include "game_fixture.h"
 
 #include "console/commands.h"
+#include "core/constants.h"
 #include "game/game.h"
 #include "game/round.h"
 #include "lua/hooks.h"
 #include "objects/hostage.h"
 #include "world/entity.h"
 #include "world/mapfile.h"
+#include "world/particles.h"
 
 namespace zk::gametest {
 namespace {
@@ -137,6 +140,33 @@ TEST_F(gameRound, FreezeTimeCountsDownThenTheRoundRuns) {
         }
         EXPECT_EQ(game_roundstart->time, ms);
     }
+}
+
+TEST_F(gameRound, AClientHearsOneRadioCallWhenTheFreezeTimeEnds) {
+    const auto volume = set_volume;
+    set_volume = 100;
+    std::array<std::shared_ptr<CountingSound>, 4> calls;
+    for (size_t i = 0; i < calls.size(); ++i)
+        sfx_r[static_cast<size_t>(constants::kRadioRoundStart[i])]->r = calls[i] = std::make_shared<CountingSound>();
+    const auto heard = [&] {
+        int n = 0;
+        for (const auto& c : calls) n += c->cues;
+        return n;
+    };
+    auto me = player(1);
+    // The server only draws the number.
+    game_phase = 0;
+    e_soundsPlayedThisFrame = 0;
+    step_at(0);
+    EXPECT_EQ(heard(), 0);
+    become_client(me);
+    game_phase = 0;
+    e_soundsPlayedThisFrame = 0;
+    step_at(10);
+    EXPECT_EQ(game_phase, 1);
+    EXPECT_EQ(heard(), 1);
+    for (const int i : constants::kRadioRoundStart) sfx_r[static_cast<size_t>(i)]->r = nullptr;
+    set_volume = volume;
 }
 
 struct TimeoutCase {
@@ -408,6 +438,7 @@ TEST_F(gameRound, AClientStartsTheRoundTheServerAnnounced) {
     me->money = 100;
     me->reload = 1;
     other->fx_flash = 200;
+    e_flash = 0.7f;
     become_client(me);
     game_round = 3;
     game_score_t = 2;
@@ -446,6 +477,7 @@ TEST_F(gameRound, AClientStartsTheRoundTheServerAnnounced) {
     EXPECT_EQ(other->armor, 100);
     EXPECT_EQ(other->health, 100);
     EXPECT_EQ(other->fx_flash, 0);
+    EXPECT_EQ(e_flash, 0.0f);
     EXPECT_EQ(gone->health, 37);  // left out of the message: untouched
     // The living local player takes the living branch of the game step.
     game_roundsystem();
