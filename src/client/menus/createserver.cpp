@@ -69,10 +69,9 @@ void fill_from_settings() {
     set_chk(men_w_svs_forcelight, set_sv_forcelight[0]);
     set_chk(men_w_svs_recoil, set_sv_recoil[0]);
     if (men_w_svm_map) {
-        const int type = men_w_svm_show ? men_w_svm_show->selid() : -1;
-        men_w_svm_map->Load(type >= 0 && static_cast<size_t>(type) < set_map_prefix.size()
-                                ? set_map_prefix[static_cast<size_t>(type)]
-                                : String());
+        // The list shows the map type the drop-down shows: its caption is the
+        // filter (a type's description, "All Maps" or "Other Maps").
+        men_w_svm_map->Load(men_w_svm_show ? men_w_svm_show->title : String());
         men_w_svm_map->sel = set_sv_map[0];
     }
     set_txt(men_w_sva_tpm, str(set_sv_timelimit[0]));

@@ -359,10 +359,7 @@ void on_click() {
         menu_setserver(men_w_sv_tab->sel);
     } else if (focus_is(men_w_svm_show)) {
         if (men_w_svm_map) {
-            const int type = men_w_svm_show->selid();
-            men_w_svm_map->Load(type >= 0 && static_cast<size_t>(type) < set_map_prefix.size()
-                                    ? set_map_prefix[static_cast<size_t>(type)]
-                                    : String());
+            men_w_svm_map->Load(men_w_svm_show->title);
             if (men_w_svm_map->vscr) men_w_svm_map->vscr->scr = 0;
         }
     } else if (focus_is(men_w_sv_help)) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "client/gui/widgets.h"
 #include "client/menus/maplist.h"
 #include "client/menus/menuloop.h"
 #include "client/menus/menus.h"
@@ -138,6 +139,34 @@ TEST_F(CreateServer, OpeningTheDialogLeavesTheModListsAlone) {
     EXPECT_EQ(men_w_modlist->reload_mods, 1);
     set_cmdModList = saved;
     men_w_modlist.reset();
+}
+
+TEST_F(CreateServer, TheMapListShowsTheTypeTheDropDownShows) {
+    write_file_atomic(u"sys/maptypes.lst", std::string_view("kc_ Alpha\nkb_ Beta\n"));
+    for (const char16_t* m : {u"maps/kc_a.map", u"maps/kb_b.map", u"maps/ka_x.map"}) write_file_atomic(m, std::string_view(""));
+    menu_loadmaptypes();
+    const std::vector<String> all{u":Alpha", u"kc_a", u":Beta", u"kb_b", u":Other Maps", u"ka_x"};
+    men_w_sv->visible = 0;
+    menu_setserver(1);
+    EXPECT_EQ(men_w_svm_map->map, all);
+    // The drop-down's entry chosen, and the list it leaves.
+    const struct {
+        int entry;
+        std::vector<String> map;
+    } choices[] = {{2, {u":Beta", u"kb_b"}}, {3, {u":Other Maps", u"ka_x"}}, {0, all}, {1, {u":Alpha", u"kc_a"}}};
+    for (const auto& c : choices) {
+        men_w_svm_show->setid(c.entry);
+        gui_focus = men_w_svm_show;
+        gui_event = 1;
+        menu();
+        gui_event = 0;
+        EXPECT_EQ(men_w_svm_map->map, c.map) << c.entry;
+    }
+    // Opened again, the dialog keeps the type shown.
+    men_w_sv->visible = 0;
+    menu_setserver(1);
+    EXPECT_EQ(men_w_svm_map->map, (std::vector<String>{u":Alpha", u"kc_a"}));
+    gui_focus.reset();
 }
 
 TEST_F(CreateServer, DependentBoxesFollowTheirControlsEveryFrame) {
