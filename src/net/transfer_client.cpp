@@ -117,7 +117,9 @@ int transfer_get_is_valid_file(StringView path) {
     } else {
         result = 1;
     }
-    if (!safe_relative(path)) return -7;
+    // A name with "..", "./" or ":/" anywhere is refused, even where it stays
+    // inside its folder.
+    if (!safe_relative(path) || contains(test, u":/") || contains(test, u"./") || contains(test, u"..")) return -7;
     return result;
 }
 

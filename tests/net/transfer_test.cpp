@@ -116,7 +116,8 @@ TEST_F(Transfer, PathRulesOfTheClient) {
         {"gfx/a.png", 3, -6},                   {"gfx/a.ogg", 3, 1},            {"sys/server.cfg", 1, -8},
         {"gfx/a.", 1, -8},                      {"gfx/noext", 1, -8},           {"gfx/../x.png", 1, -7},
         {"maps/..\\x.map", 1, -7},              {"C:/x.png", 1, -7},            {"/gfx/a.png", 1, -7},
-        {"gfx//a.png", 1, -7},                  {"gfx/./a.png", 1, -7},
+        {"gfx//a.png", 1, -7},                  {"gfx/./a.png", 1, -7},         {"gfx/a..b.png", 1, -7},
+        {"gfx/x./a.png", 1, -7},                {"maps/a..map", 1, -7},
     };
     for (const auto& c : cases) {
         set_download = c.download;
