@@ -99,10 +99,11 @@ int n069_weapondata() {
     if (int r = msg_from_server(); r != kNetOk) return r;
     // One byte or none is no table: nothing is read.
     if (udp_p->avail() <= 1) return kNetOk;
+    // A block that runs past the message is stored as none; the values in
+    // force stay.
     auto block = udp_p->rbank();
-    if (!block) return kNetOk;
-    weaponDataCompressed = std::make_shared<Bank>(std::move(*block));
-    weapons_loadValuesFromCompressedBank();
+    weaponDataCompressed = block ? std::make_shared<Bank>(std::move(*block)) : nullptr;
+    if (weaponDataCompressed) weapons_loadValuesFromCompressedBank();
     return kNetOk;
 }
 

@@ -336,6 +336,9 @@ TEST_F(netHandlers, AClientAppliesItsServersWord) {
     EXPECT_EQ(handle(69, {2, 0, 1, 2}, peer), kNetOk);
     ASSERT_TRUE(weaponDataCompressed);
     EXPECT_EQ(weaponDataCompressed->size(), 2u);
+    // A block that runs past the message's end is no block either.
+    EXPECT_EQ(handle(69, {100, 0, 1, 2, 3}, peer), kNetOk);
+    EXPECT_FALSE(weaponDataCompressed);
 }
 
 TEST_F(netHandlers, ASwitchWithMode255KeepsTheItemsMode) {
