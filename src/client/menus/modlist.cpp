@@ -89,9 +89,10 @@ void Tgui_modlist::LoadList(int forClient) {
                 if (parts.size() < 2) continue;
                 String name = trimstr(parts[0]);
                 if (name.empty() || !mod_folder(name)) continue;
-                // The flag is read as written: a blank before it makes no number.
+                // The flag is read as written: white space before it (a blank,
+                // tab, vertical tab or form feed) makes no number.
                 const String& flag = parts[1];
-                const bool blank = !flag.empty() && (flag[0] == u' ' || flag[0] == u'\t');
+                const bool blank = !flag.empty() && (flag[0] == u' ' || (flag[0] >= u'\t' && flag[0] <= u'\r'));
                 AddMod(name, blank ? 0 : to_int(flag));
                 listed.push_back(std::move(name));
             }

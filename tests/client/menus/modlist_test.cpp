@@ -55,6 +55,19 @@ TEST_F(ModList, ListFileRoundTrip) {
               "Error: Failed to write sys/mods_client.lst\n");
 }
 
+TEST_F(ModList, AFlagIsANumberOnlyFromItsFirstCharacter) {
+    const struct {
+        const char* flag;
+        int enabled;
+    } flags[] = {{"1", 1}, {"2x", 2}, {"on", 0}, {"\t1", 0}, {"\v1", 0}, {"\f1", 0}};
+    for (const auto& f : flags) {
+        folder.put("sys/mods_server.lst", std::string("a,") + f.flag + "\n");
+        list->LoadList(Tgui_modlist::FOR_SERVER);
+        ASSERT_FALSE(list->list.empty());
+        EXPECT_EQ(list->list.front()->enabled, f.enabled) << f.flag;
+    }
+}
+
 TEST_F(ModList, ApplyAndGetStringTakeTheRowsFromTheLast) {
     struct Case {
         std::vector<std::pair<const char16_t*, int>> rows;
