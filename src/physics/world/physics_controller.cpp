@@ -152,14 +152,16 @@ void PhysicsController::UseUpdate(int playerId) {
         if (c->physId->destroyed) continue;
         if (!controller_in_reach(pl->x - c->GetX(), pl->y - c->GetY(), c->radius)) continue;
         if (e_server != 1) {
-            // The server decides who drives: a client only asks.
+            // The server decides who drives: a client only asks, like every
+            // physics message without reliable delivery (a lost request is
+            // asked again with the next press).
             send_server(
                 [&](Tudp_p& k) {
                     k.wbyte(84);
                     k.wbyte(1);
                     k.wbyte(static_cast<uint8_t>(c->id));
                 },
-                1);
+                0);
             continue;
         }
         if (c->playerId != playerId && pp->controllerId == 0) {

@@ -60,10 +60,11 @@ Vector2 local_point(const PhysicsPlatform& k, const PosEntry& e) {
                    phys_platform_relative_read(static_cast<uint16_t>(e.y), k.GetOffsetY()));
 }
 
-// Puts player `id`'s body where the entry says: in the world, or on the
-// platform it names.
+// Puts player `id`'s body where the entry says: in the world (only while
+// the world runs), or on the platform it names. The platform link is taken
+// or dropped even while the world is off, so it never outlives the entry
+// that ended it.
 void place(int id, const PosEntry& e) {
-    if (!SmartPhysics::running()) return;
     PhysicsPlayer* pp = PhysicsPlayer::GetByID(id);
     if (!pp) return;
     if (!e.on_platform()) {
@@ -98,7 +99,7 @@ float outline_distance(const PhysicsPlatform& k, float x, float y) {
 // movement checks let him go, and onto a live platform only when he is near
 // it. The checks may move or remove him, so he is looked up again after.
 void server_report(int pid, const PosEntry& e) {
-    if (e.position() && SmartPhysics::running()) {
+    if (e.position()) {
         auto p = Tpl::get(pid);
         int x = e.x, y = e.y;
         bool near = true;

@@ -179,6 +179,8 @@ TEST_F(Controllers, TheLocalDriversKeysPushOrAreSent) {
     PhysicsPlayer::GetByID(p->id)->controllerId = 0;
     PhysicsController::UpdateInput();
     PhysicsController::UseUpdate(p->id);
+    ASSERT_EQ(server->out.size(), 1u);
+    EXPECT_EQ(server->out.front()->id & 1, 1);  // without reliable delivery
     EXPECT_EQ(written(), (Bytes{84, 1, static_cast<uint8_t>(seat->id)}));
     EXPECT_EQ(seat->playerId, p->id);  // only the server's answer changes it
 

@@ -87,6 +87,36 @@ TEST_F(Readers, TheServerMovesAPlayerOnlyWhereTheChecksLetHimGo) {
     }
 }
 
+TEST_F(Readers, APositionEntryLinksOrUnlinksWhileTheWorldIsOff) {
+    deck(112, 80);
+    const float local_x = 12.0f - 1000.0f;
+    const PhysicsPlayer* body = PhysicsPlayer::GetByID(a->id);
+    const auto id = static_cast<uint8_t>(a->id);
+    // The server's reader of A's own report, then a client's reader of the
+    // server's entry about A: onto platform 1, then back into the world,
+    // which does not move the body while the world is off.
+    for (const bool server : {true, false}) {
+        reset_a();
+        if (!server) be_client(b->con, false);
+        const auto& from = server ? a->con : b->con;
+        const Bytes onto{0x41, 0xDF, 0xBF, 0xD3, 0x3F, 1}, off{0x41, 90, 0, 82, 0};
+        const auto entry = [&](const Bytes& e) {
+            if (server) return e;
+            Bytes m{1, static_cast<uint8_t>(0x40 | id)};
+            m.insert(m.end(), e.begin() + 1, e.end());
+            return m;
+        };
+        SmartPhysics::Disable();
+        EXPECT_EQ(handle(80, entry(onto), from), kNetOk);
+        EXPECT_EQ(body->parentPlatform ? body->parentPlatform->id : 0, 1) << server;
+        EXPECT_EQ(body->body->GetPosition().X, local_x) << server;
+        EXPECT_EQ(handle(80, entry(off), from), kNetOk);
+        EXPECT_FALSE(body->parentPlatform) << server;
+        EXPECT_EQ(body->body->GetPosition().X, local_x) << server;
+        SmartPhysics::Enable();
+    }
+}
+
 TEST_F(Readers, TheServerTakesALivingPlayersTurnAndRelaysIt) {
     reset_a();
     EXPECT_EQ(handle(80, {0x81, 0x00, 0xC0}, a->con), kNetOk);
