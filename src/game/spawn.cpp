@@ -13,6 +13,7 @@
 #include "game/above.h"
 #include "game/game.h"
 #include "game/maplook.h"
+#include "game/round.h"
 #include "game/send.h"
 #include "game/session.h"
 #include "objects/item.h"
@@ -161,8 +162,14 @@ void game_spawnplayer(int id, Tudp_p* packet, int mode, int x, int y) {
             p->setspecialbyte(special);
         }
         p->firetimer->reset(1000);
-        // The own player starts a life without a pending rebuy or a flash.
+        // The own player starts a life without a pending rebuy or a flash,
+        // and what he bought in the last life becomes his rebuy list: a
+        // client's round start (from the server's message) rolls nothing
+        // over, and the respawning modes have no round starts at all, so
+        // without the rollover here the rebuy key would find no list. Both
+        // the rollover and the end of a pending rebuy belong to a new life.
         if (p == e_player) {
+            game_resetrebuy();
             hud_rebuystate = 0;
             e_flash = 0;
         }

@@ -64,6 +64,8 @@ TEST_F(gameSpawn, AClientsOwnPlayerStartsWithoutARebuyOrAFlash) {
     for (const auto& p : {other, me}) {
         hud_rebuystate = 1;
         e_flash = 0.5f;
+        hud_rebuy_now = {30, 52};
+        hud_rebuy_last = {32};
         // x 64, y 96, held 50, no special, 900 money, one item: the Knife.
         auto m = Tudp_p::Create();
         m->d = {64, 0, 96, 0, 50, 0, 0x84, 0x03, 1, 50};
@@ -73,9 +75,14 @@ TEST_F(gameSpawn, AClientsOwnPlayerStartsWithoutARebuyOrAFlash) {
         const bool own = p == me;
         EXPECT_EQ(hud_rebuystate, own ? 0 : 1);
         EXPECT_EQ(e_flash, own ? 0.0f : 0.5f);
+        // His purchases of the last life are the list to buy again.
+        EXPECT_EQ(hud_rebuy_last[0], own ? 30 : 32);
+        EXPECT_EQ(hud_rebuy_now[0], own ? 0 : 30);
     }
     hud_rebuystate = 0;
     e_flash = 0;
+    hud_rebuy_now.fill(0);
+    hud_rebuy_last.fill(0);
 }
 
 TEST_F(gameSpawn, TheSpawnHookChoosesTheEquipment) {
