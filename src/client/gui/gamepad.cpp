@@ -414,7 +414,9 @@ void gamepad_apply() {
         mouse_step(TRadialMenu::IsRadial(page));
         if (!player) spectator_step();
     }
-    const int y = gamepad_button_y(down(B::Y) ? 1 : 0, ms, running() && alive() && hud_w_m != nullptr);
+    // Holding Y turns the in-game menu to the tools page only in play: in a
+    // window, the chat or a radial page the hold does nothing.
+    const int y = gamepad_button_y(down(B::Y) ? 1 : 0, ms, play && running() && alive() && hud_w_m != nullptr);
     if (y == 1 && play) parse(u"buy");
     if (y == 2 && hud_w_m) hud_w_m->menu = 31;
     if (down(B::BACK)) in_down_showscores = 1;

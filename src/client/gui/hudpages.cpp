@@ -128,6 +128,9 @@ const std::vector<BuildButton>& build_buttons() {
 void Tgui_hudmen::choose_team(int team, int look) {
     menu = 1;
     game_team(player_self(), team, look, 1, 0, 0);
+    // Only the team choice puts the briefing and the server information
+    // away; a look is chosen with them left as they are.
+    if (look != 5) return;
     if (hud_w_br) hud_w_br->close();
     if (hud_w_si) hud_w_si->close();
 }

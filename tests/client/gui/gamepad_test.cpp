@@ -9,6 +9,7 @@
 #include "client/gui/hud.h"
 #include "client/gui/input.h"
 #include "client/gui/keys.h"
+#include "client/gui/widgets.h"
 #include "console/parse.h"
 #include "console/settings.h"
 #include "core/state.h"
@@ -215,6 +216,34 @@ TEST_F(GamepadApply, TriggersOutsidePlayClickAndHoldShotsBack) {
     gamepad_tl_hit = 0;
     gamepad_apply();
     EXPECT_EQ(in_down_attack2, 2);
+}
+
+TEST_F(GamepadApply, HoldingYTurnsToTheToolsPageOnlyInPlay) {
+    hud_w_m = Tgui_hudmen::Create(nullptr, 10);
+    const struct {
+        const char* what;
+        int wins, chat, page;
+    } cases[] = {{"a window open", 1, 0, 10}, {"the chat open", 0, 1, 10}, {"in play", 0, 0, 31}};
+    int32_t at = 20000;
+    for (const auto& c : cases) {
+        hud_w_m->menu = 10;
+        gui_wins = c.wins;
+        hud_chat = c.chat;
+        ms = at;
+        press(B::Y);
+        gamepad_apply();
+        clear();
+        ms = at + 300;
+        press(B::Y, false);
+        gamepad_apply();
+        EXPECT_EQ(hud_w_m->menu, c.page) << c.what;
+        clear();
+        ms = at + 400;
+        gamepad_apply();  // let go
+        at += 1000;
+    }
+    gui_wins = hud_chat = 0;
+    hud_w_m.reset();
 }
 
 TEST_F(GamepadApply, TheDpadCyclesFromTheHeldWeaponsSlot) {

@@ -191,12 +191,15 @@ TEST_F(HudPages, AWeaponButtonAsksTheServerAndTheMenuStaysOpen) {
 
 TEST_F(HudPages, TeamLookAndBuildingKeysAskTheServerAndBotSkillsStayOnTheHost) {
     const auto server = joined_client(Tpl::add(0, 1));
+    // The page, the key, what is sent, and whether the briefing stays open
+    // (only the team choice puts it away).
     struct Case {
         int page, key;
         Bytes sent;
+        int briefing;
     } cases[] = {
-        {10, 1, {20, 1, 5}}, {10, 2, {20, 2, 5}}, {10, 5, {20, 4, 5}}, {10, 6, {20, 0, 5}},
-        {11, 5, {20, 1, 4}}, {12, 3, {20, 2, 2}}, {12, 1, {20, 2, 0}},
+        {10, 1, {20, 1, 5}, 0}, {10, 2, {20, 2, 5}, 0}, {10, 5, {20, 4, 5}, 0}, {10, 6, {20, 0, 5}, 0},
+        {11, 5, {20, 1, 4}, 1}, {12, 3, {20, 2, 2}, 1}, {12, 1, {20, 2, 0}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "page " << c.page << " key " << c.key);
@@ -207,7 +210,7 @@ TEST_F(HudPages, TeamLookAndBuildingKeysAskTheServerAndBotSkillsStayOnTheHost) {
         hud_w_m->draw();
         EXPECT_EQ(sent_and_cleared(*server), c.sent);
         EXPECT_EQ(hud_w_m->menu, 1);
-        EXPECT_EQ(hud_w_br->visible, 0);
+        EXPECT_EQ(hud_w_br->visible, c.briefing);
     }
     // The building page asks for the chosen type at the aimed tile; only the
     // gate (type 2) keeps the player's turn. The menu closes.
