@@ -105,7 +105,8 @@ void update_screen() {
 // state is cleared and the browser comes back.
 void abort_join() {
     if (auto c = Tudp_con::get(e_server_ip, static_cast<uint16_t>(e_server_port), 1)) {
-        auto p = c->Createpacket(1, 0);
+        // The leave goes out on a packet of its own, reliably.
+        auto p = c->Createpacket(1, 1);
         p->wbyte(253);
         p->wbyte(9);
     }
@@ -670,7 +671,10 @@ void menu() {
 
 int menu_refresh_progress(int refresh) {
     if (refresh < 1) return 0;
-    return static_cast<int>(100.0f - static_cast<float>(std::min(refresh, 15)) / 15.0f * 100.0f);
+    // trunc(100 - r / 15 * 100) in whole numbers, so that a count of 9 gives
+    // 40 exactly (floating point lands just below it).
+    const int r = std::min(refresh, 15);
+    return 100 - (100 * r + 14) / 15;
 }
 
 int menu_clamp_port(StringView text) {

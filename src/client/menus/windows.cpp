@@ -136,13 +136,13 @@ void menu_setup_createserver() {
     men_w_sva_mousespec = Tgui_chk::Create(w, u"Spectate mouse", 196, 395);
 
     gui_group = 3;
-    men_w_svb_l1 = Tgui_lbl::Create(w, l[162] + u":", 16, 65);
+    men_w_svb_l1 = Tgui_lbl::Create(w, l[162], 16, 65);
     men_w_svb_prefix = Tgui_in::Create(w, 166, 65, 150);
-    men_w_svb_l2 = Tgui_lbl::Create(w, l[163] + u":", 16, 90);
+    men_w_svb_l2 = Tgui_lbl::Create(w, l[163], 16, 90);
     men_w_svb_bots = Tgui_in::Create(w, 166, 90, 50);
     men_w_svb_autofill = Tgui_chk::Create(w, l[881], 166, 115);
     men_w_svb_freeslots = Tgui_chk::Create(w, l[882], 166, 135);
-    men_w_svb_l3 = Tgui_lbl::Create(w, l[164] + u":", 16, 170);
+    men_w_svb_l3 = Tgui_lbl::Create(w, l[164], 16, 170);
     men_w_svb_team = Tgui_opt::Create(w, window_entries(165), 166, 170);
     men_w_svb_l4 = Tgui_lbl::Create(w, l[166] + u": ", 16, 250);
     men_w_svb_skill = combo(w, 167, 166, 250, 248);

@@ -152,7 +152,7 @@ TEST_F(MenuLoop, BrowserHelpersClampAndCount) {
         int refresh, want;
     };
     for (const Refresh& r : {Refresh{15, 0}, Refresh{5, 66}, Refresh{0, 0}, Refresh{-3, 0}, Refresh{20, 0},
-                             Refresh{1, 93}})
+                             Refresh{1, 93}, Refresh{9, 40}, Refresh{14, 6}})
         EXPECT_EQ(menu_refresh_progress(r.refresh), r.want) << r.refresh;
 }
 
@@ -185,6 +185,21 @@ void click(const TguiRef& widget) {
     gui_event = 1;
     menu();
     gui_event = 0;
+}
+
+TEST_F(MenuLoop, GivingUpAJoinSendsTheLeaveOnAPacketOfItsOwn) {
+    e_server_ip = 0x0100007F;
+    e_server_port = 36999;
+    auto server = Tudp_con::get(e_server_ip, static_cast<uint16_t>(e_server_port), 1);
+    server->Createpacket(1, 0)->wbyte(250);  // a message still waiting to go
+    men_w_l_cancel = Tgui_btn::Create(nullptr, u"Cancel", 0, 0, 10);
+    click(men_w_l_cancel);
+    ASSERT_EQ(server->out.size(), 2u);
+    EXPECT_EQ(server->out.back()->d, (std::vector<uint8_t>{253, 9}));
+    EXPECT_EQ(server->out.back()->id & 1, 0);  // reliable
+    EXPECT_EQ(e_server_ip, 0);
+    men_w_l_cancel.reset();
+    Tudp_con::list.clear();
 }
 
 TEST_F(MenuLoop, TheDownloadedFilesWindowListsAndDeletes) {

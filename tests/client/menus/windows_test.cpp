@@ -53,6 +53,11 @@ TEST_F(MenuWindows, CreateServerReadsTheMapTypesAndTheMapsFolder) {
     EXPECT_EQ(men_w_svb_team->opt.size(), 3u);
     EXPECT_EQ(men_w_svmods_list->group, 4);
     EXPECT_EQ(men_w_svmo_link->title, u"Info (Website)");
+    // The bot page's first labels have no colon; the drop-downs' labels do.
+    EXPECT_EQ(men_w_svb_l1->title, u"Bot Name Prefix");
+    EXPECT_EQ(men_w_svb_l2->title, u"Bots");
+    EXPECT_EQ(men_w_svb_l3->title, u"Join Team");
+    EXPECT_EQ(men_w_svb_l4->title, u"Skills: ");
     for (const auto& page : men_w_sv_tab->tabItems) EXPECT_TRUE(page.empty());
     EXPECT_EQ(men_w_svm_show->combo, (std::vector<String>{u"All Maps", u"Alpha", u"Beta", u"Other Maps"}));
     EXPECT_EQ(men_w_svm_map->map,
