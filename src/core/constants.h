@@ -76,6 +76,8 @@ inline constexpr unsigned kStopGraceSeconds = 2;
 // good (a refused join, a kick, a ban, the server's shutdown): it has no menu
 // to go back to, so it ends, and a script that started it sees why it ended.
 inline constexpr int kClientGameEndedExitStatus = 1;
+// The exit status of a client that found a weapon skin larger than allowed.
+inline constexpr int kOversizedSkinExitStatus = 1;
 
 // The fixed 17-character marker line of a map file, after the background
 // colour; the map writer writes it and the reader compares the whole line.

@@ -2,16 +2,19 @@
 // primary and secondary weapons, the data bank clients receive with them,
 // the two developer exports and the client's check of the weapon images.
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/bank_compress.h"
+#include "core/constants.h"
 #include "core/declared_media.h"
 #include "core/files.h"
 #include "core/helpers.h"
 #include "core/media.h"
+#include "core/program.h"
 #include "objects/weapons.h"
 
 namespace zk {
@@ -202,13 +205,18 @@ void weapons_verify() {
         if (!loaded(weapon_img_m[t]) && loaded(weapon_img_d[t])) weapon_img_m[t] = weapon_img_d[t];
         if (!loaded(weapon_img_k[t]) && loaded(weapon_img_m[t])) weapon_img_k[t] = nullptr;
         if (t == 46 || t == 47) continue;
-        // Large skins are an unfair advantage; they are reported, and the
-        // program goes on.
+        // Large skins are an unfair advantage: the program says why on
+        // standard output and ends (leaving its game first).
         for (const auto& g : {weapon_img[t], weapon_img_d[t]})
-            if (loaded(g) && !fair_size(*g))
-                con(u"Your custom weapon skin is too large!\nThe usage of large weapon skins gives you an unfair "
+            if (loaded(g) && !fair_size(*g)) {
+                const std::string text = to_utf8(
+                    u"Your custom weapon skin is too large!\nThe usage of large weapon skins gives you an unfair "
                     u"advantage!\nMaximum size for weapon skins (in-hand) is 75x75 pixels!\nFile: " +
-                    g->path);
+                    g->path + u"\n");
+                std::fwrite(text.data(), 1, text.size(), stdout);
+                std::fflush(stdout);
+                program_quit(constants::kOversizedSkinExitStatus);
+            }
     }
 }
 

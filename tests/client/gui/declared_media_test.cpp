@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <memory>
 #include <tuple>
+#include <utility>
+
+#include <unistd.h>
 
 #include "console/settings.h"
 #include "core/commandline.h"
@@ -141,6 +144,38 @@ TEST_F(Media, AReloadLoadsTheWeaponPicturesAgainAndChecksThem) {
     EXPECT_EQ(dropped->isLoaded, 0);  // asked to load again, which a server cannot
     EXPECT_EQ(weapon_img_d[1], in_hand);
     EXPECT_EQ(weapon_img_m[1], in_hand);
+    weapon_img[1] = weapon_img_d[1] = weapon_img_m[1] = nullptr;
+}
+
+// A weapon skin larger than allowed ends the program with the reason on
+// standard output; a fair one, small or between 64 and 128 on both sides,
+// passes.
+TEST_F(Media, AnOversizedWeaponSkinEndsTheProgram) {
+    weapons_create_arrays();
+    weapons_setup();
+    auto skin = std::make_shared<TResGfx>();
+    skin->path = u"gfx/weapons/usp.bmp";
+    // The carried picture of that size, the only one loaded.
+    const auto carried = [&](int w, int h) {
+        skin->isLoaded = 1;
+        skin->width = w;
+        skin->height = h;
+        weapon_img[1] = skin;
+        weapon_img_d[1] = weapon_img_m[1] = nullptr;
+    };
+    for (const auto& [w, h] : {std::pair{75, 75}, std::pair{64, 128}}) {
+        carried(w, h);
+        media_reload();
+    }
+    carried(76, 40);
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            media_reload();
+        },
+        ::testing::ExitedWithCode(1),
+        "Your custom weapon skin is too large!\nThe usage of large weapon skins gives you an unfair advantage!\n"
+        "Maximum size for weapon skins \\(in-hand\\) is 75x75 pixels!\nFile: gfx/weapons/usp\\.bmp");
     weapon_img[1] = weapon_img_d[1] = weapon_img_m[1] = nullptr;
 }
 
