@@ -42,7 +42,8 @@ void write_fx(Tudp_p& m, int type, int x, int y, int p4, int p5, int r, int g, i
 }
 
 // A flash effect blinds the local player by a strength in hundredths, up to
-// 1.3.
+// 1.3: beyond the full flash of a thrown flashbang (1.0), so that a script's
+// or an operator's strong flash lasts longer.
 void fx_flash_gain(int strength, float share) {
     e_flash = std::min(e_flash + static_cast<float>(strength) / 100.0f * share, 1.3f);
 }
