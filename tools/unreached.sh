@@ -40,6 +40,7 @@ done
 
 flags="-O0 -g0 -ffunction-sections -fdata-sections"
 if [ ! -f "$build/build.ninja" ]; then
+    mkdir -p "$build"
     launcher=()
     if command -v ccache >/dev/null; then
         launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -49,8 +50,8 @@ if [ ! -f "$build/build.ninja" ]; then
         -DCMAKE_C_COMPILER="${CC:-cc}" -DCMAKE_CXX_COMPILER="${CXX:-c++}" \
         -DCMAKE_CXX_FLAGS_DEBUG="$flags" -DCMAKE_C_FLAGS_DEBUG="$flags" \
         -DCMAKE_EXE_LINKER_FLAGS="-Wl,--gc-sections -Wl,--print-gc-sections" \
-        -DZK_BENCH=OFF -DZK_CENSUS=OFF "${launcher[@]}" >"$build.configure.log" 2>&1 \
-        || { cat "$build.configure.log" >&2; exit 1; }
+        -DZK_BENCH=OFF -DZK_CENSUS=OFF "${launcher[@]}" >"$build/configure.log" 2>&1 \
+        || { cat "$build/configure.log" >&2; exit 1; }
 fi
 
 # Link again every time: the linker's report is the census.
