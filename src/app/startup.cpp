@@ -300,6 +300,7 @@ void startup(int argc, char** argv) {
     ms = MilliSecs();
     frameclock_create_timers();
     stats_players.resize(60);
+    map_tables_create();
     media_declare();
     for (auto* t : {&game_mapstart, &game_roundstart, &game_bombtimer, &game_bombsubtimer, &game_roundend,
                     &e_leavetimer, &e_changemaptimer})

@@ -630,15 +630,7 @@ int join_create_player(const JoinRequest& r, const std::shared_ptr<Tudp_con>& co
     join_write_admit(*con_ptr->Createpacket(1, 0), id);
     auto now = Tpl::get(id);
     const String name = now ? now->name : p->name;
-    String line = shown(name) + u" is using IP " + ip_to_dotted(con_ptr->ip) + u":" + str(int32_t(con_ptr->port));
-    line += r.korbid != 0 ? u", K.O.R.B. ID #" + str(r.korbid) : String(u", no K.O.R.B. ID");
-    if (r.steamid > 0) {
-        line += u" and Steam ID #" + str(r.steamid);
-        if (!r.steamname.empty()) line += u" (" + shown(r.steamname) + u")";
-    } else {
-        line += u" and no Steam";
-    }
-    con(line);
+    net_join_showUserInfo(name, con_ptr->ip, con_ptr->port, r.korbid, r.steamid, r.steamname);
     return id;
 }
 

@@ -302,7 +302,11 @@ void game_net_ini(int port) {
     int bind_error = 0;
     auto open = [port, &bind_error]() {
         Fudp_initialize();
-        bind_error = udp && !udp->Bind(port) ? errno : 0;
+        errno = 0;
+        Fudp_port(port);
+        const int reason = errno;
+        // A socket left unbound reports port 0.
+        bind_error = udp && udp->LocalPort() == 0 ? (reason != 0 ? reason : EINVAL) : 0;
     };
     // A socket that could not be bound holds port 0 and serves nobody: the
     // operator is told which port and why instead of "using port 0".

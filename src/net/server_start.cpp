@@ -249,11 +249,13 @@ void game_join(int delay) {
 
 void net_join_showUserInfo(const String& name, int32_t ip, int port, int32_t korbid, int64_t steamid,
                            const String& steamname) {
-    String line = name + u" is using IP " + ip_to_dotted(ip) + u":" + str(port);
+    // Both names come from the joiner: a control character among them
+    // becomes "?", so that it cannot end the line and forge another.
+    String line = replace_controls(name, u'?') + u" is using IP " + ip_to_dotted(ip) + u":" + str(port);
     line += korbid != 0 ? u", K.O.R.B. ID #" + str(korbid) : String(u", no K.O.R.B. ID");
     if (steamid > 0) {
         line += u" and Steam ID #" + str(steamid);
-        if (!steamname.empty()) line += u" (" + steamname + u")";
+        if (!steamname.empty()) line += u" (" + replace_controls(steamname, u'?') + u")";
     } else {
         line += u" and no Steam";
     }

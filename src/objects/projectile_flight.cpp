@@ -92,7 +92,7 @@ void land(const TproRef& p) {
         case 72:
             rest_with(p, 30);
             if (!hook(p) || !impact(p, 100)) return;
-            pro::set_move(*p, p->x, p->y);
+            Tpro::move(p->id, p->player, p->x, p->y);
             return;
         case 54:
             // A client waits for the server's message 52 to lay its flare.
@@ -109,7 +109,7 @@ void land(const TproRef& p) {
             rest_with(p, 20);
             p->groundinit();
             if (!explode(p, 0, 120, 151.5f * set_sv_damagefactor) || !hook(p) || !impact(p, 100)) return;
-            pro::set_move(*p, p->x, p->y);
+            Tpro::move(p->id, p->player, p->x, p->y);
             return;
         case 49:
             // Every client lands its own copy the same way: no message.
@@ -119,7 +119,7 @@ void land(const TproRef& p) {
         case 76:
             rest_with(p, 7);
             if (!impact(p, 100)) return;
-            pro::set_move(*p, p->x, p->y);
+            Tpro::move(p->id, p->player, p->x, p->y);
             return;
         case 89:
             rest_with(p, 100);

@@ -654,6 +654,37 @@ TEST(JoinSteps, AJoinIsAnnouncedAndRecordedOnlyOnceItsAddressIsProven) {
     e_server = 0;
 }
 
+// The line about a joiner's accounts shows the platform name it sent with
+// every control character as "?", so that it cannot end the line and forge
+// another.
+TEST(JoinSteps, TheJoinersAccountLineCannotBeForged) {
+    const int saved_offline = cmdl_offline;
+    e_server = 1;
+    set_silent = 0;
+    set_debuglog = 0;
+    set_sv_floodprot = 0;
+    set_sv_maxplayers = {8, 8};
+    set_sv_maptransfer = {0, 0};
+    cmdl_offline = 1;
+    Tpl::list.clear();
+    auto fields = request_fields("Proven");
+    fields[7] = testkit::Writer().lstr("st\neam");
+    testkit::Bytes message{252, 1};
+    for (const auto& f : fields) message.insert(message.end(), f.begin(), f.end());
+    auto con = Tudp_con::Create(0x7F000001, 6011);
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(run_join_step(con, message), kNetOk);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Proven is using IP 127.0.0.1:6011, no K.O.R.B. ID and Steam ID #5 (st?eam)\n"),
+              std::string::npos)
+        << out;
+    Tudp_con::free(con);
+    cmdl_offline = saved_offline;
+    set_silent = 1;
+    Tpl::list.clear();
+    e_server = 0;
+}
+
 // Without a free player id the joiner is refused as on a full server.
 TEST(JoinSteps, NoFreePlayerIdRefusesWithCodeThree) {
     e_server = 1;
