@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <iostream>
 #include <random>
 #include <string>
 
@@ -46,6 +46,7 @@
 #include "net/korb.h"
 #include "net/server_start.h"
 #include "net/smartsocket.h"
+#include "net/udp/udp.h"
 #include "core/state.h"
 #include "game/game.h"
 #include "game/stats_files.h"
@@ -77,14 +78,9 @@ bool g_console_closed = false;
 
 }  // namespace
 
-String read_console_line() {
-    std::string line;
-    if (!std::getline(std::cin, line)) {
-        std::cin.clear();
-        return String();
-    }
-    // A last line without a line break ends at the end of the input instead.
-    return console_text(std::move(line), !std::cin.eof());
+void console_or_socket_wait(int socket_fd, int ms_max) {
+    pollfd p[2] = {{g_console_closed ? -1 : STDIN_FILENO, POLLIN, 0}, {socket_fd, POLLIN, 0}};
+    ::poll(p, 2, ms_max);
 }
 
 bool poll_console_line(String& out) {
@@ -259,19 +255,33 @@ void dedicated_loadmap() {
         if (e_state_set == 2 && cmdl_map.empty()) menu_changeserveroptionsmap();
     }
     if (e_state_set == 2) return;
+    // As with the prompt: the ready line sends the operator to remote
+    // control, which needs the socket no server start has opened.
+    if (!udp_is_open()) game_net_ini(set_sv_port[0]);
     stdout_line(u"No map loaded! Check your configuration!");
     stdout_line(u"Dedicated server is ready. Execute your commands via RCon!");
 }
 
 void dedicated_menu() {
+    String line;
     // A joining client has timers and the network to run every frame, so it
     // takes only the lines that have already arrived.
     if (cmdl_action == 1) {
-        String line;
         while (poll_console_line(line)) parse(line);
         return;
     }
-    parse(read_console_line());
+    // Without a game, commands come from the console or by remote control,
+    // whichever is first. Blocking on the console alone would leave a remote
+    // command unserved until the next typed line, although the ready line
+    // points the operator to remote control; so the wait takes both, for at
+    // most the rest of the frame, and the frame's network step serves the
+    // socket. One line a frame, as a blocking read gave.
+    if (!poll_console_line(line)) {
+        const int32_t left = static_cast<int32_t>(std::ceil(1000.0f / 65.0f)) - ms_difference(MilliSecs(), ms);
+        if (left > 0) console_or_socket_wait(udp_is_open() && udp ? udp->fd() : -1, left);
+        if (!poll_console_line(line)) return;
+    }
+    parse(line);
 }
 
 void shutdown() {

@@ -31,12 +31,14 @@ bool run_guarded(bool (*work)());
 // The end-of-program handler.
 void shutdown();
 
-// A line of standard input (UTF-8, Latin-1 where not valid UTF-8), the line
-// break removed with one white-space character before it; empty at the end.
-String read_console_line();
-// The next whole line standard input already holds (the last one also
-// without a line break once the input has ended), without waiting; false
-// when there is none yet.
+// The next whole line standard input already holds (UTF-8, Latin-1 where not
+// valid UTF-8; the line break removed with one white-space character before
+// it), the last one also without a line break once the input has ended;
+// never waits, false when there is none yet.
 bool poll_console_line(String& out);
+// Waits at most `ms_max` milliseconds until standard input or the socket
+// `socket_fd` (none when negative) has something to read; a signal ends it
+// early.
+void console_or_socket_wait(int socket_fd, int ms_max);
 
 }  // namespace zk

@@ -267,7 +267,11 @@ void cmd_map_to(String word, String name) {
     set_sv_map[0] = name;
     if (file_type(u"maps/" + name + u".map") != FILETYPE_FILE) {
         con(String(kRed) + u"LOAD MAP: 'maps/" + name + u".map' does not exist");
-        set_sv_map[0] = old;
+        // At start-up the slot holds no operator's choice yet, only the first
+        // map of the create-server list: kept, it would host some other map in
+        // place of the mistyped one. Left empty, the first map goes to the map
+        // cycle, as for any configured map that cannot start.
+        set_sv_map[0] = word == u"sv_map" && p_boot == 1 && !in_game() ? String() : old;
         return;
     }
     if (in_game()) {

@@ -407,9 +407,9 @@ void add_handler_words() {
     add(u"entities", {u"", u"Lists the map's entities (hosting)."}, [] { cmd_entities(); });
     add(u"items", {u"", u"Lists the items lying on the map (hosting)."}, [] { cmd_items(); });
     add(u"aliases", {u"", u"Lists the aliases."}, [] { cmd_aliases(); });
-    add(u"debugstats", {u"", u"Shows the profiling stopwatches."}, [] { cmd_debugstats(); });
-    add(u"memory", {u"", u"Shows how many objects of each kind exist."}, [] { cmd_memory(); });
-    add(u"netinfo", {u"", u"Shows the network traffic totals."}, [] { cmd_netinfo(); });
+    add(u"debugstats", {u"", u"Lists the statistics' player records and cached traffic hours."}, [] { cmd_debugstats(); });
+    add(u"memory", {u"", u"Shows the memory the program holds allocated."}, [] { cmd_memory(); });
+    add(u"netinfo", {u"", u"Prints only the header line \"----- Net Info -----\"."}, [] { cmd_netinfo(); });
     add(u"clearcache", {u"", u"Deletes the cache of files received from servers (sys/cache)."},
         [] { cmd_clearcache(); });
 

@@ -30,9 +30,15 @@ void TPackage::ImportData(StringView path) {
     if (!f) {
         // The path is taken from the working folder, which is named so that
         // an operator who started the program elsewhere sees where it looked.
-        write_raw("Error: Failed to load data package\n" + to_utf8(path) +
-                  "\nPlease make sure that this file is in place (relative to the working folder " +
-                  to_utf8(current_dir()) + ").\nRe-install Zentrik if you are unable to fix this problem manually.\n");
+        // A file that is there but cannot be read (its permissions, most
+        // often, in a folder laid out by another user) is not called missing.
+        const std::string advice = file_type(path) == FILETYPE_NONE
+                                       ? "Please make sure that this file is in place"
+                                       : "This file is in place but cannot be read: please make sure that the user "
+                                         "running the server may read it";
+        write_raw("Error: Failed to load data package\n" + to_utf8(path) + "\n" + advice +
+                  " (relative to the working folder " + to_utf8(current_dir()) +
+                  ").\nRe-install Zentrik if you are unable to fix this problem manually.\n");
         fatal_exit(EXIT_FAILURE);
     }
     try {

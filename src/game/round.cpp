@@ -115,7 +115,16 @@ int round_money(int team, int mode, int winrow_t, int winrow_ct, bool hostage_ma
 }
 
 void game_limit_changemap() {
+    // A map that cannot be loaded is found out before anything is written,
+    // so the map setting and the configuration keep the running map (browsers
+    // and joiners read them), and the cycle goes on past it at once rather
+    // than try it again at every limit check. With no map that loads, the
+    // running game goes on.
     String next = map_getfromcycle();
+    for (size_t tried = 1; !map_check(next, u"maps/"); ++tried) {
+        if (tried >= map_cycle.size()) return;
+        next = map_cycle_after(next);
+    }
     set_sv_map[0] = next;
     menu_changeserveroptionsmap();
     game_changemap(0, 1, next);

@@ -285,8 +285,18 @@ void ledger_received(const Tudp_con& c, int bytes) {
     if (e_server == 1) Tsendledger::received(c.ip, bytes);
 }
 
+// A log address is the operator's own choice (the configuration, the console,
+// or a remote command with the password; map code cannot add one): the lines
+// forwarded there are not held to what that address has sent, which is
+// usually nothing.
+bool net_is_log_address(const Tudp_con& c) {
+    for (const auto& e : Tconlog::list)
+        if (e->ip == c.ip && e->port == c.port) return true;
+    return false;
+}
+
 bool ledger_may_send(const Tudp_con& c, int bytes) {
-    return e_server != 1 || peer_is_proven(c) || Tsendledger::allow(c.ip, bytes);
+    return e_server != 1 || peer_is_proven(c) || net_is_log_address(c) || Tsendledger::allow(c.ip, bytes);
 }
 
 }  // namespace

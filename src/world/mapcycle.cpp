@@ -67,8 +67,9 @@ int map_incycle(StringView name) {
 
 std::vector<String> map_getcyclearray() { return map_cycle; }
 
-String map_getfromcycle() {
-    const String& current = set_sv_map[0];
+String map_getfromcycle() { return map_cycle_after(set_sv_map[0]); }
+
+String map_cycle_after(const String& current) {
     if (map_cycle.empty()) return current;
     for (size_t i = 0; i < map_cycle.size(); ++i)
         if (map_cycle[i] == current) return i + 1 < map_cycle.size() ? map_cycle[i + 1] : map_cycle[0];

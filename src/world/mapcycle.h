@@ -17,6 +17,9 @@ String map_getcyclecommands(StringView name);
 int map_incycle(StringView name);
 std::vector<String> map_getcyclearray();
 String map_getfromcycle();
+// The map that follows `current` in the cycle (the first one when `current`
+// is not in it; `current` itself when the cycle is empty).
+String map_cycle_after(const String& current);
 void map_updateNoDoubleArray();
 
 }  // namespace zk

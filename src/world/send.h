@@ -21,8 +21,13 @@ template <class F>
 bool send_to(Tpl& p, F&& write, int reliable = 1, int isnew = 0, bool joined_only = true) {
     if (!p.con || (joined_only && p.net_mode != 1)) return false;
     auto packet = p.con->Createpacket(reliable, isnew);
+    const int32_t before = packet->size();
     if constexpr (std::is_invocable_v<F, Tudp_p&, Tpl&>) write(*packet, p);
     else write(*packet);
+    // Many messages in one frame (a script making a hundred images) must not
+    // add up to a packet the transport refuses whole: the message that does
+    // not fit leaves in the next packet.
+    if (before > 0 && packet->size() > kUdpMaxPayload) p.con->move_into_new_packet(*packet, before, reliable);
     return true;
 }
 

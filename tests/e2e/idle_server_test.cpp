@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -106,40 +107,44 @@ TEST(IdleServer, ModCommandActsAfterStartAndAfterALanguageChange) {
     }
 }
 
+// Without a game the socket is served while the console waits for a line,
+// its input open and silent, as a terminal's is: remote control answers at
+// once, and a typed line still runs.
 TEST(IdleServer, PromptModeServesTheSocket) {
-    WorkFolder dir;
-    const int port = zk::testkit::free_udp_port();
-    dir.write("sys/server.cfg", "sv_rcon s3cret\r\nsv_hostport " + std::to_string(port) + "\r\n");
-    ServerProcess p;
-    p.start(dir.path(), {"-offline", "-prompt"});
-    ASSERT_TRUE(p.wait_for(kReady));
-    const auto to = static_cast<uint16_t>(port);
-    Peer stranger;
-    stranger.send(to, 1, {}, {252, 0});
-    p.send_line("echo frame");
-    EXPECT_TRUE(p.wait_for("M-NET: received join data from unexpected source (252, 127.0.0.1:" +
-                           std::to_string(stranger.port()) + ")"));
-    stranger.send(to, 1, {}, with_int(249, 7));
-    p.send_line("echo frame");
-    ASSERT_TRUE(p.wait_for("frame"));
-    EXPECT_FALSE(stranger.recv(300));
+    const char* const starts[] = {"-prompt", "no map"};
+    for (const std::string start : starts) {
+        SCOPED_TRACE(start);
+        WorkFolder dir;
+        const int port = zk::testkit::free_udp_port();
+        dir.write("sys/server.cfg", "sv_rcon s3cret\r\nsv_hostport " + std::to_string(port) + "\r\n");
+        ServerProcess p;
+        if (start == "-prompt") p.start(dir.path(), {"-offline", "-prompt"});
+        else p.start(dir.path(), {"-offline"});
+        ASSERT_TRUE(p.wait_for(kReady));
+        const auto to = static_cast<uint16_t>(port);
+        Peer stranger;
+        stranger.send(to, 1, {}, {252, 0});
+        EXPECT_TRUE(p.wait_for("M-NET: received join data from unexpected source (252, 127.0.0.1:" +
+                                   std::to_string(stranger.port()) + ")",
+                               std::chrono::seconds(3)));
+        stranger.send(to, 1, {}, with_int(249, 7));
+        EXPECT_FALSE(stranger.recv(300));
 
-    Peer admin;
-    Bytes rcon{242, 6, 's', '3', 'c', 'r', 'e', 't', 10, 0, 'e', 'c', 'h', 'o', ' ', 'h', 'e', 'l', 'l', 'o'};
-    admin.send(to, 1, {}, rcon);
-    p.send_line("echo frame");
-    bool answered = false;
-    for (int i = 0; i < 10 && !answered; ++i) {
-        auto d = admin.recv(500);
-        if (!d) {
-            p.send_line("echo frame");
-            continue;
+        Peer admin;
+        Bytes rcon{242, 6, 's', '3', 'c', 'r', 'e', 't', 10, 0, 'e', 'c', 'h', 'o', ' ', 'h', 'e', 'l', 'l', 'o'};
+        admin.send(to, 1, {}, rcon);
+        bool answered = false;
+        for (int i = 0; i < 6 && !answered; ++i) {
+            auto d = admin.recv(500);
+            if (!d) continue;
+            // The reply line travels as 16-bit characters.
+            std::string body(d->body.begin(), d->body.end());
+            answered = body.find(std::string("h\0e\0l\0l\0o\0", 10)) != std::string::npos;
         }
-        // The reply line travels as 16-bit characters.
-        std::string body(d->body.begin(), d->body.end());
-        answered = body.find(std::string("h\0e\0l\0l\0o\0", 10)) != std::string::npos;
+        EXPECT_TRUE(answered);
+        p.send_line("echo typed");
+        EXPECT_TRUE(p.wait_for("typed", std::chrono::seconds(3)));
     }
-    EXPECT_TRUE(answered);
 }
 
 TEST(IdleServer, MasterRepliesWhileIdle) {

@@ -178,4 +178,24 @@ TEST_F(NetQueries, RemoteControlRunsCommandsAndBansReachTheFile) {
     EXPECT_TRUE(server.running());
 }
 
+// Log forwarding sends every console line to the address the operator
+// added, however many lines come at once, though that address sends nothing.
+TEST(LogForwarding, EveryLineReachesTheLogAddress) {
+    WorkFolder dir(true);
+    Peer log;
+    dir.write("sys/server.cfg", "logaddress_add 127.0.0.1:" + std::to_string(log.port()) + "\r\n");
+    dir.write("sys/lua/autorun/lines.lua",
+              "function many() for i = 1, 40 do print('forwarded line ' .. i .. ' ' .. string.rep('x', 60)) end end\n"
+              "timer(500, 'many')\n");
+    ServerProcess server;
+    ASSERT_NE(server.host(dir.path(), "zk_outpost"), 0);
+    const std::string text = "forwarded line ";
+    int lines = 0;
+    while (auto d = log.recv(1500)) {
+        const std::string body(d->body.begin(), d->body.end());
+        for (size_t at = body.find(text); at != std::string::npos; at = body.find(text, at + 1)) ++lines;
+    }
+    EXPECT_EQ(lines, 40);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -63,6 +64,45 @@ const RoundCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Real, Rounds, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<RoundCase>& info) { return std::string(info.param.name); });
+
+// A match limit whose next map of the cycle cannot be loaded passes over it;
+// with no other map the running game goes on. Neither writes the refused name
+// into the map setting or the configuration.
+TEST(RoundLimit, AMapThatCannotLoadIsPassedOverAndNeverWritten) {
+    struct Case {
+        const char* cycle;
+        const char* hosted;
+    };
+    const Case cases[] = {{"broken\r\n", "zk_outpost"}, {"broken\r\nzk_next\r\n", "zk_next"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cycle);
+        WorkFolder dir(true);
+        dir.write("maps/broken.map", "not a map\r\n");
+        std::filesystem::copy_file(dir.file("maps/zk_outpost.map"), dir.file("maps/zk_next.map"));
+        dir.write("sys/server.cfg", "mp_timelimit 0\r\nmp_freezetime 0\r\nmp_roundlimit 1\r\nsv_map zk_outpost\r\n");
+        dir.write("sys/mapcycle.cfg", c.cycle);
+        dir.write("sys/lua/autorun/rounds.lua",
+                  std::string(kHooks) +
+                      "timer(300, 'run', 'endround 1')\ntimer(5800, 'run', 'endround 1')\n"
+                      "function show() print('map now ' .. game('sv_map')) end\ntimer(500, 'show', '', 0)\n");
+        ServerProcess p;
+        p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(zk::testkit::free_udp_port())});
+        ASSERT_TRUE(p.wait_for("sv_roundlimit reached - changing map", std::chrono::seconds(15)));
+        ASSERT_TRUE(p.wait_for("LOAD MAP: 'maps/broken.map' is no valid zentrik map file"));
+        if (std::string(c.hosted) == "zk_outpost") {
+            EXPECT_TRUE(p.wait_for_match([](const std::string& l) {
+                return l.rfind("map now ", 0) == 0 || l.find("----- Mapchange -----") != std::string::npos;
+            }));
+            EXPECT_EQ(p.lines().back(), "map now zk_outpost");
+        } else {
+            EXPECT_TRUE(p.wait_for("----- Mapchange -----"));
+            EXPECT_TRUE(p.wait_for("load map 'zk_next'"));
+        }
+        p.drain();
+        EXPECT_EQ(dir.read("sys/server.cfg").value_or(""),
+                  std::string("mp_timelimit 0\r\nmp_freezetime 0\r\nmp_roundlimit 1\r\nsv_map ") + c.hosted + "\r\n");
+    }
+}
 
 // Six bots play; each one's spawn hook gives him money by a postponed
 // command, and at a round end one of them starts reloading a magazine of 3.

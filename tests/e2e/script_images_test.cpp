@@ -65,4 +65,34 @@ TEST(ScriptImages, PlayersAndLateJoinersSeeImagesAndTweens) {
     EXPECT_EQ(running.u16(), 300 + 32768);
 }
 
+// A hundred images made in one script call are more than one datagram holds:
+// every one of them still reaches the joined player.
+TEST(ScriptImages, ImagesBeyondOneDatagramAllArrive) {
+    WorkFolder dir(true);
+    dir.write("sys/server.cfg", "sv_maxplayers 8\r\nsv_rcon pw\r\ndebuglog 1\r\n");
+    dir.write("sys/lua/autorun/image.lua",
+              "function onlog(line)\n"
+              "  if not made and string.find(line, 'makeimages', 1, true) then\n"
+              "    made = true\n"
+              "    for i = 1, 100 do image('gfx/hud_x.png', i, 200, 1) end\n"
+              "  end\n"
+              "end\n"
+              "addhook('log', 'onlog')\n");
+    ServerProcess p;
+    const auto port = p.host(dir.path(), "zk_outpost");
+    ASSERT_NE(port, 0);
+    JoinClient a(port);
+    ASSERT_EQ(a.join(dir.file("maps/zk_outpost.map")).code, 0);
+
+    a.rcon("pw", "makeimages");
+    const Bytes path = {13, 'g', 'f', 'x', '/', 'h', 'u', 'd', '_', 'x', '.', 'p', 'n', 'g'};
+    int seen = 0;
+    for (const Bytes& body : a.drain(1500))
+        for (auto at = body.begin(); (at = std::search(at, body.end(), path.begin(), path.end())) != body.end(); ++at)
+            ++seen;
+    EXPECT_EQ(seen, 100);
+    p.drain();
+    for (const auto& line : p.lines()) EXPECT_EQ(line.find("refused (at most"), std::string::npos) << line;
+}
+
 }  // namespace

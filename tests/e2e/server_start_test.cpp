@@ -139,22 +139,30 @@ TEST(ServerStart, RunsTheScriptsInTheirOrder) {
     EXPECT_EQ(start_index_of(lines, "not a script"), -1);
 }
 
+// A configured map that does not exist goes to the map cycle, whichever maps
+// the folder holds (the first one of the folder loadable or not), and the
+// cycle's map becomes the configured one.
 TEST(ServerStart, FirstMapFallsBackToTheMapCycle) {
-    WorkFolder dir(true);
-    // The first map of the folder, which becomes the unset map, cannot load;
-    // the configured map does not exist and is refused.
-    dir.write("maps/aaa_broken.map", "not a map\r\n");
-    dir.write("sys/server.cfg", "sv_map missing_map\r\n");
-    dir.write("sys/mapcycle.cfg", "zk_outpost\r\n");
-    ServerProcess p;
-    p.start(dir.path(), {"-offline"});
-    ASSERT_TRUE(p.wait_for(kServerStarted));
-    EXPECT_GE(start_index_of(p.lines(), "Trying to load map from mapcycle..."), 0);
-    EXPECT_EQ(start_index_of(p.lines(), "No map loaded! Check your configuration!"), -1);
-    // The configuration's map line now names the map that runs (written once
-    // the map has started).
-    p.drain();
-    EXPECT_NE(dir.read("sys/server.cfg").value_or("").find("sv_map zk_outpost"), std::string::npos);
+    const bool first_map_loads[] = {false, true};
+    for (bool loads : first_map_loads) {
+        SCOPED_TRACE(loads ? "first map of the folder loads" : "first map of the folder is damaged");
+        WorkFolder dir(true);
+        if (loads) std::filesystem::copy_file(dir.file("maps/zk_outpost.map"), dir.file("maps/aaa_good.map"));
+        else dir.write("maps/aaa_broken.map", "not a map\r\n");
+        dir.write("sys/server.cfg", "sv_map zk_outpots\r\n");
+        dir.write("sys/mapcycle.cfg", "zk_outpost\r\n");
+        ServerProcess p;
+        p.start(dir.path(), {"-offline"});
+        ASSERT_TRUE(p.wait_for(kServerStarted));
+        EXPECT_GE(start_index_of(p.lines(), "LOAD MAP: 'maps/zk_outpots.map' does not exist"), 0);
+        EXPECT_GE(start_index_of(p.lines(), "Trying to load map from mapcycle..."), 0);
+        EXPECT_GE(start_index_of(p.lines(), "load map 'zk_outpost'"), 0);
+        EXPECT_EQ(start_index_of(p.lines(), "No map loaded! Check your configuration!"), -1);
+        // The configuration's map line now names the map that runs (written
+        // once the map has started).
+        p.drain();
+        EXPECT_EQ(dir.read("sys/server.cfg").value_or(""), "sv_map zk_outpost\r\n");
+    }
 }
 
 // A change to a map that cannot be loaded is refused before the running game

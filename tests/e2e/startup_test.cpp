@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <utility>
@@ -66,22 +68,31 @@ TEST(Startup, MissingMapsFolderWarnsAndGoesOn) {
 // A data package that cannot be opened ends the program, server or `-join`
 // client, naming the working folder its path is taken from.
 TEST(Startup, MissingPackageEndsTheProgramNamingTheWorkingFolder) {
+    enum class Fault { Removed, EmptyFolder, Unreadable };
+    const std::string missing = "Please make sure that this file is in place";
+    const std::string unreadable =
+        "This file is in place but cannot be read: please make sure that the user running the server may read it";
     struct Case {
-        bool empty_folder;
+        Fault fault;
         std::vector<std::string> args;
         std::string package;
+        std::string advice;
     } cases[] = {
-        {false, {"-prompt", "-offline"}, "sys/core/packages/basicshapes.package"},
-        {true, {"-prompt", "-offline"}, "sys/core/packages/lighting.package"},
-        {true, {"-offline", "-join", "127.0.0.1:9"}, "sys/core/packages/lighting.package"},
+        {Fault::Removed, {"-prompt", "-offline"}, "sys/core/packages/basicshapes.package", missing},
+        {Fault::EmptyFolder, {"-prompt", "-offline"}, "sys/core/packages/lighting.package", missing},
+        {Fault::EmptyFolder, {"-offline", "-join", "127.0.0.1:9"}, "sys/core/packages/lighting.package", missing},
+        {Fault::Unreadable, {"-prompt", "-offline"}, "sys/core/packages/lighting.package", unreadable},
     };
     for (const auto& c : cases) {
         WorkFolder dir;
-        if (c.empty_folder) {
+        if (c.fault == Fault::EmptyFolder) {
             for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
                 std::filesystem::remove_all(entry.path());
         } else {
             dir.remove(c.package);
+            // The tests may run as root, who reads any file: a folder under
+            // the package's name stands in for a file the server may not read.
+            if (c.fault == Fault::Unreadable) std::filesystem::create_directory(dir.file(c.package));
         }
         ServerProcess p;
         p.start(dir.path(), c.args);
@@ -92,9 +103,32 @@ TEST(Startup, MissingPackageEndsTheProgramNamingTheWorkingFolder) {
         const std::string folder = std::filesystem::canonical(dir.path()).string();
         EXPECT_EQ(lines[0], "Error: Failed to load data package");
         EXPECT_EQ(lines[1], c.package);
-        EXPECT_EQ(lines[2], "Please make sure that this file is in place (relative to the working folder " + folder + ").");
+        EXPECT_EQ(lines[2], c.advice + " (relative to the working folder " + folder + ").");
         EXPECT_EQ(lines[3], "Re-install Zentrik if you are unable to fix this problem manually.");
     }
+}
+
+// A folder laid out by one user can be served by another: the built packages
+// and everything the layout script copies are readable by all, whatever the
+// umask of whoever laid it out.
+TEST(Startup, ALaidOutFolderIsReadableByEveryUser) {
+    WorkFolder dir;
+    const std::string build = zk::testkit::build_dir();
+    const std::string command = "umask 077 && bash '" + zk::testkit::source_dir() + "/tools/make-workdir.sh' '" +
+                                build + "' '" + dir.path() + "/laid'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto mode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+    };
+    for (const char* package : {"lighting.package", "basicshapes.package"}) {
+        EXPECT_EQ(mode(build + "/data/packages/" + package), 0644) << package;
+        EXPECT_EQ(mode(dir.path() + "/laid/sys/core/packages/" + package), 0644) << package;
+    }
+    for (const char* file : {"maps/zk_outpost.map", "sys/server.cfg", "bots/names.txt", "gfx/tiles/zk_tiles.png"})
+        EXPECT_EQ(mode(dir.path() + "/laid/" + file), 0644) << file;
+    for (const char* folder : {"", "/maps", "/sys", "/sys/core/packages", "/sys/lua/autorun", "/gfx/tiles"})
+        EXPECT_EQ(mode(dir.path() + "/laid" + folder), 0755) << folder;
 }
 
 TEST(Startup, AnEmptiedPackageEndsTheProgramAsAFailure) {

@@ -184,7 +184,9 @@ std::string document() {
         o << "| " << code(c.word) << " | " << cell(c.help.args) << " | " << cell(c.help.text) << " |\n";
 
     o << "\n## Settings\n\n"
-         "A setting word stores its argument, brought into the values shown. *While hosting* says when a value\n"
+         "A setting word stores its argument, brought into the values shown; a setting of \"0 or 1\" is 1 for\n"
+         "`1`, `true` or `on` and 0 for any other word, a larger number included (`sv_friendlyfire 3` is 0).\n"
+         "*While hosting* says when a value\n"
          "set during a game takes effect (\"sent to players\": joined clients are told at once); a value set\n"
          "while no game runs waits for the next server start. The dedicated server writes no setting back to a\n"
          "file, with one exception: a map chosen with `map` (`changemap`, `changelevel`) or `-map` replaces the\n"

@@ -96,8 +96,9 @@ inline constexpr SettingHelp kSettingHelp[] = {
     {u"mp_hostagepenalty", u"Penalty for killing hostages; 0 none."},
     {u"mp_idlekick", u"1 acts on idle players (mp_idletime, mp_idleaction)."},
     {u"mp_recoil", u"Weapon recoil; takes effect at the next map."},
-    {u"mp_roundlimit", u"Rounds that end the map; 0 no limit. The change prints \"sv_roundlimit reached - changing "
-                       u"map\"."},
+    {u"mp_roundlimit", u"Rounds that end the map; 0 no limit. The map changes at the round start that takes the "
+                       u"round count (game('round')) past it, so 1 changes it at the second round end, in every mode. "
+                       u"The change prints \"sv_roundlimit reached - changing map\"."},
     {u"mp_roundtime", u"Minutes a round lasts."},
     {u"mp_spectatemouse", u"Whether spectators steer their view with the mouse."},
     {u"mp_startmoney", u"Money a player starts with."},
@@ -138,7 +139,8 @@ inline constexpr SettingHelp kSettingHelp[] = {
     {u"sv_gamemode", u"The game mode: 0 Standard, 1 Deathmatch, 2 Team Deathmatch, 3 Construction, 4 Zombies."},
     {u"sv_gm", u"Same as sv_gamemode."},
     {u"sv_hostport", u"The UDP port the game uses; 0 lets the system choose; a larger number is taken as 65535. A "
-                     u"change while hosting moves the socket at the next map start. -port wins over it."},
+                     u"change while hosting moves the socket at the next map start, and the joined players, whose "
+                     u"clients rejoin the old port, lose the server. -port wins over it."},
     {u"sv_korbonly", u"1 admits only players logged in to the online network."},
     {u"sv_lan", u"1 keeps the server out of the public server list (LAN mode)."},
     {u"sv_map", u"The map of the next server start (a name in maps/, without .map). While hosting, another map's "

@@ -1,5 +1,7 @@
 // Builds the two built-in data packages from images drawn here, through the
 // program's own package writer: mkpackages <output folder>.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -82,8 +84,11 @@ int main(int argc, char** argv) {
         zk::delete_dir(zk::from_utf8(folder), true);
         if (!write_images(folder, *p.images)) return 1;
         zk::TPackage::list.clear();
-        if (!zk::TPackage::ExportData(zk::from_utf8("/" + folder), zk::from_utf8(std::string(p.name) + ".package")))
-            return 1;
+        const std::string package = std::string(p.name) + ".package";
+        if (!zk::TPackage::ExportData(zk::from_utf8("/" + folder), zk::from_utf8(package))) return 1;
+        // The program writes its files private; a package is shipped data,
+        // which a server running as another user must be able to read.
+        if (::chmod(package.c_str(), 0644) != 0) return 1;
         zk::delete_dir(zk::from_utf8(folder), true);
     }
     return 0;

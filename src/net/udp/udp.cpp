@@ -713,6 +713,13 @@ std::shared_ptr<Tudp_p> Tudp_con::Createpacket_fit(int reliable, int need) {
     return Createpacket(reliable, 0);
 }
 
+void Tudp_con::move_into_new_packet(Tudp_p& p, int32_t from, int reliable) {
+    if (!p.hasd || from < 0 || from >= p.size()) return;
+    const std::vector<uint8_t> tail(p.d.begin() + from, p.d.end());
+    p.d.resize(static_cast<size_t>(from));
+    Createpacket(reliable, 1)->wbytes(tail.data(), tail.size());
+}
+
 namespace {
 
 enum class Seq { Due, Early, Behind, Far };

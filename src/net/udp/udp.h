@@ -252,6 +252,9 @@ struct Tudp_con {
     // The open packet when `need` more bytes still fit in it, else a new one:
     // senders of long lists use it so that no packet outgrows a datagram.
     std::shared_ptr<Tudp_p> Createpacket_fit(int reliable, int need);
+    // Moves what `p` holds from byte `from` on into a new packet, which is
+    // then the open one: the last message written went past a datagram.
+    void move_into_new_packet(Tudp_p& p, int32_t from, int reliable);
     std::shared_ptr<Tudp_p> inbuffer(int32_t id, std::vector<uint8_t> payload, int system);
     // The next received packet to hand out, or null when the next one in the
     // sequence has not arrived yet.
