@@ -58,9 +58,15 @@ inline constexpr int kLuaMapShareSliceMs = 5;
 // switched off (a hook's function is removed, a timer freed), said once.
 inline constexpr int kLuaMapStopsInARow = 5;
 // The longest text map code may compile in one call (its script, `loadstring`,
-// `load`, `loadfile`, `dofile`, `require`): a compile cannot be stopped on its
-// way, and a megabyte of source takes some 45 ms.
+// `load`, `loadfile`, `dofile`, `require`); a file longer than this is refused
+// before it is read.
 inline constexpr std::size_t kLuaMapSourceMaxBytes = 1u << 20;
+// Map code's text goes to the compiler in pieces this long, with a look at the
+// clock before each: Lua's compiler runs no instructions the time hook could
+// stop, and its work per piece grows with the text before it (a chain of
+// `or` terms, an `elseif` ladder), so a compile is stopped like a call a few
+// milliseconds after its time is up.
+inline constexpr std::size_t kLuaMapCompilePieceBytes = 256;
 // What the program keeps for one hook function or timer of map code beside
 // its texts (the entry, its call, list links), counted against the map's
 // memory with them.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "net/udp/test_peer.h"
 #include "testkit/http_server.h"
 #include "testkit/server_process.h"
 
@@ -29,6 +30,27 @@ bool map_call_stopped(const std::string& line) {
            (line.find(": script stopped after running longer than 200 ms") != std::string::npos ||
             line.find(": script stopped: map scripts used their share of the server's time (20 %)") !=
                 std::string::npos);
+}
+
+// Lua's compiler walks the jump list of an `or` chain once per term: this
+// text, just under a map's 1 MiB bound, compiles for a minute and more.
+const std::string kOrChain = [] {
+    std::string s = "x = \"\"";
+    for (int i = 0; i < 262000; ++i) s += "or\"\"";
+    return s;
+}();
+
+// Pings the server every half second until `done` is printed (or 40 s have
+// passed): false at the first ping not answered within 3 s.
+bool answers_pings_until(ServerProcess& p, uint16_t port, const std::string& done) {
+    zk::testpeer::Peer peer;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    while (std::chrono::steady_clock::now() < end) {
+        peer.send(port, 1, {}, {250, 1, 2, 3, 4});
+        if (!peer.recv(3000)) return false;
+        if (p.wait_for(done, std::chrono::milliseconds(500))) return true;
+    }
+    return false;
 }
 
 std::string be32(unsigned v) {
@@ -433,4 +455,52 @@ TEST(MapScriptLimits, TimersOfAFullMapCannotGrowTheServer) {
     // Each timer keeps 512 KiB of parameter; a full map has room for a few at most.
     EXPECT_LT(std::stoi(said.substr(12)), 15) << said;
     EXPECT_NE(said.find("not enough memory"), std::string::npos) << said;
+}
+
+// A text that compiles in time growing with the square of its length, through
+// every way a map compiles: its own script file, and each loader from a timer
+// a second apart. Each compile is stopped as a long call is, and the server
+// answers pings all along.
+TEST(MapScriptLimits, ACompileOfQuadraticCostIsStoppedWhileTheServerAnswersPings) {
+    {
+        WorkFolder dir(true);
+        dir.write("sys/server.cfg", "mp_luamap 1\r\n");
+        dir.write("sys/lua/autorun/done.lua", "timer(2000, 'done') function done() print('watched') end\n");
+        dir.write("maps/zk_outpost.lua", kOrChain);
+        ServerProcess p;
+        const uint16_t port = static_cast<uint16_t>(zk::testkit::free_udp_port());
+        p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
+        ASSERT_TRUE(p.wait_for(kLimitsStarted, std::chrono::seconds(20)));
+        EXPECT_TRUE(answers_pings_until(p, port, "watched"));
+        int stopped = 0;
+        for (const auto& line : p.lines())
+            stopped += line == "LUA ERROR: maps/zk_outpost.lua: script stopped after running longer than 200 ms";
+        EXPECT_EQ(stopped, 1);
+    }
+    WorkFolder dir(true);
+    dir.write("sys/server.cfg", "mp_luamap 1\r\n");
+    dir.write("maps/chain.lua", kOrChain);
+    dir.write("maps/zk_outpost.lua",
+              "src = [[x = \"\"]] .. string.rep([[or\"\"]], 262000)\n"
+              "loaders = {\n"
+              "  function() return loadstring(src) end,\n"
+              "  function() local once = src return load(function() local s = once once = nil return s end) end,\n"
+              "  function() return loadfile('maps/chain.lua') end,\n"
+              "  function() return dofile('maps/chain.lua') end,\n"
+              "  function() return require('chain') end,\n"
+              "}\n"
+              "function try(k) loaders[tonumber(k)]() print('compiled ' .. k) end\n"
+              "for k = 1, #loaders do timer(1000 * k, 'try', k) end\n"
+              "function done() print('loaders tried') end\n"
+              "timer(1000 * #loaders + 1500, 'done')\n");
+    ServerProcess p;
+    const uint16_t port = p.host(dir.path(), "zk_outpost");
+    ASSERT_NE(port, 0);
+    EXPECT_TRUE(answers_pings_until(p, port, "loaders tried"));
+    int stopped = 0;
+    for (const auto& line : p.lines()) {
+        stopped += map_call_stopped(line);
+        EXPECT_EQ(line.find("compiled "), std::string::npos) << line;
+    }
+    EXPECT_EQ(stopped, 5);
 }
