@@ -67,9 +67,9 @@ inline constexpr std::size_t kLuaMapSourceMaxBytes = 1u << 20;
 // `or` terms, an `elseif` ladder), so a compile is stopped like a call a few
 // milliseconds after its time is up.
 inline constexpr std::size_t kLuaMapCompilePieceBytes = 256;
-// What the program keeps for one hook function or timer of map code beside
-// its texts (the entry, its call, list links), counted against the map's
-// memory with them.
+// What the program keeps for one entry of map code beside its texts (a hook
+// function or timer with its call, an offered file, list links), counted
+// against the map's memory with them.
 inline constexpr std::size_t kLuaMapHoldOverheadBytes = 512;
 // Comparisons of the map state's `table.sort` and pieces of its `string.rep`
 // between two looks at the clock: one call of either can run for seconds.
@@ -90,6 +90,9 @@ inline constexpr std::u16string_view kMapMarker = u"zk:map:tiles:v1.0";
 // Ends the console line that refuses a transfer path from a script which
 // fails the path check ("ERROR: Can't add '<path>" is put before it).
 inline constexpr std::u16string_view kTransferPathRefused = u"' to transfer list: path not allowed!";
+// The same for an entry map code makes the server keep once the map's memory
+// is full.
+inline constexpr std::u16string_view kTransferNoMemory = u"' to transfer list: not enough memory for map scripts!";
 
 // The lines of the failed-login dialog that name the online network's web
 // site and its account-recovery page.

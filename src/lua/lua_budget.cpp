@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/constants.h"
+#include "core/program.h"
 #include "lua/lua_host.h"
 #include "lua/lua_sandbox.h"
 
@@ -282,6 +283,16 @@ bool LuaMapHold::take(size_t bytes) {
     map_held += bytes;
     bytes_ = bytes;
     generation_ = map_generation;
+    return true;
+}
+
+// Entries map code makes the program keep live until the map ends, as the
+// rest of what is held for it.
+bool script_keeps(size_t bytes) {
+    if (!lua_map_body_running) return true;
+    LuaMapHold kept;
+    if (!kept.take(bytes)) return false;
+    kept.release();
     return true;
 }
 

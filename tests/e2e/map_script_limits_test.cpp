@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "net/udp/test_peer.h"
@@ -503,4 +505,78 @@ TEST(MapScriptLimits, ACompileOfQuadraticCostIsStoppedWhileTheServerAnswersPings
         EXPECT_EQ(line.find("compiled "), std::string::npos) << line;
     }
     EXPECT_EQ(stopped, 5);
+}
+
+// A map whose memory is nearly full offers download entries and names
+// pictures, each with a new name: what the server keeps for them is taken
+// from the map's memory, and once that is full they are refused, each with
+// its console line.
+TEST(MapScriptLimits, EntriesAMapMakesTheServerKeepCountAgainstItsMemory) {
+    WorkFolder dir(true);
+    dir.write("sys/server.cfg", "mp_luamap 1\r\n");
+    dir.write("maps/zk_outpost.lua",
+              "hold = {}\n"
+              "local piece = 'm' for i = 1, 20 do piece = piece .. piece end\n"
+              "function grab()\n"
+              "  local ok = pcall(function() hold[#hold + 1] = piece .. #hold end)\n"
+              "  if ok then return end\n"
+              "  hold[#hold] = nil hold[#hold] = nil collectgarbage('collect')\n"
+              "  freetimer('grab')\n"
+              "  timer(50, 'offer', '', 0)\n"
+              "end\n"
+              "local long = string.rep('a', 2000)\n"
+              "n = 0\n"
+              "function offer()\n"
+              "  collectgarbage('collect')\n"
+              "  for i = 1, 10 do\n"
+              "    n = n + 1\n"
+              "    pcall(addfiletransfer, 'maps/x>gfx/' .. long .. n .. '.png')\n"
+              "    pcall(image, 'gfx/' .. long .. n .. '.png', 0, 0, 1)\n"
+              "  end\n"
+              "end\n"
+              "timer(10, 'grab', '', 0)\n");
+    ServerProcess p;
+    start_limited(p, dir);
+    const std::string refused = "' to transfer list: not enough memory for map scripts!";
+    bool download = false, picture = false;
+    p.wait_for_match(
+        [&](const std::string& line) {
+            if (line.size() > refused.size() &&
+                line.compare(line.size() - refused.size(), refused.size(), refused) == 0) {
+                download = download || line.rfind("ERROR: Can't add 'maps/x>gfx/aaaa", 0) == 0;
+                picture = picture || line.rfind("ERROR: Can't add 'gfx/aaaa", 0) == 0;
+            }
+            return download && picture;
+        },
+        std::chrono::seconds(60));
+    EXPECT_TRUE(download);
+    EXPECT_TRUE(picture);
+    EXPECT_TRUE(p.running());
+}
+
+// A file over the map's text bound is refused by each loader before it is
+// read: the server never holds it (its peak memory stays far below the
+// file's 400 MB).
+TEST(MapScriptLimits, AFileOverTheTextBoundIsRefusedBeforeItIsRead) {
+    WorkFolder dir(true);
+    dir.write("sys/server.cfg", "mp_luamap 1\r\n");
+    dir.write("maps/big.lua", "");
+    std::filesystem::resize_file(dir.file("maps/big.lua"), 400u << 20);
+    dir.write("maps/zk_outpost.lua",
+              "print('loadfile ' .. select(2, loadfile('maps/big.lua')))\n"
+              "print('dofile ' .. select(2, pcall(dofile, 'maps/big.lua')))\n"
+              "print('require ' .. select(2, pcall(require, 'big')))\n");
+    ServerProcess p;
+    start_limited(p, dir);
+    const std::string why = "maps/big.lua: map scripts compile at most 1048576 bytes of text at once";
+    EXPECT_TRUE(p.wait_for("loadfile " + why));
+    EXPECT_TRUE(p.wait_for("dofile " + why));
+    EXPECT_TRUE(p.wait_for("require ") && p.wait_for(why));  // on the message's second line
+    std::ifstream status("/proc/" + std::to_string(p.pid()) + "/status");
+    std::string line;
+    long peak_kb = -1;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) peak_kb = std::stol(line.substr(6));
+    ASSERT_GT(peak_kb, 0);
+    EXPECT_LT(peak_kb, 200 * 1024);
 }
