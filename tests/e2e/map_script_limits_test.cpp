@@ -555,8 +555,8 @@ TEST(MapScriptLimits, EntriesAMapMakesTheServerKeepCountAgainstItsMemory) {
 }
 
 // A file over the map's text bound is refused by each loader before it is
-// read: the server never holds it (its peak memory stays far below the
-// file's 400 MB).
+// read: the server never reads its 400 MB (the bytes the process has read,
+// as the system counts them, stay far below).
 TEST(MapScriptLimits, AFileOverTheTextBoundIsRefusedBeforeItIsRead) {
     WorkFolder dir(true);
     dir.write("sys/server.cfg", "mp_luamap 1\r\n");
@@ -572,11 +572,11 @@ TEST(MapScriptLimits, AFileOverTheTextBoundIsRefusedBeforeItIsRead) {
     EXPECT_TRUE(p.wait_for("loadfile " + why));
     EXPECT_TRUE(p.wait_for("dofile " + why));
     EXPECT_TRUE(p.wait_for("require ") && p.wait_for(why));  // on the message's second line
-    std::ifstream status("/proc/" + std::to_string(p.pid()) + "/status");
+    std::ifstream io("/proc/" + std::to_string(p.pid()) + "/io");
     std::string line;
-    long peak_kb = -1;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) peak_kb = std::stol(line.substr(6));
-    ASSERT_GT(peak_kb, 0);
-    EXPECT_LT(peak_kb, 200 * 1024);
+    long long read_bytes = -1;
+    while (std::getline(io, line))
+        if (line.rfind("rchar:", 0) == 0) read_bytes = std::stoll(line.substr(6));
+    ASSERT_GE(read_bytes, 0);
+    EXPECT_LT(read_bytes, 100ll << 20);
 }
