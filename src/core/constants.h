@@ -58,12 +58,18 @@ inline constexpr int kLuaMapShareSliceMs = 5;
 // switched off (a hook's function is removed, a timer freed), said once.
 inline constexpr int kLuaMapStopsInARow = 5;
 // The longest text map code may compile in one call (its script, `loadstring`,
-// `load`, `loadfile`, `dofile`, `require`): a compile cannot be stopped on its
-// way, and a megabyte of source takes some 45 ms.
+// `load`, `loadfile`, `dofile`, `require`); a file longer than this is refused
+// before it is read.
 inline constexpr std::size_t kLuaMapSourceMaxBytes = 1u << 20;
-// What the program keeps for one hook function or timer of map code beside
-// its texts (the entry, its call, list links), counted against the map's
-// memory with them.
+// Map code's text goes to the compiler in pieces this long, with a look at the
+// clock before each: Lua's compiler runs no instructions the time hook could
+// stop, and its work per piece grows with the text before it (a chain of
+// `or` terms, an `elseif` ladder), so a compile is stopped like a call a few
+// milliseconds after its time is up.
+inline constexpr std::size_t kLuaMapCompilePieceBytes = 256;
+// What the program keeps for one entry of map code beside its texts (a hook
+// function or timer with its call, an offered file, list links), counted
+// against the map's memory with them.
 inline constexpr std::size_t kLuaMapHoldOverheadBytes = 512;
 // Comparisons of the map state's `table.sort` and pieces of its `string.rep`
 // between two looks at the clock: one call of either can run for seconds.
@@ -86,6 +92,9 @@ inline constexpr std::u16string_view kMapMarker = u"zk:map:tiles:v1.0";
 // Ends the console line that refuses a transfer path from a script which
 // fails the path check ("ERROR: Can't add '<path>" is put before it).
 inline constexpr std::u16string_view kTransferPathRefused = u"' to transfer list: path not allowed!";
+// The same for an entry map code makes the server keep once the map's memory
+// is full.
+inline constexpr std::u16string_view kTransferNoMemory = u"' to transfer list: not enough memory for map scripts!";
 
 // The lines of the failed-login dialog that name the online network's web
 // site and its account-recovery page.

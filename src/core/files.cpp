@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -63,13 +64,17 @@ std::string resolve_read_path(StringView path) {
     return built;
 }
 
-std::FILE* open_regular_file(const std::string& native) {
+std::FILE* open_regular_file(const std::string& native) { return open_regular_file(native, constants::kMaxFileBytes, nullptr); }
+
+std::FILE* open_regular_file(const std::string& native, int64_t max, bool* too_long) {
     // Opened without blocking, so that a pipe without a writer cannot stall
     // the open itself; the file's kind is then checked on the open handle.
     int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > constants::kMaxFileBytes) {
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular || st.st_size > max) {
+        if (regular && too_long) *too_long = true;
         ::close(fd);
         return nullptr;
     }
@@ -211,20 +216,33 @@ std::unique_ptr<Stream> open_read_stream(StringView path) {
     return FileStream::open_read(path);
 }
 
-std::optional<std::string> load_bytes(StringView path) {
+std::optional<std::string> load_bytes(StringView path) { return load_bytes(path, constants::kMaxFileBytes, nullptr); }
+
+std::optional<std::string> load_bytes(StringView path, int64_t max, bool* too_long) {
     if (starts_with(path, kEmbeddedPrefix)) {
         auto data = find_embedded(path);
         if (!data) return std::nullopt;
+        if (static_cast<int64_t>(data->size()) > max) {
+            if (too_long) *too_long = true;
+            return std::nullopt;
+        }
         return std::string(*data);
     }
     std::string native = resolve_read_path(path);
     if (native.empty()) return std::nullopt;
-    std::FILE* f = open_regular_file(native);
+    std::FILE* f = open_regular_file(native, max, too_long);
     if (!f) return std::nullopt;
     std::string bytes;
     char chunk[65536];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.append(chunk, n);
+    // A file that grows while it is read is cut at the bound.
+    auto room = [&] { return std::min<int64_t>(sizeof chunk, max + 1 - static_cast<int64_t>(bytes.size())); };
+    while (room() > 0 && (n = std::fread(chunk, 1, static_cast<size_t>(room()), f)) > 0) bytes.append(chunk, n);
+    if (static_cast<int64_t>(bytes.size()) > max) {
+        std::fclose(f);
+        if (too_long) *too_long = true;
+        return std::nullopt;
+    }
     bool ok = !std::ferror(f);
     std::fclose(f);
     if (!ok) return std::nullopt;

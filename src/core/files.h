@@ -30,6 +30,9 @@ std::string resolve_read_path(StringView path);
 // (a folder's size is meaningless and a pipe can block forever), and only when
 // it is not larger than `constants::kMaxFileBytes`. Null otherwise.
 std::FILE* open_regular_file(const std::string& native);
+// The same for a file of at most `max` bytes: a longer one is not opened
+// and sets `too_long` (when given).
+std::FILE* open_regular_file(const std::string& native, int64_t max, bool* too_long);
 // Opens a file for writing ("wb" truncates, "ab" appends); a file it creates
 // is private to the owner (kPrivateFileMode), an existing one keeps its
 // permissions. Null when it cannot be opened.
@@ -66,6 +69,9 @@ bool change_dir(StringView path);
 std::unique_ptr<Stream> open_read_stream(StringView path);
 // Whole file as bytes; nothing when it cannot be read.
 std::optional<std::string> load_bytes(StringView path);
+// The same for a file of at most `max` bytes, whose size is looked at before
+// a byte is read: a longer one gives nothing and sets `too_long` (when given).
+std::optional<std::string> load_bytes(StringView path, int64_t max, bool* too_long);
 // Whole text file: a UTF-16 or UTF-8 byte-order mark selects that encoding,
 // else valid UTF-8 is read as UTF-8, else Latin-1.
 std::optional<String> load_text(StringView path);

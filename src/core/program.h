@@ -31,6 +31,12 @@ void language_loaded();
 // False, and `done` is never called, when no request can start.
 bool http_read_later(const std::string& url, std::size_t limit,
                      std::function<void(std::optional<std::string>)> done);
+// Takes `bytes` that the program keeps on behalf of the script code running
+// now (an entry it registers or offers) from that code's memory: what map
+// code makes the server keep counts against the map's memory until the next
+// map. False, and nothing taken, when it does not fit (defined by the script
+// host; true for everything else).
+bool script_keeps(std::size_t bytes);
 // Ends the program now: leaves the game, closes the log file with every
 // buffered line and exits with `status` (defined by the program body).
 [[noreturn]] void program_quit(int status = 0);

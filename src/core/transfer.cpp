@@ -25,25 +25,37 @@ String extension_of(StringView path) {
     return dot == StringView::npos ? String() : String(name.substr(dot + 1));
 }
 
-// The operator's list has always used a containment test on these texts.
-bool listed_picture(StringView ext) { return contains(u"bmp,jpg,jpeg,png", lower(ext)); }
-bool listed_sound(StringView ext) { return contains(u"wav,ogg", lower(ext)); }
+bool may_offer(StringView path) { return path_is_safe(path) && transfer_file_kind(path) != 0; }
 
-// Paths named by maps and scripts must be real picture or sound names.
-bool media_extension(StringView path) {
-    String ext = lower(extension_of(path));
-    for (auto e : {u"bmp", u"jpg", u"jpeg", u"png", u"wav", u"ogg"})
-        if (ext == e) return true;
+// What the program keeps for an entry with texts of `units` characters.
+size_t kept_bytes(size_t units) { return units * sizeof(char16_t) + constants::kLuaMapHoldOverheadBytes; }
+
+// Takes what an entry keeps from the memory of the script that makes it;
+// false, said on the console, when that memory is full.
+bool keep_entry(StringView path, size_t bytes) {
+    if (script_keeps(bytes)) return true;
+    con(String(kError) + u"Can't add '" + String(path) + String(constants::kTransferNoMemory));
     return false;
 }
-
-bool may_offer(StringView path) { return path_is_safe(path) && media_extension(path); }
 
 void debug_line(const String& text) {
     if (debug_setting() != 0) con(text);
 }
 
 }  // namespace
+
+// The transfer list, the join offer and a joining client all class a file
+// by this one rule, so that what is registered as a picture is offered as
+// one. The lists "bmp,jpg,jpeg,png" and "wav,ogg" are matched by whole
+// extension, not by "occurs in" (which makes a file without extension, or
+// one ending in "pn", a picture): a client must never be made to request or
+// store a file of any other kind, and the server offers what a client takes.
+int transfer_file_kind(StringView path) {
+    const String ext = lower(extension_of(path));
+    if (ext == u"bmp" || ext == u"jpg" || ext == u"jpeg" || ext == u"png") return 1;
+    if (ext == u"wav" || ext == u"ogg") return 2;
+    return 0;
+}
 
 std::shared_ptr<Tres> Tres::add(StringView path, int typ, int mode, int) { return add_entry(path, typ, mode, false); }
 
@@ -86,15 +98,24 @@ std::shared_ptr<Tres> Tres::add_entry(StringView path, int typ, int mode, bool t
     // layer, from inside the game folder only.
     if (typ == 2 && path_is_safe(r->rpath)) r->sound = LoadSound(r->rpath);
 
+    int64_t size = -1;
     if (readable) {
-        int64_t size = file_size(r->file);
+        size = file_size(r->file);
         if (size < 0) {
             std::string native = resolve_read_path(r->file);
             if (!native.empty()) size = file_size(from_utf8(native));
         }
         r->size = static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
+    }
+    // The entry keeps its texts and, while hosting, the file's data (at most
+    // its size once compressed): taken before a byte of it is read.
+    const bool hosting = readable && e_server != 0;
+    if (!keep_entry(path, kept_bytes(r->file.size() + r->rpath.size()) +
+                              (hosting ? static_cast<size_t>(std::max<int64_t>(size, 0)) : 0)))
+        return nullptr;
+    if (readable) {
         // The bytes offered to clients are read only while hosting.
-        if (e_server != 0) {
+        if (hosting) {
             if (auto bytes = load_bytes(sheet ? r->rpath : r->file)) {
                 Bank plain(std::vector<uint8_t>(bytes->begin(), bytes->end()));
                 r->buffer = std::make_shared<Bank>(CompressBank(plain));
@@ -160,9 +181,28 @@ void Tres::add_line(StringView line, bool trusted) {
         return;
     }
     if (contains(line, u">")) {
-        // An HTTP download entry; the network reads its parts.
-        e_server_files.push_back(String(line));
-        debug_line(u"adding HTTP transfer file: " + String(line));
+        // An HTTP download entry ("address>path"); the network reads its
+        // parts. A script's entry names its file as any other offered file
+        // must, once, and counts against the script's memory.
+        const String entry(line);
+        if (!trusted) {
+            const String dest = trimstr(entry.substr(entry.find(u'>') + 1));
+            if (!path_is_safe(dest)) {
+                con(String(kError) + u"Can't add '" + entry + String(constants::kTransferPathRefused));
+                return;
+            }
+            if (transfer_file_kind(dest) == 0) {
+                con(String(kError) + u"Can't add '" + entry + u"' to transfer list: no valid file type!");
+                return;
+            }
+            if (std::find(e_server_files.begin(), e_server_files.end(), entry) != e_server_files.end()) {
+                debug_line(u"ignoring duplicate transfer file: " + entry);
+                return;
+            }
+            if (!keep_entry(entry, kept_bytes(entry.size()))) return;
+        }
+        e_server_files.push_back(entry);
+        debug_line(u"adding HTTP transfer file: " + entry);
         return;
     }
     add_to_transfer(line, trusted);
@@ -178,22 +218,16 @@ void Tres::add_to_transfer(StringView path, bool trusted) {
         con(String(kError) + u"Can't add '" + p + u"' to transfer list: file does not exist!");
         return;
     }
-    String ext = extension_of(p);
-    bool picture, sound;
-    if (trusted) {
-        picture = listed_picture(ext);
-        sound = !picture && listed_sound(ext);
-    } else {
-        picture = media_extension(p) && listed_picture(ext);
-        sound = media_extension(p) && !picture;
-    }
-    if (!picture && !sound) {
+    const int kind = transfer_file_kind(p);
+    const bool picture = kind == 1;
+    if (kind == 0) {
         con(String(kError) + u"Can't add '" + p + u"' to transfer list: no valid file type!");
         return;
     }
     if (std::find(e_server_files.begin(), e_server_files.end(), p) != e_server_files.end()) {
         debug_line(u"ignoring duplicate transfer file: " + p);
     } else {
+        if (!keep_entry(p, kept_bytes(p.size()))) return;
         e_server_files.push_back(p);
         debug_line(u"adding transfer file: " + p);
     }

@@ -22,6 +22,10 @@ inline std::vector<String> e_server_files;
 // Files the script transfers cached under sys/cache/transfer/: path -> cached name.
 inline std::map<String, String> lua_filetransfer_cache;
 
+// A path's file kind by the whole extension of the file's own name: 1 a
+// picture ("bmp,jpg,jpeg,png"), 2 a sound ("wav,ogg"), 0 neither.
+int transfer_file_kind(StringView path);
+
 struct Tres {
     String file;   // the path as registered; with typ and mode it names the entry
     String rpath;  // the path actually read

@@ -5,7 +5,9 @@
 
 #include "console/con.h"
 #include "console/settings.h"
+#include "core/constants.h"
 #include "core/files.h"
+#include "core/program.h"
 #include "core/state.h"
 #include "core/transfer.h"
 #include "game/above.h"
@@ -45,6 +47,11 @@ void lua_filetransfer::SendFileToClient(const String& path, int player) {
     const auto res = picture ? Tres::add(path, 1, 1, 1) : Tres::add(path, 2, 0, 1);
     if (!res || !res->buffer) {
         con(u"\u00A9255000000NET: Transmission of '" + path + u"' not allowed");
+        return;
+    }
+    // The offer and its cache entry are kept until the game is cleared.
+    if (!script_keeps(2 * path.size() * sizeof(char16_t) + constants::kLuaMapHoldOverheadBytes)) {
+        con(u"\u00A9255000000ERROR: Can't add '" + path + String(constants::kTransferNoMemory));
         return;
     }
     const auto offer = Create(path, player, res);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/constants.h"
+#include "core/program.h"
 #include "lua/lua_host.h"
 #include "lua/lua_sandbox.h"
 
@@ -142,12 +143,14 @@ void set_hook(lua_State* L, int count) {
 
 // Raises the error that stops the call, with the position of the nearest
 // Lua function from `level` up (a library function may sit between, as
-// `pcall` does). The hook then fires at every instruction until the window
-// ends.
+// `pcall` does, a tail call that left no line, or the sandbox's wrapper of a
+// loader, whose line tells the operator nothing). The hook then fires at
+// every instruction until the window ends.
 int stop(lua_State* L, int level) {
     lua_Debug ar;
     for (int l = level; l <= level + 8 && lua_getstack(L, l, &ar); ++l) {
-        if (lua_getinfo(L, "S", &ar) && std::strcmp(ar.what, "C") != 0) {
+        if (lua_getinfo(L, "S", &ar) && std::strcmp(ar.what, "C") != 0 && std::strcmp(ar.what, "tail") != 0 &&
+            std::strcmp(ar.source, "=sandbox") != 0) {
             level = l;
             break;
         }
@@ -280,6 +283,16 @@ bool LuaMapHold::take(size_t bytes) {
     map_held += bytes;
     bytes_ = bytes;
     generation_ = map_generation;
+    return true;
+}
+
+// Entries map code makes the program keep live until the map ends, as the
+// rest of what is held for it.
+bool script_keeps(size_t bytes) {
+    if (!lua_map_body_running) return true;
+    LuaMapHold kept;
+    if (!kept.take(bytes)) return false;
+    kept.release();
     return true;
 }
 

@@ -80,6 +80,10 @@ inline size_t lua_map_hold_bytes(size_t name, size_t param) {
     return name * 7 + param * 2 + constants::kLuaMapHoldOverheadBytes;
 }
 
+// Whether the script function running now was called by map code: what it
+// makes the program keep is charged to the map (`script_keeps`).
+inline bool lua_map_body_running = false;
+
 class LuaMapHold {
 public:
     LuaMapHold() = default;
@@ -91,6 +95,8 @@ public:
     // holds for it would pass the limit.
     bool take(size_t bytes);
     void let_go();
+    // Leaves what is held held until the map ends.
+    void release() { bytes_ = 0; }
 
 private:
     size_t bytes_ = 0;

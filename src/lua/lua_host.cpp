@@ -13,6 +13,7 @@
 #include "core/helpers.h"
 #include "core/state.h"
 #include "lua/hooks.h"
+#include "lua/lua_budget.h"
 #include "lua/lua_call.h"
 #include "lua/lua_helper.h"
 #include "lua/lua_patterns.h"
@@ -224,7 +225,17 @@ int lua_pcall2(lua_State* L, int nargs, int nresults) {
 }
 
 int lua_load_script(lua_State* L, StringView path, std::string& error) {
-    auto bytes = load_bytes(path);
+    // Map code compiles no more text at once than its bound: a longer file is
+    // refused before it is read, so a map cannot make the server hold or read
+    // a file of any size.
+    const bool map = lua_budget_is_map(L);
+    bool too_long = false;
+    auto bytes = map ? load_bytes(path, static_cast<int64_t>(constants::kLuaMapSourceMaxBytes), &too_long)
+                     : load_bytes(path);
+    if (too_long) {
+        error = lua_bytes(path) + ": " + lua_map_too_long_text();
+        return LUA_ERRSYNTAX;
+    }
     if (!bytes) {
         error = "cannot open " + lua_bytes(path);
         return LUA_ERRFILE;
@@ -274,12 +285,26 @@ int call_chunk(lua_State* L, int nargs, int nresults, bool map_code) {
     return status;
 }
 
+// Compiles map code in a window of map code's time, as a call: the compile
+// is stopped once that time is up, and what it took is taken from the share.
+// -1 when the share has no time left for it.
+template <class Load>
+int load_map_code(Load&& load) {
+    if (!lua_budget_map_share_left()) return -1;
+    lua_budget_map_enter();
+    const int status = load();
+    lua_budget_map_leave();
+    return status;
+}
+
 bool run_file(StringView path, bool map_code) {
     lua_State* L = map_code ? lua_map : lua;
     if (!L) return false;
     int top = lua_gettop(L);
     std::string error;
-    int status = lua_load_script(L, path, error);
+    int status = map_code ? load_map_code([&] { return lua_load_script(L, path, error); })
+                          : lua_load_script(L, path, error);
+    if (status < 0) return false;
     String message;
     if (status == 0 && map_code && !put_in_map_env(L)) {
         status = LUA_ERRRUN;
@@ -289,6 +314,8 @@ bool run_file(StringView path, bool map_code) {
         if (status > 0) message = error_text(L);
     } else {
         message = latin1(error);
+        // A compile stopped for its time has no line of the file to name.
+        if (message.find(path) == String::npos) message = String(path) + u": " + message;
     }
     lua_settop(L, top);
     if (status > 0) lua_error_line(message);
@@ -331,7 +358,13 @@ void pcmd(const String& text, int nargs, int nresults, bool map_code) {
     if (e_server != 1 || !L) return;
     int base = std::max(0, lua_gettop(L) - nargs);
     std::string code = lua_bytes(text);
-    if (lua_load_text(L, code.data(), code.size(), code.c_str()) != 0) {
+    auto load = [&] { return lua_load_text(L, code.data(), code.size(), code.c_str()); };
+    const int loaded = map_code ? load_map_code(load) : load();
+    if (loaded < 0) {
+        lua_settop(L, base);
+        return;
+    }
+    if (loaded != 0) {
         String message = error_text(L);
         lua_settop(L, base);
         lua_error_line(message);

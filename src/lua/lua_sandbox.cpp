@@ -2,6 +2,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -77,10 +78,32 @@ bool sandbox_too_long_for_map(lua_State* L, size_t len) {
 }
 
 void sandbox_push_too_long(lua_State* L, const char* chunkname) {
-    char why[128];
-    std::snprintf(why, sizeof why, "map scripts compile at most %zu bytes of text at once",
-                  constants::kLuaMapSourceMaxBytes);
-    push_refusal(L, chunkname, why);
+    push_refusal(L, chunkname, lua_map_too_long_text());
+}
+
+// Hands map code's text to the compiler piece by piece with a look at the
+// clock before each, so that the time hook's error stops a compile too.
+// Plain C: that error jumps out of the compiler through this function.
+struct SandboxPieces {
+    const char* data;
+    size_t left;
+};
+
+const char* sandbox_next_piece(lua_State* L, SandboxPieces& p, size_t* size) {
+    if (p.left == 0) {
+        *size = 0;
+        return nullptr;
+    }
+    lua_budget_check(L);
+    const char* piece = p.data;
+    *size = std::min(p.left, constants::kLuaMapCompilePieceBytes);
+    p.data += *size;
+    p.left -= *size;
+    return piece;
+}
+
+const char* sandbox_read_text(lua_State* L, void* data, size_t* size) {
+    return sandbox_next_piece(L, *static_cast<SandboxPieces*>(data), size);
 }
 
 // The chunk, or nil and the message, as the base library's loaders answer.
@@ -117,12 +140,26 @@ int safe_loadstring(lua_State* L) {
 
 struct Reader {
     bool first = true;
+    bool map = false;
     const char* name = nullptr;
     size_t total = 0;
+    SandboxPieces rest{nullptr, 0};  // what map code's compile has not had yet of the last piece
 };
 
+const char* read_piece(lua_State* L, void* data, size_t* size);
+
 // The pieces of `load`'s function; the first one decides whether the chunk
-// is source. An error raised here ends the load, which then answers nil.
+// is source. Map code's pieces go to the compiler as its text does. An error
+// raised here ends the load, which then answers nil.
+const char* read_load_piece(lua_State* L, void* data, size_t* size) {
+    auto* r = static_cast<Reader*>(data);
+    if (r->map && r->rest.left > 0) return sandbox_next_piece(L, r->rest, size);
+    const char* piece = read_piece(L, data, size);
+    if (!r->map || !piece || *size == 0) return piece;
+    r->rest = {piece, *size};
+    return sandbox_next_piece(L, r->rest, size);
+}
+
 const char* read_piece(lua_State* L, void* data, size_t* size) {
     auto* r = static_cast<Reader*>(data);
     luaL_checkstack(L, 2, "too many nested functions");
@@ -153,9 +190,10 @@ const char* read_piece(lua_State* L, void* data, size_t* size) {
 int safe_load(lua_State* L) {
     Reader r;
     r.name = luaL_optstring(L, 2, "=(load)");
+    r.map = lua_budget_is_map(L);
     luaL_checktype(L, 1, LUA_TFUNCTION);
     lua_settop(L, 3);  // the function, the name and a slot for the piece read last
-    return load_answer(L, lua_load(L, read_piece, &r, r.name));
+    return load_answer(L, lua_load(L, read_load_piece, &r, r.name));
 }
 
 int safe_loadfile(lua_State* L) {
@@ -511,11 +549,19 @@ int lua_load_text(lua_State* L, const char* data, size_t len, const char* chunkn
         push_refusal(L, chunkname);
         return LUA_ERRSYNTAX;
     }
-    if (sandbox_too_long_for_map(L, len)) {
+    if (!lua_budget_is_map(L)) return luaL_loadbuffer(L, data, len, chunkname);
+    if (len > constants::kLuaMapSourceMaxBytes) {
         sandbox_push_too_long(L, chunkname);
         return LUA_ERRSYNTAX;
     }
-    return luaL_loadbuffer(L, data, len, chunkname);
+    SandboxPieces pieces{data, len};
+    return lua_load(L, sandbox_read_text, &pieces, chunkname);
+}
+
+const char* lua_map_too_long_text() {
+    static const std::string text = "map scripts compile at most " +
+                                    std::to_string(constants::kLuaMapSourceMaxBytes) + " bytes of text at once";
+    return text.c_str();
 }
 
 void lua_sandbox_setup(lua_State* L, bool map) {

@@ -32,8 +32,12 @@ namespace zk {
 
 // Loads Lua source as a chunk: 0 and the function on the stack, or a non-zero
 // Lua status and the error message on the stack. A precompiled chunk is
-// refused with "<chunk>: precompiled chunks are not loaded".
+// refused with "<chunk>: precompiled chunks are not loaded". In the map
+// state the text is held to its bound and the compile to the running call's
+// time, as the time hook holds a call (its error, status LUA_ERRRUN).
 int lua_load_text(lua_State* L, const char* data, size_t len, const char* chunkname);
+// Why map code's text is refused when it passes its bound.
+const char* lua_map_too_long_text();
 
 // The global of the map state that holds the map environment: the first
 // part of the names of map code's hooks and timers.

@@ -1,3 +1,4 @@
+#include "lua/lua_budget.h"
 #include "lua/script_api.h"
 
 #include <lua.hpp>
@@ -216,7 +217,10 @@ int script_entry(lua_State* L) {
     if (!out) return luaL_error(L, "not enough memory");
     char message[512];
     const unsigned windows = lua_budget_windows_closed;
+    const bool outer_map_body = lua_map_body_running;
+    lua_map_body_running = lua_budget_is_map(L);
     const bool ran = run_body(*cf->fn, args, *out, message, sizeof message);
+    lua_map_body_running = outer_map_body;
     if (lua_budget_windows_closed != windows) lua_budget_check_soon(L);
     if (!ran) {
         give_back_results(out);

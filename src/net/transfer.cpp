@@ -196,17 +196,10 @@ String transfer_extension(StringView path) {
     return dot == StringView::npos ? String() : lower(name.substr(dot + 1));
 }
 
-// Extensions match as whole names: a file without an extension, or with a
-// fragment of one such as "pn", is neither an image nor a sound, so a server
-// can neither offer it as one nor make a client request or store it.
-int transfer_isGfx(StringView path) {
-    const String e = transfer_extension(path);
-    return e == u"bmp" || e == u"jpg" || e == u"jpeg" || e == u"png" ? 1 : 0;
-}
-int transfer_isSfx(StringView path) {
-    const String e = transfer_extension(path);
-    return e == u"wav" || e == u"ogg" ? 1 : 0;
-}
+// The transfer list's own rule (`transfer_file_kind`): what it registers as
+// a picture is offered as one and taken by a client.
+int transfer_isGfx(StringView path) { return transfer_file_kind(path) == 1 ? 1 : 0; }
+int transfer_isSfx(StringView path) { return transfer_file_kind(path) == 2 ? 1 : 0; }
 
 void transfer_write_script_groups(Tudp_con& c, const std::vector<ScriptFileOffer>& offers) {
     std::vector<const ScriptFileOffer*> sent;

@@ -87,16 +87,18 @@ TEST_F(Transfer, FolderLineOffersPicturesAndSoundsButNotTheInterface) {
 }
 
 TEST_F(Transfer, KindComesFromTheFileNameNotFromItsFolder) {
-    // A listed file without extension counts as a picture, also inside a
-    // folder whose name holds a dot.
-    put("gfx/a.b/noext");
-    put("gfx/a.b/c.wav");
-    put("gfx/a.wav/c.txt");
-    EXPECT_EQ(list_file("gfx/a.b/noext\ngfx/a.b/c.wav\ngfx/a.wav/c.txt\n"),
-              "ERROR: Can't add 'gfx/a.wav/c.txt' to transfer list: no valid file type!\n");
-    EXPECT_EQ(e_server_files, (std::vector<String>{u"gfx/a.b/noext", u"gfx/a.b/c.wav"}));
-    ASSERT_TRUE(Tres::get(u"gfx/a.b/noext", 1));
-    ASSERT_TRUE(Tres::get(u"gfx/a.b/c.wav", 2));
+    // The whole extension of the file's own name decides, as for the join
+    // offer and the joining client: no extension, or a piece of one, is no
+    // picture, also inside a folder whose name holds a dot.
+    for (const char* f : {"gfx/a.b/noext", "gfx/a.b/c.wav", "gfx/a.wav/c.txt", "gfx/a.pn", "gfx/b.JPEG"}) put(f);
+    EXPECT_EQ(list_file("gfx/a.b/noext\ngfx/a.b/c.wav\ngfx/a.wav/c.txt\ngfx/a.pn\ngfx/b.JPEG\n"),
+              "ERROR: Can't add 'gfx/a.b/noext' to transfer list: no valid file type!\n"
+              "ERROR: Can't add 'gfx/a.wav/c.txt' to transfer list: no valid file type!\n"
+              "ERROR: Can't add 'gfx/a.pn' to transfer list: no valid file type!\n");
+    EXPECT_EQ(e_server_files, (std::vector<String>{u"gfx/a.b/c.wav", u"gfx/b.JPEG"}));
+    EXPECT_TRUE(Tres::get(u"gfx/a.b/c.wav", 2));
+    EXPECT_TRUE(Tres::get(u"gfx/b.JPEG", 1));
+    EXPECT_EQ(Tres::list.size(), 2u);
 }
 
 TEST_F(Transfer, RefusedSkippedAndHttpLines) {
@@ -172,13 +174,22 @@ TEST_F(Transfer, MapsAndScriptsCannotOfferConfigurationOrOutsideFiles) {
         Tres::addScriptTransfer(u"../gfx/ok.png");
         Tres::addScriptTransfer(u"../*");
         Tres::addScriptTransfer(u"gfx/ok.png");
+        // Download entries name the file a client stores as any offered file must, once.
+        Tres::addScriptTransfer(u"http://h/a.png>sys/server.cfg");
+        Tres::addScriptTransfer(u"http://h/a.png>../gfx/a.png");
+        Tres::addScriptTransfer(u"maps/x>gfx/noext");
+        Tres::addScriptTransfer(u"http://h/a.png>gfx/a.png");
+        Tres::addScriptTransfer(u"http://h/a.png>gfx/a.png");
     });
     EXPECT_EQ(out,
               "ERROR: Can't add 'sys/server.cfg' to transfer list: no valid file type!\n"
               "ERROR: Can't add 'sys/login' to transfer list: no valid file type!\n"
               "ERROR: Can't add '../gfx/ok.png' to transfer list: path not allowed!\n"
-              "ERROR: Can't add '../' to transfer list: path not allowed!\n");
-    EXPECT_EQ(e_server_files, std::vector<String>{u"gfx/ok.png"});
+              "ERROR: Can't add '../' to transfer list: path not allowed!\n"
+              "ERROR: Can't add 'http://h/a.png>sys/server.cfg' to transfer list: no valid file type!\n"
+              "ERROR: Can't add 'http://h/a.png>../gfx/a.png' to transfer list: path not allowed!\n"
+              "ERROR: Can't add 'maps/x>gfx/noext' to transfer list: no valid file type!\n");
+    EXPECT_EQ(e_server_files, (std::vector<String>{u"gfx/ok.png", u"http://h/a.png>gfx/a.png"}));
 }
 
 TEST_F(Transfer, NothingIsReadWhileNotHosting) {

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "net/udp/test_peer.h"
 #include "testkit/http_server.h"
 #include "testkit/server_process.h"
 
@@ -29,6 +32,27 @@ bool map_call_stopped(const std::string& line) {
            (line.find(": script stopped after running longer than 200 ms") != std::string::npos ||
             line.find(": script stopped: map scripts used their share of the server's time (20 %)") !=
                 std::string::npos);
+}
+
+// Lua's compiler walks the jump list of an `or` chain once per term: this
+// text, just under a map's 1 MiB bound, compiles for a minute and more.
+const std::string kOrChain = [] {
+    std::string s = "x = \"\"";
+    for (int i = 0; i < 262000; ++i) s += "or\"\"";
+    return s;
+}();
+
+// Pings the server every half second until `done` is printed (or 40 s have
+// passed): false at the first ping not answered within 3 s.
+bool answers_pings_until(ServerProcess& p, uint16_t port, const std::string& done) {
+    zk::testpeer::Peer peer;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    while (std::chrono::steady_clock::now() < end) {
+        peer.send(port, 1, {}, {250, 1, 2, 3, 4});
+        if (!peer.recv(3000)) return false;
+        if (p.wait_for(done, std::chrono::milliseconds(500))) return true;
+    }
+    return false;
 }
 
 std::string be32(unsigned v) {
@@ -433,4 +457,126 @@ TEST(MapScriptLimits, TimersOfAFullMapCannotGrowTheServer) {
     // Each timer keeps 512 KiB of parameter; a full map has room for a few at most.
     EXPECT_LT(std::stoi(said.substr(12)), 15) << said;
     EXPECT_NE(said.find("not enough memory"), std::string::npos) << said;
+}
+
+// A text that compiles in time growing with the square of its length, through
+// every way a map compiles: its own script file, and each loader from a timer
+// a second apart. Each compile is stopped as a long call is, and the server
+// answers pings all along.
+TEST(MapScriptLimits, ACompileOfQuadraticCostIsStoppedWhileTheServerAnswersPings) {
+    {
+        WorkFolder dir(true);
+        dir.write("sys/server.cfg", "mp_luamap 1\r\n");
+        dir.write("sys/lua/autorun/done.lua", "timer(2000, 'done') function done() print('watched') end\n");
+        dir.write("maps/zk_outpost.lua", kOrChain);
+        ServerProcess p;
+        const uint16_t port = static_cast<uint16_t>(zk::testkit::free_udp_port());
+        p.start(dir.path(), {"-offline", "-map", "zk_outpost", "-port", std::to_string(port)});
+        ASSERT_TRUE(p.wait_for(kLimitsStarted, std::chrono::seconds(20)));
+        EXPECT_TRUE(answers_pings_until(p, port, "watched"));
+        int stopped = 0;
+        for (const auto& line : p.lines())
+            stopped += line == "LUA ERROR: maps/zk_outpost.lua: script stopped after running longer than 200 ms";
+        EXPECT_EQ(stopped, 1);
+    }
+    WorkFolder dir(true);
+    dir.write("sys/server.cfg", "mp_luamap 1\r\n");
+    dir.write("maps/chain.lua", kOrChain);
+    dir.write("maps/zk_outpost.lua",
+              "src = [[x = \"\"]] .. string.rep([[or\"\"]], 262000)\n"
+              "loaders = {\n"
+              "  function() return loadstring(src) end,\n"
+              "  function() local once = src return load(function() local s = once once = nil return s end) end,\n"
+              "  function() return loadfile('maps/chain.lua') end,\n"
+              "  function() return dofile('maps/chain.lua') end,\n"
+              "  function() return require('chain') end,\n"
+              "}\n"
+              "function try(k) loaders[tonumber(k)]() print('compiled ' .. k) end\n"
+              "for k = 1, #loaders do timer(1000 * k, 'try', k) end\n"
+              "function done() print('loaders tried') end\n"
+              "timer(1000 * #loaders + 1500, 'done')\n");
+    ServerProcess p;
+    const uint16_t port = p.host(dir.path(), "zk_outpost");
+    ASSERT_NE(port, 0);
+    EXPECT_TRUE(answers_pings_until(p, port, "loaders tried"));
+    int stopped = 0;
+    for (const auto& line : p.lines()) {
+        stopped += map_call_stopped(line);
+        EXPECT_EQ(line.find("compiled "), std::string::npos) << line;
+    }
+    EXPECT_EQ(stopped, 5);
+}
+
+// A map whose memory is nearly full offers download entries and names
+// pictures, each with a new name: what the server keeps for them is taken
+// from the map's memory, and once that is full they are refused, each with
+// its console line.
+TEST(MapScriptLimits, EntriesAMapMakesTheServerKeepCountAgainstItsMemory) {
+    WorkFolder dir(true);
+    dir.write("sys/server.cfg", "mp_luamap 1\r\n");
+    dir.write("maps/zk_outpost.lua",
+              "hold = {}\n"
+              "local piece = 'm' for i = 1, 20 do piece = piece .. piece end\n"
+              "function grab()\n"
+              "  local ok = pcall(function() hold[#hold + 1] = piece .. #hold end)\n"
+              "  if ok then return end\n"
+              "  hold[#hold] = nil hold[#hold] = nil collectgarbage('collect')\n"
+              "  freetimer('grab')\n"
+              "  timer(50, 'offer', '', 0)\n"
+              "end\n"
+              "local long = string.rep('a', 2000)\n"
+              "n = 0\n"
+              "function offer()\n"
+              "  collectgarbage('collect')\n"
+              "  for i = 1, 10 do\n"
+              "    n = n + 1\n"
+              "    pcall(addfiletransfer, 'maps/x>gfx/' .. long .. n .. '.png')\n"
+              "    pcall(image, 'gfx/' .. long .. n .. '.png', 0, 0, 1)\n"
+              "  end\n"
+              "end\n"
+              "timer(10, 'grab', '', 0)\n");
+    ServerProcess p;
+    start_limited(p, dir);
+    const std::string refused = "' to transfer list: not enough memory for map scripts!";
+    bool download = false, picture = false;
+    p.wait_for_match(
+        [&](const std::string& line) {
+            if (line.size() > refused.size() &&
+                line.compare(line.size() - refused.size(), refused.size(), refused) == 0) {
+                download = download || line.rfind("ERROR: Can't add 'maps/x>gfx/aaaa", 0) == 0;
+                picture = picture || line.rfind("ERROR: Can't add 'gfx/aaaa", 0) == 0;
+            }
+            return download && picture;
+        },
+        std::chrono::seconds(60));
+    EXPECT_TRUE(download);
+    EXPECT_TRUE(picture);
+    EXPECT_TRUE(p.running());
+}
+
+// A file over the map's text bound is refused by each loader before it is
+// read: the server never reads its 400 MB (the bytes the process has read,
+// as the system counts them, stay far below).
+TEST(MapScriptLimits, AFileOverTheTextBoundIsRefusedBeforeItIsRead) {
+    WorkFolder dir(true);
+    dir.write("sys/server.cfg", "mp_luamap 1\r\n");
+    dir.write("maps/big.lua", "");
+    std::filesystem::resize_file(dir.file("maps/big.lua"), 400u << 20);
+    dir.write("maps/zk_outpost.lua",
+              "print('loadfile ' .. select(2, loadfile('maps/big.lua')))\n"
+              "print('dofile ' .. select(2, pcall(dofile, 'maps/big.lua')))\n"
+              "print('require ' .. select(2, pcall(require, 'big')))\n");
+    ServerProcess p;
+    start_limited(p, dir);
+    const std::string why = "maps/big.lua: map scripts compile at most 1048576 bytes of text at once";
+    EXPECT_TRUE(p.wait_for("loadfile " + why));
+    EXPECT_TRUE(p.wait_for("dofile " + why));
+    EXPECT_TRUE(p.wait_for("require ") && p.wait_for(why));  // on the message's second line
+    std::ifstream io("/proc/" + std::to_string(p.pid()) + "/io");
+    std::string line;
+    long long read_bytes = -1;
+    while (std::getline(io, line))
+        if (line.rfind("rchar:", 0) == 0) read_bytes = std::stoll(line.substr(6));
+    ASSERT_GE(read_bytes, 0);
+    EXPECT_LT(read_bytes, 100ll << 20);
 }
