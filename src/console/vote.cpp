@@ -11,6 +11,7 @@
 #include "console/cmd_rules.h"
 #include "console/commands.h"
 #include "console/con.h"
+#include "console/parse.h"
 #include "console/settings.h"
 #include "core/constants.h"
 #include "core/declared_media.h"
@@ -204,8 +205,10 @@ void TVote::tryChangeMapWithVotes() {
         const String name = votable_map(i);
         if (votes < 1 || name.empty()) continue;
         if (static_cast<float>(votes) / static_cast<float>(humans) < set_sv_mapvoteratio) continue;
-        // The name goes to the map word as a value, never as command text.
-        cmd_map_to(u"map", name);
+        // Through the interpreter, so the "parse" hook sees (and may drop)
+        // the change; a votable name holds no ";" or quote, so it stays one
+        // command.
+        parse(u"map " + name);
         return;
     }
 }

@@ -109,6 +109,12 @@ inline constexpr std::u16string_view kPlatformProfilePage = u"https://community.
 
 // The web icon the HTML statistics page links as its shortcut icon.
 inline constexpr std::u16string_view kStatsPageIcon = u"https://www.zentrik.invalid/favicon.ico";
+// The two credit links at the foot of the HTML statistics page: the game's
+// web site and its maker's, each with its link text.
+inline constexpr std::u16string_view kStatsPageGameSite = u"https://www.zentrik.invalid/";
+inline constexpr std::u16string_view kStatsPageGameLink = u"Zentrik";
+inline constexpr std::u16string_view kStatsPageMakerSite = u"https://www.morvell.invalid/";
+inline constexpr std::u16string_view kStatsPageMakerLink = u"Morvell";
 
 // Where the error line for unknown console words points the operator.
 inline constexpr std::u16string_view kCommandReference = u"the command list in the server documentation";

@@ -118,7 +118,14 @@ std::vector<String> language_getList() {
     std::vector<String> out;
     String folder = set_sysfolder + u"\\language";
     for (const auto& entry : read_dir(folder)) {
-        if (file_type(folder + u"\\" + entry) != FILETYPE_FILE) continue;
+        const int type = file_type(folder + u"\\" + entry);
+        // A name whose bytes are no UTF-8 was listed with a replacement
+        // character, which names no file: it cannot be offered.
+        if (type == FILETYPE_NONE && entry.find(u'\uFFFD') != String::npos) {
+            con(u"\u00A9255000000ERROR: bad language file name (charset, please use ASCII chars only)");
+            continue;
+        }
+        if (type != FILETYPE_FILE) continue;
         size_t dot = entry.rfind(u'.');
         String name = dot == String::npos ? entry : entry.substr(0, dot);
         if (name != u"README") out.push_back(name);

@@ -60,7 +60,6 @@ void clear() {
     map_buffer_map = map_buffer_tileset = map_buffer_bg = map_buffer_briefing = map_buffer_lua = nullptr;
     Tcustomtile::list.clear();
     Tcustomtile::batch.clear();
-    spawn_fatal_reported = false;
     // 8. Round state, then the round end's own clearing.
     game_phase = 0;
     game_living = 0;

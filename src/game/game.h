@@ -81,8 +81,6 @@ String game_spawn_hook(int id);
 // The equipment of a spawn hook's item text (empty: the mode's) and the
 // team's melee item, into `givestuff`.
 void game_equip_player(int id, const String& items);
-// Set once a map's missing spawn points were reported; a new match clears it.
-inline bool spawn_fatal_reported = false;
 // The bot driver's set-up of a spawned bot.
 void bot_spawn(Tpl& bot);
 

@@ -197,9 +197,10 @@ int game_svchk_playermovement(int player, int x, int y) {
         }
     }
 
-    // Off the map or into a wall: his client is put back where he is.
-    const bool off = x < -31 || y < -31 || tx > map_xsize || ty > map_ysize;
-    if (off || (map_mode.valid(tx, ty) && map_mode(tx, ty) >= 1 && map_mode(tx, ty) <= 9)) {
+    // Off the map the report is dropped; into a wall his client is put back
+    // where he is.
+    if (x < -31 || y < -31 || tx > map_xsize || ty > map_ysize) return 0;
+    if (map_mode.valid(tx, ty) && map_mode(tx, ty) >= 1 && map_mode(tx, ty) <= 9) {
         if (correction_due(*p)) correct(*p, 11);
         return 0;
     }

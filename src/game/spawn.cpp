@@ -180,14 +180,11 @@ void game_spawnplayer(int id, Tudp_p* packet, int mode, int x, int y) {
         if ((gm == kModeDeathmatch || gm == kModeTeamDeathmatch) && set_sv_randomspawn == 1) {
             random_position(*p);
         } else if (!spawn_entity(*p)) {
-            // Refusing this one spawn keeps everybody else's game running:
-            // the player stays dead in his team.
-            if (!spawn_fatal_reported) {
-                spawn_fatal_reported = true;
-                con(u"\u00A9255000000FATAL ERROR: no active spawnpoints found!");
-                stdout_line(u"FATAL ERROR:\nTHERE ARE NO ACTIVE SPAWNPOINTS ON THIS MAP");
-            }
-            p->health = 0;
+            // A map that cannot place a team's players cannot be played: the
+            // game ends and the server waits for console commands.
+            con(u"\u00A9255000000FATAL ERROR: no active spawnpoints found!");
+            stdout_line(u"FATAL ERROR:\nTHERE ARE NO ACTIVE SPAWNPOINTS ON THIS MAP");
+            e_state_set = 0;
             return;
         }
     } else if (y < -31 || x < -31 || x / 32 > map_xsize || y / 32 > map_ysize) {

@@ -132,10 +132,12 @@ void game_start_server() {
     e_server_pw = set_sv_password[1];
     e_server_name = set_sv_name[1];
     // 12
-    Tres::freeall();
-    // Always: it empties the offered files before it reads the list, and
-    // without a list file the files a script offered on the last map would
-    // otherwise stay offered (and HTTP lines be added again at every start).
+    // The resource list keeps what the map's entities and the server
+    // information registered since `clear` emptied it: those are the
+    // pictures and sounds joiners are offered and the resource ids name.
+    // The offered paths are emptied always: without a list file the files a
+    // script offered on the last map would otherwise stay offered (and HTTP
+    // lines be added again at every start).
     Tres::loadServerTransfer();
     mods_loadServerTransfer();
     Trestable::createServerTable();

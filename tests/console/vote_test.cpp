@@ -136,6 +136,22 @@ TEST_F(VoteTest, MapVotesChangeTheMapAtTheRatio) {
     EXPECT_EQ(set_sv_map[0], u"b_map");
 }
 
+TEST_F(VoteTest, AWinningMapVoteRunsTheMapWordThroughTheInterpreter) {
+    testkit::ScratchFolder dir("vote_parse");
+    std::filesystem::create_directories("maps");
+    std::filesystem::copy_file(std::string(ZK_SOURCE_DIR) + "/data/workdir/maps/zk_outpost.map", "maps/a_map.map");
+    map_cycle_noDouble = {u"a_map"};
+    const String before = set_sv_map[0];
+    lua_reset();
+    lua_pcmd(u"function onparse(text) print('parse '..text) return 2 end", 0, 0);
+    addhook(u"parse", u"onparse", 0);
+    humans(1);
+    auto lines = printed([&] { TVote::votemap(1, 0, 0); });
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "parse map a_map"), lines.end());
+    EXPECT_EQ(e_changemap, 0);  // the hook dropped the change
+    EXPECT_EQ(set_sv_map[0], before);
+}
+
 TEST_F(VoteTest, AVoteHookAnsweringOneDropsTheVote) {
     lua_reset();
     lua_pcmd(u"function onvote(id, mode, value) print('vote '..id..' '..mode..' '..value) return 1 end", 0, 0);

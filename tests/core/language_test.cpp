@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include "console/con.h"
 #include "console/parse.h"
 #include "console/settings.h"
@@ -171,8 +174,17 @@ TEST_F(LanguageTest, ListAndOldSettingValues) {
     write(u"EN-English", "0001=x\n");
     write(u"README", "read me\n");
     create_dir(dir_ + u"/language/folder.txt");
+    // A name in Latin-1 bytes, which are no UTF-8.
+    std::ofstream(to_utf8(dir_) + "/language/FR-Fran\xE7" "ais.txt") << "0001=y\n";
+    write(u"DE-Deutsch", "0001=z\n");
+    set_debuglog = 0;
+    set_silent = 0;
+    testing::internal::CaptureStdout();
     auto list = language_getList();
-    EXPECT_EQ(list, std::vector<String>{u"EN-English"});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ERROR: bad language file name (charset, please use ASCII chars only)\n");
+    std::sort(list.begin(), list.end());
+    EXPECT_EQ(list, (std::vector<String>{u"DE-Deutsch", u"EN-English"}));
     EXPECT_EQ(language_fixOldSettingValue(u"English"), u"EN-English");
     EXPECT_EQ(language_fixOldSettingValue(u"EN-English"), u"EN-English");
     EXPECT_EQ(language_fixOldSettingValue(u"Klingon"), u"Klingon");

@@ -122,6 +122,37 @@ TEST(TransferOnTheWire, TheMapTravelsInPacedChunksAndTheJoinerIsAdmitted) {
     EXPECT_EQ(ml->u8(), 0);
 }
 
+// What the map's entities and the server information name is registered
+// during the start and stays so: the operator sees it, a joiner is offered it.
+TEST(TransferOnTheWire, TheMapsAndTheBannersPicturesAndSoundsAreOfferedFromTheStart) {
+    WorkFolder dir(true);
+    dir.write("sys/server.cfg", "mp_timelimit 0\r\nsv_maxplayers 8\r\nsv_maptransfer 1\r\nsv_rcon pw\r\n");
+    dir.copy_fixture_map("fx_entities");  // names gfx/sprites/a.png, gfx/img.png and sfx/a.wav
+    for (const char* f : {"gfx/sprites/a.png", "gfx/img.png", "sfx/a.wav", "gfx/banner.png"})
+        dir.write(f, random_bytes(200, 5));
+    dir.write("sys/serverinfo.txt", "Welcome to \xAEgfx/banner.png\n");
+    ServerProcess p;
+    const uint16_t port = p.host(dir.path(), "fx_entities");
+    ASSERT_NE(port, 0);
+
+    JoinClient c(port);
+    auto [code, id] = ask_for_files(c, "Fetcher", 1);
+    ASSERT_EQ(code, 13);
+    auto offer = c.read_offer();
+    ASSERT_TRUE(offer);
+    for (const char* f : {"gfx/sprites/a.png", "gfx/img.png", "sfx/a.wav", "gfx/banner.png"})
+        EXPECT_EQ(std::count(offer->paths.begin(), offer->paths.end(), f), 1) << f;
+
+    c.rcon("pw", "resources");
+    ASSERT_TRUE(p.wait_for("ext. res. total size: "));
+    const auto& lines = p.lines();
+    for (const char* entry : {"* image (0): gfx/banner.png (", ": gfx/sprites/a.png (", ": gfx/img.png (",
+                              "* sound (0): sfx/a.wav ("})
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.find(entry) != std::string::npos; }))
+            << entry;
+}
+
 TEST(TransferOnTheWire, RequestsAreHeldToWhatMayBeSent) {
     Server s("sv_maptransfer 1\r\n");
     // Compressed banks of exactly 51,200 and 51,199 bytes (stored plain).

@@ -85,7 +85,7 @@ TEST_F(gameMoveCheck, ALongJumpThroughAWallIsDroppedAndCorrectedEveryTwoSeconds)
     }
 }
 
-TEST_F(gameMoveCheck, ACrossedTileAppliesItsRulesAndAReportIntoAWallOrOffTheMapIsCorrected) {
+TEST_F(gameMoveCheck, ACrossedTileAppliesItsRulesAndAReportIntoAWallIsCorrectedOneOffTheMapDropped) {
     auto p = mover(218, 10 * 32 + 16);
     auto kevlar = Titem::add(-1, 57, 7, 10);
     report(p, 258, 10 * 32 + 16);
@@ -94,15 +94,17 @@ TEST_F(gameMoveCheck, ACrossedTileAppliesItsRulesAndAReportIntoAWallOrOffTheMapI
     EXPECT_FALSE(Titem::get(kevlar->id));
     EXPECT_EQ(p->net_moved, 1);
 
-    auto q = mover(112, 48);
+    // Off the map (the last row is 11): dropped without a word, so the
+    // wall report right after it is still corrected.
+    auto q = mover(112, 370);
+    report(q, 112, 390);
+    EXPECT_FLOAT_EQ(q->y, 370);
+    EXPECT_TRUE(sent(q).empty());
+    q->y = 48;
+    q->tiley = 1;
     report(q, 140, 48, 0);
     EXPECT_FLOAT_EQ(q->x, 112);
     EXPECT_EQ(sent(q), (Bytes{11, uint8_t(q->id), 112, 0, 48, 0}));
-
-    auto r = mover(600, 370);  // the last row; 384 is off the map
-    report(r, 600, 390);
-    EXPECT_FLOAT_EQ(r->y, 370);
-    EXPECT_EQ(sent(r), (Bytes{11, uint8_t(r->id), 0x58, 0x02, 0x72, 0x01}));
 }
 
 TEST_F(gameMoveCheck, NoReportCountsInFreezeTimeForTheDeadOrSpectators) {

@@ -83,7 +83,6 @@ protected:
         set_sv_mvp = 1;
         set_cp_roundend = 1;
         sec_over = 0;
-        spawn_fatal_reported = false;
     }
     void TearDown() override {
         Te::list.clear();

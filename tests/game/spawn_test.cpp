@@ -25,7 +25,6 @@ protected:
         set_sv_dmspawnmoney = 2000;
         set_sv_randomspawn = 0;
         set_sv_autoteambalance = {0, 0};
-        spawn_fatal_reported = false;
     }
     void TearDown() override {
         Te::list.clear();
@@ -161,24 +160,21 @@ TEST_F(gameSpawn, GivenCoordinates) {
     map_xsize = map_ysize = 0;
 }
 
-TEST_F(gameSpawn, NoActiveSpawnPointLeavesThatPlayerUnspawned) {
+TEST_F(gameSpawn, NoActiveSpawnPointEndsTheGame) {
     spot(0, 1, 1);
     auto closed = spot(1, 2, 2);
     closed->state = 1;
-    auto ct = player(2), other = player(2);
-    ct->health = other->health = 0;
-    auto lines = printed([&] {
-        game_spawnplayer(ct->id, nullptr, 1, -1, -1);
-        game_spawnplayer(other->id, nullptr, 1, -1, -1);
-    });
-    EXPECT_EQ(lines, (std::vector<std::string>{"FATAL ERROR: no active spawnpoints found!", "FATAL ERROR:",
-                                               "THERE ARE NO ACTIVE SPAWNPOINTS ON THIS MAP"}));
-    EXPECT_EQ(e_state_set, 2);
-    EXPECT_EQ(ct->health, 0);
-    EXPECT_EQ(ct->team, 2);
-    auto t = player(1);
+    auto t = player(1, true);
     game_spawnplayer(t->id, nullptr, 1, -1, -1);
     EXPECT_EQ(t->health, 100);
+    EXPECT_EQ(e_state_set, 2);
+    auto ct = player(2);
+    sent(t);
+    auto lines = printed([&] { game_spawnplayer(ct->id, nullptr, 1, -1, -1); });
+    EXPECT_EQ(lines, (std::vector<std::string>{"FATAL ERROR: no active spawnpoints found!", "FATAL ERROR:",
+                                               "THERE ARE NO ACTIVE SPAWNPOINTS ON THIS MAP"}));
+    EXPECT_EQ(e_state_set, 0);
+    EXPECT_TRUE(sent(t).empty());  // no spawn announced
 }
 
 TEST_F(gameSpawn, TheBotScriptHearsOfTheSpawn) {

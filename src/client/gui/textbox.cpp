@@ -11,6 +11,7 @@
 #include "core/helpers.h"
 #include "core/language.h"
 #include "core/random.h"
+#include "core/transfer.h"
 #include "net/join.h"
 #include "net/serverinfo.h"
 
@@ -40,10 +41,12 @@ float TextWidthAdv(StringView text) {
     float width = 0;
     int colour_left = 0;  // digits of a colour code still to skip
     bool in_image = false;
+    String path;
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
         if (c == kImage) {
             in_image = true;
+            path.clear();
             continue;
         }
         if (c == kColour) {
@@ -59,11 +62,16 @@ float TextWidthAdv(StringView text) {
             continue;
         }
         // Inside an image reference: the path runs to its "." and three more
-        // characters. No image is loaded in this build, so a reference takes
-        // no room (and registers nothing).
+        // characters. The picture a text shows is registered, so that a
+        // joiner is offered it (a server's information page); no image is
+        // loaded in this build, so it takes no room.
+        path += c;
         if (c == u'.') {
-            i = std::min(text.size() - 1, i + 3);
+            const size_t more = std::min<size_t>(3, text.size() - 1 - i);
+            path += text.substr(i + 1, more);
+            i += more;
             in_image = false;
+            Tres::add(path, 1, 0, 0);
         }
     }
     return width;

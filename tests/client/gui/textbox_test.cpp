@@ -8,6 +8,7 @@
 #include "core/files.h"
 #include "core/helpers.h"
 #include "core/language.h"
+#include "core/transfer.h"
 #include "gui_fixture.h"
 #include "net/join.h"
 #include "net/serverinfo.h"
@@ -31,6 +32,27 @@ TEST_F(GuiTest, ColourRunsAndWidths) {
     EXPECT_EQ(TextWidthAdv(kRedCode), 0);
     EXPECT_EQ(TextWidthAdv(kRedCode + u"ab" + kGreenCode + u"c"), 30);
     EXPECT_EQ(TextWidthAdv(u"a\u00AEgfx/x.pngb"), 20);  // no image loaded: the reference takes no room
+}
+
+TEST_F(GuiTest, APictureALineShowsIsRegistered) {
+    const struct {
+        String line;
+        const char16_t* path;
+    } cases[] = {
+        {u"a\u00AEgfx/x.pngb", u"gfx/x.png"},
+        {u"\u00AEab\u00AEgfx/y.png", u"gfx/y.png"},  // a second mark starts the path again
+        {kRedCode + u"\u00AEgfx/z.p", u"gfx/z.p"},    // cut short by the line's end
+    };
+    for (const auto& c : cases) {
+        Tres::freeall();
+        auto box = Tgui_tb::Create(nullptr, 0, 0, 300, 100);
+        box->addline(c.line);
+        ASSERT_EQ(Tres::list.size(), 1u) << to_utf8(c.line);
+        const auto r = Tres::get(c.path, 1);
+        ASSERT_TRUE(r) << to_utf8(c.line);
+        EXPECT_EQ(r->mode, 0);
+    }
+    Tres::freeall();
 }
 
 TEST_F(GuiTest, WrappedLinesKeepTheirColourAndBreakAtAHyphen) {
