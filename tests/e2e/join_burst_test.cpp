@@ -399,6 +399,38 @@ TEST_F(Burst, SquattersFromManyAddressesCannotKeepRealJoinersOut) {
     EXPECT_EQ(in, 5);
 }
 
+// Sixteen players behind one address join, and join again after each of three
+// map changes: rejoins are no flood, and the address is never ignored.
+TEST_F(Burst, PlayersBehindOneAddressRejoinAfterEveryMapChange) {
+    start("sv_maxplayers 16\r\nmp_maxclientsip 32\r\nsv_rcon pw\r\nmp_timelimit 0\r\n");
+    std::vector<std::unique_ptr<JoinClient>> clients;
+    for (int i = 0; i < 16; ++i) clients.push_back(std::make_unique<JoinClient>(port, host(0, 0, 1)));
+    auto join_all = [&] {
+        std::atomic<int> in{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 16; ++i)
+            threads.emplace_back([&, i] {
+                if (clients[static_cast<size_t>(i)]->join(map_file(), named("P" + std::to_string(i))).code == 0) ++in;
+            });
+        for (auto& t : threads) t.join();
+        return in.load();
+    };
+    EXPECT_EQ(join_all(), 16);
+    for (int change = 1; change <= 3; ++change) {
+        SCOPED_TRACE(change);
+        JoinClient operator_(port, host(0, 0, 2));
+        operator_.rcon("pw", "map zk_outpost");
+        // Each client says it is ready, so the change goes ahead at once.
+        for (auto& c : clients)
+            if (c->await({239, 1}, 5000, true)) c->send({239, 2});
+        ASSERT_TRUE(server.wait_for("----- Server started -----", 15s));
+        for (auto& c : clients) c->new_session();
+        EXPECT_EQ(join_all(), 16);
+    }
+    server.drain();
+    for (const auto& l : server.lines()) EXPECT_EQ(l.find("seems to be a hacker"), std::string::npos) << l;
+}
+
 // Forged joins take the lowest player id again and again and fail their map
 // checks, all counted for that id; the real joiner that gets the id next
 // starts with its own counts and completes its join.
