@@ -145,15 +145,15 @@ bool floodguard_address_has_player(int32_t ip) {
 }
 
 namespace {
-uint64_t address_key(int32_t ip, uint8_t msg) { return (static_cast<uint64_t>(static_cast<uint32_t>(ip)) << 8) | msg; }
+uint64_t floodguard_address_key(int32_t ip, uint8_t msg) { return (static_cast<uint64_t>(static_cast<uint32_t>(ip)) << 8) | msg; }
 }  // namespace
 
 int Tfloodguard::guard(int32_t ip, uint8_t msg, uint8_t limit, uint16_t window, bool proves) {
     if (set_sv_floodprot != 1) return 1;
-    return count_message(ext_counters, address_key(ip, msg), ip, 0, msg, limit, window, false, proves);
+    return count_message(ext_counters, floodguard_address_key(ip, msg), ip, 0, msg, limit, window, false, proves);
 }
 
-void Tfloodguard::forget(int32_t ip, uint8_t msg) { ext_counters.map.erase(address_key(ip, msg)); }
+void Tfloodguard::forget(int32_t ip, uint8_t msg) { ext_counters.map.erase(floodguard_address_key(ip, msg)); }
 
 namespace {
 uint64_t player_key(uint8_t player, uint8_t msg) { return (static_cast<uint64_t>(player) << 8) | msg; }

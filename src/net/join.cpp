@@ -73,37 +73,37 @@ std::array<Waiting, 256> waiting;
 
 // Addresses that renewed joins lately (kJoinRenewMs), with the stamp of the
 // last renewal.
-std::unordered_map<int32_t, int32_t> renewed;
-size_t renewed_threshold = 64;
+std::unordered_map<int32_t, int32_t> join_renewed;
+size_t join_renewed_threshold = 64;
 
-int32_t since_stamp(int32_t stamp) {
+int32_t join_since(int32_t stamp) {
     return static_cast<int32_t>(static_cast<uint32_t>(ms) - static_cast<uint32_t>(stamp));
 }
 
-void note_renewal(int32_t ip) {
-    if (renewed.size() >= renewed_threshold && !renewed.count(ip)) {
-        std::erase_if(renewed, [](const auto& e) { return since_stamp(e.second) > constants::kJoinRenewMs; });
-        renewed_threshold = std::max<size_t>(64, 2 * renewed.size());
+void join_note_renewal(int32_t ip) {
+    if (join_renewed.size() >= join_renewed_threshold && !join_renewed.count(ip)) {
+        std::erase_if(join_renewed, [](const auto& e) { return join_since(e.second) > constants::kJoinRenewMs; });
+        join_renewed_threshold = std::max<size_t>(64, 2 * join_renewed.size());
     }
-    renewed[ip] = ms;
+    join_renewed[ip] = ms;
 }
 
-bool renewing(int32_t ip) {
-    const auto at = renewed.find(ip);
-    return at != renewed.end() && since_stamp(at->second) <= constants::kJoinRenewMs;
+bool join_renewing(int32_t ip) {
+    const auto at = join_renewed.find(ip);
+    return at != join_renewed.end() && join_since(at->second) <= constants::kJoinRenewMs;
 }
 
 // A join that proved its address and ended before its map check (its
 // client left, was given up or went silent) renews for that address. Join
 // entries whose player is gone are settled here.
-void end_waiting(Waiting& w) {
-    if (w.open && w.proven) note_renewal(w.ip);
+void join_end_waiting(Waiting& w) {
+    if (w.open && w.proven) join_note_renewal(w.ip);
     w = Waiting{};
 }
 
-void settle_ended_waits() {
+void join_settle_ended_waits() {
     for (auto& w : waiting)
-        if (w.open && w.player.expired()) end_waiting(w);
+        if (w.open && w.player.expired()) join_end_waiting(w);
 }
 
 Waiting* waiting_of(const std::shared_ptr<Tpl>& p) {
@@ -141,7 +141,7 @@ void drop_waiting(const std::shared_ptr<Tpl>& p, StringView reason) {
         out->wbyte(4);
         out->wbyte(3);
     }
-    end_waiting(waiting[static_cast<size_t>(p->id) & 0xFF]);
+    join_end_waiting(waiting[static_cast<size_t>(p->id) & 0xFF]);
     const auto con_ptr = p->con;
     game_leave(p->id, 7, 1, String());
     // The connection stays a few seconds more, so that the answer leaves
@@ -177,7 +177,7 @@ std::shared_ptr<Tpl> join_oldest_renewing() {
     int32_t oldest_age = -1;
     for (const auto& p : Tpl::list) {
         const Waiting* w = waiting_of(p);
-        if (!w || !renewing(w->ip)) continue;
+        if (!w || !join_renewing(w->ip)) continue;
         const int32_t age = waited(*w);
         if (!oldest || age > oldest_age) {
             oldest_age = age;
@@ -188,7 +188,7 @@ std::shared_ptr<Tpl> join_oldest_renewing() {
 }
 
 // Whether a join from the address waits for its map check.
-bool address_waiting(int32_t ip) {
+bool join_address_waiting(int32_t ip) {
     for (const auto& p : Tpl::list)
         if (waiting_of(p) && p->ip == ip) return true;
     return false;
@@ -196,9 +196,9 @@ bool address_waiting(int32_t ip) {
 
 // The places kept at a map change for players of the last map who are not
 // back yet, but for the one at `ip`:`port`.
-int held_places(int32_t ip, uint16_t port) {
+int join_held_places(int32_t ip, uint16_t port) {
     if (e_changemap_players.empty()) return 0;
-    if (since_stamp(e_changemap_players_at) > constants::kMapChangeHoldMs) {
+    if (join_since(e_changemap_players_at) > constants::kMapChangeHoldMs) {
         e_changemap_players.clear();
         return 0;
     }
@@ -394,7 +394,7 @@ int step_request() {
     if (!set_sv_password[1].empty() &&
         !secret_equal(korb_crypt(set_sv_password[1], set_join_pwkey, 0), password))
         return refuse(1, password.empty() ? StringView() : StringView(u"wrong password"));
-    if (join_settled_count() + held_places(c.ip, c.port) >= set_sv_maxplayers[1] && !(reserved_claim && held))
+    if (join_settled_count() + join_held_places(c.ip, c.port) >= set_sv_maxplayers[1] && !(reserved_claim && held))
         return refuse(3, u"server is full");
     if (Tban::banned(address, r.name, r.korbid, r.steamid) == 1) {
         const auto& ban = Tban::lastban;
@@ -409,7 +409,7 @@ int step_request() {
     // A client that echoes the challenge's answer has shown that it receives
     // at its address before anything is made for it.
     const bool proven = secret_equal(proof, nonce_answer(c));
-    if (proven && address_waiting(c.ip)) note_renewal(c.ip);
+    if (proven && join_address_waiting(c.ip)) join_note_renewal(c.ip);
     for (const auto& p : Tpl::list) {
         if (p->con && (p->con == con_ptr || (p->con->ip == c.ip && p->con->port == c.port)))
             return refuse(9, u"already connected", kFailureSoft);
@@ -462,7 +462,7 @@ int step_mapcheck() {
     if (!secret_equal(answer, nonce_answer(*con_ptr))) return failure(10, u"client verification failed");
     if (Waiting* w = waiting_of(P)) {
         // The slots went to others while this join was half open.
-        if (join_settled_count() + held_places(con_ptr->ip, con_ptr->port) >= set_sv_maxplayers[1])
+        if (join_settled_count() + join_held_places(con_ptr->ip, con_ptr->port) >= set_sv_maxplayers[1])
             return failure(3, u"server is full");
         const String spray = w->spray;
         *w = Waiting{};
@@ -647,7 +647,7 @@ void join_reset() {
 }
 
 void join_drop_unproven() {
-    settle_ended_waits();
+    join_settle_ended_waits();
     std::vector<int> late;
     for (const auto& p : Tpl::list) {
         const Waiting* w = waiting_of(p);
@@ -659,7 +659,7 @@ void join_drop_unproven() {
 }
 
 int join_create_player(const JoinRequest& r, const std::shared_ptr<Tudp_con>& con_ptr, bool proven) {
-    settle_ended_waits();
+    join_settle_ended_waits();
     // Joins that never answered for their address give way to a new one: at
     // most a few wait at a time, and they never hold the last slots. A join
     // that proved its address never gives way to one that did not, so a
@@ -678,7 +678,7 @@ int join_create_player(const JoinRequest& r, const std::shared_ptr<Tudp_con>& co
             if (records < constants::kPlayerIds) break;
             victim = join_oldest_unproven();
             if (!victim) victim = join_oldest_renewing();
-            if (!victim && !renewing(con_ptr->ip)) victim = join_crowded_victim(con_ptr->ip);
+            if (!victim && !join_renewing(con_ptr->ip)) victim = join_crowded_victim(con_ptr->ip);
         } else {
             int unproven = 0;
             for (const auto& q : Tpl::list) unproven += is_unproven(q) ? 1 : 0;
@@ -722,7 +722,7 @@ int join_create_player(const JoinRequest& r, const std::shared_ptr<Tudp_con>& co
     // The id's message counters belonged to whoever held it before.
     Tfloodguard::forget_player(static_cast<uint8_t>(id));
     ready[static_cast<size_t>(id) & 0xFF] = 0;
-    end_waiting(waiting[static_cast<size_t>(id) & 0xFF]);
+    join_end_waiting(waiting[static_cast<size_t>(id) & 0xFF]);
     waiting[static_cast<size_t>(id) & 0xFF] = Waiting{p, ms, r.spray, proven, true, con_ptr->ip};
     hook_run(HOOK_CONNECT_INITPLAYER, id);
     join_write_admit(*con_ptr->Createpacket(1, 0), id);
