@@ -172,6 +172,9 @@ inline constexpr int kAuGetTimeoutMs = 10000;
 // either without bound.
 inline constexpr std::size_t kFloodViolationsMax = 4096;
 inline constexpr std::size_t kRconFailsMax = 4096;
+// An address's flood violations are forgotten once it has had none for this
+// long, so that busy moments spread over a long run never add up to a ban.
+inline constexpr int kFloodViolationForgetMs = 60000;
 
 // What a peer that has not proven it receives at its address may be sent:
 // the credit it earns (three bytes per byte it sends) is held to at most
@@ -213,6 +216,17 @@ inline constexpr int kPlayerIds = 32;
 // check takes a few seconds (a download, a slow link) is not pushed out by
 // joins renewed from many addresses.
 inline constexpr int kJoinEvictMinAgeMs = 8000;
+// An address renews joins when it asks again while a join of its own still
+// waits for its map check, or when such a join of its own (one that proved
+// the address) ended without one. For this long after, every newcomer may
+// take the place of its waiting joins, and its own newcomers take only the
+// places of such joins: joins that never go on cannot keep real joiners out,
+// from however many addresses.
+inline constexpr int kJoinRenewMs = 60000;
+// At a map change the players of the last map keep their places this long
+// after the new map started, until each has rejoined (passed its map check):
+// a client waits up to 7.5 s for the change and then loads the new map.
+inline constexpr int kMapChangeHoldMs = 30000;
 // The silence count (seconds, out of 11) a given-up joiner's connection is
 // left at, so that the word that it was given up leaves first.
 inline constexpr int kJoinDropNoticeTimeout = 8;

@@ -80,6 +80,10 @@ void game_changemap_check() {
     } else if (!over) {
         return;
     }
+    // The clients of the last map join again on the new one.
+    e_changemap_players.clear();
+    for (const auto& p : Tpl::list)
+        if (p->con && p->net_mode == 1) e_changemap_players.push_back({p->con->ip, p->con->port});
     gui_windows_close_all();
     e_state_set = 0;
     clear();
@@ -95,6 +99,7 @@ void game_changemap_check() {
         if (stats_loaded) stats_save();
     }
     e_changemap_starting = 1;
+    e_changemap_players_at = ms;
     game_start_server();
     e_changemap_starting = 0;
 }

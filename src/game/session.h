@@ -25,6 +25,15 @@ inline String e_server_name;
 inline int e_leave = 0;
 // 1 while a completed map change starts the new map.
 inline int e_changemap_starting = 0;
+// Hosting: the joined players (address and port) of the last map at its
+// change, and `ms` when the new map started. The join keeps their places
+// for a while and takes each out of the list once it is back.
+struct LastMapPlayer {
+    int32_t ip = 0;
+    uint16_t port = 0;
+};
+inline std::vector<LastMapPlayer> e_changemap_players;
+inline int32_t e_changemap_players_at = 0;
 
 // Until this stamp (`ms`) the local player's secondary function does not
 // switch again, so one press of the key is one switch.

@@ -87,7 +87,7 @@ int n250_ping() {
     if (udp_p->avail() < 4) return kNetMalformed;
     int32_t value = udp_p->rint();
     const int32_t ip = udp_con->ip;
-    if (set_sv_floodprot == 1 && !Tfloodguard::guard(ip, 250, 30, 10000)) return kNetOk;
+    if (set_sv_floodprot == 1 && !Tfloodguard::guard(ip, 250, 30, 10000, false)) return kNetOk;
     if (!may_answer(5)) return kNetOk;
     auto p = udp_con->Createpacket(0, 1);
     p->wbyte(250);
@@ -103,23 +103,24 @@ int n251_info() {
     const int32_t ip = udp_con->ip;
     if (mode < 1 || mode > 5) return kNetNoHandler;
     // Each address's own guards come before the caps for all, so that a
-    // flooding address spends only its own allowance.
+    // flooding address spends only its own allowance. None of these requests
+    // proves its sender's address: a flood of them costs answers only.
     const bool first = TSimpleProt::first_lately(ip);
     switch (mode) {
         case 1:
         case 2: {
             ++TSimpleProt::InfoReq;
             uint16_t marker = udp_p->avail() >= 2 ? udp_p->rshort() : 0;
-            if (set_sv_floodprot == 1 && !Tfloodguard::guard(ip, 251, 60, 60000)) return kNetOk;
-            if (!Tnamedguard::guard(u"inforeq", ip, 500, 5)) return kNetOk;
+            if (set_sv_floodprot == 1 && !Tfloodguard::guard(ip, 251, 60, 60000, false)) return kNetOk;
+            if (!Tnamedguard::guard(u"inforeq", ip, 500, 5, false)) return kNetOk;
             if (!TSimpleProt::admit(first, false)) return kNetOk;
             answer([&](Tudp_p& p) { write_info(p, mode, marker); }, 0);
             return kNetOk;
         }
         case 3:
             ++TSimpleProt::InfoReq;
-            if (set_sv_floodprot == 1 && !Tfloodguard::guard(ip, 251, 60, 60000)) return kNetOk;
-            if (!Tnamedguard::guard(u"info-additional", ip, 1500, 1)) return kNetOk;
+            if (set_sv_floodprot == 1 && !Tfloodguard::guard(ip, 251, 60, 60000, false)) return kNetOk;
+            if (!Tnamedguard::guard(u"info-additional", ip, 1500, 1, false)) return kNetOk;
             if (!TSimpleProt::admit(first, false)) return kNetOk;
             answer([](Tudp_p& p) {
                 p.wbyte(251);
@@ -129,8 +130,8 @@ int n251_info() {
         case 4:
         case 5:
             ++TSimpleProt::InfoReqExt;
-            if (set_sv_floodprot == 1 && !Tfloodguard::guard(ip, 251, 20, 60000)) return kNetOk;
-            if (!Tnamedguard::guard(mode == 4 ? u"playerlist" : u"playerlist-detailed", ip, 1500, 1)) return kNetOk;
+            if (set_sv_floodprot == 1 && !Tfloodguard::guard(ip, 251, 20, 60000, false)) return kNetOk;
+            if (!Tnamedguard::guard(mode == 4 ? u"playerlist" : u"playerlist-detailed", ip, 1500, 1, false)) return kNetOk;
             if (!TSimpleProt::admit(first, true)) return kNetOk;
             answer([&](Tudp_p& p) { write_players(p, mode); }, 1);
             return kNetOk;

@@ -14,6 +14,7 @@
 #include "core/state.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "game/session.h"
 #include "net/net.h"
 #include "net/udp/udp.h"
 
@@ -48,7 +49,7 @@ bool window_ended(const Tfloodguard& c) { return distance(ms, c.stamp) > c.frame
 
 // The window count of one counter table: 1 allows.
 int count_message(Counters& table, uint64_t key, int32_t ip, uint8_t player, uint8_t msg, uint8_t limit,
-                  uint16_t window, bool internal) {
+                  uint16_t window, bool internal, bool proves) {
     auto it = table.map.find(key);
     if (it == table.map.end() || window_ended(it->second)) {
         if (it == table.map.end()) sweep_if_grown(table.map, table.threshold, [](const auto& e) {
@@ -69,7 +70,7 @@ int count_message(Counters& table, uint64_t key, int32_t ip, uint8_t player, uin
             con(u"\u00A9255000000FLOOD WARNING (EXT): " + ip_to_dotted(ip) + u" seems to flood msg ID " +
                 str(int32_t(msg)) + u".");
     }
-    if (internal || !floodguard_address_has_player(ip)) Tfloodvio::add(ip);
+    if (internal || (proves && !floodguard_address_has_player(ip))) Tfloodvio::add(ip);
     return 0;
 }
 
@@ -77,6 +78,7 @@ int count_message(Counters& table, uint64_t key, int32_t ip, uint8_t player, uin
 struct Violation {
     int32_t ip = 0;
     int count = 0;
+    int32_t stamp = 0;  // `ms` of the last violation
 };
 std::list<Violation> violations;
 std::unordered_map<int32_t, std::list<Violation>::iterator> violation_index;
@@ -136,14 +138,22 @@ Ledger& ledger_of(int32_t ip) {
 bool floodguard_address_has_player(int32_t ip) {
     for (const auto& p : Tpl::list)
         if (p->net_mode == 1 && p->ip == ip) return true;
+    if (distance(ms, e_changemap_players_at) <= constants::kMapChangeHoldMs)
+        for (const auto& e : e_changemap_players)
+            if (e.ip == ip) return true;
     return false;
 }
 
-int Tfloodguard::guard(int32_t ip, uint8_t msg, uint8_t limit, uint16_t window) {
+namespace {
+uint64_t floodguard_address_key(int32_t ip, uint8_t msg) { return (static_cast<uint64_t>(static_cast<uint32_t>(ip)) << 8) | msg; }
+}  // namespace
+
+int Tfloodguard::guard(int32_t ip, uint8_t msg, uint8_t limit, uint16_t window, bool proves) {
     if (set_sv_floodprot != 1) return 1;
-    uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(ip)) << 8) | msg;
-    return count_message(ext_counters, key, ip, 0, msg, limit, window, false);
+    return count_message(ext_counters, floodguard_address_key(ip, msg), ip, 0, msg, limit, window, false, proves);
 }
+
+void Tfloodguard::forget(int32_t ip, uint8_t msg) { ext_counters.map.erase(floodguard_address_key(ip, msg)); }
 
 namespace {
 uint64_t player_key(uint8_t player, uint8_t msg) { return (static_cast<uint64_t>(player) << 8) | msg; }
@@ -151,7 +161,7 @@ uint64_t player_key(uint8_t player, uint8_t msg) { return (static_cast<uint64_t>
 
 int Tfloodguard::iguard(uint8_t player, int32_t ip, uint8_t msg, uint8_t limit, uint16_t window) {
     if (set_sv_floodprot != 1) return 1;
-    return count_message(int_counters, player_key(player, msg), ip, player, msg, limit, window, true);
+    return count_message(int_counters, player_key(player, msg), ip, player, msg, limit, window, true, true);
 }
 
 void Tfloodguard::forget_player(uint8_t player) {
@@ -191,11 +201,13 @@ void Tfloodvio::add(int32_t ip) {
             violation_index.erase(victim->ip);
             violations.erase(victim);
         }
-        violations.push_back(Violation{ip, 1});
+        violations.push_back(Violation{ip, 1, ms});
         violation_index[ip] = std::prev(violations.end());
         return;
     }
     Violation& v = *found->second;
+    if (distance(ms, v.stamp) > constants::kFloodViolationForgetMs) v.count = 0;
+    v.stamp = ms;
     if (v.count < INT32_MAX) ++v.count;
     if (v.count >= ViolationsForIgnore && !Tudp_ignore::isIgnored(ip, 0)) {
         con(u"\u00A9255000000SECURITY WARNING: " + ip_to_dotted(ip) +
@@ -207,7 +219,9 @@ void Tfloodvio::add(int32_t ip) {
 
 int Tfloodvio::count(int32_t ip) {
     auto found = violation_index.find(ip);
-    return found == violation_index.end() ? 0 : found->second->count;
+    if (found == violation_index.end() || distance(ms, found->second->stamp) > constants::kFloodViolationForgetMs)
+        return 0;
+    return found->second->count;
 }
 
 size_t Tfloodvio::size() { return violations.size(); }
@@ -217,7 +231,7 @@ void Tfloodvio::freeall() {
     violation_index.clear();
 }
 
-int Tnamedguard::guard(StringView id, int32_t ip, int32_t duration, int limit) {
+int Tnamedguard::guard(StringView id, int32_t ip, int32_t duration, int limit, bool proves) {
     String key = named_key(id, ip);
     auto it = named.find(key);
     if (it != named.end() && named_ended(it->second)) {
@@ -237,7 +251,7 @@ int Tnamedguard::guard(StringView id, int32_t ip, int32_t duration, int limit) {
     if (set_debug != 0)
         con(u"\u00A9255000000FLOOD WARNING: " + ip_to_dotted(ip) + u" seems to flood msg type " + String(id) +
             u" - ignoring.");
-    if (!floodguard_address_has_player(ip)) Tfloodvio::add(ip);
+    if (proves && !floodguard_address_has_player(ip)) Tfloodvio::add(ip);
     return 0;
 }
 

@@ -24,8 +24,12 @@ struct Tfloodguard {
     uint16_t frame = 0;  // window length in ms
 
     // 1 lets a message of a peer that is not a player through, 0 refuses it.
-    // Always 1 while `mp_floodprot` is not 1.
-    static int guard(int32_t ip, uint8_t msg, uint8_t limit, uint16_t window);
+    // Always 1 while `mp_floodprot` is not 1. A refusal counts as a
+    // violation of the address only when the message `proves` that its
+    // sender receives there (it answers a challenge): a flood forged in an
+    // address's name costs that address answers, never its place on the
+    // ignore list.
+    static int guard(int32_t ip, uint8_t msg, uint8_t limit, uint16_t window, bool proves = true);
     // The same for a joined player's game messages, counted by player id.
     static int iguard(uint8_t player, int32_t ip, uint8_t msg, uint8_t limit, uint16_t window);
     // Live counters of each kind (windows that have ended are not counted
@@ -36,13 +40,16 @@ struct Tfloodguard {
     // new player, who must not inherit what its last holder (or requests
     // forged in that holder's name) sent.
     static void forget_player(uint8_t player);
+    // Forgets the address's counter of a message.
+    static void forget(int32_t ip, uint8_t msg);
     // Drops every counter whose window has ended.
     static void sweep();
     static void freeall();
 };
 
 // Violations of one address. After the fifth the address is ignored for
-// `mp_floodprotignoretime` seconds.
+// `mp_floodprotignoretime` seconds. The count starts again once the address
+// has had none for `kFloodViolationForgetMs`.
 struct Tfloodvio {
     static constexpr int ViolationsForIgnore = 5;
     static void add(int32_t ip);
@@ -55,8 +62,10 @@ struct Tfloodvio {
 // Named request kinds per address: a request refreshes the quiet period; the
 // limit applies while the address does not pause for `duration` ms.
 struct Tnamedguard {
-    // 1 allows, 0 refuses. Not switched by `mp_floodprot`.
-    static int guard(StringView id, int32_t ip, int32_t duration, int limit);
+    // 1 allows, 0 refuses. Not switched by `mp_floodprot`. As
+    // `Tfloodguard::guard`, a refusal is a violation only when the request
+    // `proves` its address.
+    static int guard(StringView id, int32_t ip, int32_t duration, int limit, bool proves = true);
     static size_t size();
     static void freeall();
 };
@@ -114,9 +123,11 @@ struct Tsendledger {
     static void freeall();
 };
 
-// Whether a joined player plays from the address: violations of the guards
-// for peers that are not players never ignore such an address, since their
-// source addresses can be forged.
+// Whether a joined player plays from the address, or a player of the last
+// map played there and may still be joining again after the map change:
+// violations of the guards for peers that are not players never ignore such
+// an address, since their source addresses can be forged and the rejoins of
+// many players behind one address are no flood.
 bool floodguard_address_has_player(int32_t ip);
 
 }  // namespace zk

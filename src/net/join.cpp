@@ -20,6 +20,7 @@
 #include "core/transfer.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "game/session.h"
 #include "net/bans.h"
 #include "net/crypt.h"
 #include "net/floodguard.h"
@@ -63,8 +64,47 @@ struct Waiting {
     int32_t since = 0;
     String spray;
     bool proven = false;
+    // Set while the entry stands for a join; its address, for the join
+    // that ends without its map check.
+    bool open = false;
+    int32_t ip = 0;
 };
 std::array<Waiting, 256> waiting;
+
+// Addresses that renewed joins lately (kJoinRenewMs), with the stamp of the
+// last renewal.
+std::unordered_map<int32_t, int32_t> join_renewed;
+size_t join_renewed_threshold = 64;
+
+int32_t join_since(int32_t stamp) {
+    return static_cast<int32_t>(static_cast<uint32_t>(ms) - static_cast<uint32_t>(stamp));
+}
+
+void join_note_renewal(int32_t ip) {
+    if (join_renewed.size() >= join_renewed_threshold && !join_renewed.count(ip)) {
+        std::erase_if(join_renewed, [](const auto& e) { return join_since(e.second) > constants::kJoinRenewMs; });
+        join_renewed_threshold = std::max<size_t>(64, 2 * join_renewed.size());
+    }
+    join_renewed[ip] = ms;
+}
+
+bool join_renewing(int32_t ip) {
+    const auto at = join_renewed.find(ip);
+    return at != join_renewed.end() && join_since(at->second) <= constants::kJoinRenewMs;
+}
+
+// A join that proved its address and ended before its map check (its
+// client left, was given up or went silent) renews for that address. Join
+// entries whose player is gone are settled here.
+void join_end_waiting(Waiting& w) {
+    if (w.open && w.proven) join_note_renewal(w.ip);
+    w = Waiting{};
+}
+
+void join_settle_ended_waits() {
+    for (auto& w : waiting)
+        if (w.open && w.player.expired()) join_end_waiting(w);
+}
 
 Waiting* waiting_of(const std::shared_ptr<Tpl>& p) {
     if (!p || p->net_mode == 1) return nullptr;
@@ -101,7 +141,7 @@ void drop_waiting(const std::shared_ptr<Tpl>& p, StringView reason) {
         out->wbyte(4);
         out->wbyte(3);
     }
-    waiting[static_cast<size_t>(p->id) & 0xFF] = Waiting{};
+    join_end_waiting(waiting[static_cast<size_t>(p->id) & 0xFF]);
     const auto con_ptr = p->con;
     game_leave(p->id, 7, 1, String());
     // The connection stays a few seconds more, so that the answer leaves
@@ -128,6 +168,43 @@ std::shared_ptr<Tpl> join_oldest_unproven() {
         }
     }
     return oldest;
+}
+
+// The join waiting longest for its map check at an address that renews
+// joins.
+std::shared_ptr<Tpl> join_oldest_renewing() {
+    std::shared_ptr<Tpl> oldest;
+    int32_t oldest_age = -1;
+    for (const auto& p : Tpl::list) {
+        const Waiting* w = waiting_of(p);
+        if (!w || !join_renewing(w->ip)) continue;
+        const int32_t age = waited(*w);
+        if (!oldest || age > oldest_age) {
+            oldest_age = age;
+            oldest = p;
+        }
+    }
+    return oldest;
+}
+
+// Whether a join from the address waits for its map check.
+bool join_address_waiting(int32_t ip) {
+    for (const auto& p : Tpl::list)
+        if (waiting_of(p) && p->ip == ip) return true;
+    return false;
+}
+
+// The places kept at a map change for players of the last map who are not
+// back yet, but for the one at `ip`:`port`.
+int join_held_places(int32_t ip, uint16_t port) {
+    if (e_changemap_players.empty()) return 0;
+    if (join_since(e_changemap_players_at) > constants::kMapChangeHoldMs) {
+        e_changemap_players.clear();
+        return 0;
+    }
+    int n = 0;
+    for (const auto& e : e_changemap_players) n += e.ip == ip && e.port == port ? 0 : 1;
+    return n;
 }
 
 // The proven join that gives way to a newcomer from `ip` when every player
@@ -182,14 +259,16 @@ const std::array<uint8_t, 32>& nonce_secret() {
 // The flood guard of the join steps. A step of a player's own connection
 // counts for that player; the steps of connections without a player count
 // for their address, which may hold up to `mp_maxclientsip` joiners (a LAN,
-// a shared address): it may ask at least three steps' worth for each.
-bool guarded(int limit, const std::shared_ptr<Tpl>& player = nullptr) {
+// a shared address): it may ask at least three steps' worth for each. Only
+// steps that answer the challenge (`proves`) make a refusal a violation of
+// the address: anyone can send the others in its name.
+bool guarded(int limit, const std::shared_ptr<Tpl>& player = nullptr, bool proves = false) {
     if (set_sv_floodprot != 1) return false;
     if (player)
         return !Tfloodguard::iguard(static_cast<uint8_t>(player->id), udp_con->ip, 252, static_cast<uint8_t>(limit),
                                     60000);
     const int address_limit = std::min(255, std::max(limit, 3 * set_sv_maxclientsip));
-    return !Tfloodguard::guard(udp_con->ip, 252, static_cast<uint8_t>(address_limit), 60000);
+    return !Tfloodguard::guard(udp_con->ip, 252, static_cast<uint8_t>(address_limit), 60000, proves);
 }
 
 // Texts of at most 255 characters: account and Steam names arrive as long
@@ -264,7 +343,7 @@ int step_request() {
         r.microphone = in.rbyte();
         r.windowed = in.rbyte();
     }
-    if (guarded(200)) return kNetOk;
+    if (guarded(200, nullptr, secret_equal(proof, nonce_answer(*udp_con)))) return kNetOk;
 
     const auto con_ptr = udp_con;
     const Tudp_con& c = *con_ptr;
@@ -315,7 +394,7 @@ int step_request() {
     if (!set_sv_password[1].empty() &&
         !secret_equal(korb_crypt(set_sv_password[1], set_join_pwkey, 0), password))
         return refuse(1, password.empty() ? StringView() : StringView(u"wrong password"));
-    if (join_settled_count() >= set_sv_maxplayers[1] && !(reserved_claim && held))
+    if (join_settled_count() + join_held_places(c.ip, c.port) >= set_sv_maxplayers[1] && !(reserved_claim && held))
         return refuse(3, u"server is full");
     if (Tban::banned(address, r.name, r.korbid, r.steamid) == 1) {
         const auto& ban = Tban::lastban;
@@ -327,6 +406,10 @@ int step_request() {
     if (version != korb_crypt(constants::kVersion, constants::kJoinVersionKey, 0) || version_number != constants::kVersionNumber)
         return refuse(5, u"wrong game version");
     if (e_leave != 0 || e_changemap != 0) return refuse(8, u"server is busy");
+    // A client that echoes the challenge's answer has shown that it receives
+    // at its address before anything is made for it.
+    const bool proven = secret_equal(proof, nonce_answer(c));
+    if (proven && join_address_waiting(c.ip)) join_note_renewal(c.ip);
     for (const auto& p : Tpl::list) {
         if (p->con && (p->con == con_ptr || (p->con->ip == c.ip && p->con->port == c.port)))
             return refuse(9, u"already connected", kFailureSoft);
@@ -347,9 +430,7 @@ int step_request() {
             return kNetOk;
         }
     }
-    // A client that echoes the challenge's answer has shown that it receives
-    // at its address before anything is made for it.
-    join_create_player(r, con_ptr, secret_equal(proof, nonce_answer(c)));
+    join_create_player(r, con_ptr, proven);
     return kNetOk;
 }
 
@@ -362,7 +443,7 @@ int step_mapcheck() {
     if (in.avail() < 1) return kNetMalformed;
     const int download = in.rbyte();
     auto P = player_of_con();
-    if (guarded(60, P)) return kNetOk;
+    if (guarded(60, P, secret_equal(answer, nonce_answer(*udp_con)))) return kNetOk;
     const auto con_ptr = udp_con;
     auto out = con_ptr->Createpacket(1, 0);
     out->wbyte(252);
@@ -381,9 +462,14 @@ int step_mapcheck() {
     if (!secret_equal(answer, nonce_answer(*con_ptr))) return failure(10, u"client verification failed");
     if (Waiting* w = waiting_of(P)) {
         // The slots went to others while this join was half open.
-        if (join_settled_count() >= set_sv_maxplayers[1]) return failure(3, u"server is full");
+        if (join_settled_count() + join_held_places(con_ptr->ip, con_ptr->port) >= set_sv_maxplayers[1])
+            return failure(3, u"server is full");
         const String spray = w->spray;
         *w = Waiting{};
+        // A player of the last map is back.
+        std::erase_if(e_changemap_players, [&](const LastMapPlayer& e) {
+            return e.ip == con_ptr->ip && e.port == con_ptr->port;
+        });
         // From now on the player counts, the others hear of him and his
         // statistics record is kept.
         game_playerjoins(P->id, P->name, spray, P->korbid, P->korbname, P->steamid, P->steamname, P->steamos);
@@ -555,7 +641,13 @@ bool join_settled(int id) {
     return p && !waiting_of(p);
 }
 
+void join_reset() {
+    for (auto& w : waiting) w = Waiting{};
+    ready.fill(0);
+}
+
 void join_drop_unproven() {
+    join_settle_ended_waits();
     std::vector<int> late;
     for (const auto& p : Tpl::list) {
         const Waiting* w = waiting_of(p);
@@ -567,21 +659,26 @@ void join_drop_unproven() {
 }
 
 int join_create_player(const JoinRequest& r, const std::shared_ptr<Tudp_con>& con_ptr, bool proven) {
+    join_settle_ended_waits();
     // Joins that never answered for their address give way to a new one: at
     // most a few wait at a time, and they never hold the last slots. A join
     // that proved its address never gives way to one that did not, so a
     // sender of forged requests, who never hears the challenge, cannot push
     // out a joiner who does. When every player id is taken, a joiner that
-    // proved its address takes the place of an unproven join, else of a join
-    // from a crowded address (join_crowded_victim): half-open joins cannot
-    // keep a real joiner out, nor push out one that loads its map slowly.
+    // proved its address takes the place of an unproven join, else of the
+    // oldest join of an address that renews joins (kJoinRenewMs), else, when
+    // its own address does not renew, of a join from a crowded address
+    // (join_crowded_victim): half-open joins cannot keep a real joiner out,
+    // however many addresses they come from, nor push out one that loads its
+    // map slowly.
     for (;;) {
         const int records = static_cast<int>(Tpl::list.size());
         std::shared_ptr<Tpl> victim;
         if (proven) {
             if (records < constants::kPlayerIds) break;
             victim = join_oldest_unproven();
-            if (!victim) victim = join_crowded_victim(con_ptr->ip);
+            if (!victim) victim = join_oldest_renewing();
+            if (!victim && !join_renewing(con_ptr->ip)) victim = join_crowded_victim(con_ptr->ip);
         } else {
             int unproven = 0;
             for (const auto& q : Tpl::list) unproven += is_unproven(q) ? 1 : 0;
@@ -625,7 +722,8 @@ int join_create_player(const JoinRequest& r, const std::shared_ptr<Tudp_con>& co
     // The id's message counters belonged to whoever held it before.
     Tfloodguard::forget_player(static_cast<uint8_t>(id));
     ready[static_cast<size_t>(id) & 0xFF] = 0;
-    waiting[static_cast<size_t>(id) & 0xFF] = Waiting{p, ms, r.spray, proven};
+    join_end_waiting(waiting[static_cast<size_t>(id) & 0xFF]);
+    waiting[static_cast<size_t>(id) & 0xFF] = Waiting{p, ms, r.spray, proven, true, con_ptr->ip};
     hook_run(HOOK_CONNECT_INITPLAYER, id);
     join_write_admit(*con_ptr->Createpacket(1, 0), id);
     auto now = Tpl::get(id);

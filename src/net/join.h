@@ -113,6 +113,9 @@ bool join_settled(int id);
 // join, even one that proved its address) holds a player id but no slot, so
 // that joins which never go on cannot keep real players out.
 int join_settled_count();
+// Forgets the joins of the last map start (whose players are gone with it);
+// run by the server start.
+void join_reset();
 // Joins that did not prove their address within a few seconds leave; run by
 // the network step of a hosting server.
 void join_drop_unproven();

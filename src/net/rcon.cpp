@@ -345,7 +345,8 @@ int n242_rcon() {
         String password = udp_p->rsstr();
         if (udp_p->avail() <= 1) return kNetMalformed;
         String command = udp_p->rstr();
-        if (set_sv_floodprot == 1 && !Tfloodguard::guard(udp_con->ip, 242, 20, 10000)) return kNetOk;
+        // Anyone may send it from any source address: a flood costs answers only.
+        if (set_sv_floodprot == 1 && !Tfloodguard::guard(udp_con->ip, 242, 20, 10000, false)) return kNetOk;
         game_rcon(password, command, 1);
         return kNetOk;
     }

@@ -21,7 +21,9 @@
 #include "core/transfer.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "net/floodguard.h"
 #include "net/game_socket.h"
+#include "net/join.h"
 #include "net/korb.h"
 #include "net/net.h"
 #include "net/rcon.h"
@@ -149,6 +151,13 @@ void game_start_server() {
     bots_join_at_start();
     // 15
     Tpl::freeall();
+    join_reset();
+    // The players of the last map join again: their join steps start a new
+    // count, and without a map change no place is kept for anyone.
+    if (e_changemap_starting)
+        for (const auto& e : e_changemap_players) Tfloodguard::forget(e.ip, 252);
+    else
+        e_changemap_players.clear();
     game_mapstart->reset(0);
     game_roundstart->reset(0);
     Tban::loadall();

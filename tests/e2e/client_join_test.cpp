@@ -286,6 +286,41 @@ TEST_F(ClientJoin, AJoinedClientFollowsTheServerToTheNextMap) {
     }
 }
 
+// At a map change the player of the last map keeps his place while his
+// client joins again: a newcomer who comes meanwhile is refused as full.
+TEST_F(ClientJoin, APlayerKeepsHisPlaceWhileHeRejoinsAfterAMapChange) {
+    host("sv_maxplayers 1\r\nsv_rcon pw\r\nmp_timelimit 0\r\n");
+    join();
+    ASSERT_TRUE(client.wait_for("----- Server joined -----", 20s)) << printed();
+    JoinClient operator_(port, 0x7F000002);
+    operator_.rcon("pw", "map zk_outpost");
+    ASSERT_TRUE(server.wait_for("----- Mapchange -----", 15s));
+    ASSERT_TRUE(server.wait_for("----- Server started -----"));
+    JoinClient newcomer(port);
+    EXPECT_EQ(newcomer.join(server_dir.file("maps/zk_outpost.map")).code, 3);
+    EXPECT_TRUE(client.wait_for("----- Server joined -----", 20s)) << printed();
+    EXPECT_TRUE(client.running());
+}
+
+// A headless client stopped after its join request, before the answer came
+// (its server held up by a slow script hook), still tells the server that it
+// leaves: the player goes as soon as the server gets to it.
+TEST_F(ClientJoin, AClientStoppedBeforeItsJoinAnswerStillLeaves) {
+    server_dir.write("sys/lua/autorun/slow.lua",
+                     "function ca() print('asked') local t = os.clock() while os.clock() - t < 0.15 do end "
+                     "return '' end\naddhook('connect_attempt', 'ca')\n"
+                     "function dc(id, reason) print('gone ' .. reason) end\naddhook('disconnect', 'dc')\n");
+    host();
+    join();
+    ASSERT_TRUE(server.wait_for("asked", 20s));
+    ::kill(server.pid(), SIGSTOP);
+    ::kill(client.pid(), SIGTERM);
+    const int status = client.wait_exit(10s);
+    ::kill(server.pid(), SIGCONT);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(server.wait_for("gone 9", 10s));
+}
+
 // A headless client stopped by a signal leaves the game before it ends: the
 // one place of its server is free at once for the next joiner.
 TEST_F(ClientJoin, AClientStoppedByASignalLeavesTheGame) {

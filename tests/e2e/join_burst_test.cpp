@@ -340,6 +340,97 @@ TEST_F(Burst, SquattersCannotPushOutSlowJoiners) {
     renewing.join();
 }
 
+// One proven join from each of 32 addresses holds every player id, each
+// renewed (left and asked for again at once) before it could be called old,
+// ten renewals a second; real joiners come one a second from addresses of
+// their own, checking their maps 2 to 5 s after the request, one 9 s (a
+// download): every real joiner gets in.
+TEST_F(Burst, SquattersFromManyAddressesCannotKeepRealJoinersOut) {
+    start("sv_maxplayers 16\r\nmp_maxclientsip 1\r\n");
+    struct Squatter {
+        std::unique_ptr<JoinClient> client;
+        JoinFields fields;
+    };
+    std::vector<Squatter> squatters;
+    for (int a = 0; a < 32; ++a) {
+        Squatter s{std::make_unique<JoinClient>(port, host(8, 0, 1 + a)), named("Squat" + std::to_string(a))};
+        s.fields.proof1 = zk::testkit::nonce_answer(s.client->challenge());
+        ASSERT_EQ(s.fields.proof1.size(), 10u);
+        s.client->send(s.fields.encode());
+        squatters.push_back(std::move(s));
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> renewed{0};
+    std::thread renewing([&] {
+        size_t next = 0;
+        auto next_ask = Clock::now();
+        while (!stop) {
+            for (auto& s : squatters)
+                while (s.client->poll()) {
+                }
+            if (Clock::now() >= next_ask) {
+                auto& s = squatters[next++ % squatters.size()];
+                s.client->send({253, 0});
+                s.client->send(s.fields.encode());
+                next_ask = Clock::now() + 100ms;
+                ++renewed;
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    // Every squatter holds a join, and the first renewals have begun, before
+    // the first real joiner comes.
+    std::this_thread::sleep_for(2s);
+    const int delays[] = {2000, 3000, 4000, 5000, 9000};
+    std::atomic<int> in{0};
+    std::vector<std::thread> real;
+    for (int i = 0; i < 5; ++i) {
+        real.emplace_back([&, i] {
+            JoinClient c(port, host(8, 1, 1 + i));
+            c.mapcheck_delay_ms = delays[i];
+            if (c.join(map_file(), named("Real" + std::to_string(i))).code == 0) ++in;
+        });
+        std::this_thread::sleep_for(1s);
+    }
+    for (auto& t : real) t.join();
+    stop = true;
+    renewing.join();
+    std::cout << in << " of 5 real joiners in, " << renewed << " renewals\n";
+    EXPECT_EQ(in, 5);
+}
+
+// Sixteen players behind one address join, and join again after each of three
+// map changes: rejoins are no flood, and the address is never ignored.
+TEST_F(Burst, PlayersBehindOneAddressRejoinAfterEveryMapChange) {
+    start("sv_maxplayers 16\r\nmp_maxclientsip 32\r\nsv_rcon pw\r\nmp_timelimit 0\r\n");
+    std::vector<std::unique_ptr<JoinClient>> clients;
+    for (int i = 0; i < 16; ++i) clients.push_back(std::make_unique<JoinClient>(port, host(0, 0, 1)));
+    auto join_all = [&] {
+        std::atomic<int> in{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 16; ++i)
+            threads.emplace_back([&, i] {
+                if (clients[static_cast<size_t>(i)]->join(map_file(), named("P" + std::to_string(i))).code == 0) ++in;
+            });
+        for (auto& t : threads) t.join();
+        return in.load();
+    };
+    EXPECT_EQ(join_all(), 16);
+    for (int change = 1; change <= 3; ++change) {
+        SCOPED_TRACE(change);
+        JoinClient operator_(port, host(0, 0, 2));
+        operator_.rcon("pw", "map zk_outpost");
+        // Each client says it is ready, so the change goes ahead at once.
+        for (auto& c : clients)
+            if (c->await({239, 1}, 5000, true)) c->send({239, 2});
+        ASSERT_TRUE(server.wait_for("----- Server started -----", 15s));
+        for (auto& c : clients) c->new_session();
+        EXPECT_EQ(join_all(), 16);
+    }
+    server.drain();
+    for (const auto& l : server.lines()) EXPECT_EQ(l.find("seems to be a hacker"), std::string::npos) << l;
+}
+
 // Forged joins take the lowest player id again and again and fail their map
 // checks, all counted for that id; the real joiner that gets the id next
 // starts with its own counts and completes its join.

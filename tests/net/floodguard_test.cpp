@@ -102,6 +102,21 @@ TEST_F(netFloodguard, FiveViolationsIgnoreTheAddressButNeverTheMaster) {
     EXPECT_EQ(Tudp_ignore::isIgnored(kB, 0), 0);
 }
 
+// Violations spread over a long run do not add up: an address quiet for a
+// while starts its count again.
+TEST_F(netFloodguard, ViolationsAreForgottenAfterAQuietSpell) {
+    for (int i = 0; i < 5; ++i) Tfloodguard::guard(kA, 250, 1, 10000);
+    EXPECT_EQ(Tfloodvio::count(kA), 4);
+    ms += constants::kFloodViolationForgetMs + 1;
+    EXPECT_EQ(Tfloodvio::count(kA), 0);
+    for (int i = 0; i < 2; ++i) Tfloodguard::guard(kA, 250, 1, 10000);
+    EXPECT_EQ(Tfloodvio::count(kA), 1);
+    EXPECT_EQ(Tudp_ignore::isIgnored(kA, 0), 0);
+    // Within the spell they still add up to the ignore list.
+    for (int i = 0; i < 4; ++i) Tfloodguard::guard(kA, 250, 1, 10000);
+    EXPECT_EQ(Tudp_ignore::isIgnored(kA, 0), 1);
+}
+
 // In debug mode each refusal that counts as a violation is told, by guard.
 TEST_F(netFloodguard, DebugModeTellsEveryRefusal) {
     set_debug = 1;

@@ -616,6 +616,31 @@ TEST_F(netQueries, ClientReadsRemotePlayerListsAndAnswers) {
 
 // Failures count per address, whatever the port; the count is told at 5, 10,
 // 50 and so on, also with the lockout switched off.
+// Requests that anyone can send in an address's name, each flooded from
+// other ports of a browser's address: they cost that address answers, but
+// never put it on the ignore list, which would also shut out its joins.
+TEST_F(netQueries, FloodsThatProveNoAddressNeverIgnoreIt) {
+    constexpr int32_t kVictim = 0x7F001E01;  // 127.0.30.1
+    struct Case {
+        const char* what;
+        Bytes body;
+    } cases[] = {
+        {"server information", {251, 1, 0, 0}},
+        {"more information", {251, 3}},
+        {"player list", {251, 4}},
+        {"list ping", {250, 1, 2, 3, 4}},
+        {"join challenge", {252, 0}},
+        {"remote command in plain text", cat({{242}, sstr(u"guess"), lstr(u"status")})},
+    };
+    for (const auto& c : cases) {
+        Tfloodguard::freeall();
+        Tnamedguard::freeall();
+        for (int i = 0; i < 200; ++i) inject(kVictim, static_cast<uint16_t>(40000 + i % 20), c.body);
+        EXPECT_EQ(Tfloodvio::count(kVictim), 0) << c.what;
+        EXPECT_EQ(Tudp_ignore::isIgnored(kVictim, 0), 0) << c.what;
+    }
+}
+
 TEST_F(netQueries, RemoteControlFailuresCountPerAddress) {
     set_sv_rcon[1] = u"s3";
     set_sv_maxrconfails = 0;

@@ -228,10 +228,19 @@ std::vector<Bytes> JoinClient::drain(int quiet_ms) {
     return all;
 }
 
+void JoinClient::new_session() {
+    out_id_ = in_id_ = 2;
+    unacked_.clear();
+    early_.clear();
+    held_.clear();
+    ready_.clear();
+    ++sessions_;
+}
+
 std::string JoinClient::challenge() {
     const uint16_t id = out_id_;
     out_id_ = static_cast<uint16_t>(out_id_ + 2 > 65535 ? 2 : out_id_ + 2);
-    const uint16_t session = static_cast<uint16_t>(1 + (peer_.port() & 0x3FFF));
+    const uint16_t session = static_cast<uint16_t>(1 + ((peer_.port() + sessions_) & 0x3FFF));
     Bytes raw = zk::testpeer::datagram(id, {{3, session}}, {252, 0});
     peer_.send_raw(raw, server_);
     unacked_[id] = {raw, Clock::now()};

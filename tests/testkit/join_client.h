@@ -184,6 +184,10 @@ public:
     // Step 0 behind a session-reset entry, as the game's client sends it; the
     // nonce ("" when no answer).
     std::string challenge();
+    // Starts the numbering of both directions anew, as a client does that
+    // joins the same server again after a map change (the server forgot its
+    // connection); the next challenge opens a new session.
+    void new_session();
     // Step 1; the answer after [252][2].
     std::optional<Reader> request(const JoinFields& fields);
     std::optional<Reader> mapcheck(const std::string& checksum, const std::string& answer, uint8_t download = 0);
@@ -237,6 +241,7 @@ private:
     std::deque<Bytes> ready_;
     std::vector<Bytes> skipped_;
     std::string nonce_;
+    uint16_t sessions_ = 0;
 };
 
 }  // namespace zk::testkit

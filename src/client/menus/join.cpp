@@ -773,8 +773,12 @@ int menu_net_join() {
 
 bool menu_join_cancel() {
     auto* s = screen();
-    // Admitted (an id given) and neither refused nor in the game yet.
-    if (e_server == 1 || !s || s->joinid == 0 || (s->menu != 3 && s->menu != 10)) return false;
+    // Admitted (an id given) and neither refused nor in the game yet, or
+    // still connecting: the request may be on its way, and the server finds
+    // the player its answer would have named by this connection.
+    if (e_server == 1 || !s) return false;
+    const bool admitted = s->joinid != 0 && (s->menu == 3 || s->menu == 10);
+    if (!admitted && s->menu != 0) return false;
     auto c = Tudp_con::get(e_server_ip, static_cast<uint16_t>(e_server_port), 0);
     if (!c) return false;
     auto out = c->Createpacket(1, 0);
