@@ -49,6 +49,9 @@ void transfer_server_update();
 void leaderboard_requests_clear();
 // Forgets the server information a client was shown (defined by the network).
 void serverinfo_clear();
+// Client: forgets the resource paths received while joining, so that the
+// next server's numbering starts from its own list (defined by the network).
+void restable_reset();
 // What a client does with its server's sound, console and server-information
 // messages: kind 10 plays a server sound ("path;volume"), 11 stops one, 31 is
 // a console line, 50 starts ("1") or ends ("2") the server-information page
