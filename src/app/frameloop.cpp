@@ -43,6 +43,7 @@ void getinput() {
         fpstime = std::fmod(fpstime, 1.0f);
         fpsframe = 1;
     }
+    Check4by3();
     ms_old = ms;
     ms = MilliSecs();
     if (e_server == 1 && ms_old > 0) {

@@ -70,6 +70,21 @@ TEST_F(GuiTest, ConsoleWordTogglesTheWindow) {
     EXPECT_EQ(gui_focus, nullptr);
 }
 
+// The key that opened the console does nothing more in that frame.
+TEST_F(GuiTest, OpeningTheConsoleTakesTheFramesInput) {
+    console_setup();
+    for (int* flag : {&in_enter, &in_esc, &in_del, &in_end, &in_conkey, &in_left, &in_right, &in_up, &in_down, &in_home,
+                      &in_mscroll, &in_mhit[1], &in_mdown[2], &in_mrelease[3]})
+        *flag = 1;
+    in_char = 'a';
+    console_toggle();
+    EXPECT_EQ(con_w->visible, 1);
+    const int after[] = {in_enter, in_esc,  in_del,     in_end,     in_conkey,   in_left,        in_right, in_up,
+                         in_down,  in_home, in_mscroll, in_mhit[1], in_mdown[2], in_mrelease[3], in_char};
+    for (size_t i = 0; i < std::size(after); ++i) EXPECT_EQ(after[i], 0) << "flag " << i;
+    EXPECT_EQ(gui_numkey, -1);
+}
+
 TEST_F(GuiTest, HistoryRecallsOlderAndNewerLines) {
     console_setup();
     con_history.clear();
