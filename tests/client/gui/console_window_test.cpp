@@ -115,13 +115,13 @@ TEST_F(GuiTest, CompletionListsLongerWordsAndReplacesTheLastWord) {
     set_sysfolder = latin1(dir);
     create_dir(latin1(dir + "/core"));
     write_file_atomic(latin1(dir + "/core/cmd.lst"), std::string("sv\nsv_name:name\nsv_map:map:mode\n\nsay:text\n"));
-    Tconcmd::loadcmds();
+    console_setup();  // the window's first build reads the words
     set_sysfolder = old_sys;
     delete_dir(latin1(dir), true);
     ASSERT_EQ(Tconcmd::list.size(), 4u);
     EXPECT_EQ(Tconcmd::list.last()->params, u"<text>");
+    console_setup();  // a rebuild keeps them
 
-    console_setup();
     Tconcmd::lastin = u"";
     Tconcmd::showalike(u"alias x sv");
     auto menu = Tgui_cm::getcm();

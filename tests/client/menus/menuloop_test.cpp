@@ -187,6 +187,33 @@ void click(const TguiRef& widget) {
     gui_event = 0;
 }
 
+// The console offers the completion words of its file while its line has
+// the focus; the chosen one replaces the last word typed.
+TEST_F(MenuLoop, AChosenCompletionReachesTheConsoleLine) {
+    testkit::ScratchFolder dir("menuloop_cmdlst");
+    dir.put("sys/core/cmd.lst", "sv\nsv_name:name\nsv_map:map:mode\n");
+    const String old_sys = set_sysfolder;
+    set_sysfolder = u"sys";
+    console_setup();
+    set_sysfolder = old_sys;
+    console_toggle();
+    con_in->txt = u"alias x sv";
+    Tconcmd::lastin.clear();
+    menu();
+    auto offered = Tgui_cm::getcm();
+    ASSERT_TRUE(offered);
+    ASSERT_EQ(offered->button.size(), 2u);
+    gui_data = offered->button[1];
+    gui_event = 10;
+    menu();
+    gui_event = 0;
+    EXPECT_EQ(con_in->txt, u"alias x sv_map ");
+    EXPECT_EQ(gui_focus, con_in);
+    Tgui::coverchilds.clear();
+    con_txt.reset();
+    con_in.reset();
+}
+
 TEST_F(MenuLoop, TheDownloadedFilesWindowListsAndDeletes) {
     testkit::ScratchFolder dir{"menuloop_files"};
     set_sysfolder = u"sys";
