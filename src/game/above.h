@@ -121,6 +121,9 @@ int physics_line_collides_objects(float x1, float y1, float x2, float y2);
 // The client's talk keys and voice recording, once per game step (defined
 // by the client's interface).
 void game_microphone();
+// Client with voice chat in force: asks the server to mute (1) or unmute (0)
+// player id for this client (defined by the client's interface).
+void game_voice_setmute(int id, int mute);
 // Clears the frame's mouse and key input (buttons, keys, wheel, typed
 // character) so that a click taken by one widget reaches no other (defined
 // by the client's interface).

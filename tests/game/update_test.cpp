@@ -465,6 +465,22 @@ TEST_F(gameUpdate, AClientMutesEveryoneOnceWhenAskedTo) {
     set_voicechat_muteall = 0;
 }
 
+// With voice chat in force, that mute reaches the server, which then stops
+// relaying the new player to this client.
+TEST_F(gameUpdate, AClientsMuteOfANewPlayerReachesTheServer) {
+    auto me = player(1), other = player(2);
+    become_client(me);
+    set_voicechat_muteall = 1;
+    set_sv_voicechat[1] = 1;
+    to_server();
+    for (int i = 0; i < 12; ++i) frame();
+    EXPECT_EQ(other->voiceMute, 1);
+    const Bytes out = to_server(), mute{225, 2, 3, 1};
+    EXPECT_NE(std::search(out.begin(), out.end(), mute.begin(), mute.end()), out.end());
+    set_voicechat_muteall = 0;
+    set_sv_voicechat[1] = 0;
+}
+
 // A client asks the server whom to follow only while his player is dead.
 TEST_F(gameUpdate, AClientAsksToFollowOnlyWhileDead) {
     auto me = player(1, true);
