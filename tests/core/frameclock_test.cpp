@@ -11,6 +11,8 @@
 #include "core/clock.h"
 #include "core/frameclock.h"
 #include "core/state.h"
+#include "console/actions.h"
+#include "console/parse.h"
 #include "lua/clientdata.h"
 
 using namespace zk;  // NOLINT: test brevity
@@ -226,4 +228,22 @@ TEST_F(FrameClockTest, TheFourByThreeLayoutHoldsOnItsWindowWidths) {
     scrw = 640;
     set_sv_hudscale[1] = old_scale;
     run_frame(0);
+}
+
+// A key word sets its action for the frame it was given in: the next frame
+// starts without it, so one "forward" does not walk for good.
+TEST_F(FrameClockTest, AKeyWordActsForItsFrameOnly) {
+    struct Case {
+        const char16_t* word;
+        int* flag;
+    } cases[] = {{u"attack", &in_down_attack}, {u"attack2", &in_down_attack2}, {u"forward", &in_down_forward},
+                 {u"back", &in_down_back},     {u"left", &in_down_left},       {u"right", &in_down_right},
+                 {u"speed", &in_down_speed},   {u"showscores", &in_down_showscores}, {u"use", &in_hit_use}};
+    for (const auto& c : cases) {
+        run_frame(0);
+        parse(c.word);
+        EXPECT_EQ(*c.flag, 1) << to_utf8(c.word);
+        run_frame(0);
+        EXPECT_EQ(*c.flag, 0) << to_utf8(c.word);
+    }
 }
