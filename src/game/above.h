@@ -121,6 +121,9 @@ int physics_line_collides_objects(float x1, float y1, float x2, float y2);
 // The client's talk keys and voice recording, once per game step (defined
 // by the client's interface).
 void game_microphone();
+// The key bound to "attack" in this frame: 0 not pressed, 1 pressed in this
+// frame, 2 held (defined by the client's interface).
+int attack_key_state();
 // Client with voice chat in force: asks the server to mute (1) or unmute (0)
 // player id for this client (defined by the client's interface).
 void game_voice_setmute(int id, int mute);

@@ -97,6 +97,9 @@ void game_attack_recoil(int id, int direct, float angle) {
         attack_other(*p, direct);
         return;
     }
+    // A client's own pistol does not fire on its own: only a press of the
+    // attack key in this very frame fires it.
+    if (t <= 9 && e_server != 1 && is_local(*p) && attack_key_state() != 1) return;
     if (direct == 1) {
         // Bots and local players aim with their rotation; on the server a
         // client's angle is taken as sent, and kept for his buffered shots.

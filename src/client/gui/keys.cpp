@@ -5,6 +5,7 @@
 #include "client/gui/widgets.h"
 #include "console/con.h"
 #include "console/parse.h"
+#include "game/above.h"
 #include "objects/above.h"
 #include "core/frameclock.h"
 #include "core/media.h"
@@ -205,6 +206,8 @@ void Tbind::check(int slotOnly) {
         }
     }
 }
+
+int attack_key_state() { return Tbind::CheckInput(Tbind::find_key(u"attack")); }
 
 void Tbind::cleardowns() {
     in_hit_use = 0;
