@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "client/gui/input.h"
+#include "client/menus/files.h"
 #include "client/menus/windows.h"
 #include "console/con.h"
 #include "console/settings.h"
@@ -483,6 +484,26 @@ std::shared_ptr<Tgui_replaylist> Tgui_replaylist::Create(const TguiRef& parent, 
 }
 
 void Tgui_replaylist::draw() {
+    // Rows 20 pixels high from the top, from the scroll position down to the
+    // last row that starts above the bottom edge; a left click on a row
+    // selects it.
+    const int X = sx(), Y = sy();
+    const int first = vscr ? std::max(vscr->scr, 0) : 0;
+    int index = 0, ry = Y;
+    for (const auto& entry : *list) {
+        if (index++ < first) continue;
+        if (ry >= Y + h - 19) break;
+        const bool hot = gui_active == 1 && gui_mouse_in(X, ry, w - 18, 19);
+        if (hot && in_mhit[1]) {
+            menu_selectreplay(entry);
+            gui_event = 1;
+            gui_setfocus(shared_from_this());
+            in_mhit[1] = 0;
+            // The selection may have filled the list anew.
+            break;
+        }
+        ry += 20;
+    }
     if (t100_over) loadHeaders(MilliSecs);
 }
 
