@@ -262,6 +262,7 @@ std::shared_ptr<Tgui_frlist> Tgui_frlist::Create(const TguiRef& parent, int x, i
 void Tgui_frlist::draw() {
     if (korb_user_mode != 1) return;
     if (loaded == 0) loading_rot += 5 * fpsfac;
+    else rows();
     if (!sec_over) return;
     // Until the first answer every second, then a refresh every 5 seconds.
     if (loaded == 0) {
@@ -271,6 +272,51 @@ void Tgui_frlist::draw() {
         updated = 0;
         mode = 3;
         netupdate();
+    }
+}
+
+void Tgui_frlist::rows() {
+    // Playing where one can follow, playing elsewhere, online, offline; then
+    // the platform friends present, then the absent ones.
+    std::vector<std::shared_ptr<Tfriend>> shown;
+    const auto group = [&](auto&& belongs) {
+        for (const auto& f : list)
+            if (belongs(*f)) shown.push_back(f);
+    };
+    group([](const Tfriend& f) { return f.pl.steamid < 1 && f.online == 1 && f.playing == 1; });
+    group([](const Tfriend& f) { return f.pl.steamid < 1 && f.online == 1 && f.playing > 1; });
+    group([](const Tfriend& f) { return f.pl.steamid < 1 && f.online == 1 && f.playing == 0; });
+    group([](const Tfriend& f) { return f.pl.steamid <= 0 && f.online != 1; });
+    group([](const Tfriend& f) { return f.pl.steamid >= 1 && f.personastate > 0; });
+    group([](const Tfriend& f) { return f.pl.steamid >= 1 && f.personastate == 0; });
+    // Rows 30 pixels high from the scroll position down to the last row
+    // that starts above the bottom edge.
+    const int X = sx(), Y = sy();
+    int ry = Y;
+    for (size_t i = static_cast<size_t>(vscr ? std::max(vscr->scr, 0) : 0); i < shown.size(); ++i, ry += 30) {
+        if (ry >= Y + h - 29) break;
+        if (gui_active != 1 || !gui_mouse_in(X, ry, w - 18, 29)) continue;
+        const auto f = shown[i];
+        const bool joinable = f->online == 1 && f->playing == 1;
+        String tip = (f->name.empty() ? String(u"???") : f->name) + u", #" + str(f->id);
+        if (joinable) tip += u" @ " + ip_to_dotted(f->ip) + u":" + str(f->port);
+        gui_ttover = 1;
+        gui_tt = tip;
+        gui_ttx = in_mx + 15;
+        gui_tty = in_my + 5;
+        if (in_mhit[1]) {
+            // A second click on the selected friend follows him to his server.
+            if (sel == f && joinable) joinfriend();
+            sel = f;
+            gui_event = 1;
+            gui_setfocus(shared_from_this());
+        } else if (in_mhit[2]) {
+            sel = f;
+            gui_event = 11;
+            Tgui_cm::Create(shared_from_this(), in_mx, in_my,
+                            joinable ? std::vector<String>{l[218], u"", l[219]} : std::vector<String>{l[219]});
+        }
+        break;
     }
 }
 

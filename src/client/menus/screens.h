@@ -107,6 +107,10 @@ struct Tgui_frlist : Tgui {
     static void netupdate();
     void joinfriend();
     String openprofilewebsite() const;
+
+private:
+    // The rows in their groups, with the hovered row's tooltip and clicks.
+    void rows();
 };
 
 // ------------------------------------------------------------ quick play

@@ -9,6 +9,8 @@
 #include "core/language.h"
 #include "core/netaddr.h"
 #include "core/state.h"
+#include "client/gui/input.h"
+#include "client/gui/widgets.h"
 #include "game/modes.h"
 #include "net/korb.h"
 #include "net/net.h"
@@ -139,6 +141,72 @@ TEST_F(Screens, FriendNames) {
     men_w_friendlist->sel = Tgui_frlist::list.last();
     EXPECT_EQ(men_w_friendlist->sel->name, u"eight");
     EXPECT_EQ(men_w_friendlist->openprofilewebsite().substr(0, 8), u"https://");
+}
+
+// The friends' rows, grouped (following, online, offline), take the mouse:
+// the hovered row tells who and where, a left click selects and a second
+// one on a friend in a game follows him, a right click offers what can be
+// done with him.
+TEST_F(Screens, FriendRowsTakeTheirClicks) {
+    korb_user_mode = 1;
+    Tgui_frlist::loaded = 1;
+    auto offline = Tgui_frlist::addfriend(u"Off", 5, 0);
+    auto idle = Tgui_frlist::addfriend(u"", 7, 0);
+    idle->online = 1;
+    auto playing = Tgui_frlist::addfriend(u"Player", 6, 0);
+    playing->online = 1;
+    playing->playing = 1;
+    playing->ip = 0x7F000001;  // 127.0.0.1
+    playing->port = 40999;
+    men_w_friends->open(0, 1);
+    const int x = men_w_friendlist->sx() + 5, top = men_w_friendlist->sy() + 5;
+    const auto frame = [&](int row, int button) {
+        in_mx = x;
+        in_my = top + 30 * row;
+        if (button) in_mhit[button] = in_mdown[button] = 1;
+        gui_event = 0;
+        gui_draw();
+        if (button) in_mhit[button] = in_mdown[button] = 0;
+    };
+    frame(1, 0);
+    EXPECT_EQ(gui_tt, u"???, #7");
+    frame(0, 0);
+    EXPECT_EQ(gui_tt, u"Player, #6 @ " + ip_to_dotted(playing->ip) + u":40999");
+    frame(2, 1);
+    EXPECT_EQ(men_w_friendlist->sel, offline);
+    EXPECT_EQ(gui_event, 1);
+    EXPECT_EQ(gui_focus, men_w_friendlist);
+
+    struct Menu {
+        int row;
+        std::shared_ptr<Tfriend> chosen;
+        std::vector<String> entries;
+    } menus[] = {{0, playing, {l[218], u"", l[219]}}, {2, offline, {l[219]}}};
+    for (const auto& m : menus) {
+        frame(m.row, 2);
+        EXPECT_EQ(men_w_friendlist->sel, m.chosen);
+        EXPECT_EQ(gui_event, 11);
+        auto offered = Tgui_cm::getcm();
+        ASSERT_TRUE(offered);
+        EXPECT_EQ(offered->button, m.entries);
+        Tgui::coverchilds.clear();
+    }
+
+    const bool socket_before = udp != nullptr;
+    const int32_t old_ip = e_server_ip, old_port = e_server_port;
+    e_server_ip = 0;
+    frame(0, 1);  // selects the friend in a game
+    EXPECT_NE(e_server_ip, playing->ip);
+    testing::internal::CaptureStdout();
+    frame(0, 1);  // follows him
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(e_server_ip, playing->ip);
+    EXPECT_EQ(e_server_port, 40999);
+    if (!socket_before) Fudp_close(0);
+    e_server_ip = old_ip;
+    e_server_port = old_port;
+    korb_user_mode = 0;
+    Tgui_frlist::loaded = 0;
 }
 
 class FriendsRefresh : public testpeer::TransportFixture {
