@@ -2,6 +2,7 @@
 #include "client/menus/screens.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "client/gui/input.h"
 #include "client/menus/files.h"
@@ -9,14 +10,18 @@
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/constants.h"
+#include "core/declared_media.h"
 #include "core/error.h"
 #include "core/files.h"
 #include "core/frameclock.h"
 #include "core/helpers.h"
 #include "core/language.h"
+#include "core/media.h"
 #include "core/netaddr.h"
+#include "core/random.h"
 #include "core/state.h"
 #include "core/stream.h"
+#include "game/modes.h"
 #include "net/korb.h"
 #include "net/leaderboard.h"
 #include "net/net.h"
@@ -576,6 +581,52 @@ std::shared_ptr<Tgui_spray> Tgui_spray::Create(const TguiRef& parent, int x, int
     return s;
 }
 
+void Tgui_spray::draw() {
+    const int L = sx(), T = sy();
+    if (blendin > 0) blendin = std::max(0, blendin - 30);
+    const bool over_box = gui_mouse_in(L, T, 40, 40);
+    const auto choose = [this](const char16_t* request) {
+        selectspray(request);
+        blendin = 255;
+    };
+    if (gui_active == 1 && active == 1 && over_box) {
+        if (in_mhit[1]) choose(u"next");
+        else if (in_mhit[2]) choose(u"prev");
+    }
+    if (active == 0 && over_box) {
+        gui_ttover = 1;
+        gui_tt = l[862];
+        gui_ttx = in_mx + 15;
+        gui_tty = in_my + 5;
+    }
+    if (active == 1 && gui_active != 0 && in_mhit[1]) {
+        if (gui_mouse_in(L, T + 41, 20, 10)) choose(u"prev");
+        else if (gui_mouse_in(L + 21, T + 41, 19, 10)) choose(u"next");
+    }
+    for (int c = 0; c < 8; ++c) draw_col(c, L + 45 + 22 * (c % 4), c < 4 ? T : T + 22);
+}
+
+void Tgui_spray::draw_col(int index, int x, int y) {
+    if (gui_active != 1 || !gui_mouse_in(x, y, 18, 18) || !in_mhit[1]) return;
+    color = index;
+    blendin = 255;
+    const auto& rgb = set_sc[static_cast<size_t>(index & 7)];
+    if (set_menugfx > 1) {
+        constexpr double kSprayRadians = 3.141592653589793 / 180.0;
+        for (int i = 0; i < 20; ++i) {
+            auto fx = Tgui_fx::Create(nullptr, 3, static_cast<float>(x + Rand(3, 15)), static_cast<float>(y + Rand(3, 15)));
+            fx->w = fx->h = static_cast<float>(Rand(2, 6));
+            fx->r = rgb[0];
+            fx->g = rgb[1];
+            fx->b = rgb[2];
+            const double angle = Rnd(0, 360) * kSprayRadians, speed = Rnd(0, 5);
+            fx->xs = static_cast<float>(std::sin(angle) * speed);
+            fx->ys = static_cast<float>(-std::cos(angle) * speed);
+        }
+    }
+    if (set_menusfx == 1) play(sfx_mat_flesh[static_cast<size_t>(Rand(0, 2))], 0, 1.0f);
+}
+
 void Tgui_spray::selectspray(StringView request) {
     std::vector<String> logos;
     for (const auto& name : read_dir(u"logos"))
@@ -593,7 +644,7 @@ void Tgui_spray::selectspray(StringView request) {
         const int k = at(path);
         const int n = static_cast<int>(logos.size());
         if (k >= 0) path = logos[static_cast<size_t>(req == u"prev" ? (k == 0 ? n - 1 : k - 1) : (k == n - 1 ? 0 : k + 1))];
-        // The menu sound of the choice plays in a client; this build has none.
+        if (set_menusfx == 1) play(sfx_hud_moveselect, 0, 1.0f);
     } else {
         path = req;
     }

@@ -5,8 +5,10 @@
 #include "client/menus/menus.h"
 #include "client/menus/windows.h"
 #include "console/settings.h"
+#include "core/declared_media.h"
 #include "core/files.h"
 #include "core/language.h"
+#include "core/media.h"
 #include "core/netaddr.h"
 #include "core/state.h"
 #include "client/gui/input.h"
@@ -372,6 +374,81 @@ TEST_F(Screens, SprayLogos) {
     EXPECT_NE(out.find("skipped"), std::string::npos);
     EXPECT_EQ(s->path, u"");
     EXPECT_EQ(s->image, nullptr);
+}
+
+// The selector in a frame: the logo box steps on (left) or back (right), the
+// arrows below it step back and on, each with the menu's move sound; a
+// swatch chooses its colour with a burst in it and a splash; in a game the
+// box only tells why it does nothing.
+TEST_F(Screens, TheSprayLogoSelectorTakesItsClicks) {
+    for (const char* f : {"a.bmp", "b.bmp", "c.bmp"}) folder.put(std::string("logos/") + f, "");
+    std::vector<String> logos;
+    for (const auto& name : read_dir(u"logos")) logos.push_back(name);
+    ASSERT_EQ(logos.size(), 3u);
+    struct CountingSound : TSound {
+        mutable int cues = 0;
+        TChannelRef Cue() const override {
+            ++cues;
+            return nullptr;
+        }
+    };
+    const auto counted = [](const std::shared_ptr<CountingSound>& sound) {
+        auto res = std::make_shared<TResSfx>();
+        res->r = sound;
+        return res;
+    };
+    auto move = std::make_shared<CountingSound>(), splash = std::make_shared<CountingSound>();
+    const auto old_move = sfx_hud_moveselect;
+    const auto old_flesh = sfx_mat_flesh;
+    sfx_hud_moveselect = counted(move);
+    sfx_mat_flesh.fill(counted(splash));
+    const int old_menusfx = set_menusfx, old_menugfx = set_menugfx;
+    set_volume = 100;
+    set_menusfx = 1;
+    set_menugfx = 2;
+    Tgui_tab::activeTab.reset();
+    Tgui_fx::clear();
+    auto win = Tgui_win::Create(u"Player", 0, 0, 400, 300);
+    win->open(0, 1);
+    auto s = Tgui_spray::Create(win, 166, 105);
+    const int L = s->sx(), T = s->sy();
+    const auto press = [](int x, int y, int button) {
+        in_mx = x;
+        in_my = y;
+        if (button) in_mhit[button] = 1;
+        gui_draw();
+        in_mhit.fill(0);
+    };
+    struct Click {
+        int x, y, button;
+        size_t logo;
+    } clicks[] = {{L + 20, T + 20, 1, 1}, {L + 20, T + 20, 2, 0}, {L + 10, T + 45, 1, 2}, {L + 30, T + 45, 1, 0}};
+    for (const auto& c : clicks) {
+        s->blendin = 0;
+        press(c.x, c.y, c.button);
+        EXPECT_EQ(s->path, logos[c.logo]) << c.x << "," << c.y << " " << c.button;
+        EXPECT_EQ(s->blendin, 255);
+    }
+    EXPECT_EQ(move->cues, 4);
+    press(L + 45 + 22 * 2 + 9, T + 22 + 9, 1);  // the seventh swatch
+    EXPECT_EQ(s->color, 6);
+    EXPECT_EQ(splash->cues, 1);
+    ASSERT_EQ(Tgui_fx::list.size(), 20u);
+    EXPECT_EQ(Tgui_fx::list.first()->r, set_sc[6][0]);
+    EXPECT_EQ(Tgui_fx::list.first()->b, set_sc[6][2]);
+
+    s->active = 0;
+    press(L + 20, T + 20, 1);
+    EXPECT_EQ(s->path, logos[0]);
+    EXPECT_EQ(gui_tt, l[862]);
+    EXPECT_EQ(move->cues, 4);
+
+    Tgui_fx::clear();
+    sfx_hud_moveselect = old_move;
+    sfx_mat_flesh = old_flesh;
+    set_volume = 0;
+    set_menusfx = old_menusfx;
+    set_menugfx = old_menugfx;
 }
 
 int32_t ten_ms_clock() {
