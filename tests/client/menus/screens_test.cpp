@@ -152,6 +152,8 @@ TEST_F(Screens, FriendNames) {
 TEST_F(Screens, FriendRowsTakeTheirClicks) {
     korb_user_mode = 1;
     Tgui_frlist::loaded = 1;
+    Tgui_frlist::addfriend(u"Absent", 90, 1);  // platform friends come last,
+    Tgui_frlist::addfriend(u"Present", 91, 1)->personastate = 1;  // present ones first
     auto offline = Tgui_frlist::addfriend(u"Off", 5, 0);
     auto idle = Tgui_frlist::addfriend(u"", 7, 0);
     idle->online = 1;
@@ -170,8 +172,11 @@ TEST_F(Screens, FriendRowsTakeTheirClicks) {
         gui_draw();
         if (button) in_mhit[button] = in_mdown[button] = 0;
     };
-    frame(1, 0);
-    EXPECT_EQ(gui_tt, u"???, #7");
+    const char16_t* tips[] = {nullptr, u"???, #7", u"Off, #5", u"Present, #91", u"Absent, #90"};
+    for (int row = 1; row < 5; ++row) {
+        frame(row, 0);
+        EXPECT_EQ(gui_tt, tips[row]) << row;
+    }
     frame(0, 0);
     EXPECT_EQ(gui_tt, u"Player, #6 @ " + ip_to_dotted(playing->ip) + u":40999");
     frame(2, 1);
