@@ -8,6 +8,7 @@
 #include "client/gui/gui.h"
 #include "client/gui/hud.h"
 #include "client/gui/input.h"
+#include "client/gui/keys.h"
 #include "client/gui/lighting.h"
 #include "client/menus/menus.h"
 #include "console/con.h"
@@ -43,6 +44,7 @@ void getinput() {
         fpstime = std::fmod(fpstime, 1.0f);
         fpsframe = 1;
     }
+    Check4by3();
     ms_old = ms;
     ms = MilliSecs();
     if (e_server == 1 && ms_old > 0) {
@@ -74,6 +76,8 @@ void getinput() {
     minute_over = fire(minute, 60000);
     t50_over = fire(t50, 50);
     t100_over = fire(t100, 100);
+    // The actions of the last frame's keys and key words end with it.
+    Tbind::cleardowns();
     // The controller shell reports no controller in this build: the poll
     // finds none and the apply step returns at once.
     gamepad_poll();

@@ -49,6 +49,9 @@ void transfer_server_update();
 void leaderboard_requests_clear();
 // Forgets the server information a client was shown (defined by the network).
 void serverinfo_clear();
+// Client: forgets the resource paths received while joining, so that the
+// next server's numbering starts from its own list (defined by the network).
+void restable_reset();
 // What a client does with its server's sound, console and server-information
 // messages: kind 10 plays a server sound ("path;volume"), 11 stops one, 31 is
 // a console line, 50 starts ("1") or ends ("2") the server-information page
@@ -118,6 +121,9 @@ int physics_line_collides_objects(float x1, float y1, float x2, float y2);
 // The client's talk keys and voice recording, once per game step (defined
 // by the client's interface).
 void game_microphone();
+// Client with voice chat in force: asks the server to mute (1) or unmute (0)
+// player id for this client (defined by the client's interface).
+void game_voice_setmute(int id, int mute);
 // Clears the frame's mouse and key input (buttons, keys, wheel, typed
 // character) so that a click taken by one widget reaches no other (defined
 // by the client's interface).

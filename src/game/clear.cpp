@@ -32,9 +32,11 @@ void clear() {
     Thostage::list.clear();
     Te::freeall();
     Tee::freeall();
-    // 2. Dynamic objects and the declared resources.
+    // 2. Dynamic objects, the declared resources and the resource paths
+    // being received.
     Tdo::freeall();
     Tres::freeall();
+    restable_reset();
     // 3. Particles, items, projectiles.
     Tp::freeall();
     Titem::freeall();

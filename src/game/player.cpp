@@ -219,8 +219,8 @@ int Tpl::count_in_area(int x, int y, int w, int h) {
 int Tpl::setMute(int value) {
     if (this == e_player.get() || value == voiceMute) return 0;
     voiceMute = value;
-    // A client with voice chat would pass the choice to its voice component;
-    // the server has none.
+    // Only a client with voice chat in force passes it on.
+    game_voice_setmute(id, value);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/transfer.h"
+#include "game/above.h"
 #include "objects/above.h"
 
 namespace zk {
@@ -15,6 +16,8 @@ void Trestable::createServerTable() {
 void Trestable::createClientTable() { table = receiveList; }
 
 void Trestable::reset() { receiveList.clear(); }
+
+void restable_reset() { Trestable::reset(); }
 
 int Trestable::getIndex(StringView path) {
     auto it = std::find(table.begin(), table.end(), path);

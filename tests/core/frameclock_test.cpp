@@ -4,12 +4,16 @@
 
 #include "app/frameloop.h"
 #include "client/gui/hud.h"
+#include "client/gui/input.h"
 #include "client/gui/lighting.h"
 #include "console/settings.h"
 #include "core/media.h"
 #include "core/clock.h"
 #include "core/frameclock.h"
 #include "core/state.h"
+#include "console/actions.h"
+#include "console/parse.h"
+#include "lua/clientdata.h"
 
 using namespace zk;  // NOLINT: test brevity
 
@@ -203,4 +207,43 @@ TEST_F(FrameClockTest, TheLimiterWaitsOnceForWhatIsLeftOfTheFrame) {
     }
     EXPECT_EQ(buffer, 13);
     set_platform_clock(&clock_);
+}
+
+// A frame takes the 4:3 layout from the setting where the window is one of
+// its widths; the cursor of a client data answer follows it.
+TEST_F(FrameClockTest, TheFourByThreeLayoutHoldsOnItsWindowWidths) {
+    struct Case {
+        int setting, width, cursor_x;
+    } cases[] = {{1, 640, 105}, {1, 800, 105}, {1, 1024, 105}, {1, 700, 0}, {0, 640, 0}};
+    const int old_scale = set_sv_hudscale[1];
+    set_sv_hudscale[1] = 1;
+    in_mx = in_my = 0;
+    for (const auto& c : cases) {
+        set_4by3 = c.setting;
+        scrw = c.width;
+        run_frame(0);
+        EXPECT_EQ(clientdata_local(0, u"").a, c.cursor_x) << c.setting << " " << c.width;
+    }
+    set_4by3 = 0;
+    scrw = 640;
+    set_sv_hudscale[1] = old_scale;
+    run_frame(0);
+}
+
+// A key word sets its action for the frame it was given in: the next frame
+// starts without it, so one "forward" does not walk for good.
+TEST_F(FrameClockTest, AKeyWordActsForItsFrameOnly) {
+    struct Case {
+        const char16_t* word;
+        int* flag;
+    } cases[] = {{u"attack", &in_down_attack}, {u"attack2", &in_down_attack2}, {u"forward", &in_down_forward},
+                 {u"back", &in_down_back},     {u"left", &in_down_left},       {u"right", &in_down_right},
+                 {u"speed", &in_down_speed},   {u"showscores", &in_down_showscores}, {u"use", &in_hit_use}};
+    for (const auto& c : cases) {
+        run_frame(0);
+        parse(c.word);
+        EXPECT_EQ(*c.flag, 1) << to_utf8(c.word);
+        run_frame(0);
+        EXPECT_EQ(*c.flag, 0) << to_utf8(c.word);
+    }
 }

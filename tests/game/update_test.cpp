@@ -12,6 +12,7 @@
 #include "client/gui/gamepad.h"
 #include "client/gui/hud.h"
 #include "client/gui/input.h"
+#include "client/gui/keys.h"
 #include "game/maplook.h"
 
 #include "console/settings.h"
@@ -473,6 +474,51 @@ TEST_F(gameUpdate, AClientMutesEveryoneOnceWhenAskedTo) {
     for (int i = 0; i < 20; ++i) frame();
     EXPECT_EQ(other->voiceMute, 0);
     set_voicechat_muteall = 0;
+}
+
+// Under recoil a client's pistol fires on the frame its attack key was
+// pressed, not while the key is held nor from the bare attack word.
+TEST_F(gameUpdate, UnderRecoilAClientsPistolFiresOnlyOnAFreshPress) {
+    auto me = armed(1);
+    become_client(me);
+    set_sv_recoil = {1, 1};
+    keynames_setup();
+    Tbind::unbindall();
+    Tbind::Create(u"mouse1", u"attack");
+    struct Case {
+        int hit, down;
+        bool fires;
+    } cases[] = {{1, 1, true}, {0, 1, false}, {0, 0, false}};
+    for (const auto& c : cases) {
+        me->weapon->ammoin = 10;
+        me->reload = 0;
+        if (me->firetimer) me->firetimer->time = ms - 10000;
+        in_down_attack = 1;
+        in_mhit[1] = c.hit;
+        in_mdown[1] = c.down;
+        game();
+        EXPECT_EQ(me->weapon->ammoin < 10, c.fires) << c.hit << " " << c.down;
+    }
+    in_down_attack = 0;
+    in_mhit[1] = in_mdown[1] = 0;
+    Tbind::unbindall();
+    set_sv_recoil = {0, 0};
+}
+
+// With voice chat in force, that mute reaches the server, which then stops
+// relaying the new player to this client.
+TEST_F(gameUpdate, AClientsMuteOfANewPlayerReachesTheServer) {
+    auto me = player(1), other = player(2);
+    become_client(me);
+    set_voicechat_muteall = 1;
+    set_sv_voicechat[1] = 1;
+    to_server();
+    for (int i = 0; i < 12; ++i) frame();
+    EXPECT_EQ(other->voiceMute, 1);
+    const Bytes out = to_server(), mute{225, 2, 3, 1};
+    EXPECT_NE(std::search(out.begin(), out.end(), mute.begin(), mute.end()), out.end());
+    set_voicechat_muteall = 0;
+    set_sv_voicechat[1] = 0;
 }
 
 // A client asks the server whom to follow only while his player is dead.

@@ -105,7 +105,10 @@ void HttpServer::run() {
         if (p[1].revents) return;
         if (p[0].revents & POLLIN) {
             int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) serve(fd);
+            if (fd >= 0) {
+                ++accepted_;
+                serve(fd);
+            }
         }
     }
 }
@@ -114,8 +117,13 @@ void HttpServer::serve(int fd) {
     std::string head;
     char buf[4096];
     while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 5000) <= 0) break;
+        // A stopping server does not wait for a client that sends no head.
+        pollfd p[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        if (::poll(p, 2, 5000) <= 0) break;
+        if (p[1].revents) {
+            ::close(fd);
+            return;
+        }
         ssize_t n = ::recv(fd, buf, sizeof buf, 0);
         if (n <= 0) break;
         head.append(buf, static_cast<size_t>(n));

@@ -6,6 +6,7 @@
 // of its own and keeps the request lines and headers it received.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -32,6 +33,9 @@ public:
 
     // Every request received so far, head only (request line and headers).
     std::vector<std::string> requests();
+    // Connections accepted so far, counted before anything is read (an
+    // encrypted request never shows as a request line).
+    int accepted() const { return accepted_.load(); }
 
     // A TCP port on 127.0.0.1 on which nothing listens (free a moment ago).
     static int closed_port();
@@ -53,6 +57,7 @@ private:
     std::vector<int> held_;
     std::vector<int> dripping_;
     int drip_ms_ = 0;
+    std::atomic<int> accepted_{0};
     std::thread thread_;
 };
 

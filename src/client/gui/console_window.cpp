@@ -34,6 +34,8 @@ void console_setup() {
         con_txt->border = 1;
         con_txt->small = 1;
         con_in = Tgui_in::Create(con_w, 16, set_ch - 46, set_cw - 42, 20, u"");
+        // The completion words are read with the window they serve, once.
+        Tconcmd::loadcmds();
     } else {
         con_w->w = set_cw - 10;
         con_w->h = set_ch - 10;

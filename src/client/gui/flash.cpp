@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/frameclock.h"
 #include "core/state.h"
+#include "game/above.h"
 #include "game/player.h"
 #include "game/send.h"
 #include "net/voice.h"

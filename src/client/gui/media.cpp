@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "client/gui/input.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/commandline.h"
@@ -22,6 +23,9 @@ void LoadInternalMenuResources() {
     for (auto* image : {&gfx_gui_icons_new, &gfx_gui_rec, &gfx_gui_pause, &gfx_gui_play, &gfx_avatar_load, &gfx_cp_stats})
         *image = nullptr;
 }
+
+// The 4:3 layout holds only on the window widths it was drawn for.
+void Check4by3() { Application::setting_4by3 = (scrw == 640 || scrw == 800 || scrw == 1024) ? set_4by3 : 0; }
 
 void UpdateHudFont() { gfx_gui_hud_size = set_autohudscale != 0 ? 13 : 13 + set_hud_msgsize; }
 

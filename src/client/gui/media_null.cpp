@@ -212,7 +212,6 @@ void GetMaxResolution(int&, int&) {}
 void GetResolutionWidth(int&) {}
 void GetResolutionHeight(int&) {}
 void UpdateResolutionsElement() {}
-void Check4by3() {}
 void EnableBoarders() {}
 void DisableBoarders() {}
 void DrawBoarders() {}

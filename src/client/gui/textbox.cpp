@@ -12,6 +12,7 @@
 #include "core/language.h"
 #include "core/random.h"
 #include "core/transfer.h"
+#include "net/image_download.h"
 #include "net/join.h"
 #include "net/serverinfo.h"
 
@@ -289,8 +290,10 @@ void Tgui_svinfo::update() {
 }
 
 void Tgui_svinfo::draw() {
-    // Once a frame while a page shows: its failed web images are fetched again.
+    // Once a frame while a page shows: its failed web images are fetched
+    // again, and the first waiting download advances (one at a time).
     ServerInfoImage::UpdateAll();
+    GetImageProcess::UpdateAll();
     if (ServerInfoXML::objectList.empty()) {
         draw_lines(false);
         return;

@@ -61,7 +61,7 @@ void gui_flushinput() {
     in_mhit.fill(0);
     in_mdown.fill(0);
     in_mrelease.fill(0);
-    in_enter = in_esc = in_del = in_left = in_right = in_end = in_conkey = 0;
+    in_enter = in_esc = in_del = in_left = in_right = in_up = in_down = in_home = in_end = in_conkey = 0;
     in_mscroll = 0;
     in_char = 0;
     gui_numkey = -1;

@@ -765,7 +765,9 @@ void menu_context(const String& choice) {
         }
         gui_event = 5;
         gui_setfocus(input);
-    } else if (!choice.empty() && choice.back() == u' ') {
+    } else if (!choice.empty() && (choice.back() == u' ' || choice.back() == u'\u00A0')) {
+        // The console's completion entries end in a no-break space, which
+        // is the blank this test is for; a plain one is taken as well.
         Tconcmd::clickalike(choice);
     }
 }

@@ -2,20 +2,26 @@
 #include "client/menus/screens.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "client/gui/input.h"
+#include "client/menus/files.h"
 #include "client/menus/windows.h"
 #include "console/con.h"
 #include "console/settings.h"
 #include "core/constants.h"
+#include "core/declared_media.h"
 #include "core/error.h"
 #include "core/files.h"
 #include "core/frameclock.h"
 #include "core/helpers.h"
 #include "core/language.h"
+#include "core/media.h"
 #include "core/netaddr.h"
+#include "core/random.h"
 #include "core/state.h"
 #include "core/stream.h"
+#include "game/modes.h"
 #include "net/korb.h"
 #include "net/leaderboard.h"
 #include "net/net.h"
@@ -261,6 +267,7 @@ std::shared_ptr<Tgui_frlist> Tgui_frlist::Create(const TguiRef& parent, int x, i
 void Tgui_frlist::draw() {
     if (korb_user_mode != 1) return;
     if (loaded == 0) loading_rot += 5 * fpsfac;
+    else rows();
     if (!sec_over) return;
     // Until the first answer every second, then a refresh every 5 seconds.
     if (loaded == 0) {
@@ -270,6 +277,51 @@ void Tgui_frlist::draw() {
         updated = 0;
         mode = 3;
         netupdate();
+    }
+}
+
+void Tgui_frlist::rows() {
+    // Playing where one can follow, playing elsewhere, online, offline; then
+    // the platform friends present, then the absent ones.
+    std::vector<std::shared_ptr<Tfriend>> shown;
+    const auto group = [&](auto&& belongs) {
+        for (const auto& f : list)
+            if (belongs(*f)) shown.push_back(f);
+    };
+    group([](const Tfriend& f) { return f.pl.steamid < 1 && f.online == 1 && f.playing == 1; });
+    group([](const Tfriend& f) { return f.pl.steamid < 1 && f.online == 1 && f.playing > 1; });
+    group([](const Tfriend& f) { return f.pl.steamid < 1 && f.online == 1 && f.playing == 0; });
+    group([](const Tfriend& f) { return f.pl.steamid <= 0 && f.online != 1; });
+    group([](const Tfriend& f) { return f.pl.steamid >= 1 && f.personastate > 0; });
+    group([](const Tfriend& f) { return f.pl.steamid >= 1 && f.personastate == 0; });
+    // Rows 30 pixels high from the scroll position down to the last row
+    // that starts above the bottom edge.
+    const int X = sx(), Y = sy();
+    int ry = Y;
+    for (size_t i = static_cast<size_t>(vscr ? std::max(vscr->scr, 0) : 0); i < shown.size(); ++i, ry += 30) {
+        if (ry >= Y + h - 29) break;
+        if (gui_active != 1 || !gui_mouse_in(X, ry, w - 18, 29)) continue;
+        const auto f = shown[i];
+        const bool joinable = f->online == 1 && f->playing == 1;
+        String tip = (f->name.empty() ? String(u"???") : f->name) + u", #" + str(f->id);
+        if (joinable) tip += u" @ " + ip_to_dotted(f->ip) + u":" + str(f->port);
+        gui_ttover = 1;
+        gui_tt = tip;
+        gui_ttx = in_mx + 15;
+        gui_tty = in_my + 5;
+        if (in_mhit[1]) {
+            // A second click on the selected friend follows him to his server.
+            if (sel == f && joinable) joinfriend();
+            sel = f;
+            gui_event = 1;
+            gui_setfocus(shared_from_this());
+        } else if (in_mhit[2]) {
+            sel = f;
+            gui_event = 11;
+            Tgui_cm::Create(shared_from_this(), in_mx, in_my,
+                            joinable ? std::vector<String>{l[218], u"", l[219]} : std::vector<String>{l[219]});
+        }
+        break;
     }
 }
 
@@ -483,6 +535,26 @@ std::shared_ptr<Tgui_replaylist> Tgui_replaylist::Create(const TguiRef& parent, 
 }
 
 void Tgui_replaylist::draw() {
+    // Rows 20 pixels high from the top, from the scroll position down to the
+    // last row that starts above the bottom edge; a left click on a row
+    // selects it.
+    const int X = sx(), Y = sy();
+    const int first = vscr ? std::max(vscr->scr, 0) : 0;
+    int index = 0, ry = Y;
+    for (const auto& entry : *list) {
+        if (index++ < first) continue;
+        if (ry >= Y + h - 19) break;
+        const bool hot = gui_active == 1 && gui_mouse_in(X, ry, w - 18, 19);
+        if (hot && in_mhit[1]) {
+            menu_selectreplay(entry);
+            gui_event = 1;
+            gui_setfocus(shared_from_this());
+            in_mhit[1] = 0;
+            // The selection may have filled the list anew.
+            break;
+        }
+        ry += 20;
+    }
     if (t100_over) loadHeaders(MilliSecs);
 }
 
@@ -509,6 +581,52 @@ std::shared_ptr<Tgui_spray> Tgui_spray::Create(const TguiRef& parent, int x, int
     return s;
 }
 
+void Tgui_spray::draw() {
+    const int L = sx(), T = sy();
+    if (blendin > 0) blendin = std::max(0, blendin - 30);
+    const bool over_box = gui_mouse_in(L, T, 40, 40);
+    const auto choose = [this](const char16_t* request) {
+        selectspray(request);
+        blendin = 255;
+    };
+    if (gui_active == 1 && active == 1 && over_box) {
+        if (in_mhit[1]) choose(u"next");
+        else if (in_mhit[2]) choose(u"prev");
+    }
+    if (active == 0 && over_box) {
+        gui_ttover = 1;
+        gui_tt = l[862];
+        gui_ttx = in_mx + 15;
+        gui_tty = in_my + 5;
+    }
+    if (active == 1 && gui_active != 0 && in_mhit[1]) {
+        if (gui_mouse_in(L, T + 41, 20, 10)) choose(u"prev");
+        else if (gui_mouse_in(L + 21, T + 41, 19, 10)) choose(u"next");
+    }
+    for (int c = 0; c < 8; ++c) draw_col(c, L + 45 + 22 * (c % 4), c < 4 ? T : T + 22);
+}
+
+void Tgui_spray::draw_col(int index, int x, int y) {
+    if (gui_active != 1 || !gui_mouse_in(x, y, 18, 18) || !in_mhit[1]) return;
+    color = index;
+    blendin = 255;
+    const auto& rgb = set_sc[static_cast<size_t>(index & 7)];
+    if (set_menugfx > 1) {
+        constexpr double kSprayRadians = 3.141592653589793 / 180.0;
+        for (int i = 0; i < 20; ++i) {
+            auto fx = Tgui_fx::Create(nullptr, 3, static_cast<float>(x + Rand(3, 15)), static_cast<float>(y + Rand(3, 15)));
+            fx->w = fx->h = static_cast<float>(Rand(2, 6));
+            fx->r = rgb[0];
+            fx->g = rgb[1];
+            fx->b = rgb[2];
+            const double angle = Rnd(0, 360) * kSprayRadians, speed = Rnd(0, 5);
+            fx->xs = static_cast<float>(std::sin(angle) * speed);
+            fx->ys = static_cast<float>(-std::cos(angle) * speed);
+        }
+    }
+    if (set_menusfx == 1) play(sfx_mat_flesh[static_cast<size_t>(Rand(0, 2))], 0, 1.0f);
+}
+
 void Tgui_spray::selectspray(StringView request) {
     std::vector<String> logos;
     for (const auto& name : read_dir(u"logos"))
@@ -526,7 +644,7 @@ void Tgui_spray::selectspray(StringView request) {
         const int k = at(path);
         const int n = static_cast<int>(logos.size());
         if (k >= 0) path = logos[static_cast<size_t>(req == u"prev" ? (k == 0 ? n - 1 : k - 1) : (k == n - 1 ? 0 : k + 1))];
-        // The menu sound of the choice plays in a client; this build has none.
+        if (set_menusfx == 1) play(sfx_hud_moveselect, 0, 1.0f);
     } else {
         path = req;
     }

@@ -107,6 +107,10 @@ struct Tgui_frlist : Tgui {
     static void netupdate();
     void joinfriend();
     String openprofilewebsite() const;
+
+private:
+    // The rows in their groups, with the hovered row's tooltip and clicks.
+    void rows();
 };
 
 // ------------------------------------------------------------ quick play
@@ -229,7 +233,11 @@ struct Tgui_spray : Tgui {
     static inline TImageRef (*load)(StringView, int) = nullptr;
 
     static std::shared_ptr<Tgui_spray> Create(const TguiRef& parent, int x, int y);
-    void draw() override {}
+    // The logo box (left click next, right click previous), the two arrows
+    // below it and the eight colour swatches beside it.
+    void draw() override;
+    // One 18 x 18 colour swatch; a left click chooses its colour.
+    void draw_col(int index, int x, int y);
     void update() override {}
     void AutoFit() override {}
     // "" first logo, "next", "prev", or a file name.

@@ -70,6 +70,21 @@ TEST_F(GuiTest, ConsoleWordTogglesTheWindow) {
     EXPECT_EQ(gui_focus, nullptr);
 }
 
+// The key that opened the console does nothing more in that frame.
+TEST_F(GuiTest, OpeningTheConsoleTakesTheFramesInput) {
+    console_setup();
+    for (int* flag : {&in_enter, &in_esc, &in_del, &in_end, &in_conkey, &in_left, &in_right, &in_up, &in_down, &in_home,
+                      &in_mscroll, &in_mhit[1], &in_mdown[2], &in_mrelease[3]})
+        *flag = 1;
+    in_char = 'a';
+    console_toggle();
+    EXPECT_EQ(con_w->visible, 1);
+    const int after[] = {in_enter, in_esc,  in_del,     in_end,     in_conkey,   in_left,        in_right, in_up,
+                         in_down,  in_home, in_mscroll, in_mhit[1], in_mdown[2], in_mrelease[3], in_char};
+    for (size_t i = 0; i < std::size(after); ++i) EXPECT_EQ(after[i], 0) << "flag " << i;
+    EXPECT_EQ(gui_numkey, -1);
+}
+
 TEST_F(GuiTest, HistoryRecallsOlderAndNewerLines) {
     console_setup();
     con_history.clear();
@@ -100,13 +115,13 @@ TEST_F(GuiTest, CompletionListsLongerWordsAndReplacesTheLastWord) {
     set_sysfolder = latin1(dir);
     create_dir(latin1(dir + "/core"));
     write_file_atomic(latin1(dir + "/core/cmd.lst"), std::string("sv\nsv_name:name\nsv_map:map:mode\n\nsay:text\n"));
-    Tconcmd::loadcmds();
+    console_setup();  // the window's first build reads the words
     set_sysfolder = old_sys;
     delete_dir(latin1(dir), true);
     ASSERT_EQ(Tconcmd::list.size(), 4u);
     EXPECT_EQ(Tconcmd::list.last()->params, u"<text>");
+    console_setup();  // a rebuild keeps them
 
-    console_setup();
     Tconcmd::lastin = u"";
     Tconcmd::showalike(u"alias x sv");
     auto menu = Tgui_cm::getcm();

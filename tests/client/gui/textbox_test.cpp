@@ -10,8 +10,11 @@
 #include "core/language.h"
 #include "core/transfer.h"
 #include "gui_fixture.h"
+#include "net/image_download.h"
 #include "net/join.h"
 #include "net/serverinfo.h"
+#include "net/smartsocket.h"
+#include "testkit/http_server.h"
 
 namespace zk {
 namespace {
@@ -156,6 +159,31 @@ TEST_F(ServerInfoBox, AStructuredPageThatFailsShowsItsError) {
     EXPECT_EQ(hud_serverinfo_box().loadfile(path("serverinfo.txt"), 1), 1);
     ASSERT_FALSE(ServerInfoXML::errorMessage.empty());
     EXPECT_EQ(hud_w_si_tb->lines, (std::vector<String>{kRedCode + ServerInfoXML::errorMessage}));
+}
+
+TEST_F(ServerInfoBox, AShownPageFetchesItsWebPicturesOneAtATime) {
+    testkit::HttpServer http;
+    const std::string host = "127.0.0.1:" + std::to_string(http.port());
+    write_file_atomic(path("serverinfo.txt"), "<?xml version=\"1.0\"?>\n<serverinfo>\n<image source=\"http://" + host +
+                                                   "/a.png\"/>\n<image source=\"http://" + host +
+                                                   "/b.png\"/>\n</serverinfo>\n");
+    auto win = window(0, 0, 640, 480);
+    auto box = Tgui_svinfo::Create(win, 0, 0, 600, 400);
+    ASSERT_EQ(box->loadfile(path("serverinfo.txt"), 1), 1);
+    // The frame: the GUI draws its windows, then the frame loop's web step.
+    const auto frame = [] {
+        gui_draw();
+        TSmartSocket::UpdateAll();
+        usleep(5000);
+    };
+    for (int i = 0; i < 1000 && http.accepted() == 0; ++i) frame();
+    EXPECT_EQ(http.accepted(), 1);
+    // The first download still runs: the second picture waits for it.
+    for (int i = 0; i < 40; ++i) frame();
+    EXPECT_EQ(http.accepted(), 1);
+    TSmartSocket::list.clear();
+    GetImageProcess::list.clear();
+    ServerInfoImage::List.clear();
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "game/player.h"
 #include "net/join.h"
 #include "net/net.h"
+#include "net/restable.h"
 #include "net/server_start.h"
 #include "net/udp/udp.h"
 #include "objects/item.h"
@@ -576,6 +577,26 @@ TEST_F(ClientJoin, ScriptImagesArriveAsTheServerWroteThem) {
     EXPECT_EQ(Tdo::get(7)->img_avatar, 3);
     EXPECT_EQ(Tdo::get(7)->img_width, 64);
     Tdo::freeall();
+}
+
+// The resource paths a server sends number that server's short paths only:
+// the next server's admission forgets the ones of the server before.
+TEST_F(ClientJoin, ASecondServerNumbersResourcesByItsOwnList) {
+    const auto resources = [&](std::initializer_list<const char*> paths) {
+        js().menu = 3;
+        js().joinstep = 10;
+        Writer w = step(10, static_cast<uint8_t>(paths.size()));
+        for (const char* path : paths) w.sstr(path);
+        feed(w);
+        feed(step(10, 0));
+    };
+    resources({"gfx/first_a.png", "gfx/first_b.png"});
+    js().menu = 0;
+    feed(Writer().u8(252).u8(2).u8(0).u8(1).sstr("zk_outpost").sstr("nonce"));
+    ASSERT_EQ(js().menu, 3);
+    resources({"gfx/second.png"});
+    EXPECT_EQ(Trestable::table, std::vector<String>{u"gfx/second.png"});
+    EXPECT_EQ(Trestable::longversion(String(u"?") + char16_t(0) + char16_t(0)), u"gfx/second.png");
 }
 
 // The server's mod folders become the client's list; names that would reach

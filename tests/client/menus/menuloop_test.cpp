@@ -202,6 +202,33 @@ TEST_F(MenuLoop, GivingUpAJoinSendsTheLeaveOnAPacketOfItsOwn) {
     Tudp_con::list.clear();
 }
 
+// The console offers the completion words of its file while its line has
+// the focus; the chosen one replaces the last word typed.
+TEST_F(MenuLoop, AChosenCompletionReachesTheConsoleLine) {
+    testkit::ScratchFolder dir("menuloop_cmdlst");
+    dir.put("sys/core/cmd.lst", "sv\nsv_name:name\nsv_map:map:mode\n");
+    const String old_sys = set_sysfolder;
+    set_sysfolder = u"sys";
+    console_setup();
+    set_sysfolder = old_sys;
+    console_toggle();
+    con_in->txt = u"alias x sv";
+    Tconcmd::lastin.clear();
+    menu();
+    auto offered = Tgui_cm::getcm();
+    ASSERT_TRUE(offered);
+    ASSERT_EQ(offered->button.size(), 2u);
+    gui_data = offered->button[1];
+    gui_event = 10;
+    menu();
+    gui_event = 0;
+    EXPECT_EQ(con_in->txt, u"alias x sv_map ");
+    EXPECT_EQ(gui_focus, con_in);
+    Tgui::coverchilds.clear();
+    con_txt.reset();
+    con_in.reset();
+}
+
 TEST_F(MenuLoop, TheDownloadedFilesWindowListsAndDeletes) {
     testkit::ScratchFolder dir{"menuloop_files"};
     set_sysfolder = u"sys";
@@ -311,6 +338,61 @@ TEST_F(MenuLoop, TheReplayWindowAsksBeforeDeleting) {
     click(gui_req_b1);  // the selection itself is deleted
     EXPECT_FALSE(std::filesystem::exists("sys/replays/cup/final.replay"));
     EXPECT_EQ(gui_req_w->visible, 0);
+
+    Tgui_replaylist::list->clear();
+    men_w_rpl.reset();
+    men_w_rpl_list.reset();
+    men_w_rpl_play.reset();
+    men_w_rpl_delete.reset();
+}
+
+// A left click on a replay row in a menu frame selects it, so Play and
+// Delete act on it; rows scrolled past take no click.
+TEST_F(MenuLoop, AClickOnAReplayRowSelectsIt) {
+    testkit::ScratchFolder dir{"menuloop_replayrows"};
+    set_sysfolder = u"sys";
+    dir.put("sys/replays/cup/a.replay", "x");
+    dir.put("sys/replays/cup/b.replay", "x");
+    men_w_rpl = Tgui_win::Create(u"Replays", 10, 10, 400, 400);
+    men_w_rpl_list = Tgui_replaylist::Create(men_w_rpl, 10, 30, 380, 300);
+    men_w_rpl_play = Tgui_btn::Create(men_w_rpl, u"Play", 10, 340, 100);
+    men_w_rpl_delete = Tgui_btn::Create(men_w_rpl, u"Delete", 120, 340, 100);
+    men_w_rpl->open(0, 1);
+    menu_loadreplays(u"cup");
+    ASSERT_EQ(Tgui_replaylist::list->size(), 3u);  // "[<]" and the two replays
+    const auto row_of = [](const char16_t* name) {
+        int row = 0;
+        for (const auto& e : *Tgui_replaylist::list) {
+            if (e->fileName == name) return row;
+            ++row;
+        }
+        return -1;
+    };
+    const auto press = [](int x, int y) {
+        in_mx = x;
+        in_my = y;
+        in_mhit[1] = in_mdown[1] = 1;
+        menu();
+        in_mhit[1] = in_mdown[1] = 0;
+    };
+    const int x = men_w_rpl_list->sx() + 5, top = men_w_rpl_list->sy() + 5;
+    press(x, top + 20 * row_of(u"b"));
+    ASSERT_TRUE(men_w_rpl_list->sel);
+    EXPECT_EQ(men_w_rpl_list->sel->fileName, u"b");
+    EXPECT_EQ(gui_focus, men_w_rpl_list);
+    EXPECT_EQ(men_w_rpl_play->active, 1);
+    EXPECT_EQ(men_w_rpl_delete->active, 1);
+    click(men_w_rpl_delete);
+    click(gui_req_b1);
+    EXPECT_FALSE(std::filesystem::exists("sys/replays/cup/b.replay"));
+    EXPECT_TRUE(std::filesystem::exists("sys/replays/cup/a.replay"));
+    // Scrolled by one, the top row shows the list's second entry.
+    menu_loadreplays(u"cup");
+    ASSERT_EQ(row_of(u"a"), 1);
+    men_w_rpl_list->vscr->scr = 1;
+    press(x, top);
+    ASSERT_TRUE(men_w_rpl_list->sel);
+    EXPECT_EQ(men_w_rpl_list->sel->fileName, u"a");
 
     Tgui_replaylist::list->clear();
     men_w_rpl.reset();

@@ -5,10 +5,14 @@
 #include "client/menus/menus.h"
 #include "client/menus/windows.h"
 #include "console/settings.h"
+#include "core/declared_media.h"
 #include "core/files.h"
 #include "core/language.h"
+#include "core/media.h"
 #include "core/netaddr.h"
 #include "core/state.h"
+#include "client/gui/input.h"
+#include "client/gui/widgets.h"
 #include "game/modes.h"
 #include "net/korb.h"
 #include "net/net.h"
@@ -139,6 +143,77 @@ TEST_F(Screens, FriendNames) {
     men_w_friendlist->sel = Tgui_frlist::list.last();
     EXPECT_EQ(men_w_friendlist->sel->name, u"eight");
     EXPECT_EQ(men_w_friendlist->openprofilewebsite().substr(0, 8), u"https://");
+}
+
+// The friends' rows, grouped (following, online, offline), take the mouse:
+// the hovered row tells who and where, a left click selects and a second
+// one on a friend in a game follows him, a right click offers what can be
+// done with him.
+TEST_F(Screens, FriendRowsTakeTheirClicks) {
+    korb_user_mode = 1;
+    Tgui_frlist::loaded = 1;
+    Tgui_frlist::addfriend(u"Absent", 90, 1);  // platform friends come last,
+    Tgui_frlist::addfriend(u"Present", 91, 1)->personastate = 1;  // present ones first
+    auto offline = Tgui_frlist::addfriend(u"Off", 5, 0);
+    auto idle = Tgui_frlist::addfriend(u"", 7, 0);
+    idle->online = 1;
+    auto playing = Tgui_frlist::addfriend(u"Player", 6, 0);
+    playing->online = 1;
+    playing->playing = 1;
+    playing->ip = 0x7F000001;  // 127.0.0.1
+    playing->port = 40999;
+    men_w_friends->open(0, 1);
+    const int x = men_w_friendlist->sx() + 5, top = men_w_friendlist->sy() + 5;
+    const auto frame = [&](int row, int button) {
+        in_mx = x;
+        in_my = top + 30 * row;
+        if (button) in_mhit[button] = in_mdown[button] = 1;
+        gui_event = 0;
+        gui_draw();
+        if (button) in_mhit[button] = in_mdown[button] = 0;
+    };
+    const char16_t* tips[] = {nullptr, u"???, #7", u"Off, #5", u"Present, #91", u"Absent, #90"};
+    for (int row = 1; row < 5; ++row) {
+        frame(row, 0);
+        EXPECT_EQ(gui_tt, tips[row]) << row;
+    }
+    frame(0, 0);
+    EXPECT_EQ(gui_tt, u"Player, #6 @ " + ip_to_dotted(playing->ip) + u":40999");
+    frame(2, 1);
+    EXPECT_EQ(men_w_friendlist->sel, offline);
+    EXPECT_EQ(gui_event, 1);
+    EXPECT_EQ(gui_focus, men_w_friendlist);
+
+    struct Menu {
+        int row;
+        std::shared_ptr<Tfriend> chosen;
+        std::vector<String> entries;
+    } menus[] = {{0, playing, {l[218], u"", l[219]}}, {2, offline, {l[219]}}};
+    for (const auto& m : menus) {
+        frame(m.row, 2);
+        EXPECT_EQ(men_w_friendlist->sel, m.chosen);
+        EXPECT_EQ(gui_event, 11);
+        auto offered = Tgui_cm::getcm();
+        ASSERT_TRUE(offered);
+        EXPECT_EQ(offered->button, m.entries);
+        Tgui::coverchilds.clear();
+    }
+
+    const bool socket_before = udp != nullptr;
+    const int32_t old_ip = e_server_ip, old_port = e_server_port;
+    e_server_ip = 0;
+    frame(0, 1);  // selects the friend in a game
+    EXPECT_NE(e_server_ip, playing->ip);
+    testing::internal::CaptureStdout();
+    frame(0, 1);  // follows him
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(e_server_ip, playing->ip);
+    EXPECT_EQ(e_server_port, 40999);
+    if (!socket_before) Fudp_close(0);
+    e_server_ip = old_ip;
+    e_server_port = old_port;
+    korb_user_mode = 0;
+    Tgui_frlist::loaded = 0;
 }
 
 class FriendsRefresh : public testpeer::TransportFixture {
@@ -304,6 +379,81 @@ TEST_F(Screens, SprayLogos) {
     EXPECT_NE(out.find("skipped"), std::string::npos);
     EXPECT_EQ(s->path, u"");
     EXPECT_EQ(s->image, nullptr);
+}
+
+// The selector in a frame: the logo box steps on (left) or back (right), the
+// arrows below it step back and on, each with the menu's move sound; a
+// swatch chooses its colour with a burst in it and a splash; in a game the
+// box only tells why it does nothing.
+TEST_F(Screens, TheSprayLogoSelectorTakesItsClicks) {
+    for (const char* f : {"a.bmp", "b.bmp", "c.bmp"}) folder.put(std::string("logos/") + f, "");
+    std::vector<String> logos;
+    for (const auto& name : read_dir(u"logos")) logos.push_back(name);
+    ASSERT_EQ(logos.size(), 3u);
+    struct CountingSound : TSound {
+        mutable int cues = 0;
+        TChannelRef Cue() const override {
+            ++cues;
+            return nullptr;
+        }
+    };
+    const auto counted = [](const std::shared_ptr<CountingSound>& sound) {
+        auto res = std::make_shared<TResSfx>();
+        res->r = sound;
+        return res;
+    };
+    auto move = std::make_shared<CountingSound>(), splash = std::make_shared<CountingSound>();
+    const auto old_move = sfx_hud_moveselect;
+    const auto old_flesh = sfx_mat_flesh;
+    sfx_hud_moveselect = counted(move);
+    sfx_mat_flesh.fill(counted(splash));
+    const int old_menusfx = set_menusfx, old_menugfx = set_menugfx;
+    set_volume = 100;
+    set_menusfx = 1;
+    set_menugfx = 2;
+    Tgui_tab::activeTab.reset();
+    Tgui_fx::clear();
+    auto win = Tgui_win::Create(u"Player", 0, 0, 400, 300);
+    win->open(0, 1);
+    auto s = Tgui_spray::Create(win, 166, 105);
+    const int L = s->sx(), T = s->sy();
+    const auto press = [](int x, int y, int button) {
+        in_mx = x;
+        in_my = y;
+        if (button) in_mhit[button] = 1;
+        gui_draw();
+        in_mhit.fill(0);
+    };
+    struct Click {
+        int x, y, button;
+        size_t logo;
+    } clicks[] = {{L + 20, T + 20, 1, 1}, {L + 20, T + 20, 2, 0}, {L + 10, T + 45, 1, 2}, {L + 30, T + 45, 1, 0}};
+    for (const auto& c : clicks) {
+        s->blendin = 0;
+        press(c.x, c.y, c.button);
+        EXPECT_EQ(s->path, logos[c.logo]) << c.x << "," << c.y << " " << c.button;
+        EXPECT_EQ(s->blendin, 255);
+    }
+    EXPECT_EQ(move->cues, 4);
+    press(L + 45 + 22 * 2 + 9, T + 22 + 9, 1);  // the seventh swatch
+    EXPECT_EQ(s->color, 6);
+    EXPECT_EQ(splash->cues, 1);
+    ASSERT_EQ(Tgui_fx::list.size(), 20u);
+    EXPECT_EQ(Tgui_fx::list.first()->r, set_sc[6][0]);
+    EXPECT_EQ(Tgui_fx::list.first()->b, set_sc[6][2]);
+
+    s->active = 0;
+    press(L + 20, T + 20, 1);
+    EXPECT_EQ(s->path, logos[0]);
+    EXPECT_EQ(gui_tt, l[862]);
+    EXPECT_EQ(move->cues, 4);
+
+    Tgui_fx::clear();
+    sfx_hud_moveselect = old_move;
+    sfx_mat_flesh = old_flesh;
+    set_volume = 0;
+    set_menusfx = old_menusfx;
+    set_menugfx = old_menugfx;
 }
 
 int32_t ten_ms_clock() {
