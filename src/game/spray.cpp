@@ -13,6 +13,7 @@
 #include "game/modes.h"
 #include "game/player.h"
 #include "game/send.h"
+#include "world/particles.h"
 
 namespace zk {
 
@@ -73,6 +74,8 @@ void game_spray(int id, int x, int y, int colour, int direct) {
         x = static_cast<int>(p->x);
         y = static_cast<int>(p->y);
         sfx(sfx_zm_spray, 0, static_cast<float>(x), static_cast<float>(y), 1);
+        // The blood on the floor, for those who show blood at all.
+        if (set_gore != 0) Tp::groundblood(static_cast<float>(x), static_cast<float>(y), -1, 0, 0);
         if (e_server == 1) heal_zombies(*p);
     } else {
         p->spraytimer = kSprayRest;
