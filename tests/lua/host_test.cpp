@@ -237,6 +237,7 @@ TEST_F(luaHost, AMapScriptRunsWithoutCommandsCModulesOrPasswords) {
         // os: clocks and dates only.
         {"type(os.exit) .. type(os.getenv) .. type(os.remove) .. type(os.rename) .. type(os.tmpname)", "nilnilnilnilnil"},
         {"type(os.clock) .. type(os.time) .. type(os.date) .. type(os.difftime)", "functionfunctionfunctionfunction"},
+        {"os.info().family", "linux"},
         // No web addresses.
         {"pcall(image, 'http://127.0.0.1:9/x.png', 0, 0, 1)", "false"},
         {"pcall(reqhttp, '127.0.0.1', '/x')", "false"},
