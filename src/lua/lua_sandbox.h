@@ -18,8 +18,7 @@
 // `parse` that runs only the game's words (`lua_map_word_allowed`) and a
 // `sethookstate` for hooks that hold no function of the server scripts.
 // Functions a map script loads or defines keep that environment wherever
-// they are called from; its hooks
-// and timers are named "_zentrik_map.<name>" and found in it.
+// they are called from; its hooks and timers are named "_zentrik_map.<name>" and found in it.
 #pragma once
 
 #include <cstddef>
