@@ -206,6 +206,7 @@ TEST_F(luaHost, AMapScriptRunsWithoutCommandsCModulesOrPasswords) {
         {"type(io.popen)", "nil"},
         {"type(package.loadlib)", "nil"},
         {"game('sv_rcon') .. game('SV_PASSWORD') .. game('sv_password\\0x')", ""},
+        {"game('korb_namekey') .. game('korb_oldkey1') .. game('korb_oldkey2') .. game('korb_pwkey')", ""},
         {"game('sv_map')", "m"},
         {"type(_G.os.execute)", "nil"},
         {"type(getfenv(0).os.execute)", "nil"},
