@@ -247,8 +247,8 @@ bool weapon_valid(int typ);
 // comparison: lower case, blanks and "_" removed, then trimmed (defined by
 // the objects).
 String weapon_typedname(StringView text);
-// The first type whose name, in lower case without blanks, equals a reduced
-// text (`weapon_typedname`); 0 for none (defined by the objects).
+// The first type from 0 on whose name, in lower case without blanks, equals
+// a reduced text (`weapon_typedname`); -1 for none (defined by the objects).
 int weapon_find_typedname(StringView reduced);
 // Sets a type's damage: table 0 the normal, 1 and 2 the zombie columns
 // (defined by the objects).

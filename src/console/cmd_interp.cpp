@@ -1,6 +1,7 @@
 // The words the interpreter handles itself: messages and sounds, mods,
 // aliases and command files, the map words, bots, bans, the script word and
 // `quit`, and the client words that the server build keeps.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -295,7 +296,10 @@ void cmd_map_to(String word, String name) {
 }
 
 void cmd_name() {
-    String name = trimstrlen(t(), 25);
+    // Cut to 25 characters, then trimmed as every trimmed text is (no-break
+    // spaces too).
+    const String word = t();
+    String name = trimstr(StringView(word).substr(0, std::min<size_t>(word.size(), 25)));
     if (name.empty()) name = u"Player";
     bool changed = name != set_playername;
     set_playername = name;

@@ -227,7 +227,7 @@ void cmd_wpndmg(int table, const String& weapon, const String& damage) {
         value = 0;
     }
     value = std::min(value, 100000);
-    if (const int typ = weapon_find_typedname(text); typ != 0) {
+    if (const int typ = weapon_find_typedname(text); typ >= 0) {
         weapon_set_damage(table, typ, value);
         return;
     }

@@ -488,8 +488,12 @@
     S1(u"rcon_cmdkey", String, set_rcon_cmdkey, String(constants::kRconCommandKey), rd::text(255), NOGV, reg::none)    \
     /* the add-cipher key of the join password: client and server must agree */                                        \
     S1(u"join_pwkey", String, set_join_pwkey, String(constants::kJoinPasswordKey), rd::text(255), NOGV, reg::none)     \
-    /* the add-cipher key of the account password at login: it must match the master's */                             \
+    /* the add-cipher keys of the account password and name at login: they must match the master's */                  \
     S1(u"korb_pwkey", String, set_korb_pwkey, String(constants::kKorbPasswordKey), rd::text(255), NOGV, reg::none)     \
+    S1(u"korb_namekey", String, set_korb_namekey, String(constants::kKorbNameKey), rd::text(255), NOGV, reg::none)     \
+    /* the add-cipher keys of the old stored login: they must match the program that wrote it */                       \
+    S1(u"korb_oldkey1", String, set_korb_oldkey1, String(constants::kKorbOldKey1), rd::text(255), NOGV, reg::none)     \
+    S1(u"korb_oldkey2", String, set_korb_oldkey2, String(constants::kKorbOldKey2), rd::text(255), NOGV, reg::none)     \
     S1(u"shadowshade_wall", int, set_shadowshade_wall, 0, rd::custom(cmd_deprecated), GV, reg::none)                   \
     S1(u"shadowshade_obstacle", int, set_shadowshade_obstacle, 0, rd::custom(cmd_deprecated), GV, reg::none)           \
     S1(u"connection", int, set_connection, 2, rd::custom(cmd_nothing), GV, reg::none)

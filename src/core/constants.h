@@ -279,7 +279,8 @@ inline constexpr std::u16string_view kKorbOfflineProbeHost = u"probe.zentrik.inv
 // Longest wait for a host-name lookup; a name not answered in time counts as
 // not resolved, so that no lookup holds the start-up or a frame for long.
 inline constexpr int kHostLookupTimeoutMs = 2000;
-// Add-cipher keys of the account login on the wire (name, password).
+// Add-cipher keys of the account login on the wire (name, password): the
+// defaults of the settings korb_namekey and korb_pwkey.
 inline constexpr std::u16string_view kKorbNameKey = u"\u00B6#7kw9qT";
 inline constexpr std::u16string_view kKorbPasswordKey = u"h8&\u00A4|)Z1mQ";
 // The stored login: the filler modulus M1, the key modulus M2 and the two pad
@@ -289,7 +290,7 @@ inline constexpr int kKorbLoginKeyModulus = 9973;
 inline constexpr std::u16string_view kKorbLoginPad1 = u"amberlanternsoverquietbay";
 inline constexpr std::u16string_view kKorbLoginPad2 = u"tidewheel";
 // The old stored login: its marker and its two add-cipher keys (30 and 14
-// characters).
+// characters), the defaults of the settings korb_oldkey1 and korb_oldkey2.
 inline constexpr std::u16string_view kKorbOldMarker = u"pleasedontdecryptme";
 inline constexpr std::u16string_view kKorbOldKey1 = u"quietmarblefoxjumpsoverwagonsx";
 inline constexpr std::u16string_view kKorbOldKey2 = u"Rm=\u00E4;,#uQeVbn\u00EF";

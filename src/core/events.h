@@ -124,6 +124,10 @@ float hook_raise_float(int n, const EventArgs& args);
 // The same with a text result (non-text values give ""), empty when no
 // function ran without error (defined by the script host).
 String hook_raise_string(int n, const EventArgs& args);
+// Runs every function of hook n with no arguments and no result, with the
+// traceback lines on error and no "in Lua hook" line (defined by the script
+// host).
+void lua_hook(int n);
 // Raises hook "shutdown" at the end of the program (defined by the script
 // host).
 void lua_shutdown_hook();

@@ -259,8 +259,13 @@ void game_process_step(Tpl& p) {
 
 void game_bomb_explode() { game_process(nullptr, 6, 0); }
 
+// Each beep flashes a short red light at the bomb.
 void game_bomb_beep() {
-    if (auto bomb = planted_bomb()) sfx(sfx_w_c4, 0, bomb->x * 32.0f + 16, bomb->y * 32.0f + 16, 1.0f);
+    auto bomb = planted_bomb();
+    if (!bomb) return;
+    const int cx = bomb->x * 32 + 16, cy = bomb->y * 32 + 16;
+    sfx(sfx_w_c4, 0, static_cast<float>(cx), static_cast<float>(cy), 1.0f);
+    Tp::CreateLight(cx, cy, 255, 0, 0, 80, 20);
 }
 
 }  // namespace zk

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
+#include "core/random.h"
 #include "core/state.h"
 #include "game/maplook.h"
 #include "game/send.h"
@@ -59,12 +61,32 @@ void fx_flashbang(int x, int y, int strength) {
     fx_flash_gain(strength, dx < 325 && dy < 245 ? 1.0f : 0.3f);
 }
 
+// Smoke (fire particles) or dust (smoke puffs) at random points within the
+// radius, grey or in the colour given.
+void fx_cloud(int kind, int count, float x, float y, int radius, bool coloured, int r, int g, int b, bool grey) {
+    for (int i = 0; i < count; ++i) {
+        const double a = Rnd(0, 360) * std::numbers::pi / 180.0, d = Rnd(0, radius);
+        TpRef p = Tp::Create(kind, x + static_cast<float>(std::sin(a) * d), y - static_cast<float>(std::cos(a) * d),
+                             -1);
+        if (grey) p->set_grey(static_cast<float>(Rand(30, 120)));
+        if (coloured) p->set_col(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
+    }
+}
+
 }  // namespace
 
 void game_fx(int type, int x, int y, int p4, int p5, int r, int g, int b, const String& text) {
     type &= 0xFF;
     p4 = clamp_count(type, p4);
-    if (type == 1) Tp::explosion(static_cast<float>(x), static_cast<float>(y), p4, 5.0f);
+    // A client's effect is made on the server too: the message is all that
+    // players get from it, but its particles draw from the shared generator
+    // and move the particle counters just as on a client, so the server's
+    // random sequence follows the effects it shows.
+    const float fxx = static_cast<float>(x), fxy = static_cast<float>(y);
+    if (type == 1) Tp::explosion(fxx, fxy, p4, 5.0f);
+    if (type == 6 || type == 100) fx_cloud(14, p4, fxx, fxy, p5, type == 100, r, g, b, false);
+    if (type == 7 || type == 101) fx_cloud(3, p4, fxx, fxy, p5, type == 101, r, g, b, type == 7);
+    if (type == 8) blood_sprays(fxx, fxy, static_cast<float>(p5), p4, -1, 0, 0);
     if (type == 2 && e_player && e_player->id == p4) {
         // A quake is raised, never shortened; strength 0 ends it.
         if (p5 == 0) e_quake = 0;

@@ -21,6 +21,7 @@
 #include "objects/projectile.h"
 #include "objects/weapons.h"
 #include "objects/wire.h"
+#include "world/particles.h"
 
 namespace zk {
 
@@ -106,6 +107,12 @@ bool throw_allowed(Tpl& p, int t, int& x, int& y, int& d) {
 void pay_throw(Tpl& p, int t, Tpro& pro) {
     if (!counted_throw(t) && t != 75) {
         if (!p.weapon) return;
+        // The rocket's launch lights up the air behind the launcher.
+        if (t == 47) {
+            const double back = static_cast<double>(pro.dir) * std::numbers::pi / 180.0;
+            Tp::CreateLight(static_cast<int>(p.x - std::sin(back) * 10), static_cast<int>(p.y + std::cos(back) * 10),
+                            255, 200, 0, 120, 10);
+        }
         if (t == 47 && weapon_recoil[47] > 0)
             p.recoil = static_cast<float>(weapon_recoil[47]) + static_cast<float>(Rnd(0.0, 1.0));
         pro.rot = pro.dir;

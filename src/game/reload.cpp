@@ -229,11 +229,11 @@ void game_reload(int id, int step, int direct) {
     if (p->health < 1 || p->team == 0) return;
     int t = reload_held_type(*p);
 
-    // Shots requested while a round-by-round weapon reloads are spent.
-    if (p->firebuffer > 0 && t != 0 && weapon_byround[t] != 0) {
+    // Any reload request drops the shots buffered before it, also one that
+    // is refused or ignored below; a round-by-round weapon spends them.
+    if (p->firebuffer > 0 && t != 0 && weapon_byround[t] != 0)
         p->weapon->ammoin = std::max(0, p->weapon->ammoin - p->firebuffer);
-        p->firebuffer = 0;
-    }
+    p->firebuffer = 0;
 
     ++p->c_reload;
     if (p->c_reload > 15) {

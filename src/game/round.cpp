@@ -170,7 +170,7 @@ void game_roundsystem() {
         }
     }
     if (server && game_roundend_mode_set > 0 && game_roundend && game_roundend->elapsed() >= game_roundend_delay) {
-        hook_run(HOOK_POST_ENDROUND);
+        lua_hook(HOOK_POST_ENDROUND);
         game_startround();
     }
     if (server && sec_over && e_changemap == 0 && set_sv_timelimit[1] > 0 && game_mapstart &&

@@ -13,6 +13,7 @@
 #include "game/modes.h"
 #include "game/player.h"
 #include "game/send.h"
+#include "world/particles.h"
 
 namespace zk {
 
@@ -73,6 +74,12 @@ void game_spray(int id, int x, int y, int colour, int direct) {
         x = static_cast<int>(p->x);
         y = static_cast<int>(p->y);
         sfx(sfx_zm_spray, 0, static_cast<float>(x), static_cast<float>(y), 1);
+        // The blood, for those who show blood at all: droplets the way he
+        // faces, then the stain on the floor where a logo would go.
+        if (set_gore != 0) {
+            blood_by_gore(static_cast<float>(x), static_cast<float>(y), p->rot, -1, 0, 0);
+            Tp::groundblood(static_cast<float>(x), static_cast<float>(y), -1, 0, 0);
+        }
         if (e_server == 1) heal_zombies(*p);
     } else {
         p->spraytimer = kSprayRest;

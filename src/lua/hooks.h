@@ -73,9 +73,6 @@ bool addhook(StringView hook, StringView function, int priority);
 void freehook(StringView hook, StringView function);
 void sethookstate(StringView hook, int state);
 
-// Runs every function of hook n with no arguments and no result, with the
-// traceback lines on error and no "in Lua hook" line.
-void lua_hook(int n);
 // The time hooks of a frame ("ms100", "second", "minute", "always" when
 // their flag is set, "frame" with the frame's length in seconds), then the
 // script timers. Called by the frame clock while a server game runs.

@@ -385,7 +385,8 @@ S.io = {
   enumdir = confined(io.enumdir),
   isdir = confined(io.isdir),
 }
-S.os = {clock = os.clock, time = os.time, date = os.date, difftime = os.difftime, millisecs = os.millisecs}
+S.os = {clock = os.clock, time = os.time, date = os.date, difftime = os.difftime, millisecs = os.millisecs,
+        info = os.info}
 S.debug = {traceback = debug.traceback}
 for _, name in ipairs({"checksumfile", "reqfiletransfer", "addfiletransfer", "removefiletransfer"}) do
   S[name] = confined(G[name])

@@ -13,12 +13,12 @@
 // the script interface as the state was made, own copies of the libraries,
 // files read only and only below maps/ (through tables that call the file,
 // never the file handle itself), no `newproxy` (so no userdata, and no
-// finalizer, that map code could make or reach), `os` only for clocks and
-// dates, no web addresses, no passwords (`game`), a `parse` that runs only
-// the game's words (`lua_map_word_allowed`) and a `sethookstate` for hooks
-// that hold no function of the server scripts. Functions a map script loads
-// or defines keep that environment wherever they are called from; its hooks
-// and timers are named "_zentrik_map.<name>" and found in it.
+// finalizer, that map code could make or reach), `os` only for clocks,
+// dates and the system's family, no web addresses, no passwords (`game`), a
+// `parse` that runs only the game's words (`lua_map_word_allowed`) and a
+// `sethookstate` for hooks that hold no function of the server scripts.
+// Functions a map script loads or defines keep that environment wherever
+// they are called from; its hooks and timers are named "_zentrik_map.<name>" and found in it.
 #pragma once
 
 #include <cstddef>

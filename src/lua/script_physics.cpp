@@ -1,8 +1,11 @@
 // The script functions of the physics world: its reader, the creators of
 // platforms, objects and controllers, and the changers of parents, textures,
 // materials, forces and attributes.
+#include <lua.hpp>
+
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <string_view>
 
 #include "lua/above.h"
@@ -174,13 +177,33 @@ void script_physics_cleartorque(const ScriptArgs& a, ScriptResults& out) {
     if (script_physics_open(out)) answer_done(out, phys_clearTorque(a.integer(1)));
 }
 
+// The value may be anything: it is read as a number only by an attribute of
+// a live record that needs one. For that case the argument error is made
+// here, where the Lua stack is at hand, with the caller's place in front as
+// Lua's own argument errors have it, and kept on the stack for the body.
+void script_physics_setattribute_prepare(lua_State* L, ScriptArgs& args) {
+    ScriptArg& value = args.a[2];
+    if (lua_isnumber(L, 3)) {
+        value.type = ScriptArgType::Number;
+        value.number = lua_tonumber(L, 3);
+        return;
+    }
+    // Named before anything is pushed: a missing value has nothing at 3.
+    const char* got = luaL_typename(L, 3);
+    luaL_where(L, 1);
+    lua_pushfstring(L, "bad argument #3 to 'physics_setattribute' (number expected, got %s)", got);
+    lua_concat(L, 2);
+    value.bytes = lua_tolstring(L, -1, &value.len);
+}
+
 void script_physics_setattribute(const ScriptArgs& a, ScriptResults& out) {
     if (!script_physics_open(out)) return;
     const int id = a.integer(1);
     const std::string_view name = a.bytes(2);
+    const ScriptArg& value = a.a[2];
     out.boolean(physics_setattribute(id, name, [&] {
-        if (!a.present(3)) throw ScriptError("bad argument #3 to 'physics_setattribute' (number expected, got no value)");
-        return a.number(3);
+        if (value.type != ScriptArgType::Number) throw ScriptError(std::string(value.bytes, value.len));
+        return value.number;
     }));
 }
 

@@ -29,5 +29,6 @@ void script_physics_addtorque(const ScriptArgs& a, ScriptResults& out);
 void script_physics_clearforce(const ScriptArgs& a, ScriptResults& out);
 void script_physics_cleartorque(const ScriptArgs& a, ScriptResults& out);
 void script_physics_setattribute(const ScriptArgs& a, ScriptResults& out);
+void script_physics_setattribute_prepare(lua_State* L, ScriptArgs& args);
 
 }  // namespace zk

@@ -100,7 +100,8 @@ const std::vector<ScriptFunction> kFunctions = {
     {nullptr, "physics_addtorque", "i n", M::False, script_physics_addtorque},
     {nullptr, "physics_clearforce", "i", M::False, script_physics_clearforce},
     {nullptr, "physics_cleartorque", "i", M::False, script_physics_cleartorque},
-    {nullptr, "physics_setattribute", "i s [n]", M::False, script_physics_setattribute},
+    {nullptr, "physics_setattribute", "i s [v]", M::False, script_physics_setattribute,
+     script_physics_setattribute_prepare},
 
     // Bot group.
     {nullptr, "ai_say", "i s", M::Nothing, script_ai_say},

@@ -176,11 +176,14 @@ void korb_password_load() {
 
 void korb_password_load_fallback() {
     std::optional<std::string> bytes = load_small(old_login_path());
-    if (!bytes) return;
+    if (!bytes) {
+        set_korbp.clear();
+        return;
+    }
     String text = latin1(*bytes);
     const String marker(constants::kKorbOldMarker);
     if (text.starts_with(marker)) {
-        String body = korb_crypt(StringView(text).substr(marker.size()), constants::kKorbOldKey1, 1);
+        String body = korb_crypt(StringView(text).substr(marker.size()), set_korb_oldkey1, 1);
         body = korb_crypt(body, env("USERNAME") + env("COMPUTERNAME"), 1);
         auto is_sep = [](char16_t c) { return c == u'|' || c == u'\u00A6'; };
         size_t first = 0;
@@ -192,7 +195,7 @@ void korb_password_load_fallback() {
     }
     size_t end = text.find_first_of(u"\r\n");
     StringView first_line = StringView(text).substr(0, end == String::npos ? text.size() : end);
-    set_korbp = korb_crypt(first_line, constants::kKorbOldKey2, 1);
+    set_korbp = korb_crypt(first_line, set_korb_oldkey2, 1);
 }
 
 }  // namespace zk

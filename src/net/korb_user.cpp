@@ -54,7 +54,7 @@ void account_message() {
             auto p = korb_packet();
             if (!p) return;
             p->wbyte(11);
-            p->wsstr(korb_crypt(set_korbu, constants::kKorbNameKey, 0));
+            p->wsstr(korb_crypt(set_korbu, set_korb_namekey, 0));
             p->wsstr(korb_crypt(set_korbp, set_korb_pwkey, 0));
             korb_login_uname = set_korbu;
             korb_login_upw = set_korbp;

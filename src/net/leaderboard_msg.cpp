@@ -65,6 +65,10 @@ int n230_leaderboard() {
     if (sub == 0) {
         const int32_t stamp = udp_p->rint();
         new_timestamp(stamp);
+        // The stamp is shown as every other stamp date is, without seconds
+        // ("2023/11/14 22:13"): the date writer's own rule and its examples
+        // leave them out, and a line read by a person loses nothing by it.
+        // The answer's other description, with seconds, is not followed.
         con(u"Leaderboard Answer - Timestamp :" + GetTimeStampDate(stamp));
         return kNetOk;
     }

@@ -104,8 +104,9 @@ void do_setup() {
 
 int do_find(StringView name) {
     const String want = lower(name);
+    // Types without a name count too: an empty text names type 0.
     for (int t = 0; t < do_name.size() && t < do_iname.size(); ++t)
-        if (!do_iname[t].empty() && (lower(do_iname[t]) == want || lower(do_name[t]) == want)) return t;
+        if (lower(do_iname[t]) == want || lower(do_name[t]) == want) return t;
     return -1;
 }
 

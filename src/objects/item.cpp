@@ -52,6 +52,9 @@ TitemRef Titem::add(int id, int typ, int x, int y) {
 
 TitemRef Titem::give(int player, int typ, int ammo, int ammoin) {
     if (weapon_slotof(typ) != 0) {
+        // The owner is not looked up: any id from 1 gets the item. Owner 0
+        // marks a ground item, so a lower id gets none rather than a ground
+        // item without an id or a tile.
         if (player < 1) return nullptr;
         TitemRef item;
         for (const auto& i : list)
@@ -284,8 +287,8 @@ void Titem::draw() {
 int Titem::GetTypeID(StringView text) {
     if (const int n = to_int(text); n != 0) return n;
     const String wanted = lower(text);
+    // Unused ids take part too: an empty text names the first of them.
     for (int id = 1; id <= 99 && id < weapon_name.size(); ++id) {
-        if (weapon_name[id].empty() && weapon_iname[id].empty()) continue;
         if (wanted == lower(weapon_iname[id]) || wanted == lower(weapon_name[id]) ||
             wanted == weapon_basename(weapon_iname[id]))
             return id;

@@ -47,16 +47,43 @@ void teleporter_entrance(Tdo& o) {
 }
 
 // The characters share one step accumulator, carried from character to
-// character and from frame to frame: at half the frame rate every second
-// character in the list takes a step.
+// character and from frame to frame. Taken in plain list order, a frame
+// whose share for all of them is whole would skip the same characters in
+// every frame (five of them at 16 ms frames: one never moves), so the
+// character the sharing starts with moves one place along the list each
+// frame: at half the frame rate two characters step in alternation.
+struct PassesNpcShare {
+    float acc0 = 0;  // the accumulator when the pass began
+    int count = 0;   // characters at the start of the pass
+    int met = 0;     // characters stepped so far in this pass
+    int turn = 0;    // where in the list the sharing starts
+};
+PassesNpcShare passes_npc_share;
+
+void characters_begin() {
+    auto& sh = passes_npc_share;
+    sh.acc0 = Tdo::fpsframe;
+    sh.met = 0;
+    sh.count = 0;
+    for (const auto& o : Tdo::list)
+        if (o->alive() && o->typ == 30) ++sh.count;
+    if (sh.count > 0) sh.turn %= sh.count;
+}
+
+void characters_end() {
+    auto& sh = passes_npc_share;
+    Tdo::fpsframe = std::fmod(sh.acc0 + static_cast<float>(sh.met) * fpsfac, 1.0f);
+    if (sh.count > 0) sh.turn = (sh.turn + 1) % sh.count;
+}
+
 void character(Tdo& o) {
-    float& acc = Tdo::fpsframe;
-    acc += fpsfac;
-    if (acc >= 1) {
-        const int steps = static_cast<int>(std::floor(acc));
-        for (int i = 0; i < steps && o.alive(); ++i) npc_update(o);
-        acc = std::fmod(acc, 1.0f);
-    }
+    auto& sh = passes_npc_share;
+    // Its place in the sharing; characters added during the pass come last.
+    const int i = sh.met++;
+    const int j = i < sh.count ? (i - sh.turn + sh.count) % sh.count : i;
+    const auto share = [&](int k) { return std::floor(sh.acc0 + static_cast<float>(k) * fpsfac); };
+    const int steps = static_cast<int>(share(j + 1) - share(j));
+    for (int n = 0; n < steps && o.alive(); ++n) npc_update(o);
 }
 
 }  // namespace
@@ -68,6 +95,7 @@ void Tdo::draw_background() {
 }
 
 void Tdo::draw_ground() {
+    characters_begin();
     each_object([](Tdo& o) {
         switch (o.typ) {
             case 10: construction_site(o); break;
@@ -77,6 +105,7 @@ void Tdo::draw_ground() {
             default: break;  // wire, gates, exits, mines and portals are only drawn
         }
     });
+    characters_end();
 }
 
 // Barricades are only drawn.

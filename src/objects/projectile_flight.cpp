@@ -15,6 +15,7 @@
 #include "objects/hostage.h"
 #include "objects/projectile.h"
 #include "objects/projectile_impl.h"
+#include "world/particles.h"
 #include "world/player.h"
 
 namespace zk {
@@ -178,7 +179,10 @@ void detonate_straight(const TproRef& p) {
     const float damage = static_cast<float>(pro::whole(pro::damage_of(p->typ)));
     const int fixed = p->typ == 75 ? 1 : 0;
     const float radius = p->typ == 75 ? 30.0f : (p->typ == 86 ? 70.0f : 120.0f);
-    if (!explode(p, fixed, radius, damage) || !hook(p)) return;
+    if (!explode(p, fixed, radius, damage)) return;
+    // A gut bomb bursts into blood where it strikes.
+    if (p->typ == 86) blood_by_gore(p->x, p->y, p->dir, -1, 0, 0);
+    if (!hook(p)) return;
     if (e_server == 1) pro::send_ended(p->id, p->player, 41);
     pro::take_out(p);
 }

@@ -84,6 +84,7 @@ bool behave(const TproRef& p) {
             if (!p->alive) return false;
             flash_local(*p);
             flash_bots(*p);
+            Tp::CreateLight(pro::whole(p->x), pro::whole(p->y), 255, 255, 255, 100, 15);
             pro::take_out(p);
             return false;
         case 72:

@@ -67,8 +67,11 @@ struct Walk {
     int source_id = 0;   // 0 a player's shot
     bool has_shooter = false;
     float x = 0, y = 0, startx = 0, starty = 0;
+    float angle = 0;
     int mode = 0, typ = -1, damage = 0, weakening = 0;
     bool ended = false;  // the shooter left during the shot
+    // Steps left in which a wall the shot meets gets a blood mark.
+    int blood_trail = 0;
 
     bool player_shot() const { return has_shooter && source_id == 0; }
     bool within_screen(float tx, float ty) const {
@@ -89,6 +92,14 @@ struct Walk {
         return p;
     }
     void weaken() { damage = shot_weaken(damage, weakening); }
+
+    // Blood where the shot strikes flesh; red blood also starts the trail.
+    // A client with gore off shows none, and neither does it draw for it.
+    void blood(float px, float py, int r, int g, int b, bool trail) {
+        if (set_gore == 0) return;
+        blood_by_gore(px, py, angle, r, g, b);
+        if (trail) blood_trail = Rand(70, 100);
+    }
 
     // The damage rule of a player hit on the walk or by an arc (server).
     void damage_player(int victim, int vteam) {
@@ -129,9 +140,7 @@ void melee_wall_fx(float px, float py) { Tp::Create(3, px, py, -1); }
 }  // namespace
 
 void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int mode, int damage, int typ,
-                   int reach, [[maybe_unused]] int offset) {
-    // `offset` only silences the muzzle effects of a volley's extra pellets,
-    // which a client draws.
+                   int reach, int offset) {
     Walk w;
     w.has_shooter = shooter != nullptr;
     w.shooter_id = shooter ? shooter->id : 0;
@@ -139,6 +148,7 @@ void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int
     w.x = x;
     w.y = y;
     w.mode = mode;
+    w.angle = angle;
 
     // Set-up.
     if (typ == -1 && shooter && shooter->weapon) typ = shooter->weapon->typ;
@@ -216,6 +226,7 @@ void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int
             if (cls == 0 && !own) {
                 if (mode == SHOT_BULLET || mode == SHOT_TMP) WallImpactFx(px, py, s, -c, angle, 1);
                 else if (mode == SHOT_MELEE) melee_wall_fx(px, py);
+                if (w.blood_trail > 0) Tp::wallblood(px, py);
                 entities = mode != SHOT_LIGHTNING;
                 objects = stop = true;
             } else if (cls == 2 && mode == SHOT_MELEE && !own) {
@@ -225,6 +236,7 @@ void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int
             if (entities && map_entity.valid(tx, ty) && map_entity(tx, ty) != 0) {
                 if (auto e = Te::get(tx, ty)) {
                     if (w.onscreen_thing(static_cast<float>(tx * 32 + 16), static_cast<float>(ty * 32 + 16))) {
+                        if (e->typ == 25) Tp::breakable(px, py, e->ints[2], angle);
                         if (e->typ == 25 && e_server == 1) {
                             const int64_t left = static_cast<int64_t>(e->ints[1]) - w.damage;
                             e->ints[1] = static_cast<int32_t>(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX));
@@ -299,6 +311,11 @@ void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int
                 }
                 if (v->rsarmor > 0) continue;
                 w.damage_player(vid, vteam);
+                if (w.ended) break;
+                // A wrench spares teammates the blood unless friendly fire is on.
+                const auto sh = Tpl::get(w.shooter_id);
+                if (!(typ == 74 && set_sv_ff[1] == 0 && sh && shoot_same_side(vteam, sh->team)))
+                    w.blood(px, py, -1, 0, 0, true);
             }
         }
         if (w.ended) break;
@@ -315,7 +332,9 @@ void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int
                     h->damage(w.shooter_id, w.damage);
                     w.weaken();
                     w.shooter();
+                    if (w.ended) break;
                 }
+                w.blood(px, py, -1, 0, 0, false);
             }
         }
         if (w.ended) break;
@@ -339,6 +358,11 @@ void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int
                             break;
                         }
                     if (!boxed || m <= 0) continue;
+                    int look = m > 200 ? m - 200 : m;
+                    if (look > 100) look -= 100;
+                    if (look == 2) WallImpactFx(px, py, s, -c, angle, 0);
+                    else if (look == 3) w.blood(px, py, -1, 0, 0, true);
+                    else if (look == 4) w.blood(px, py, 0, 255, 0, false);
                     if (m > 100) stop = true;
                     if (e_server == 1) {
                         const float r = hook_float(HOOK_HITZONE, o->id, w.shooter_id, w.source_id, typ,
@@ -350,14 +374,21 @@ void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int
                     continue;
                 }
                 if (!w.onscreen_thing(o->x, o->y)) continue;
+                // Characters bleed by kind: green for 2 and 4, yellow-green for 3.
+                const int kind = o->typ == 30 ? o->player : 0;
+                const int bg = kind == 2 || kind == 4 ? 255 : (kind == 3 ? 200 : 0);
+                const int br = kind == 3 ? 150 : (bg != 0 ? 0 : -1);
                 if (e_server == 1) {
                     o->damage(w.damage, w.shooter_id, 0);
                     w.weaken();
                     w.shooter();
+                    if (w.ended) break;
                 }
+                w.blood(px, py, br, bg, 0, false);
             }
         }
         if (stop) break;
+        if (w.blood_trail > 0) --w.blood_trail;
     }
 
     // The lightning's arcs reach players near its line.
@@ -394,6 +425,12 @@ void Tshoot::Shoot(Tpl* shooter, Tdo* source, float x, float y, float angle, int
             w.damage_player(v->id, v->team);
         }
     }
+
+    // The muzzle's light at the start of a bullet's path (a volley's extra
+    // pellets add none). It is a particle of its own on the server too, kept
+    // until the next tenth of a second.
+    if ((mode == SHOT_BULLET || mode == SHOT_TMP) && offset == 0)
+        Tp::CreateLight(static_cast<int>(w.startx), static_cast<int>(w.starty), 255, 220, 0, 100, 25);
 
     // The beam and its sound, which follow the shooter on a drawing client.
     if (mode == SHOT_LIGHTNING && shooter)

@@ -182,14 +182,15 @@ String weapon_typedname(StringView text) {
 }
 
 int weapon_find_typedname(StringView reduced) {
-    for (int typ = 1; typ < weapon_name.size(); ++typ) {
-        if (!weapon_valid(typ)) continue;
+    // From type 0 on, unused types too: an empty text names type 0, whose
+    // name is empty, and is no error.
+    for (int typ = 0; typ < weapon_name.size(); ++typ) {
         String name;
         for (char16_t c : lower(weapon_name[typ]))
             if (c != u' ') name += c;
         if (name == reduced) return typ;
     }
-    return 0;
+    return -1;
 }
 
 void weapon_setupstuff(int index) {

@@ -100,6 +100,15 @@ struct Tp {
     static TpRef CreateLight(int x, int y, int r, int g, int b, int radius, int shrink);
 };
 
+// Blood where a hit strikes flesh, by the client's gore option: none at 0;
+// at 1..4, 2..3, 5..10, 10..20 or 20..35 droplets within 5 units of (x, y),
+// each flying in `dir` give or take 15 degrees, then half as many slower
+// ones. Runs on the server too (gore 0 there unless the operator sets it), so
+// its draws from the shared generator follow the same options as a client's.
+void blood_by_gore(float x, float y, float dir, int r, int g, int b);
+// `count` such droplets and then half as many slower ones.
+void blood_sprays(float x, float y, float dir, int count, int r, int g, int b);
+
 // Strength of the client's screen shake; an explosion near the local player
 // raises it.
 inline float e_quake = 0;

@@ -209,6 +209,24 @@ TpRef Tp::sprayblood(float x, float y, float dir, int r, int g, int b) {
     return p;
 }
 
+void blood_by_gore(float x, float y, float dir, int r, int g, int b) {
+    static constexpr int kGoreLow[] = {0, 2, 5, 10, 20}, kGoreHigh[] = {0, 3, 10, 20, 35};
+    const size_t gore = std::min<size_t>(set_gore, 4);
+    if (gore == 0) return;
+    blood_sprays(x, y, dir, Rand(kGoreLow[gore], kGoreHigh[gore]), r, g, b);
+}
+
+void blood_sprays(float x, float y, float dir, int n, int r, int g, int b) {
+    for (int i = 0; i < n + n / 2; ++i) {
+        const float px = x + spawn_rnd(-5, 5), py = y + spawn_rnd(-5, 5);
+        TpRef p = Tp::sprayblood(px, py, dir + spawn_rnd(-15, 15), r, g, b);
+        if (i >= n) {
+            p->fx *= 0.5f;
+            p->fy *= 0.5f;
+        }
+    }
+}
+
 void Tp::groundblood(float x, float y, int r, int g, int b) {
     TpRef p = Create(10, x, y, -1);
     blood_colour(*p, r, g, b);

@@ -309,6 +309,8 @@ TEST_F(CommandsTest, NameAndLight) {
     EXPECT_EQ(set_playername, u"Player");
     run(u"nick 01234567890123456789012345678");
     EXPECT_EQ(set_playername, u"0123456789012345678901234");
+    run(u"name \"\u00A0Bob\u00A0\"");
+    EXPECT_EQ(set_playername, u"Bob");
     run(u"sv_forcelight 1");
     settings_copy_all();
     e_state_set = 2;

@@ -13,6 +13,7 @@
 #include "lua/tile_grid.h"
 #include "net/net.h"
 #include "world/entity.h"
+#include "world/particles.h"
 
 namespace zk::gametest {
 namespace {
@@ -86,6 +87,25 @@ TEST_F(gameBomb, APlantStartsInASpotAndCompletesAfterThreeSeconds) {
     EXPECT_EQ(planter->bomb, 0);
     EXPECT_EQ(game_planter, planter->id);
     EXPECT_EQ(game_bombtimer->time, ms);
+}
+
+TEST_F(gameBomb, EachBeepOfThePlantedBombFlashesALightAtIt) {
+    Tp::freeall();
+    game_plant_bomb(planter->id, 10, 10);
+    game_bombtimer->reset(0);
+    game_bombsubtimer->reset(0);
+    game_roundsystem_bomb();
+    ASSERT_EQ(Tp::l[0].size(), 1u);
+    const Tp& light = **Tp::l[0].begin();
+    EXPECT_EQ(light.typ, 31);
+    EXPECT_EQ(light.x, 10 * 32 + 16);
+    EXPECT_EQ(light.y, 10 * 32 + 16);
+    EXPECT_EQ(light.col, (std::array<float, 3>{255, 35, 35}));
+    EXPECT_EQ(light.fx, 80);
+    EXPECT_EQ(light.fy, 20);
+    game_roundsystem_bomb();  // the next beep is not due yet
+    EXPECT_EQ(Tp::l[0].size(), 1u);
+    Tp::freeall();
 }
 
 TEST_F(gameBomb, ThreeTilesAwayOrReloadingNothingStarts) {

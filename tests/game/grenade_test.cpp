@@ -8,7 +8,9 @@
 #include "core/helpers.h"
 #include "game/attack.h"
 #include "lua/hooks.h"
+#include "lua/tile_grid.h"
 #include "objects/projectile.h"
+#include "world/particles.h"
 
 namespace zk::gametest {
 namespace {
@@ -93,6 +95,26 @@ TEST_F(gameThrow, ALauncherShotMayBeAHundredMillisecondsEarly) {
     EXPECT_EQ(thrower->firetimer->elapsed(), -50 * 39);
     report(47, 100, 200, 1000);  // empty now
     EXPECT_TRUE(sent(other).empty());
+}
+
+TEST_F(gameThrow, ARocketsLaunchLightsTheAirBehindTheLauncher) {
+    test::draw_grid(std::vector<std::string>(20, std::string(20, '.')));
+    Tp::freeall();
+    hold(49, 1, 2);
+    report(49, 100, 200, 1000);
+    EXPECT_EQ(Tpro::list.size(), 1u);
+    EXPECT_TRUE(Tp::l[0].empty());
+    hold(47, 1, 2);
+    thrower->firetimer->reset(0);
+    report(47, 100, 200, 1000, 0x4000);  // launched to the right
+    ASSERT_EQ(Tp::l[0].size(), 1u);
+    const Tp& light = **Tp::l[0].begin();
+    EXPECT_EQ(light.x, 90);
+    EXPECT_EQ(light.y, 200);
+    EXPECT_EQ(light.fx, 120);
+    EXPECT_EQ(light.fy, 10);
+    Tp::freeall();
+    test::clear_grid();
 }
 
 TEST_F(gameThrow, OnlyTypesThatFlyAreAccepted) {

@@ -72,6 +72,38 @@ TEST_F(gameMapLook, EffectsFromTheConsole) {
               std::vector<std::string>{"ERROR: effect type 'Rain' does not exist!"});
 }
 
+TEST_F(gameMapLook, EffectsMakeTheirParticlesOnTheServerToo) {
+    // The last particle made is the server's scratch particle; blood moves
+    // the spray counter by the count and half as many slow droplets.
+    struct Case {
+        const char16_t* line;
+        int typ, sprays;
+        float r, g, b;
+        bool grey;
+    } cases[] = {
+        {u"effect fire 100 100 5 10", 14, 0, 0, 0, 0, false},
+        {u"effect flare 100 100 5 10 9 8 7", 14, 0, 9, 8, 7, false},
+        {u"effect smoke 100 100 5 10", 3, 0, 0, 0, 0, true},
+        {u"effect colorsmoke 100 100 5 10 9 8 7", 3, 0, 9, 8, 7, false},
+        {u"effect blood 100 100 99 45", 12, 35 + 17, 0, 0, 0, false},
+        {u"effect blood 100 100 3 45", 12, 3 + 1, 0, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        Tp::dediInstance->typ = 0;
+        const int sprays = Tp::sprayblood_count;
+        printed([&] { parse(c.line); });
+        const Tp& p = *Tp::dediInstance;
+        EXPECT_EQ(p.typ, c.typ) << to_latin1(c.line);
+        EXPECT_EQ(Tp::sprayblood_count - sprays, c.sprays) << to_latin1(c.line);
+        if (c.grey) {
+            EXPECT_TRUE(p.r >= 30 && p.r <= 120 && p.g == p.r && p.b == p.r) << p.r;
+        } else if (c.r != 0) {
+            EXPECT_EQ(p.col, (std::array<float, 3>{c.r, c.g, c.b})) << to_latin1(c.line);
+        }
+    }
+    Tp::freeall();
+}
+
 TEST_F(gameMapLook, QuakesGoToOnePlayerUnreliablyOtherTypesPassUnchanged) {
     game_fx(2, 5, 6, b->id, 700, 0, 0, 0, u"");
     EXPECT_TRUE(sent(a).empty());

@@ -402,6 +402,20 @@ TEST_F(gameRound, TheNextRoundPaysAndTellsEveryReceiver) {
     EXPECT_EQ(to_spec[common + 2], 0);
 }
 
+TEST_F(gameRound, AFailingPostEndroundFunctionShowsOnlyItsTraceback) {
+    lua_reset();
+    lua_pcmd(u"function per() error('boom') end", 0, 0);
+    addhook(u"post_endround", u"per", 0);
+    game_roundend_mode(2, 2, 5000, 0);
+    ms = 5000;
+    const auto lines = printed([] { game_roundsystem(); });
+    const auto has = [&](const char* text) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != l.npos; });
+    };
+    EXPECT_TRUE(has("boom"));
+    EXPECT_FALSE(has("in Lua hook"));
+}
+
 TEST_F(gameRound, EveryPlayersSpawnHookCommandsRunAndAReloadUnderWayEnds) {
     spot(0, 2, 2);
     spot(1, 4, 4);

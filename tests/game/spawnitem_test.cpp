@@ -124,8 +124,9 @@ TEST_F(gameSpawnItem, WeaponDamageWords) {
     EXPECT_EQ(weapon_damage[3], 0);
     EXPECT_EQ(printed([] { parse(u"mp_wpndmg nosuch 5"); }),
               std::vector<std::string>{"ERROR: wpndmg - weapon 'nosuch' does not exist!"});
-    EXPECT_EQ(printed([] { parse(u"mp_wpndmg"); }),
-              std::vector<std::string>{"ERROR: wpndmg - weapon '' does not exist!"});
+    // An empty word names type 0, whose name is empty: no error.
+    for (const char16_t* line : {u"mp_wpndmg", u"mp_wpndmg \"\" 5"})
+        EXPECT_TRUE(printed([&] { parse(line); }).empty()) << to_latin1(line);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "game/game.h"
 #include "game/modes.h"
+#include "world/particles.h"
 
 namespace zk::gametest {
 namespace {
@@ -114,6 +115,23 @@ TEST_F(gameSpray, AZombieSpraysBloodThatHealsCloseZombies) {
     const Bytes spray = spray_msg(z->id, 300, 300, 9);
     expected.insert(expected.end(), spray.begin(), spray.end());
     EXPECT_EQ(out, expected);
+}
+
+TEST_F(gameSpray, AZombiesSprayShowsBloodWhereGoreIsShown) {
+    // The last particle made is the server's scratch particle.
+    set_sv_gamemode = {4, 4};
+    for (uint8_t gore : {0, 2}) {
+        set_gore = gore;
+        Tp::dediInstance->typ = 0;
+        const int sprays = Tp::sprayblood_count;
+        auto z = at(1, 300, 300);
+        game_spray(z->id, 0, 0, 0, 1);
+        EXPECT_EQ(Tp::sprayblood_count > sprays, gore != 0) << int(gore);
+        EXPECT_EQ(Tp::dediInstance->typ, gore ? 10 : 0) << int(gore);
+        EXPECT_EQ(Tp::dediInstance->x, gore ? 300 : 0) << int(gore);
+        Tpl::freeall();
+    }
+    set_gore = 0;
 }
 
 TEST_F(gameSpray, TheFlashlightIsAnnouncedEvenUnchangedAndNeverWhenOff) {

@@ -363,6 +363,25 @@ TEST_F(gameUpdate, BufferedShotsFireOnePerExpiredTimer) {
     }
 }
 
+TEST_F(gameUpdate, AReloadRequestDropsTheBufferedShotsEvenWhenRefused) {
+    struct Case {
+        const char* what;
+        int ammo, c_reload;
+    } cases[] = {{"refused: no reserve", 0, 0}, {"ignored: flooded", 90, 20}};
+    for (const auto& c : cases) {
+        auto p = armed(30);
+        p->weapon->ammo = c.ammo;
+        p->c_reload = c.c_reload;
+        p->firebuffer = 3;
+        game_reload(p->id, 1, 1);
+        EXPECT_EQ(p->reload, 0) << c.what;
+        ms += 10000;
+        frame();
+        EXPECT_EQ(p->weapon->ammoin, 30) << c.what;  // nothing fired
+        Tpl::freeall();
+    }
+}
+
 TEST_F(gameUpdate, BufferedShotsOfARoundByRoundWeaponAreSpentNeverBelowEmpty) {
     auto p = armed(10);
     for (int ammoin : {7, 2}) {

@@ -206,6 +206,7 @@ TEST_F(luaHost, AMapScriptRunsWithoutCommandsCModulesOrPasswords) {
         {"type(io.popen)", "nil"},
         {"type(package.loadlib)", "nil"},
         {"game('sv_rcon') .. game('SV_PASSWORD') .. game('sv_password\\0x')", ""},
+        {"game('korb_namekey') .. game('korb_oldkey1') .. game('korb_oldkey2') .. game('korb_pwkey')", ""},
         {"game('sv_map')", "m"},
         {"type(_G.os.execute)", "nil"},
         {"type(getfenv(0).os.execute)", "nil"},
@@ -237,6 +238,7 @@ TEST_F(luaHost, AMapScriptRunsWithoutCommandsCModulesOrPasswords) {
         // os: clocks and dates only.
         {"type(os.exit) .. type(os.getenv) .. type(os.remove) .. type(os.rename) .. type(os.tmpname)", "nilnilnilnilnil"},
         {"type(os.clock) .. type(os.time) .. type(os.date) .. type(os.difftime)", "functionfunctionfunctionfunction"},
+        {"os.info().family", "linux"},
         // No web addresses.
         {"pcall(image, 'http://127.0.0.1:9/x.png', 0, 0, 1)", "false"},
         {"pcall(reqhttp, '127.0.0.1', '/x')", "false"},

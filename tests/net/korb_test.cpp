@@ -229,6 +229,26 @@ TEST_F(netKorb, OldStoredLoginIsReadOnceAndReplaced) {
     korb_password_load();
     EXPECT_EQ(set_korbp, u"markedpw");
 
+    // The two keys are settings; a file written under other keys reads
+    // back as it was written only with those keys set.
+    parse(u"korb_oldkey2 zkold2");
+    dir.put("sys/korb_pw.dat", to_latin1(korb_crypt(u"otherpass", u"zkold2", 0)) + "\r\n");
+    korb_password_load();
+    EXPECT_EQ(set_korbp, u"otherpass");
+    set_korb_oldkey2 = String(constants::kKorbOldKey2);
+    parse(u"korb_oldkey1 zkold1");
+    dir.put("sys/korb_pw.dat", to_latin1(String(constants::kKorbOldMarker) +
+                                         korb_crypt(korb_crypt(u"zz|keyedpw|qq", String(), 0), u"zkold1", 0)));
+    korb_password_load();
+    EXPECT_EQ(set_korbp, u"keyedpw");
+    set_korb_oldkey1 = String(constants::kKorbOldKey1);
+
+    // A file that cannot be read leaves the password empty.
+    dir.put("sys/korb_pw.dat", std::string(70000, 'x'));
+    set_korbp = u"stale";
+    korb_password_load();
+    EXPECT_EQ(set_korbp, u"");
+
     men_w_on_korbp->txt = u"newpassword";
     korb_password_save();
     EXPECT_FALSE(std::filesystem::exists("sys/korb_pw.dat"));
@@ -672,17 +692,20 @@ TEST_F(netKorbServer, OwnLoginTwiceAtOnceThenOneRefusalLine) {
     EXPECT_EQ(korb_uid, 0);
     EXPECT_EQ(korb_user_update, 10);
 
-    // The password's key is a setting, which must match the master's.
+    // The name's and the password's keys are settings, which must match the master's.
     parse(u"korb_pwkey zkother");
+    parse(u"korb_namekey zkname");
     korb_forcelogin();
     game_join_refresh_korb_login();
     const bool sent = flush_and_wait(11, 3);
     set_korb_pwkey = String(constants::kKorbPasswordKey);
+    set_korb_namekey = String(constants::kKorbNameKey);
     ASSERT_TRUE(sent);
     Bytes other{11};
     Bytes other_pw = text_bytes(korb_crypt(u"\u00FFpw", u"zkother", 0));
-    other.push_back(static_cast<uint8_t>(name.size()));
-    other.insert(other.end(), name.begin(), name.end());
+    Bytes other_name = text_bytes(korb_crypt(u"neo", u"zkname", 0));
+    other.push_back(static_cast<uint8_t>(other_name.size()));
+    other.insert(other.end(), other_name.begin(), other_name.end());
     other.push_back(static_cast<uint8_t>(other_pw.size()));
     other.insert(other.end(), other_pw.begin(), other_pw.end());
     EXPECT_EQ(master.received(11)[2].body, other);

@@ -54,7 +54,8 @@ TEST_F(objectsDo, TypeTable) {
     EXPECT_EQ(do_iname[8], u"Turret");
     EXPECT_EQ(do_find(u"geschuetz"), 8);
     EXPECT_EQ(do_find(u"TURRET"), 8);
-    EXPECT_EQ(do_find(u""), -1);
+    EXPECT_EQ(do_find(u""), 0);
+    EXPECT_EQ(do_find(u"nosuch"), -1);
 }
 
 TEST_F(objectsDo, SpawnTellsEveryJoinedPlayer) {
@@ -145,6 +146,8 @@ TEST_F(objectsDo, ConsoleRefusals) {
         run("mp_building_limit nosuch 3");
         run("spawnobject 3 0 9 0 0 1 0");   // a wall tile: silent
         run("spawnobject 3 10 1 0 0 1 0");  // off the map: silent
+        run("mp_building_price");           // type 0, whose name is empty: silent
+        run("mp_building_health \"\" 5");
     });
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "ERROR: spawnobject - object type 16 does not exist!");

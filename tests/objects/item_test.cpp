@@ -18,6 +18,8 @@ TEST_F(objectsItems, GivingACarriedTypeRefreshesIt) {
     EXPECT_EQ(ak->ammoin, 30);
     EXPECT_EQ(Titem::list.size(), 1u);
     EXPECT_EQ(Titem::give(0, 30, -1, -1), nullptr);  // nobody
+    EXPECT_EQ(Titem::give(31, 30, -1, -1)->player, 31);  // not looked up
+    Titem::freeatplayer(31, 30);
     EXPECT_EQ(Titem::give(p->id, 7, -1, -1), nullptr);
     EXPECT_EQ(Titem::give(p->id, 1000, -1, -1), nullptr);
     EXPECT_EQ(Titem::list.size(), 1u);
@@ -198,7 +200,8 @@ TEST_F(objectsItems, TypeByName) {
         int typ;
     } cases[] = {{u"ak47", 30},        {u"AK-47", 30}, {u"7", 7},         {u"Kevlar+Helm", 58},
                  {u"kevlar+helm", 58}, {u"mac10", 23}, {u"Mac 10", 23},   {u"FIVE-SEVEN", 6},
-                 {u"nosuch", 0},       {u"", 0},       {u"-2", -2},       {u"Tesla Coil", 92}};
+                 {u"nosuch", 0},       {u"-2", -2},    {u"Tesla Coil", 92},
+                 {u"", 7}};  // an empty text names the first unused id
     for (const auto& c : cases) EXPECT_EQ(Titem::GetTypeID(c.text), c.typ) << to_latin1(c.text);
 }
 

@@ -201,20 +201,26 @@ TEST_F(objectsNpc, StepsOntoWireGatesAndMines) {
     EXPECT_EQ(removals, 1);
 }
 
-TEST_F(objectsNpc, TheStepRateIsSharedInListOrder) {
+TEST_F(objectsNpc, TheStepRateIsSharedAndEveryCharacterStepsInTurn) {
     // Idle zombies count their idle steps in `countdown`.
     struct Case {
         int npcs;
         float fpsfac;
-        std::vector<int> steps;  // per character after four frames
-    } cases[] = {{2, 1.0f, {4, 4}}, {2, 0.5f, {0, 4}}, {3, 0.5f, {2, 2, 2}}, {1, 2.5f, {10}}};
+        std::vector<int> steps;  // per character after that many frames
+        int frames;
+    } cases[] = {{2, 1.0f, {4, 4}, 4},
+                 {2, 0.5f, {2, 2}, 4},  // in alternation
+                 {3, 0.5f, {3, 3, 3}, 6},
+                 {1, 2.5f, {10}, 4},
+                 // 16 ms frames: the shares are whole, yet everyone moves.
+                 {5, 0.8f, {16, 16, 16, 16, 16}, 20}};
     for (const auto& c : cases) {
         Tdo::fpsframe = 0;
         fpsfac = c.fpsfac;
         std::vector<TdoRef> all;
         for (int i = 0; i < c.npcs; ++i) all.push_back(npc(1, 48 + 64.0f * static_cast<float>(i), 48));
         for (auto& o : all) o->countdown = -100;
-        for (int f = 0; f < 4; ++f) Tdo::draw_ground();
+        for (int f = 0; f < c.frames; ++f) Tdo::draw_ground();
         std::vector<int> got;
         for (auto& o : all) got.push_back(o->countdown + 100);
         EXPECT_EQ(got, c.steps) << c.npcs << " at " << c.fpsfac;

@@ -4,6 +4,7 @@
 #include "objects/dynobject.h"
 #include "objects/hostage.h"
 #include "objects/projectile_fixture.h"
+#include "world/particles.h"
 
 namespace zk::gametest {
 namespace {
@@ -64,6 +65,22 @@ TEST_F(objectsProjectileFlight, StraightDetonationsByType) {
         EXPECT_EQ(sent(joined), (Bytes{0x29, 0x01, 0x01}));
         for (const auto& q : {quarter, edge, outside}) Tpl::free(q->id);
     }
+}
+
+TEST_F(objectsProjectileFlight, AGutBombBurstsIntoBloodWhereGoreIsShown) {
+    struct Case {
+        int typ;
+        uint8_t gore;
+        bool blood;
+    } cases[] = {{86, 1, true}, {86, 0, false}, {75, 1, false}};
+    for (const auto& c : cases) {
+        set_gore = c.gore;
+        const int sprays = Tp::sprayblood_count;
+        fly_until_gone(flying(c.typ, 100, 100, 90, 100));
+        EXPECT_EQ(Tp::sprayblood_count > sprays, c.blood) << c.typ << "/" << int(c.gore);
+    }
+    set_gore = 0;
+    Tp::freeall();
 }
 
 TEST_F(objectsProjectileFlight, ARocketHitsALivingHostageWithModeTwo) {

@@ -2,6 +2,7 @@
 #include "client/gui/flash.h"
 #include "objects/item.h"
 #include "objects/projectile_fixture.h"
+#include "world/particles.h"
 
 namespace zk::gametest {
 namespace {
@@ -104,6 +105,22 @@ TEST_F(objectsProjectileGround, AClientsOwnPlayerWhoSeesTheFlashIsBlindedAndTell
     frame();
     EXPECT_TRUE(to_server().empty());
     e_flash = 0;
+}
+
+TEST_F(objectsProjectileGround, AFlashbangFlashesALightWhereItLies) {
+    Tp::freeall();
+    auto flash = Tpro::addground(1, 52, 2, 100, 330);
+    frame();
+    EXPECT_TRUE(Tp::l[0].empty());  // the fuse still burns
+    flash->detonate = Ttimer::set(-1800);
+    frame();
+    ASSERT_EQ(Tp::l[0].size(), 1u);
+    const Tp& light = **Tp::l[0].begin();
+    EXPECT_EQ(light.x, 100);
+    EXPECT_EQ(light.y, 330);
+    EXPECT_EQ(light.fx, 100);
+    EXPECT_EQ(light.fy, 15);
+    Tp::freeall();
 }
 
 TEST_F(objectsProjectileGround, GasHurtsEvery300MsIgnoringArmourButNotThroughAMask) {

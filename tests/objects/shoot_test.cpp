@@ -7,6 +7,7 @@
 
 #include "client/gui/lightning.h"
 #include "core/language.h"
+#include "core/random.h"
 #include "game/game.h"
 #include "game/game_fixture.h"
 #include "lua/hooks.h"
@@ -14,6 +15,7 @@
 #include "lua/tile_grid.h"
 #include "objects/dynobject.h"
 #include "objects/shoot.h"
+#include "world/particles.h"
 
 namespace zk::gametest {
 namespace {
@@ -132,6 +134,86 @@ TEST_F(objectsShoot, OffScreenDamageSparesBuildingsUnlessItIsOne) {
         EXPECT_EQ(v->health < 100, c.player_hit) << int(c.setting);
         EXPECT_EQ(wall->health < full, c.wall_hit) << int(c.setting);
     }
+}
+
+TEST_F(objectsShoot, AFirearmsShotLightsItsStartEvenOnTheServer) {
+    struct Case {
+        int mode, offset;
+        bool light;
+    } cases[] = {{SHOT_BULLET, 0, true}, {SHOT_TMP, 0, true}, {SHOT_BULLET, 4, false}, {SHOT_MELEE, 0, false}};
+    for (const auto& c : cases) {
+        Tp::freeall();
+        auto s = at(1, 40, 48);
+        Tshoot::Shoot(s.get(), nullptr, s->x, s->y, 90, c.mode, 10, 30, 0, c.offset);
+        ASSERT_EQ(Tp::l[0].size(), c.light ? 1u : 0u) << c.mode << "/" << c.offset;
+        if (c.light) {
+            const auto& light = *Tp::l[0].begin();
+            EXPECT_EQ(light->typ, 31);
+            EXPECT_EQ(light->x, 40 + weapon_offset[30]);
+            EXPECT_EQ(light->y, 48);
+            EXPECT_EQ(light->fx, 100);
+            EXPECT_EQ(light->fy, 25);
+        }
+        Tpl::freeall();
+    }
+    Tp::freeall();
+}
+
+TEST_F(objectsShoot, ABreakableHitDrawsItsSoundOnTheServerToo) {
+    // The breakable stands in the wall column the shot ends in. Its sound
+    // slot is one draw for a known material and none for another.
+    auto shoot_at = [this](int material) {
+        auto wall = test::place_entity(25, 10, 1);
+        wall->ints[1] = 1000;
+        wall->ints[2] = material;
+        auto s = at(1, 40, 48);
+        SeedRnd(77);
+        fire(*s, 10);
+        const int next = Rand(0, 1 << 30);
+        EXPECT_EQ(wall->ints[1], 990);
+        Te::freeall();
+        Tpl::freeall();
+        return next;
+    };
+    const int wood = shoot_at(0);
+    auto s = at(1, 40, 48);
+    SeedRnd(77);
+    fire(*s, 10);
+    Rand(0, 2);
+    EXPECT_EQ(wood, Rand(0, 1 << 30));
+    Tpl::freeall();
+    EXPECT_NE(shoot_at(5), wood);
+}
+
+TEST_F(objectsShoot, BloodFollowsTheGoreOptionAndMarksTheNextWall) {
+    // The wall column starts at 320; a player hit 20 units before it leaves
+    // a blood trail that reaches it, one hit 220 units before does not. The
+    // last particle made (the server's scratch particle) tells which.
+    struct Case {
+        uint8_t gore;
+        float victim_x;
+        bool sprays, wall_blood;
+    } cases[] = {{1, 300, true, true}, {1, 100, true, false}, {0, 300, false, false}};
+    for (const auto& c : cases) {
+        set_gore = c.gore;
+        auto s = at(1, 40, 48);
+        at(2, c.victim_x, 48);
+        const int sprays = Tp::sprayblood_count;
+        fire(*s, 10);
+        EXPECT_EQ(Tp::sprayblood_count > sprays, c.sprays) << int(c.gore) << "/" << c.victim_x;
+        // 2..3 droplets and half as many slow ones at gore 1.
+        if (c.sprays) {
+            EXPECT_LE(Tp::sprayblood_count - sprays, 4);
+        }
+        // Wall blood on the tile's left face; the impact mark otherwise.
+        EXPECT_EQ(Tp::dediInstance->typ, c.wall_blood ? 10 : 5) << int(c.gore) << "/" << c.victim_x;
+        if (c.wall_blood) {
+            EXPECT_EQ(Tp::dediInstance->rot, 90);
+        }
+        Tpl::freeall();
+    }
+    set_gore = 0;
+    Tp::freeall();
 }
 
 TEST_F(objectsShoot, TwoPlayersOnOneStepAreBothHit) {

@@ -311,8 +311,9 @@ bool shot_physics_hit(float x1, float y1, float x2, float y2, float dx, float dy
 
 // The fog of war's blockers: the corners of every solid object that is not
 // glued to the platform the player stands on.
+// Every object blocks sight, also one a script made while the physics is
+// not in force (switched on for the next map only).
 void physics_fow_blockers(const Tpl& player, const std::function<void(float, float)>& corner) {
-    if (!SmartPhysics::running()) return;
     const PhysicsPlayer* pp = PhysicsPlayer::GetByID(player.id);
     const PhysicsPlatform* standing = pp ? pp->parentPlatform : nullptr;
     for (const auto& o : PhysicsObject::List) {

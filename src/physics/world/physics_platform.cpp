@@ -337,7 +337,9 @@ PhysicsPlatform* PhysicsPlatform::SetClient(int id, float x, float y, float rota
 }
 
 PhysicsPlatform* PhysicsPlatform::SetServer(int x, int y, float rotation, const PhysicsShape& shape) {
-    if (!SmartPhysics::running() || !shape.buildable()) return nullptr;
+    // A destroyed platform keeps its body and is reused also while the world
+    // is off; only a new one needs the world.
+    if (!shape.buildable()) return nullptr;
     PhysicsPlatform* p = GetDestroyed();
     if (!p) return Create(x, y, rotation, shape);
     p->body->SetMomentOfInertia(shape.moment());

@@ -417,8 +417,9 @@ struct PhysicsPlatform {
     static void UpdateAll();
     static PhysicsPlatform* GetDestroyed();
     void Init(const Vector2& position, float rotation);
-    // Reuses the first destroyed platform, else makes one; null while the
-    // world is off or when a new id would not fit the wire.
+    // Reuses the first destroyed platform (also while the world is off), else
+    // makes one; null when a new one is needed while the world is off or its
+    // id would not fit the wire.
     static PhysicsPlatform* SetServer(int x, int y, float rotation, const PhysicsShape& shape);
     static PhysicsPlatform* Create(int x, int y, float rotation, const PhysicsShape& shape);
     // A client's copy under the server's id: the platform of that id updated

@@ -133,6 +133,13 @@ TEST_F(Objects, SolidObjectsCrushAndBlockSightExceptOnesRidingThePlayersPlatform
     corners.clear();
     fow_physics_blockers(*walker, [&](float x, float y) { corners.emplace_back(x, y); });
     EXPECT_EQ(corners.size(), 32u);
+    // Objects a script made block sight while the physics is not in force too.
+    const int enabled = SmartPhysics::enabled;
+    SmartPhysics::enabled = 0;
+    corners.clear();
+    fow_physics_blockers(*walker, [&](float x, float y) { corners.emplace_back(x, y); });
+    SmartPhysics::enabled = enabled;
+    EXPECT_EQ(corners.size(), 32u);
 }
 
 }  // namespace

@@ -91,6 +91,16 @@ TEST_F(Platforms, ADestroyedPlatformLetsItsPlayersGoAndIsReusedWithOneGeometry) 
     }
     SmartPhysics::Update();
     EXPECT_EQ(geoms(), before);
+
+    // While the world is off a destroyed platform is still reused; no new
+    // one is made.
+    const int enabled = SmartPhysics::enabled;
+    SmartPhysics::enabled = 0;
+    PhysicsPlatform* reused = PhysicsPlatform::SetServer(100, 100, 0, PhysicsShape::Rectangle(64, 32));
+    PhysicsPlatform* more = PhysicsPlatform::SetServer(200, 100, 0, PhysicsShape::Rectangle(64, 32));
+    SmartPhysics::enabled = enabled;
+    EXPECT_EQ(reused, deck);
+    EXPECT_EQ(more, nullptr);
 }
 
 TEST_F(Platforms, NoNewPlatformPastTheLastIdTheWireCarries) {

@@ -137,6 +137,15 @@ TEST_F(ScriptThings, ControllerAndObjectAttributes) {
         {"physics_setattribute(deck, 'property', 3)", "false"},
         {"try(function() physics_setattribute(seat, 'force_down') end)",
          "bad argument #3 to 'physics_setattribute' (number expected, got no value)"},
+        // The value is read only where a number is needed.
+        {"physics_setattribute(seat, 'nosuch', 'x')", "false"},
+        {"physics_setattribute(9999, 'force_up', 'x')", "false"},
+        {"physics_setattribute(seat, 'steering_sensitivity', '2')", "true"},
+        {"try(function() physics_setattribute(seat, 'force_up', 'x') end)",
+         "bad argument #3 to 'physics_setattribute' (number expected, got string)"},
+        // Its error names the caller's place as Lua's argument errors do.
+        {"tostring(select(2, pcall(function() physics_setattribute(seat, 'force_down') end)):find('^[^:]*:%d+: bad') ~= nil)",
+         "true"},
     };
     for (const auto& c : cases) EXPECT_EQ(eval(c.expr), c.answer) << c.expr;
     const PhysicsController* seat = PhysicsController::GetByID(1);
@@ -146,8 +155,8 @@ TEST_F(ScriptThings, ControllerAndObjectAttributes) {
     EXPECT_TRUE(seat->vehicle_wheels_rear.empty());
     EXPECT_EQ(PhysicsObject::GetByID(1)->property, 300);
     EXPECT_EQ(sent(watcher), (Bytes{85, 20, 6, 1, 0, 44}));
-    EXPECT_EQ(eval("physics_setattribute(seat, 'force_clear')"), "true");
-    EXPECT_EQ(seat->force_front_up, 0.0f);
+    EXPECT_EQ(eval("physics_setattribute(seat, 'force_clear', 'x')"), "true");  // needs no value
+    EXPECT_EQ(seat->force_rear_up, 0);
 }
 
 TEST_F(ScriptThings, EveryConnectedPlayerIsToldOfEachChange) {
