@@ -510,7 +510,8 @@ TEST(MapScriptLimits, ACompileOfQuadraticCostIsStoppedWhileTheServerAnswersPings
 // A map whose memory is nearly full offers download entries and names
 // pictures, each with a new name: what the server keeps for them is taken
 // from the map's memory, and once that is full they are refused, each with
-// its console line.
+// its console line. The names are made before the memory fills, so that no
+// allocation of the script's own fails first.
 TEST(MapScriptLimits, EntriesAMapMakesTheServerKeepCountAgainstItsMemory) {
     WorkFolder dir(true);
     dir.write("sys/server.cfg", "mp_luamap 1\r\n");
@@ -525,13 +526,18 @@ TEST(MapScriptLimits, EntriesAMapMakesTheServerKeepCountAgainstItsMemory) {
               "  timer(50, 'offer', '', 0)\n"
               "end\n"
               "local long = string.rep('a', 2000)\n"
+              "downloads, pictures = {}, {}\n"
+              "for i = 1, 1000 do\n"
+              "  downloads[i] = 'maps/x>gfx/' .. long .. i .. '.png'\n"
+              "  pictures[i] = 'gfx/' .. long .. i .. '.png'\n"
+              "end\n"
               "n = 0\n"
               "function offer()\n"
-              "  collectgarbage('collect')\n"
               "  for i = 1, 10 do\n"
+              "    if n == #downloads then return end\n"
               "    n = n + 1\n"
-              "    pcall(addfiletransfer, 'maps/x>gfx/' .. long .. n .. '.png')\n"
-              "    pcall(image, 'gfx/' .. long .. n .. '.png', 0, 0, 1)\n"
+              "    pcall(addfiletransfer, downloads[n])\n"
+              "    pcall(image, pictures[n], 0, 0, 1)\n"
               "  end\n"
               "end\n"
               "timer(10, 'grab', '', 0)\n");
