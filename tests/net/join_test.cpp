@@ -610,18 +610,24 @@ TEST(JoinSteps, AReservedAccountMakesRoomOnlyWhenItCanBeTrusted) {
     e_server = 0;
 }
 
-// A join request makes a player that counts only once its map check proves
-// the address: before it the others do not hear of him and no statistics
-// record is made for his account; a wrong answer removes him.
-TEST(JoinSteps, AJoinIsAnnouncedAndRecordedOnlyOnceItsAddressIsProven) {
-    const int saved_offline = cmdl_offline;
+// A server that takes every join at once: up to 8 players, no flood
+// guard, no map transfer, no online network, console lines shown or not.
+void serve_plain_joins(int silent) {
     e_server = 1;
-    set_silent = 1;
+    set_silent = silent;
     set_debuglog = 0;
     set_sv_floodprot = 0;
     set_sv_maxplayers = {8, 8};
     set_sv_maptransfer = {0, 0};
     cmdl_offline = 1;
+}
+
+// A join request makes a player that counts only once its map check proves
+// the address: before it the others do not hear of him and no statistics
+// record is made for his account; a wrong answer removes him.
+TEST(JoinSteps, AJoinIsAnnouncedAndRecordedOnlyOnceItsAddressIsProven) {
+    const int saved_offline = cmdl_offline;
+    serve_plain_joins(1);
     map_checksum = u"c0ffee";
     for (bool right : {false, true}) {
         SCOPED_TRACE(right);
@@ -659,13 +665,7 @@ TEST(JoinSteps, AJoinIsAnnouncedAndRecordedOnlyOnceItsAddressIsProven) {
 // another.
 TEST(JoinSteps, TheJoinersAccountLineCannotBeForged) {
     const int saved_offline = cmdl_offline;
-    e_server = 1;
-    set_silent = 0;
-    set_debuglog = 0;
-    set_sv_floodprot = 0;
-    set_sv_maxplayers = {8, 8};
-    set_sv_maptransfer = {0, 0};
-    cmdl_offline = 1;
+    serve_plain_joins(0);
     Tpl::list.clear();
     auto fields = request_fields("Proven");
     fields[7] = testkit::Writer().lstr("st\neam");
