@@ -517,17 +517,16 @@ TEST(MapScriptLimits, EntriesAMapMakesTheServerKeepCountAgainstItsMemory) {
     dir.write("sys/server.cfg", "mp_luamap 1\r\n");
     // The memory is filled with ever smaller texts until it is full to within
     // a few KiB, then a little is given back: a few entries fill it again,
-    // so the test needs few calls, each short even in a slow build. Nothing
-    // but the protected fill allocates while the memory is full.
+    // so the test needs few calls, each short even in a slow build (the map
+    // load does nothing but set a timer). Nothing but the protected fill
+    // allocates while the memory is full, and each text is made in one copy
+    // (its length makes it a new one).
     dir.write("maps/zk_outpost.lua",
-              "hold = {}\n"
-              "local base = string.rep('m', 1048576)\n"
-              "local size = 1048576\n"
-              "local function fill() hold[#hold + 1] = base:sub(1, size) .. #hold end\n"
+              "hold, size = {}, 1048576\n"
+              "local function fill() hold[#hold + 1] = base:sub(1, size - #hold) end\n"
               "function grab()\n"
               "  for k = 1, 4 do\n"
               "    if not pcall(fill) then\n"
-              "      collectgarbage('collect')\n"
               "      if size > 4096 then size = size / 4 else\n"
               "        for i = 1, 4 do hold[#hold] = nil end\n"
               "        collectgarbage('collect')\n"
@@ -538,11 +537,15 @@ TEST(MapScriptLimits, EntriesAMapMakesTheServerKeepCountAgainstItsMemory) {
               "    end\n"
               "  end\n"
               "end\n"
-              "local long = string.rep('a', 2000)\n"
-              "downloads, pictures = {}, {}\n"
-              "for i = 1, 100 do\n"
-              "  downloads[i] = 'maps/x>gfx/' .. long .. i .. '.png'\n"
-              "  pictures[i] = 'gfx/' .. long .. i .. '.png'\n"
+              "function setup()\n"
+              "  base = string.rep('m', size)\n"
+              "  local long = string.rep('a', 2000)\n"
+              "  downloads, pictures = {}, {}\n"
+              "  for i = 1, 100 do\n"
+              "    downloads[i] = 'maps/x>gfx/' .. long .. i .. '.png'\n"
+              "    pictures[i] = 'gfx/' .. long .. i .. '.png'\n"
+              "  end\n"
+              "  timer(250, 'grab', '', 0)\n"
               "end\n"
               "n = 0\n"
               "function offer()\n"
@@ -553,7 +556,7 @@ TEST(MapScriptLimits, EntriesAMapMakesTheServerKeepCountAgainstItsMemory) {
               "    pcall(image, pictures[n], 0, 0, 1)\n"
               "  end\n"
               "end\n"
-              "timer(100, 'grab', '', 0)\n");
+              "timer(100, 'setup')\n");
     ServerProcess p;
     start_limited(p, dir);
     const std::string refused = "' to transfer list: not enough memory for map scripts!";
