@@ -13,6 +13,7 @@
 #include "core/constants.h"
 #include "core/digest.h"
 #include "core/events.h"
+#include "core/frameclock.h"
 #include "core/helpers.h"
 #include "core/language.h"
 #include "core/netaddr.h"
@@ -76,13 +77,9 @@ std::array<Waiting, 256> waiting;
 std::unordered_map<int32_t, int32_t> join_renewed;
 size_t join_renewed_threshold = 64;
 
-int32_t join_since(int32_t stamp) {
-    return static_cast<int32_t>(static_cast<uint32_t>(ms) - static_cast<uint32_t>(stamp));
-}
-
 void join_note_renewal(int32_t ip) {
     if (join_renewed.size() >= join_renewed_threshold && !join_renewed.count(ip)) {
-        std::erase_if(join_renewed, [](const auto& e) { return join_since(e.second) > constants::kJoinRenewMs; });
+        std::erase_if(join_renewed, [](const auto& e) { return ms_difference(ms, e.second) > constants::kJoinRenewMs; });
         join_renewed_threshold = std::max<size_t>(64, 2 * join_renewed.size());
     }
     join_renewed[ip] = ms;
@@ -90,7 +87,7 @@ void join_note_renewal(int32_t ip) {
 
 bool join_renewing(int32_t ip) {
     const auto at = join_renewed.find(ip);
-    return at != join_renewed.end() && join_since(at->second) <= constants::kJoinRenewMs;
+    return at != join_renewed.end() && ms_difference(ms, at->second) <= constants::kJoinRenewMs;
 }
 
 // A join that proved its address and ended before its map check (its
@@ -198,7 +195,7 @@ bool join_address_waiting(int32_t ip) {
 // back yet, but for the one at `ip`:`port`.
 int join_held_places(int32_t ip, uint16_t port) {
     if (e_changemap_players.empty()) return 0;
-    if (join_since(e_changemap_players_at) > constants::kMapChangeHoldMs) {
+    if (ms_difference(ms, e_changemap_players_at) > constants::kMapChangeHoldMs) {
         e_changemap_players.clear();
         return 0;
     }
